@@ -1,0 +1,228 @@
+#include "ui/font_face.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_SIZES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "platform/font_lookup.h"
+#include "platform/text_file.h"
+#include "ui/bitmap_image.h"
+
+namespace ui {
+
+struct FontHandle::Face {
+  FT_Face face = nullptr;
+  ~Face() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+namespace {
+
+constexpr size_t kMaxCachedHandles = 128;
+
+FT_Library Library() {
+  static FT_Library library = [] {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    return lib;
+  }();
+  return library;
+}
+
+// Faces stay open for the life of the program: a skin uses a handful.
+std::map<std::pair<std::string, int>, std::shared_ptr<FontHandle::Face>>& Faces() {
+  static std::map<std::pair<std::string, int>, std::shared_ptr<FontHandle::Face>> faces;
+  return faces;
+}
+
+using HandleKey = std::tuple<std::string, int, int, bool, bool>;
+
+HandleKey KeyOf(const FontRequest& r) { return {r.face, r.height, r.weight, r.italic, r.underline}; }
+
+std::map<HandleKey, std::shared_ptr<const FontHandle>>& Handles() {
+  static std::map<HandleKey, std::shared_ptr<const FontHandle>> handles;
+  return handles;
+}
+
+// Length of the UTF-8 sequence starting at text[i] and its code point; 0 when invalid.
+size_t Utf8Sequence(std::string_view text, size_t i, char32_t& out) {
+  const auto b0 = static_cast<uint8_t>(text[i]);
+  size_t length = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  char32_t c = b0 & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    const auto b = static_cast<uint8_t>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = c << 6 | (b & 0x3F);
+  }
+  const char32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < min[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  out = c;
+  return length;
+}
+
+}  // namespace
+
+std::u32string DecodeText(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const size_t length = static_cast<uint8_t>(text[i]) < 0x80 ? 0 : Utf8Sequence(text, i, c);
+    if (length == 0) {
+      out.push_back(static_cast<uint8_t>(text[i++]));
+    } else {
+      out.push_back(c);
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::vector<std::u32string> TextLines(std::string_view text) {
+  std::vector<std::u32string> lines;
+  for (const std::string& line : platform::SplitLines(text)) lines.push_back(DecodeText(line));
+  return lines;
+}
+
+// The open face of a font file, opened on first use; null when FreeType cannot read it.
+std::shared_ptr<FontHandle::Face> FontHandle::OpenFace(const std::string& path, int index) {
+  std::shared_ptr<Face>& face = Faces()[{path, index}];
+  if (face) return face;
+  auto opened = std::make_shared<Face>();
+  if (FT_New_Face(Library(), path.c_str(), index, &opened->face) != 0) {
+    opened->face = nullptr;
+    Faces().erase({path, index});
+    return nullptr;
+  }
+  return face = opened;
+}
+
+bool FontHandle::SetCellHeight() {
+  FT_Face ft = face_->face;
+  FT_Activate_Size(static_cast<FT_Size>(size_));
+  // The cell (ascent + descent) fills the height, as the Windows metrics of the face define it.
+  double ascender = ft->ascender, descender = -ft->descender;
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+      os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+    ascender = os2->usWinAscent;
+    descender = os2->usWinDescent;
+  }
+  if (ascender + descender <= 0) ascender = ft->units_per_EM, descender = 0;
+  const double scale = request_.height / (ascender + descender);  // pixels per font unit
+  const auto em = static_cast<FT_F26Dot6>(std::lround(scale * ft->units_per_EM * 64));
+  if (FT_Set_Char_Size(ft, 0, std::max<FT_F26Dot6>(em, 1), 72, 72) != 0) return false;
+  ascent_ = static_cast<int>(std::lround(ascender * scale));
+  underline_thickness_ = std::max(1, static_cast<int>(std::lround(ft->underline_thickness * scale)));
+  underline_top_ = ascent_ - static_cast<int>(std::lround(ft->underline_position * scale)) -
+                   underline_thickness_ / 2;
+  return true;
+}
+
+std::shared_ptr<const FontHandle> FontHandle::Make(const FontRequest& request) {
+  if (request.height <= 0 || !Library()) return nullptr;
+  auto& handles = Handles();
+  if (auto found = handles.find(KeyOf(request)); found != handles.end()) return found->second;
+
+  std::optional<platform::FontFile> file =
+      platform::LookupFont(request.face, request.weight, request.italic);
+  if (!file) return nullptr;
+  std::shared_ptr<FontHandle> handle(new FontHandle());
+  handle->request_ = request;
+  handle->face_ = OpenFace(file->path, file->index);
+  if (!handle->face_) return nullptr;
+  FT_Size size = nullptr;
+  if (FT_New_Size(handle->face_->face, &size) != 0) return nullptr;
+  handle->size_ = size;
+  if (!handle->SetCellHeight()) return nullptr;
+  // Bold and italic drawn by hand where the file's face is not.
+  handle->embolden_ = request.weight >= 600 && file->weight < 600;
+  handle->oblique_ = request.italic && !file->italic;
+
+  if (handles.size() >= kMaxCachedHandles) handles.clear();
+  handles.emplace(KeyOf(request), handle);
+  return handle;
+}
+
+FontHandle::~FontHandle() {
+  if (size_) FT_Done_Size(static_cast<FT_Size>(size_));
+}
+
+const FontHandle::Glyph& FontHandle::GlyphFor(char32_t c) const {
+  if (auto found = glyphs_.find(c); found != glyphs_.end()) return found->second;
+  Glyph& glyph = glyphs_[c];
+  FT_Face ft = face_->face;
+  FT_Activate_Size(static_cast<FT_Size>(size_));
+  if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, c), FT_LOAD_TARGET_LIGHT) != 0) return glyph;
+  FT_GlyphSlot slot = ft->glyph;
+  if (embolden_) FT_GlyphSlot_Embolden(slot);
+  if (oblique_) FT_GlyphSlot_Oblique(slot);
+  glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    return glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyph;
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.width = static_cast<int>(bitmap.width);
+  glyph.rows = static_cast<int>(bitmap.rows);
+  glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+  for (int r = 0; r < glyph.rows; ++r) {
+    const unsigned char* row = bitmap.pitch >= 0
+                                   ? bitmap.buffer + r * bitmap.pitch
+                                   : bitmap.buffer + (glyph.rows - 1 - r) * -bitmap.pitch;
+    std::copy(row, row + glyph.width, glyph.coverage.begin() + r * glyph.width);
+  }
+  return glyph;
+}
+
+int FontHandle::LineWidth(std::u32string_view line) const {
+  int width = 0;
+  for (char32_t c : line) width += GlyphFor(c).advance;
+  return width;
+}
+
+void FontHandle::DrawLine(BitmapImage& image, int x, int y, std::u32string_view line,
+                          int clip_width, int clip_height) const {
+  if (image.Empty()) return;
+  const int right = std::min(image.Width(), clip_width);
+  const int bottom = std::min(image.Height(), clip_height);
+  const int stride = image.Stride();
+  // Raises the pixels of a rows x width block at (left, top) to the coverage, clipped.
+  auto raise = [&](int left, int top, int width, int rows, const uint8_t* coverage, int pitch) {
+    const int c0 = std::max(0, -left), c1 = std::min(width, right - left);
+    const int r0 = std::max(0, -top), r1 = std::min(rows, bottom - top);
+    for (int r = r0; r < r1; ++r) {
+      uint8_t* p = image.Pixels() + static_cast<size_t>(top + r) * stride + (left + c0) * 3;
+      const uint8_t* level = coverage + r * pitch + c0;
+      for (int c = c0; c < c1; ++c, p += 3, ++level)
+        if (const uint8_t v = *level) {
+          p[0] = std::max(p[0], v);
+          p[1] = std::max(p[1], v);
+          p[2] = std::max(p[2], v);
+        }
+    }
+  };
+  int pen = x;
+  for (char32_t c : line) {
+    const Glyph& g = GlyphFor(c);
+    if (!g.coverage.empty())
+      raise(pen + g.left, y + ascent_ - g.top, g.width, g.rows, g.coverage.data(), g.width);
+    pen += g.advance;
+  }
+  if (request_.underline) {
+    const std::vector<uint8_t> solid(static_cast<size_t>(std::max(pen - x, 0)), 255);
+    for (int r = 0; r < underline_thickness_; ++r)
+      raise(x, y + underline_top_ + r, pen - x, 1, solid.data(), 0);
+  }
+}
+
+}  // namespace ui

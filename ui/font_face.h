@@ -1,0 +1,76 @@
+// A font made ready for drawing: a FreeType face at a cell height, with its glyphs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ui {
+
+class BitmapImage;
+
+// What a font handle is made from (the drawing-relevant fields of a Font).
+struct FontRequest {
+  std::string face;  // family name; resolved through the platform's font lookup
+  int height = 10;   // cell height in pixels (ascent + descent): the line height
+  int weight = 400;  // 100..900; 600 and more is bold, made bold by hand when the face is not
+  bool italic = false;
+  bool underline = false;
+  bool operator==(const FontRequest&) const = default;
+};
+
+// Decodes UTF-8; a byte that starts no valid sequence is taken as a Latin-1 character, so that
+// names written in an 8-bit code page still show.
+std::u32string DecodeText(std::string_view text);
+
+// The line broken at its own line ends (LF, CR LF or a lone CR), decoded.
+std::vector<std::u32string> TextLines(std::string_view text);
+
+// Immutable once made; shared between the fonts and contexts that select it. Main thread only.
+class FontHandle {
+ public:
+  // A handle for the request, shared with earlier requests of the same font; null when no font
+  // file can be found or opened, or the height is not positive.
+  static std::shared_ptr<const FontHandle> Make(const FontRequest& request);
+  ~FontHandle();
+
+  const FontRequest& Request() const { return request_; }
+  int CellHeight() const { return request_.height; }
+  int Ascent() const { return ascent_; }
+
+  // Width in pixels of one line (whole-pixel advances, as the glyphs are laid).
+  int LineWidth(std::u32string_view line) const;
+  // Draws one line white into the image, its cell's top-left at (x, y); coverage only ever
+  // raises a pixel (white on whatever is there). Pixels outside the image, or outside the
+  // clip_width x clip_height rectangle at its top-left, are skipped.
+  void DrawLine(BitmapImage& image, int x, int y, std::u32string_view line, int clip_width,
+                int clip_height) const;
+
+  struct Face;  // an open FreeType face, shared by the handles of one font file
+
+ private:
+  struct Glyph {
+    int left = 0, top = 0, width = 0, rows = 0, advance = 0;
+    std::vector<uint8_t> coverage;  // rows x width grey levels
+  };
+  FontHandle() = default;
+  static std::shared_ptr<Face> OpenFace(const std::string& path, int index);
+  // Scales the face so that its cell fills the requested height; false when FreeType refuses.
+  bool SetCellHeight();
+  const Glyph& GlyphFor(char32_t c) const;
+
+  FontRequest request_;
+  std::shared_ptr<Face> face_;
+  void* size_ = nullptr;  // the FreeType size object of this handle (FT_Size)
+  int ascent_ = 0;
+  bool embolden_ = false;
+  bool oblique_ = false;
+  int underline_top_ = 0;        // below the cell top
+  int underline_thickness_ = 0;
+  mutable std::unordered_map<char32_t, Glyph> glyphs_;
+};
+
+}  // namespace ui

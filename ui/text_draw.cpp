@@ -1,0 +1,169 @@
+#include "ui/text_draw.h"
+
+#include <algorithm>
+
+#include "ui/bitmap_image.h"
+#include "ui/drawing_context.h"
+#include "ui/font.h"
+
+namespace ui {
+namespace {
+
+constexpr int kSupersample = 4;       // fonts from this height on are drawn 4x and reduced
+constexpr int kSupersampleFrom = 10;
+constexpr int kThreshold = 100;       // coverage above it is solid text at scale 1
+
+int RoundUp4(long long value) {
+  return static_cast<int>(std::clamp<long long>((value + 3) & ~3LL, 0, 1 << 28));
+}
+
+// The text white on black in a work image of the drawing's scale.
+struct WorkText {
+  int scale = 1;
+  int result = 0;  // the text's width at its own size
+  BitmapImage work;
+};
+
+void DrawWork(WorkText& out, const Font& font, const std::string& text, int max_width) {
+  Font temp = font.CopyDescription();
+  temp.height *= out.scale;
+  temp.Create();
+  int width = 0, height = 0;
+  temp.Measure(text, width, height);
+  out.result = out.scale == kSupersample ? (width + 3) / 4 : width;
+  const long long limit = max_width < 0 ? width : static_cast<long long>(max_width) * out.scale;
+  long long work_width = std::min<long long>(width, limit);
+  if (TextCentring) {
+    if (width > limit) TextCentring = false;
+    work_width = limit;
+  }
+  // As tall as the text, also when centring: only the width takes part in centring.
+  out.work.CreateDib(RoundUp4(work_width), RoundUp4(height));
+  temp.SelectInto(out.work);
+  DrawWhiteText(out.work.DeviceContext(), text, out.work.Width(), out.work.Height());
+}
+
+void Colour(BitmapImage& output, const WorkText& text, const TextPaint& paint) {
+  if (text.scale == kSupersample)
+    ReduceText(output, text.work, paint);
+  else
+    BlendText(output, text.work, paint.colour);
+}
+
+int ScaleFor(const Font& font) {
+  return font.height >= kSupersampleFrom && !TextNoAntiAliasing ? kSupersample : 1;
+}
+
+// The text coloured over a black box (on_black) or over the target's own pixels, cut to
+// max_width x max_height (not cut when either is negative); returns the text's width.
+int DrawTextAt(BitmapImage& target, const TextPaint& paint, int x, int y, const Font& font,
+               const std::string& text, int max_width, int max_height, bool on_black) {
+  WorkText text_image;
+  text_image.scale = ScaleFor(font);
+  DrawWork(text_image, font, text, max_width);
+  BitmapImage output;  // black
+  output.Allocate(text_image.work.Width() / text_image.scale,
+                  text_image.work.Height() / text_image.scale);
+  // The background under the text; parts outside the target are neither taken nor put back.
+  if (!on_black) output.CopyRect(target, 0, 0, output.Width(), output.Height(), x, y);
+  Colour(output, text_image, paint);
+  if (max_width < 0 || max_height < 0) {
+    target.Paste(output, x, y);
+    return text_image.result;
+  }
+  if (on_black) {
+    BitmapImage box;
+    box.Allocate(max_width, max_height);
+    target.Paste(box, x, y);
+  }
+  target.CopyRect(output, x, y, max_width, max_height, 0, 0);
+  return text_image.result;
+}
+
+}  // namespace
+
+CoverageCurve MakeCoverageCurve() {
+  CoverageCurve curve{};
+  for (int i = 0; i < 256; ++i) {
+    const double x = i / 256.0;
+    const double v = 256.0 * (9 * x * x - 22 * x * x * x + 22 * x * x * x * x - 8 * x * x * x * x * x);
+    curve[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
+  }
+  return curve;
+}
+
+TextColour TextColourFromValue(int value) {
+  return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF),
+          static_cast<uint8_t>((value >> 16) & 0xFF)};
+}
+
+void DrawWhiteText(DrawingContext* context, const std::string& text, int width, int height) {
+  if (!context || !context->Image() || !context->SelectedFont() || text.empty()) return;
+  const FontHandle& font = *context->SelectedFont();
+  int top = 0;
+  for (const std::u32string& line : TextLines(text)) {
+    const int left = TextCentring ? (width - font.LineWidth(line)) / 2 : 0;
+    font.DrawLine(*context->Image(), left, top, line, width, height);
+    top += font.CellHeight();
+  }
+}
+
+void ReduceText(BitmapImage& output, const BitmapImage& work, const TextPaint& paint) {
+  if (output.Empty() || work.Empty() || !paint.curve) return;
+  const int columns = std::min(output.Width(), work.Width() / kSupersample);
+  const int rows = std::min(output.Height(), work.Height() / kSupersample);
+  const uint8_t t[3] = {paint.colour.blue, paint.colour.green, paint.colour.red};
+  for (int r = 0; r < rows; ++r) {
+    uint8_t* d = output.Row(r);
+    const uint8_t* w[4] = {work.Row(4 * r), work.Row(4 * r + 1), work.Row(4 * r + 2),
+                           work.Row(4 * r + 3)};
+    for (int c = 0; c < columns; ++c, d += 3) {
+      int sum = 0;
+      for (const uint8_t* row : w)
+        for (int k = 0; k < 4; ++k) sum += row[(4 * c + k) * 3];
+      const int v = (*paint.curve)[sum >> 4];
+      if (v == 0) continue;  // no text here: the pixel stays as it is
+      for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
+    }
+  }
+}
+
+void BlendText(BitmapImage& output, const BitmapImage& work, TextColour colour) {
+  if (output.Empty() || work.Empty()) return;
+  const int columns = std::min(output.Width(), work.Width());
+  const int rows = std::min(output.Height(), work.Height());
+  const uint8_t t[3] = {colour.blue, colour.green, colour.red};
+  for (int r = 0; r < rows; ++r) {
+    uint8_t* d = output.Row(r);
+    const uint8_t* w = work.Row(r);
+    for (int c = 0; c < columns; ++c, d += 3, w += 3) {
+      const int v = w[0];
+      for (int ch = 0; ch < 3; ++ch)
+        d[ch] = v > kThreshold ? t[ch]
+                               : static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
+    }
+  }
+}
+
+int TextLineHeight(const Font& font) {
+  Font temp = font.CopyDescription();
+  const bool enlarged = temp.height >= 4;
+  if (enlarged) temp.height *= 4;
+  temp.Create();
+  int width = 0, height = 0;
+  temp.Measure("Testing", width, height);
+  height = RoundUp4(height);
+  return enlarged ? height / 4 : height;
+}
+
+int DrawTextOnBlack(BitmapImage& target, const TextPaint& paint, int x, int y, const Font& font,
+                    const std::string& text, int max_width, int max_height) {
+  return DrawTextAt(target, paint, x, y, font, text, max_width, max_height, true);
+}
+
+int DrawTextOver(BitmapImage& target, const TextPaint& paint, int x, int y, const Font& font,
+                 const std::string& text, int max_width, int max_height) {
+  return DrawTextAt(target, paint, x, y, font, text, max_width, max_height, false);
+}
+
+}  // namespace ui
