@@ -1,0 +1,113 @@
+#include "platform/shared_memory.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/places.h"
+#include "platform/presence_lock.h"
+
+namespace platform {
+namespace {
+
+std::string GatePath(const std::string& folder, const std::string& name) {
+  return PresenceLock::LockPath(folder, name.substr(1) + ".gate");
+}
+
+std::string MembersPath(const std::string& folder, const std::string& name) {
+  return PresenceLock::LockPath(folder, name.substr(1) + ".members");
+}
+
+// Opens the block; a fresh one is made anew (so it reads as zeros), a joined one must be ours.
+int OpenBlock(const std::string& name, size_t size, bool fresh) {
+  int fd;
+  if (fresh) {
+    ::shm_unlink(name.c_str());  // a block left by processes that died without leaving
+    fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  } else {
+    fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+  if (ok && static_cast<size_t>(st.st_size) < size) ok = ::ftruncate(fd, size) == 0;
+  if (!ok) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::string SharedMemory::PosixName(const std::string& text) {
+  std::string name = "/";
+  for (char c : text) {
+    if (c == '/') {
+      if (name.size() > 1) name.push_back('_');
+    } else if (c != '\0') {
+      name.push_back(c);
+    }
+  }
+  if (name.size() == 1) name += "_";
+  return name;
+}
+
+std::string SharedMemory::ChannelName() {
+  const char* custom = std::getenv("TUNEGARDEN_KOM_NAME");
+  if (custom && *custom) return PosixName(custom);
+  return "/ZRT_KOMXM-" + std::to_string(::getuid());
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& name, size_t size) {
+  return Join(name, size, Places::Get().RuntimeFolder());
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& raw_name, size_t size,
+                                                 const std::string& lock_folder) {
+  std::string name = PosixName(raw_name);
+  FileLock gate(GatePath(lock_folder, name));
+  if (size == 0 || !gate.Lock(FileLock::Mode::Exclusive)) return nullptr;
+
+  auto members = std::make_unique<FileLock>(MembersPath(lock_folder, name));
+  if (!members->IsOpen()) return nullptr;
+  // Nobody else is a member when the exclusive lock is free: this process comes first.
+  bool fresh = members->TryLock(FileLock::Mode::Exclusive);
+  int fd = OpenBlock(name, size, fresh);
+  if (fd < 0) return nullptr;
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (data == MAP_FAILED) {
+    if (fresh) ::shm_unlink(name.c_str());
+    return nullptr;
+  }
+  // Under the gate nobody can slip in between giving up the exclusive lock and taking the shared.
+  if (fresh) members->Unlock();
+  if (!members->Lock(FileLock::Mode::Shared)) {
+    ::munmap(data, size);
+    return nullptr;
+  }
+
+  std::unique_ptr<SharedMemory> memory(new SharedMemory);
+  memory->name_ = name;
+  memory->lock_folder_ = lock_folder;
+  memory->data_ = static_cast<char*>(data);
+  memory->size_ = size;
+  memory->created_fresh_ = fresh;
+  memory->membership_ = std::move(members);
+  return memory;
+}
+
+SharedMemory::~SharedMemory() {
+  FileLock gate(GatePath(lock_folder_, name_));
+  gate.Lock(FileLock::Mode::Exclusive);
+  ::munmap(data_, size_);
+  membership_.reset();  // drops this process's shared lock
+  FileLock probe(MembersPath(lock_folder_, name_));
+  if (probe.TryLock(FileLock::Mode::Exclusive)) ::shm_unlink(name_.c_str());
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// Named shared memory with the lifetime of a Windows file mapping: the first process to join
+// finds a zeroed block, and the block is gone once the last process has left (or died).
+// Membership is a shared flock on a companion file in the runtime folder; joining and leaving
+// are serialised by a second, exclusive lock file.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class FileLock;
+
+class SharedMemory {
+ public:
+  // Joins (creating when nobody holds it) the block `name` ("/word") of `size` bytes, with the
+  // lock files in `lock_folder`; null when it cannot be created, opened, checked or mapped.
+  static std::unique_ptr<SharedMemory> Join(const std::string& name, size_t size,
+                                            const std::string& lock_folder);
+  // The same with the lock files in the runtime folder.
+  static std::unique_ptr<SharedMemory> Join(const std::string& name, size_t size);
+
+  // The channel's name: TUNEGARDEN_KOM_NAME when set, else "/ZRT_KOMXM-<uid>"; always one
+  // leading '/' and no other.
+  static std::string ChannelName();
+  // Turns any text into a valid POSIX shared-memory name.
+  static std::string PosixName(const std::string& text);
+
+  // Leaves: unmaps, and removes the block when no other process is joined.
+  ~SharedMemory();
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+
+  char* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  // True when this process was the first to join (and found the block zeroed).
+  bool CreatedFresh() const { return created_fresh_; }
+
+ private:
+  SharedMemory() = default;
+
+  std::string name_;
+  std::string lock_folder_;
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  bool created_fresh_ = false;
+  std::unique_ptr<FileLock> membership_;
+};
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include "platform/shared_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/fakes/scratch_folder.h"
+
+namespace {
+
+using platform::SharedMemory;
+using platform::fakes::ScratchFolder;
+
+class SharedMemoryTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<SharedMemory> Join() { return SharedMemory::Join(name, 4096, locks.Path()); }
+  bool AllZero(const SharedMemory& m) {
+    return std::all_of(m.Data(), m.Data() + m.Size(), [](char c) { return c == 0; });
+  }
+  ScratchFolder locks;
+  std::string name = "/tg-shm-test-" + std::to_string(::getpid());
+};
+
+TEST_F(SharedMemoryTest, FirstJoinerFindsZerosLaterJoinersShareTheBlock) {
+  auto first = Join();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->CreatedFresh());
+  EXPECT_TRUE(AllZero(*first));
+  first->Data()[100] = 42;
+
+  auto second = Join();
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(second->CreatedFresh());
+  EXPECT_EQ(second->Data()[100], 42);
+
+  first.reset();  // one member remains: the block stays
+  EXPECT_EQ(second->Data()[100], 42);
+  auto third = Join();
+  ASSERT_NE(third, nullptr);
+  EXPECT_FALSE(third->CreatedFresh());
+  EXPECT_EQ(third->Data()[100], 42);
+}
+
+TEST_F(SharedMemoryTest, BlockIsGoneWhenTheLastMemberLeaves) {
+  auto first = Join();
+  ASSERT_NE(first, nullptr);
+  first->Data()[7] = 9;
+  first.reset();
+  auto again = Join();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->CreatedFresh());
+  EXPECT_TRUE(AllZero(*again));
+}
+
+TEST_F(SharedMemoryTest, AMemberThatDiedCountsAsGone) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto memory = Join();
+    if (memory) memory->Data()[0] = 1;
+    ::kill(::getpid(), SIGKILL);  // dies without leaving
+  }
+  ::waitpid(child, nullptr, 0);
+  auto memory = Join();
+  ASSERT_NE(memory, nullptr);
+  EXPECT_TRUE(memory->CreatedFresh());
+  EXPECT_TRUE(AllZero(*memory));
+}
+
+TEST(SharedMemoryNames, AnyTextBecomesOnePosixName) {
+  EXPECT_EQ(SharedMemory::PosixName("ZRT_KOMXM"), "/ZRT_KOMXM");
+  EXPECT_EQ(SharedMemory::PosixName("/a/b"), "/a_b");
+  EXPECT_EQ(SharedMemory::PosixName(""), "/_");
+}
+
+TEST(SharedMemoryNames, ChannelNameComesFromTheEnvironmentWhenSet) {
+  const char* old = std::getenv("TUNEGARDEN_KOM_NAME");
+  std::string saved = old ? old : "";
+  ::setenv("TUNEGARDEN_KOM_NAME", "my-test", 1);
+  EXPECT_EQ(SharedMemory::ChannelName(), "/my-test");
+  ::unsetenv("TUNEGARDEN_KOM_NAME");
+  EXPECT_EQ(SharedMemory::ChannelName(), "/ZRT_KOMXM-" + std::to_string(::getuid()));
+  if (old) ::setenv("TUNEGARDEN_KOM_NAME", saved.c_str(), 1);
+}
+
+}  // namespace
