@@ -10,7 +10,7 @@ function(tg_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TG_STAGE=${TG_STAGE}"
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy\\;SDL_AUDIODRIVER=dummy\\;TG_STAGE=${TG_STAGE}"
                TIMEOUT 300)
 endfunction()
 

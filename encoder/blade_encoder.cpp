@@ -1,0 +1,110 @@
+// The Blade encoder thread: file mode only. The thread reads the WAV's samples itself
+// and writes what the library produces.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "encoder/encoder_loader.h"
+#include "encoder/encoder_threads.h"
+#include "encoder/wav_format.h"
+
+namespace zrtmp3enc {
+namespace {
+
+struct BladeJob {
+  int input = -1;
+  std::FILE* output = nullptr;
+  BladeStream stream = nullptr;
+  WavLayout wav;
+  uint32_t chunk_samples = 0, output_bytes = 0;
+  std::vector<int16_t> in;
+  std::vector<uint8_t> out;
+
+  // Closes both files; answers false when the MP3 file could not be completed.
+  bool CloseFiles() {
+    bool ok = true;
+    if (input >= 0) close(input);
+    if (output && std::fclose(output) != 0) ok = false;
+    input = -1;
+    output = nullptr;
+    return ok;
+  }
+};
+
+bool Write(std::FILE* file, const uint8_t* bytes, uint32_t count) {
+  return count == 0 || std::fwrite(bytes, 1, count, file) == count;
+}
+
+int32_t OpenFiles(const JobSpec& spec, BladeJob& job) {
+  job.input = open(spec.input_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (job.input < 0) return kInputError;
+  // The chunks are walked so that only 16-bit PCM samples reach the encoder.
+  WavParse parse = ParseWavFile(job.input, false);
+  if (parse.status != WavStatus::kOk) return kNotWave;
+  job.wav = parse.layout;
+  job.output = std::fopen(spec.output_path.c_str(), "wb");
+  return job.output ? kOk : kOutputError;
+}
+
+int32_t InitStream(const JobSpec& spec, BladeJob& job) {
+  BladeVersion version{};
+  Blade().version(&version);
+  BladeConfig config{};
+  config.kind = 0;
+  config.sample_rate = job.wav.sample_rate;
+  config.mode = job.wav.channels == 2 ? blade::kStereo : blade::kMono;
+  config.bit_rate = static_cast<uint16_t>(spec.bit_rate);
+  // A refused configuration leaves the out values meaningless: end the job instead.
+  if (Blade().init_stream(&config, &job.chunk_samples, &job.output_bytes, &job.stream) != blade::kOk ||
+      !job.stream || job.chunk_samples == 0 || job.output_bytes == 0)
+    return kOtherError;
+  job.in.resize(job.chunk_samples);
+  job.out.resize(job.output_bytes);
+  return kOk;
+}
+
+int32_t EncodeChunks(const JobSpec& spec, BladeJob& job) {
+  JobRecord& record = Record();
+  uint64_t position = job.wav.data_offset;
+  const uint64_t end = job.wav.data_offset + job.wav.data_size;
+  for (;;) {
+    if (StopRequested(spec.serial)) return kStopped;
+    size_t want = std::min<uint64_t>(job.in.size() * sizeof(int16_t), end - position);
+    ssize_t got = want ? pread(job.input, job.in.data(), want, static_cast<off_t>(position)) : 0;
+    if (got < 0) return kReadError;
+    if (got == 0) break;
+    position += static_cast<uint64_t>(got);
+    uint32_t produced = 0;
+    if (Blade().encode_chunk(job.stream, static_cast<uint32_t>(got / 2), job.in.data(), job.out.data(), &produced) !=
+        blade::kOk)
+      return kOtherError;
+    record.bytes_consumed += static_cast<uint64_t>(got);
+    if (!Write(job.output, job.out.data(), produced)) return kWriteError;
+  }
+  uint32_t produced = 0;
+  if (Blade().deinit_stream(job.stream, job.out.data(), &produced) != blade::kOk) return kOtherError;
+  return Write(job.output, job.out.data(), produced) ? kOk : kWriteError;
+}
+
+}  // namespace
+
+void EncodeFileBlade(JobSpec spec) {
+  struct stat st {};
+  Record().input_size = stat(spec.input_path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  BladeJob job;
+  int32_t code = OpenFiles(spec, job);
+  bool output_made = job.output != nullptr;
+  if (code == kOk) code = InitStream(spec, job);
+  if (code == kOk) code = EnterEncoding(spec.serial) ? EncodeChunks(spec, job) : kStopped;
+  if (job.stream) Blade().close_stream(job.stream);  // frees the encoder's stream on every path
+  if (!job.CloseFiles() && code == kOk) code = kWriteError;
+  if (code != kOk && output_made) RemovePartialOutput(spec.output_path);
+  FinishJob(spec.serial, code);
+}
+
+}  // namespace zrtmp3enc

@@ -1,0 +1,239 @@
+// The result codes of the starts and the progress, and the stop rules.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "encoder/job_record.h"
+#include "encoder/tests/test_support.h"
+#include "encoder/zrtmp3enc.h"
+
+namespace {
+
+using namespace zrtmp3enc;
+using enctest::GogoFile;
+
+enum class Input { kMissing, kNotWave, kEightBit, kGood };
+enum class Output { kFolderExists, kFolderMissing };
+enum class Kind { kGogo, kBlade };
+
+struct StartCase {
+  const char* name;
+  Kind kind;
+  int32_t mode;
+  Input input;
+  Output output;
+  int32_t code;
+};
+
+class EncoderCodes : public enctest::EncoderTest {
+ protected:
+  // A fresh folder per load: a library path once loaded stays loaded in the process.
+  void Load(Kind kind) {
+    std::string adapters = dir_ / ("adapters" + std::to_string(loads_++));
+    std::filesystem::create_directory(adapters);
+    enctest::UseAdapterFolder(adapters, kind == Kind::kGogo ? GogoFile::kOurs : GogoFile::kNone, true);
+    ASSERT_EQ(mp3encLoadEncoder(), 1);
+    ASSERT_EQ(Record().encoder_kind.load(), kind == Kind::kGogo ? kKindGogo : kKindBlade);
+  }
+
+  std::string MakeInput(Input input, double seconds = 0.5) {
+    std::string path = dir_ / "in.wav";
+    enctest::WavSpec spec;
+    spec.frames = static_cast<size_t>(44100 * seconds);
+    if (input == Input::kEightBit) spec.bits = 8;
+    std::vector<uint8_t> bytes = enctest::MakeWav(spec);
+    if (input == Input::kNotWave) std::copy_n("WAVX", 4, bytes.begin() + 8);
+    if (input != Input::kMissing) enctest::WriteBytes(path, bytes);
+    return path;
+  }
+
+  int32_t Start(int32_t mode, const std::string& in, const std::string& out) {
+    return mode == kModeStream ? mp3encStartStream(in.c_str(), out.c_str(), 128)
+                               : mp3encStartFile(in.c_str(), out.c_str(), 128);
+  }
+
+  int loads_ = 0;
+};
+
+TEST_F(EncoderCodes, NothingLoadedAnswersMinusOne) {
+  enctest::UseAdapterFolder(dir_.Path(), GogoFile::kNone, false);
+  EXPECT_EQ(mp3encGetProgress(), kNoEncoder);
+  EXPECT_EQ(mp3encStartFile("a.wav", "a.mp3", 128), kNoEncoder);
+  EXPECT_EQ(mp3encStartStream("a.wav", "a.mp3", 128), kNoEncoder);
+  EXPECT_EQ(mp3encStop(), 0);  // no thread was ever started
+  EXPECT_EQ(mp3encGetEncoder(7, 9), 0);
+}
+
+TEST_F(EncoderCodes, StartFailuresAnswerTheirCodeAndLeaveNoOutput) {
+  const StartCase cases[] = {
+      {"gogo file, missing input", Kind::kGogo, kModeFile, Input::kMissing, Output::kFolderExists, kInputError},
+      {"blade file, missing input", Kind::kBlade, kModeFile, Input::kMissing, Output::kFolderExists, kInputError},
+      {"stream, missing input", Kind::kGogo, kModeStream, Input::kMissing, Output::kFolderExists, kInputError},
+      {"gogo file, no output folder", Kind::kGogo, kModeFile, Input::kGood, Output::kFolderMissing, kOutputError},
+      {"blade file, no output folder", Kind::kBlade, kModeFile, Input::kGood, Output::kFolderMissing, kOutputError},
+      {"gogo file, not WAVE", Kind::kGogo, kModeFile, Input::kNotWave, Output::kFolderExists, kNotWave},
+      {"blade file, not WAVE", Kind::kBlade, kModeFile, Input::kNotWave, Output::kFolderExists, kNotWave},
+      {"stream, not WAVE", Kind::kGogo, kModeStream, Input::kNotWave, Output::kFolderExists, kNotWave},
+      {"gogo file, 8-bit", Kind::kGogo, kModeFile, Input::kEightBit, Output::kFolderExists, kNotWave},
+      {"blade file, 8-bit", Kind::kBlade, kModeFile, Input::kEightBit, Output::kFolderExists, kNotWave},
+      {"stream, 8-bit", Kind::kGogo, kModeStream, Input::kEightBit, Output::kFolderExists, kNotWave},
+      {"blade stream", Kind::kBlade, kModeStream, Input::kGood, Output::kFolderExists, kBusy},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.kind);
+    std::string in = MakeInput(c.input);
+    std::string out = c.output == Output::kFolderExists ? dir_ / "out.mp3" : dir_ / "missing/out.mp3";
+    EXPECT_EQ(Start(c.mode, in, out), c.code);
+    EXPECT_EQ(mp3encGetProgress(), kNotEncoding);
+    EXPECT_FALSE(enctest::Exists(out));
+    EXPECT_EQ(mp3encStop(), 0);
+    EXPECT_EQ(Record().busy.load(), 0);
+    std::remove(in.c_str());
+    mp3encUnloadEncoder();
+  }
+}
+
+TEST_F(EncoderCodes, FinishedJobReadsThousandUntilStopped) {
+  for (Kind kind : {Kind::kGogo, Kind::kBlade}) {
+    Load(kind);
+    std::string out = dir_ / "out.mp3";
+    ASSERT_EQ(mp3encStartFile(MakeInput(Input::kGood).c_str(), out.c_str(), 128), 0);
+    EXPECT_EQ(enctest::WaitForJobEnd(10000), 1000);
+    EXPECT_EQ(mp3encGetProgress(), 1000);
+    EXPECT_EQ(Record().busy.load(), 0);  // the thread cleared it
+    EXPECT_EQ(mp3encStop(), 0);
+    EXPECT_EQ(mp3encGetProgress(), kNotEncoding);
+    EXPECT_EQ(mp3encStop(), 0);
+    EXPECT_EQ(Record().state.load(), kIdle);
+    EXPECT_TRUE(Record().input_path.empty());
+    EXPECT_TRUE(enctest::Exists(out));
+    mp3encUnloadEncoder();
+  }
+}
+
+TEST_F(EncoderCodes, FileProgressRisesButStaysBelowThousandWhileEncoding) {
+  for (Kind kind : {Kind::kGogo, Kind::kBlade}) {
+    Load(kind);
+    ASSERT_EQ(mp3encStartFile(MakeInput(Input::kGood, 20).c_str(), (dir_ / "out.mp3").c_str(), 128), 0);
+    int32_t last = 0, progress, samples = 0;
+    while ((progress = mp3encGetProgress()) >= 0 && progress < 1000) {
+      EXPECT_GE(progress, last);
+      EXPECT_LE(progress, 999);
+      last = progress;
+      ++samples;
+    }
+    EXPECT_EQ(progress, 1000);
+    EXPECT_GT(last, 0);
+    EXPECT_GT(samples, 1);
+    mp3encStop();
+    mp3encUnloadEncoder();
+  }
+}
+
+TEST_F(EncoderCodes, StartWhileBusyAnswersMinusTwoAndLeavesTheJob) {
+  Load(Kind::kGogo);
+  std::string in = MakeInput(Input::kGood), out = dir_ / "stream.mp3";
+  ASSERT_EQ(mp3encStartStream(in.c_str(), out.c_str(), 128), 0);  // runs until the stream ends
+  EXPECT_EQ(mp3encStartFile(in.c_str(), (dir_ / "other.mp3").c_str(), 128), kBusy);
+  EXPECT_EQ(mp3encStartStream(in.c_str(), (dir_ / "other.mp3").c_str(), 128), kBusy);
+  EXPECT_EQ(Record().output_path, out);
+  EXPECT_EQ(mp3encGetProgress(), 500);
+  EXPECT_FALSE(enctest::Exists(dir_ / "other.mp3"));
+  EXPECT_EQ(mp3encLoadEncoder(), 1);  // must not reinitialise the encoder under the job
+  mp3encStopStream();
+  EXPECT_EQ(enctest::WaitForJobEnd(10000), 1000);
+  EXPECT_GT(enctest::DecodeMp3(out).frames, 0);
+}
+
+// A stop ends the job within one frame or chunk; the partial MP3 is removed.
+TEST_F(EncoderCodes, StopEndsTheJobPromptlyAndRemovesThePartialFile) {
+  struct StopCase {
+    const char* name;
+    Kind kind;
+    int32_t mode;
+  } cases[] = {{"gogo file", Kind::kGogo, kModeFile},
+               {"blade file", Kind::kBlade, kModeFile},
+               {"stream waiting for its writer", Kind::kGogo, kModeStream}};
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.kind);
+    std::string out = dir_ / "out.mp3";
+    ASSERT_EQ(Start(c.mode, MakeInput(Input::kGood, 120), out), 0);
+    EXPECT_LT(mp3encGetProgress(), 1000);
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(mp3encStop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+    EXPECT_EQ(Record().state.load(), kIdle);
+    EXPECT_EQ(mp3encGetProgress(), kNotEncoding);
+    EXPECT_FALSE(enctest::Exists(out));
+    mp3encUnloadEncoder();
+  }
+}
+
+TEST_F(EncoderCodes, StoppedThreadReportsMinusEightUntilTheRecordIsReset) {
+  Load(Kind::kGogo);
+  ASSERT_EQ(mp3encStartStream(MakeInput(Input::kGood).c_str(), (dir_ / "out.mp3").c_str(), 128), 0);
+  Record().state = kStopRequested;  // what mp3encStop asks, observed before it resets the record
+  while (Record().busy.load() == 1) std::this_thread::yield();
+  EXPECT_EQ(Record().state.load(), kFailed);
+  EXPECT_EQ(Record().error.load(), kStopped);
+  EXPECT_EQ(mp3encGetProgress(), kNotEncoding);
+  EXPECT_EQ(mp3encStop(), 0);
+}
+
+// A thread that does not answer a stop in time is not killed: the stop answers -8 and
+// idles the record, the thread's late end changes nothing, and no new job starts until
+// it has ended.
+TEST_F(EncoderCodes, TimedOutStopLeavesTheLateThreadHarmless) {
+  std::filesystem::create_directory(dir_ / "slow");
+  enctest::UseAdapterFolder(dir_ / "slow", GogoFile::kSlow, false);
+  ASSERT_EQ(mp3encLoadEncoder(), 1);
+  std::string in = MakeInput(Input::kGood);
+  ASSERT_EQ(mp3encStartFile(in.c_str(), (dir_ / "a.mp3").c_str(), 128), 0);
+  EXPECT_EQ(mp3encStop(), kStopped);
+  EXPECT_EQ(Record().state.load(), kIdle);
+  EXPECT_EQ(mp3encGetProgress(), kNotEncoding);
+  EXPECT_EQ(mp3encStartFile(in.c_str(), (dir_ / "b.mp3").c_str(), 128), kBusy);
+  while (!Record().thread_ended.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Record().state.load(), kIdle);  // the late thread's end was not recorded
+  EXPECT_EQ(Record().busy.load(), 0);
+  EXPECT_EQ(mp3encStartFile(in.c_str(), (dir_ / "b.mp3").c_str(), 128), 0);
+  EXPECT_EQ(enctest::WaitForJobEnd(2000), 1000);
+}
+
+TEST_F(EncoderCodes, QualityFlagFollowsLoadAndSetQuality) {
+  Load(Kind::kGogo);
+  EXPECT_EQ(Record().quality.load(), 0);
+  EXPECT_EQ(mp3encSetQuality(1), 0);
+  EXPECT_EQ(Record().quality.load(), 1);
+  EXPECT_EQ(mp3encSetQuality(2), 0);
+  EXPECT_EQ(Record().quality.load(), 1);
+  ASSERT_EQ(mp3encLoadEncoder(), 1);
+  EXPECT_EQ(Record().quality.load(), 0);  // every load starts from the file's verdict
+  enctest::WriteBytes("encoqual", {});
+  ASSERT_EQ(mp3encLoadEncoder(), 1);
+  EXPECT_EQ(Record().quality.load(), 1);
+  std::remove("encoqual");
+  std::string out = dir_ / "hq.mp3";
+  ASSERT_EQ(mp3encSetQuality(1), 0);
+  ASSERT_EQ(mp3encStartFile(MakeInput(Input::kGood).c_str(), out.c_str(), 128), 0);
+  EXPECT_EQ(enctest::WaitForJobEnd(10000), 1000);
+}
+
+TEST_F(EncoderCodes, UnloadStopsTheJobAndForgetsTheEncoder) {
+  Load(Kind::kGogo);
+  std::string out = dir_ / "out.mp3";
+  ASSERT_EQ(mp3encStartStream(MakeInput(Input::kGood).c_str(), out.c_str(), 128), 0);
+  EXPECT_EQ(mp3encUnloadEncoder(), 0);
+  EXPECT_EQ(Record().encoder_kind.load(), kKindNone);
+  EXPECT_EQ(Record().busy.load(), 0);
+  EXPECT_EQ(mp3encGetProgress(), kNoEncoder);
+  EXPECT_FALSE(enctest::Exists(out));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// libzrtmp3enc.so: encodes a 16-bit PCM WAV file, or one that is still being written, to MP3
+// in one encoder thread, through an outside encoder library loaded at run time.
+// One job at a time; every export is called from one caller thread.
+// Results: 0 or a negative code of zrtmp3enc::Result; progress in per mille.
+
+#include <cstdint>
+
+#define ZRTMP3ENC_EXPORT extern "C" __attribute__((visibility("default")))
+
+// 1 when an encoder is ready (gogo-style preferred, else Blade-style), 0 when none.
+// While a job runs it changes nothing and answers whether an encoder is loaded.
+ZRTMP3ENC_EXPORT int32_t mp3encLoadEncoder();
+// Stops a running job and forgets the encoder; the library stays mapped. Answers 0.
+ZRTMP3ENC_EXPORT int32_t mp3encUnloadEncoder();
+// 0 or 1 (passed to gogo as its quality switch); other values are ignored. Answers 0.
+ZRTMP3ENC_EXPORT int32_t mp3encSetQuality(int32_t quality);
+// Starts encoding a complete WAV file. 0 started, or a result code.
+ZRTMP3ENC_EXPORT int32_t mp3encStartFile(const char* wav_path, const char* mp3_path, int32_t kbps);
+// Starts encoding a WAV file that is still being written (gogo only). 0 started, or a result code.
+ZRTMP3ENC_EXPORT int32_t mp3encStartStream(const char* wav_path, const char* mp3_path, int32_t kbps);
+// The WAV being streamed is complete: the stream ends at its present size. Answers 0.
+ZRTMP3ENC_EXPORT int32_t mp3encStopStream();
+// Stops the job and returns the record to idle. 0, or -8 when the thread did not end in time.
+ZRTMP3ENC_EXPORT int32_t mp3encStop();
+// Per mille (1000 finished, at most 999 while a file encodes, 500 while a stream encodes)
+// or a negative code.
+ZRTMP3ENC_EXPORT int32_t mp3encGetProgress();
+// Does nothing; answers 0.
+ZRTMP3ENC_EXPORT int32_t mp3encGetEncoder(int32_t, int32_t);
