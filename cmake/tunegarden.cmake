@@ -1,17 +1,16 @@
 # tg_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable; every test case becomes a CTest test, run headless with
-# SDL's dummy drivers and the staged program folder named in TG_STAGE.
+# SDL's dummy drivers and the staged program folder named in TG_STAGE (cmake/test_environment.cpp).
 function(tg_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/test_environment.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TG_STAGE_DIR="${TG_STAGE}"
                                              TG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy\\;SDL_AUDIODRIVER=dummy\\;TG_STAGE=${TG_STAGE}"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # tg_stage_library(<target>): put a shared library into the staged program folder.
