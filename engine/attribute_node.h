@@ -1,0 +1,66 @@
+// The attribute tree: keyed nodes with a text value and ordered children, reached by dotted
+// addresses such as "Button.B_Play.Visible". Keys compare byte for byte; nothing is trimmed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class AttributeNode {
+ public:
+  explicit AttributeNode(std::string key = {});
+  ~AttributeNode();  // frees the subtree without deep recursion
+  AttributeNode(const AttributeNode&) = delete;
+  AttributeNode& operator=(const AttributeNode&) = delete;
+
+  // Sets the direct child's value, appending the child when missing; "." is part of the key.
+  std::string& SetAttribute(const std::string& key, const std::string& value);
+  // Walks the address, appending missing nodes, and sets the last node's value.
+  AttributeNode& AddPath(std::string_view address, const std::string& value);
+  // The node at the end of the address, or null; creates nothing.
+  AttributeNode* FindAddress(std::string_view address);
+  const AttributeNode* FindAddress(std::string_view address) const;
+  // The first direct child with that key, or null.
+  AttributeNode* Child(std::string_view key) const;
+  // The value of the direct child with that key, or the shared empty fallback.
+  const std::string& ChildValue(std::string_view key) const;
+  // Deletes every descendant; key and value stay.
+  void DeleteChildren();
+
+  std::string key;
+  std::string value;
+  const std::vector<std::unique_ptr<AttributeNode>>& Children() const { return children_; }
+
+ private:
+  AttributeNode& ChildOrAppend(std::string_view key);
+  static const std::string fallback_;  // what a missing attribute reads as
+  std::vector<std::unique_ptr<AttributeNode>> children_;
+};
+
+// Cuts a text at a one-character separator, one component per Next().
+class DotTokenizer {
+ public:
+  explicit DotTokenizer(std::string text, char separator = '.');
+  // The next component; once no separator is left, the whole text once, then empty texts.
+  const std::string& Next();
+
+  const std::string& Token() const { return token_; }
+  const std::string& Rest() const { return rest_; }
+  bool AtEnd() const { return atEnd_; }
+
+ private:
+  std::string text_;
+  std::string token_;
+  std::string rest_;
+  int32_t found_ = -1;
+  int32_t start_ = 0;
+  bool atEnd_ = false;
+  char separator_;
+  bool wholeTextPending_ = true;
+};
+
+}  // namespace engine

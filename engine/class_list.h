@@ -1,0 +1,24 @@
+// The program's control types: one explicit list, registered into a ClassRegistry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/class_registry.h"
+
+namespace engine {
+
+struct ControlTypeEntry {
+  const char* name;
+  ControlFactory factory;
+  bool placeholder = false;  // the type's own code has not landed yet
+};
+
+// Registers every control type of the program. The program calls it first thing in main, with
+// ClassRegistry::Global().
+void RegisterAllControlTypes(ClassRegistry& registry);
+
+// The names of the registered types whose factory is still a placeholder.
+std::vector<std::string> PlaceholderControlTypes();
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#include "engine/attribute_node.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::AttributeNode;
+using engine::DotTokenizer;
+
+// The tree below a node as "key(value)[children]" text, to compare whole shapes at once.
+std::string Shape(const AttributeNode& node) {
+  std::string out;
+  for (const auto& child : node.Children()) {
+    if (!out.empty()) out += " ";
+    out += "'" + child->key + "'";
+    if (!child->value.empty()) out += "=" + child->value;
+    if (!child->Children().empty()) out += "[" + Shape(*child) + "]";
+  }
+  return out;
+}
+
+struct AddPathCase {
+  std::vector<std::pair<std::string, std::string>> calls;
+  std::string shape;
+};
+
+TEST(AttributeNode, AddPathBuildsAndReusesNodes) {
+  const AddPathCase cases[] = {
+      {{{"a.b", "1"}}, "'a'['b'=1]"},
+      {{{"a", "1"}, {"a", "2"}}, "'a'=2"},
+      {{{"a.", "1"}}, "'a'=1"},
+      {{{".a", "1"}}, "''['a'=1]"},
+      {{{"", "1"}}, "''=1"},
+      {{{"a..b", "1"}}, "'a'[''['b'=1]]"},
+      {{{"x", "1"}, {"y", "2"}, {"x.z", "3"}}, "'x'=1['z'=3] 'y'=2"},
+      {{{"a", "keep"}, {"a.b", "1"}}, "'a'=keep['b'=1]"},  // nodes on the way keep their value
+  };
+  for (const auto& c : cases) {
+    AttributeNode root("root");
+    for (const auto& [address, value] : c.calls) root.AddPath(address, value);
+    EXPECT_EQ(Shape(root), c.shape) << c.calls.front().first;
+  }
+}
+
+TEST(AttributeNode, AddPathGivesTheLastNode) {
+  AttributeNode root;
+  AttributeNode& b = root.AddPath("a.b", "1");
+  EXPECT_EQ(b.key, "b");
+  EXPECT_EQ(&b, root.FindAddress("a.b"));
+}
+
+TEST(AttributeNode, FindAddressCreatesNothingAndIsCaseSensitive) {
+  AttributeNode root;
+  root.AddPath("a", "1");
+  root.AddPath("Visible", "true");
+  EXPECT_EQ(root.FindAddress("a.x"), nullptr);
+  EXPECT_EQ(root.FindAddress("visible"), nullptr);
+  ASSERT_NE(root.FindAddress("Visible"), nullptr);
+  EXPECT_EQ(Shape(root), "'a'=1 'Visible'=true");
+}
+
+TEST(AttributeNode, SetAttributeTakesTheKeyAsOneComponent) {
+  AttributeNode root;
+  root.SetAttribute("Font.Name", "Tahoma");
+  root.SetAttribute("Font.Name", "Arial");
+  EXPECT_EQ(Shape(root), "'Font.Name'=Arial");
+  EXPECT_EQ(root.FindAddress("Font.Name"), nullptr);
+  EXPECT_EQ(root.ChildValue("Font.Name"), "Arial");
+  EXPECT_EQ(root.ChildValue("missing"), "");
+}
+
+TEST(AttributeNode, DeleteChildrenKeepsTheNodeItself) {
+  AttributeNode root("r");
+  root.value = "v";
+  root.AddPath("a.b.c", "1");
+  root.AddPath("d", "2");
+  root.DeleteChildren();
+  EXPECT_TRUE(root.Children().empty());
+  EXPECT_EQ(root.key, "r");
+  EXPECT_EQ(root.value, "v");
+}
+
+TEST(AttributeNode, VeryDeepTreesAreBuiltAndFreed) {
+  auto root = std::make_unique<AttributeNode>();
+  std::string address;
+  for (int i = 0; i < 200000; ++i) address += "a.";
+  root->AddPath(address, "deep");
+  EXPECT_NE(root->FindAddress(address), nullptr);
+  root.reset();  // must not exhaust the stack
+}
+
+struct TokenizerCase {
+  std::string text;
+  char separator;
+  // token, rest, at end after each call
+  std::vector<std::tuple<std::string, std::string, bool>> calls;
+};
+
+TEST(DotTokenizer, CutsComponentsThenGivesTheWholeTextOnce) {
+  const TokenizerCase cases[] = {
+      {"abc", '.', {{"abc", "", true}, {"", "", true}}},
+      {"a.b.c", '.', {{"a", "b.c", false}, {"b", "c", false}, {"a.b.c", "c", true}, {"", "c", true}}},
+      {"Name.Attribute.Value",
+       '.',
+       {{"Name", "Attribute.Value", false}, {"Attribute", "Value", false},
+        {"Name.Attribute.Value", "Value", true}}},
+      {"", '.', {{"", "", true}}},
+      {"a,b", ',', {{"a", "b", false}}},
+      {"a.", '.', {{"a", "", false}, {"a.", "", true}, {"", "", true}}},
+  };
+  for (const auto& c : cases) {
+    DotTokenizer tokens(c.text, c.separator);
+    for (const auto& [token, rest, atEnd] : c.calls) {
+      EXPECT_EQ(tokens.Next(), token) << c.text;
+      EXPECT_EQ(tokens.Rest(), rest) << c.text << " token " << token;
+      EXPECT_EQ(tokens.AtEnd(), atEnd) << c.text << " token " << token;
+    }
+  }
+}
+
+}  // namespace

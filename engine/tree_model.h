@@ -1,0 +1,24 @@
+// The item model behind every list and tree control: one cursor over the visible items, whose
+// attributes are AttributeNode trees. The browsers and playlists implement it.
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+class TreeModel {
+ public:
+  virtual ~TreeModel() = default;
+  virtual std::string ItemName() = 0;   // display text under the cursor; empty at the end
+  virtual std::string ItemIcon() = 0;   // Bitmap control picturing the item; empty at the end
+  virtual void First() = 0;             // builds the visible list when empty; cursor to the first
+  virtual bool AtEnd() = 0;
+  virtual void Next() = 0;
+  virtual bool Seek(int row) = 0;       // false for a row beyond the items (and negative rows)
+  virtual int Count() = 0;              // number of visible items
+  virtual int Level() = 0;              // nesting level of the item under the cursor
+  virtual void SetAttribute(const std::string& key, const std::string& value) = 0;
+  virtual std::string GetAttribute(const std::string& key) = 0;
+};
+
+}  // namespace engine
