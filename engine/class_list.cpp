@@ -2,6 +2,21 @@
 // Placeholder<"Name">() to {"Name", Name::Create}.
 #include "engine/class_list.h"
 
+#include "browsers/archiv_lister.h"
+#include "browsers/archiv_tree.h"
+#include "browsers/directory_lister.h"
+#include "browsers/directory_tree.h"
+#include "browsers/explorer_lister.h"
+#include "browsers/explorer_tree.h"
+#include "browsers/record_tree.h"
+#include "commands/player_command.h"
+#include "engine/options.h"
+#include "engine/texte.h"
+#include "playlists/playlist_file_lister.h"
+#include "playlists/playlist_lister.h"
+#include "playlists/playlist_tree.h"
+#include "visualiser/animation.h"
+
 #include "engine/placeholder_control.h"
 
 namespace engine {
@@ -20,9 +35,9 @@ const ControlTypeEntry kControlTypes[] = {
     Placeholder<"Splitter">(),
     Placeholder<"PopUp">(),
     Placeholder<"Menu">(),
-    Placeholder<"Texte">(),
+    {"Texte", Texte::Create},
     Placeholder<"Shell">(),
-    Placeholder<"Options">(),
+    {"Options", Options::Create},
     Placeholder<"ClipBoard">(),
     Placeholder<"TextOutput">(),
     Placeholder<"TextEdit">(),
@@ -33,20 +48,20 @@ const ControlTypeEntry kControlTypes[] = {
     Placeholder<"TimedEventQueue">(),
     Placeholder<"WindowSizer">(),
     // Music browsers
-    Placeholder<"ExplorerTree">(),
-    Placeholder<"ExplorerLister">(),
-    Placeholder<"ArchivTree">(),
-    Placeholder<"ArchivLister">(),
-    Placeholder<"RecordTree">(),
-    Placeholder<"DirectoryTree">(),
-    Placeholder<"DirectoryLister">(),
+    {"ExplorerTree", browsers::ExplorerTree::Create},
+    {"ExplorerLister", browsers::ExplorerLister::Create},
+    {"ArchivTree", browsers::ArchivTree::Create},
+    {"ArchivLister", browsers::ArchivLister::Create},
+    {"RecordTree", browsers::RecordTree::Create},
+    {"DirectoryTree", browsers::DirectoryTree::Create},
+    {"DirectoryLister", browsers::DirectoryLister::Create},
     // Playlists
-    Placeholder<"PlaylistTree">(),
-    Placeholder<"PlaylistLister">(),
-    Placeholder<"PlaylistFileLister">(),
+    {"PlaylistTree", playlists::PlaylistTree::Create},
+    {"PlaylistLister", playlists::PlaylistLister::Create},
+    {"PlaylistFileLister", playlists::PlaylistFileLister::Create},
     // Player commands and the visualiser
-    Placeholder<"PlayerCommand">(),
-    Placeholder<"Animation">(),
+    {"PlayerCommand", commands::PlayerCommand::Create},
+    {"Animation", visualiser::Animation::Create},
 };
 
 }  // namespace

@@ -1,0 +1,19 @@
+// The contents of a file-system folder. A control type: its factory builds the object and fills the
+// handler tables declared at the top of the .cpp; the handlers come with the file system's
+// behaviour.
+#pragma once
+
+#include <memory>
+
+#include "browsers/viewed_control.h"
+#include "engine/class_registry.h"
+
+namespace browsers {
+
+class DirectoryLister : public ViewedControl {
+ public:
+  static std::unique_ptr<engine::Control> Create();
+  static void Register(engine::ClassRegistry& registry);
+};
+
+}  // namespace browsers

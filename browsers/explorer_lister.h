@@ -1,0 +1,19 @@
+// The contents of the folder chosen in the explorer tree. A control type: its factory builds the
+// object and fills the handler tables declared at the top of the .cpp; the handlers come with the
+// explorer's behaviour.
+#pragma once
+
+#include <memory>
+
+#include "browsers/viewed_control.h"
+#include "engine/class_registry.h"
+
+namespace browsers {
+
+class ExplorerLister : public ViewedControl {
+ public:
+  static std::unique_ptr<engine::Control> Create();
+  static void Register(engine::ClassRegistry& registry);
+};
+
+}  // namespace browsers

@@ -1,0 +1,20 @@
+#include "browsers/record_tree.h"
+
+namespace browsers {
+namespace {
+
+// The handler tables, by attribute name and by event class.
+const AttributeTable kAttributeHandlers = {};
+const EventTable kEventHandlers = {};
+
+}  // namespace
+
+std::unique_ptr<engine::Control> RecordTree::Create() {
+  return MakeControl<RecordTree>(kAttributeHandlers, kEventHandlers);
+}
+
+void RecordTree::Register(engine::ClassRegistry& registry) {
+  registry.Register("RecordTree", &RecordTree::Create);
+}
+
+}  // namespace browsers

@@ -1,0 +1,18 @@
+// The songs of the opened playlist. A control type: its factory builds the object and fills the
+// handler tables declared at the top of the .cpp; the handlers come with the playlists' behaviour.
+#pragma once
+
+#include <memory>
+
+#include "browsers/viewed_control.h"
+#include "engine/class_registry.h"
+
+namespace playlists {
+
+class PlaylistFileLister : public browsers::ViewedControl {
+ public:
+  static std::unique_ptr<engine::Control> Create();
+  static void Register(engine::ClassRegistry& registry);
+};
+
+}  // namespace playlists
