@@ -1,0 +1,47 @@
+// The shared-memory channel between the main program, the worker and the installer: its byte
+// layout (a format every process shares) and the C++ helpers of the library's own callers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kom/zrt_kom.h"
+
+namespace kom {
+
+namespace layout {
+constexpr size_t kSize = 210000;
+constexpr size_t kSlotStride = 30000;      // slot s starts at s * kSlotStride
+constexpr size_t kSlotTextArea = 29800;    // the only bytes of a slot that a write may touch
+constexpr size_t kJobGuard = 29999;        // last byte of the job slot
+constexpr size_t kStatusGuard = 59900;     // ends the status slot's text at the latest
+constexpr size_t kVariable0 = 59980;       // variable i lies at kVariable0 - 4 * i
+constexpr int kVariableCount = 10;
+constexpr size_t kRingPlayOffset = 59996;
+constexpr size_t kAudioRing = 60000;
+constexpr int32_t kAudioRingSize = 141120;
+constexpr int kSlotCount = 2;
+
+// The longest text slot `slot` can hold: up to its guard byte.
+constexpr size_t MaxSlotText(int slot) {
+  return slot == 0 ? kJobGuard : kStatusGuard - kSlotStride;
+}
+}  // namespace layout
+
+// The channel variables that have a meaning.
+constexpr int kVarPitch = 0;        // playback rate in Hz
+constexpr int kVarSeek = 1;         // seek position, per mille
+constexpr int kVarJog = 2;          // jog value; kJogOff means off
+constexpr int kVarMixerVolume = 9;  // software mixer control value + 1; 0 never set
+constexpr int32_t kJogOff = 88888;
+
+// Reads a slot's text, at most up to its guard byte, without any buffer of the caller's.
+// Empty for a slot outside 0..1 or without channel.
+std::string ReadSlot(int slot);
+
+// The player's offset in the audio ring (whole-word access); 0 without channel.
+int32_t LoadRingPlayOffset();
+void StoreRingPlayOffset(int32_t offset);
+
+}  // namespace kom

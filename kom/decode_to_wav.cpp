@@ -1,0 +1,131 @@
+#include "kom/decode_to_wav.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "kom/sound_player.h"
+
+namespace kom {
+
+namespace {
+
+void Put32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+void Put16(uint8_t* at, uint16_t value) {
+  at[0] = uint8_t(value);
+  at[1] = uint8_t(value >> 8);
+}
+
+bool WriteHeader(std::FILE* file, int64_t data_bytes) {
+  const auto header = CanonicalWavHeader(uint32_t(std::clamp<int64_t>(data_bytes, 0, UINT32_MAX - 36)));
+  return std::fseek(file, 0, SEEK_SET) == 0 &&
+         std::fwrite(header.data(), 1, header.size(), file) == header.size();
+}
+
+}  // namespace
+
+std::array<uint8_t, kWavHeaderBytes> CanonicalWavHeader(uint32_t data_bytes) {
+  std::array<uint8_t, kWavHeaderBytes> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  Put32(&h[4], data_bytes + 36);
+  std::memcpy(&h[8], "WAVE", 4);
+  std::memcpy(&h[12], "fmt ", 4);
+  Put32(&h[16], 16);
+  Put16(&h[20], 1);
+  Put16(&h[22], 2);
+  Put32(&h[24], 44100);
+  Put32(&h[28], 176400);
+  Put16(&h[32], 4);
+  Put16(&h[34], 16);
+  std::memcpy(&h[36], "data", 4);
+  Put32(&h[40], data_bytes);
+  return h;
+}
+
+void WavDecodeJob::Abandon() {
+  prepared_ = false;
+  FreeStream();
+}
+
+void WavDecodeJob::FreeStream() {
+  if (stream_ != 0) BASSDEC_StreamFree(stream_);
+  stream_ = 0;
+}
+
+int WavDecodeJob::Prepare(const std::string& source, const std::string& target) {
+  FreeStream();  // a decode prepared before gives way
+  prepared_ = false;
+  std::FILE* file = std::fopen(target.c_str(), "wb");
+  if (file == nullptr) return 0;
+  DecoderHandle handle = 0;
+  try {
+    handle = BASSDEC_StreamInitialize(0, source.c_str(), 0, 0, kStreamDecode);
+  } catch (...) {
+    BASSDEC_Free();
+    std::fclose(file);
+    return 2000;
+  }
+  if (handle == 0) {
+    std::fclose(file);
+    return 0;
+  }
+  BASSDEC_ChannelSetLooping(handle, 0);
+  int rate = 0, flags = 0;
+  const int64_t length = BASSDEC_StreamGetLength(handle, 0);
+  BASSDEC_ChannelGetInfo(handle, &rate, &flags);
+  stereo_ = (flags & kChannelMono) == 0;
+  step_ = SourceStep(rate, stereo_);
+  title_length_ = std::max<int64_t>(length, 0) * kBlock20ms / step_;
+  written_ = 0;
+  stream_ = handle;
+  target_ = target;
+  const bool ok = WriteHeader(file, title_length_);
+  std::fclose(file);
+  if (!ok) {
+    FreeStream();
+    return 0;
+  }
+  prepared_ = true;
+  return 1;
+}
+
+int WavDecodeJob::Step(int force) {
+  if (!prepared_) return 1000;
+  std::FILE* file = std::fopen(target_.c_str(), "r+b");
+  if (file == nullptr) {
+    prepared_ = false;
+    FreeStream();
+    return 1000;
+  }
+  const int32_t want = kDecodeStepBytes / kBlock20ms * step_;
+  int32_t got = -1;
+  try {
+    got = BASSDEC_ChannelDecode(stream_, work_.data(), uint32_t(want));
+  } catch (...) {
+  }
+  if (got < 0) return Finish(file);  // the stream is gone (freed by SoundClose): end here
+  std::memset(work_.data() + got, 0, size_t(want - got));  // the last block ends in silence
+  ExpandTo44k(work_.data(), kDecodeStepBytes, step_, stereo_);
+  size_t wrote = 0;
+  if (std::fseek(file, 0, SEEK_END) == 0) wrote = std::fwrite(work_.data(), 1, work_.size(), file);
+  written_ += int64_t(wrote);
+  const int64_t hundredth = title_length_ / 100;
+  if (wrote == work_.size() && written_ < title_length_ && force != kForceFinish && hundredth > 0) {
+    std::fclose(file);
+    // 1000 means finished to the caller, so an unfinished file never reports it.
+    return int(std::min<int64_t>((written_ * 10 + 50) / hundredth, 999));
+  }
+  return Finish(file);
+}
+
+int WavDecodeJob::Finish(std::FILE* file) {
+  WriteHeader(file, written_);
+  prepared_ = false;
+  FreeStream();
+  std::fclose(file);
+  return 1000;
+}
+
+}  // namespace kom

@@ -1,0 +1,48 @@
+#pragma once
+// Decoding a sound file into a 44100 Hz 16-bit stereo WAV file in steps of 160 ms that the
+// caller drives. All calls on the caller's thread.
+#include <array>
+#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kom/decoder.h"
+
+namespace kom {
+
+constexpr int32_t kWavHeaderBytes = 44;
+constexpr int32_t kDecodeStepBytes = 28224;  // 160 ms of output
+constexpr int kForceFinish = 1000;
+
+// The canonical 44-byte header of a 44100 Hz 16-bit stereo PCM file.
+std::array<uint8_t, kWavHeaderBytes> CanonicalWavHeader(uint32_t data_bytes);
+
+class WavDecodeJob {
+ public:
+  WavDecodeJob() : work_(kDecodeStepBytes) {}
+  // Creates `target` with a provisional header and opens `source`. 1 prepared; 0 the target
+  // cannot be created or the source not opened; 2000 the decoder faulted.
+  int Prepare(const std::string& source, const std::string& target);
+  // Appends one step; the per mille done, 1000 when finished (or nothing is prepared).
+  int Step(int force);
+  bool Prepared() const { return prepared_; }
+  int64_t TitleLength() const { return title_length_; }
+  // Gives up a prepared decode; its file keeps the provisional header.
+  void Abandon();
+
+ private:
+  int Finish(std::FILE* file);
+  void FreeStream();
+
+  bool prepared_ = false;
+  DecoderHandle stream_ = 0;
+  std::string target_;
+  int64_t title_length_ = 0;
+  int64_t written_ = 0;
+  int32_t step_ = 3528;
+  bool stereo_ = true;
+  std::vector<uint8_t> work_;
+};
+
+}  // namespace kom

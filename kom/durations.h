@@ -1,0 +1,17 @@
+#pragma once
+// Playing times of sound files and of CD tracks named "<letter>:/TrackNN.cda".
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kom {
+
+constexpr int32_t kLongestDurationMs = 7200000;
+
+// The CD track number that a track file name gives (two characters before ".cda" in any case,
+// found from the third character on); nullopt when the name is no track file.
+std::optional<int> TrackNumberOfName(const std::string& path);
+// Playing time in ms; 0 when it cannot be told or exceeds two hours.
+int32_t Duration(const std::string& path);
+
+}  // namespace kom

@@ -1,0 +1,159 @@
+// Decoding to WAV files through SoundPlay with a target and SoundSchritt.
+#include <gtest/gtest.h>
+
+#include "kom/decode_to_wav.h"
+#include "kom/decoder.h"
+#include "kom/tests/sound_fixtures.h"
+#include "kom/zrt_kom_sound.h"
+
+namespace kom {
+namespace {
+
+using fixtures::TempDir;
+
+// Runs the steps to the end; the per-mille results in order.
+std::vector<int> Steps(int limit = 100000) {
+  std::vector<int> results;
+  for (int i = 0; i < limit; ++i) {
+    results.push_back(SoundSchritt(0));
+    if (results.back() == 1000) break;
+  }
+  return results;
+}
+
+void ExpectCanonical(const std::string& file) {
+  ASSERT_GE(file.size(), 44u);
+  const uint32_t data = uint32_t(file.size() - 44);
+  const auto header = CanonicalWavHeader(data);
+  EXPECT_EQ(file.substr(0, 44), std::string(header.begin(), header.end()));
+}
+
+TEST(SoundDecode, Mp3EqualsLibmpg123SampleForSample) {
+  TempDir dir;
+  const std::string mp3 = dir.File("a.mp3"), wav = dir.File("a.wav");
+  ASSERT_TRUE(fixtures::EncodeMp3(mp3, fixtures::Tone(5 * 44100, 2, 44100), 44100, 2, 128));
+  const std::vector<int16_t> reference = fixtures::Mpg123Decode(mp3);
+  ASSERT_EQ(SoundPlay(mp3.c_str(), 0, wav.c_str()), 1);
+  const std::vector<int> steps = Steps();
+  EXPECT_EQ(steps.back(), 1000);
+  const std::string file = fixtures::ReadFile(wav);
+  ExpectCanonical(file);
+  const std::vector<int16_t> data = fixtures::Samples(file, 44);
+  // Whole steps: the decode, then silence up to the end of the last step.
+  EXPECT_EQ((file.size() - 44) % 28224, 0u);
+  ASSERT_GE(data.size(), reference.size());
+  EXPECT_LT(data.size() - reference.size(), 28224u / 2);
+  EXPECT_TRUE(std::equal(reference.begin(), reference.end(), data.begin()));
+  EXPECT_TRUE(std::all_of(data.begin() + long(reference.size()), data.end(),
+                          [](int16_t s) { return s == 0; }));
+}
+
+// A 44100 Hz stereo source of 1,000,000 bytes: 28, 56, ... and the 36th step finishes.
+TEST(SoundDecode, WorkedNumbersOfAMillionBytes) {
+  TempDir dir;
+  const std::vector<int16_t> pcm = fixtures::Ramp(250000, 2);
+  fixtures::WriteFile(dir.File("a.wav"), fixtures::WavBytes(pcm, 44100, 2, 16));
+  ASSERT_EQ(SoundPlay(dir.File("a.wav").c_str(), 0, dir.File("out.wav").c_str()), 1);
+  const std::string provisional = fixtures::ReadFile(dir.File("out.wav"));
+  const auto header = CanonicalWavHeader(1000000);
+  EXPECT_EQ(provisional, std::string(header.begin(), header.end()));
+
+  const std::vector<int> steps = Steps();
+  ASSERT_EQ(steps.size(), 36u);
+  for (size_t k = 1; k < 36; ++k) EXPECT_EQ(steps[k - 1], int((k * 282240 + 50) / 10000)) << k;
+  EXPECT_EQ(steps[0], 28);
+  EXPECT_EQ(steps[1], 56);
+  const std::string file = fixtures::ReadFile(dir.File("out.wav"));
+  EXPECT_EQ(file.size(), 44u + 36 * 28224);
+  ExpectCanonical(file);
+  const std::vector<int16_t> data = fixtures::Samples(file, 44);
+  EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), data.begin()));
+  EXPECT_TRUE(std::all_of(data.begin() + long(pcm.size()), data.end(), [](int16_t s) { return s == 0; }));
+  EXPECT_EQ(SoundSchritt(0), 1000);  // nothing prepared any more
+}
+
+struct ExpandCase {
+  int rate;
+  int channels;
+  size_t source_frames;
+  size_t output_bytes;  // whole title in output bytes
+};
+
+class DecodeRates : public testing::TestWithParam<ExpandCase> {};
+
+TEST_P(DecodeRates, EveryStepWrites160msOfTheWholeTitle) {
+  const ExpandCase c = GetParam();
+  TempDir dir;
+  const std::vector<int16_t> pcm = fixtures::Ramp(int64_t(c.source_frames), c.channels);
+  fixtures::WriteFile(dir.File("a.wav"), fixtures::WavBytes(pcm, c.rate, c.channels, 16));
+  ASSERT_EQ(SoundPlay(dir.File("a.wav").c_str(), 0, dir.File("out.wav").c_str()), 1);
+  Steps();
+  const std::string file = fixtures::ReadFile(dir.File("out.wav"));
+  ExpectCanonical(file);
+  EXPECT_EQ(file.size() - 44, (c.output_bytes + 28223) / 28224 * 28224);
+  // The last source frame is there, in its left and right channel.
+  const std::vector<int16_t> data = fixtures::Samples(file, 44);
+  const size_t last = c.output_bytes / 2 - 2;
+  EXPECT_EQ(data[last], pcm[pcm.size() - size_t(c.channels)]);
+  EXPECT_EQ(data[last + 1], pcm.back());
+  EXPECT_EQ(data[last + 2], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundDecode, DecodeRates,
+                         testing::Values(ExpandCase{22050, 1, 22050, 176400},
+                                         ExpandCase{11025, 2, 11025, 176400},
+                                         // 80 source frames make 441: no tail is cut off
+                                         ExpandCase{8000, 1, 8000, 176400}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.rate) +
+                                  (info.param.channels == 2 ? "_stereo" : "_mono");
+                         });
+
+TEST(SoundDecode, ForcedFinishAndShortSources) {
+  TempDir dir;
+  fixtures::WriteFile(dir.File("long.wav"), fixtures::WavBytes(fixtures::Ramp(100000, 2), 44100, 2, 16));
+  ASSERT_EQ(SoundPlay(dir.File("long.wav").c_str(), 0, dir.File("f.wav").c_str()), 1);
+  EXPECT_EQ(SoundSchritt(1000), 1000);
+  EXPECT_EQ(fixtures::ReadFile(dir.File("f.wav")).size(), 44u + 28224);
+  ExpectCanonical(fixtures::ReadFile(dir.File("f.wav")));
+
+  // Closing the player frees every stream: the decode ends with what it has written.
+  ASSERT_EQ(SoundPlay(dir.File("long.wav").c_str(), 0, dir.File("c.wav").c_str()), 1);
+  EXPECT_LT(SoundSchritt(0), 1000);
+  SoundClose();
+  EXPECT_EQ(SoundSchritt(0), 1000);
+  EXPECT_EQ(fixtures::ReadFile(dir.File("c.wav")).size(), 44u + 28224);
+  ExpectCanonical(fixtures::ReadFile(dir.File("c.wav")));
+
+  // Shorter than the per-mille arithmetic can count (and empty): done at the first step.
+  for (int frames : {10, 0}) {
+    fixtures::WriteFile(dir.File("short.wav"), fixtures::WavBytes(fixtures::Ramp(frames, 2), 44100, 2, 16));
+    ASSERT_EQ(SoundPlay(dir.File("short.wav").c_str(), 0, dir.File("s.wav").c_str()), 1);
+    EXPECT_EQ(SoundSchritt(0), 1000) << frames;
+    ExpectCanonical(fixtures::ReadFile(dir.File("s.wav")));
+  }
+}
+
+TEST(SoundDecode, FailuresAndASecondDecode) {
+  TempDir dir;
+  EXPECT_EQ(SoundSchritt(0), 1000);
+  fixtures::WriteFile(dir.File("a.wav"), fixtures::WavBytes(fixtures::Ramp(100000, 2), 44100, 2, 16));
+  EXPECT_EQ(SoundPlay(dir.File("a.wav").c_str(), 0, dir.File("no/such/folder/x.wav").c_str()), 0);
+  EXPECT_EQ(SoundGetPosition(), 1000);
+  SoundSetPosition(0);
+  EXPECT_EQ(SoundPlay(dir.File("missing.mp3").c_str(), 0, dir.File("x.wav").c_str()), 0);
+  EXPECT_EQ(SoundGetPosition(), 1000);
+
+  // The stream of a decode that gives way to a new one is freed.
+  const DecoderHandle probe = BASSDEC_StreamInitialize(0, dir.File("a.wav").c_str(), 0, 0, 0);
+  BASSDEC_StreamFree(probe);
+  ASSERT_EQ(SoundPlay(dir.File("a.wav").c_str(), 0, dir.File("1.wav").c_str()), 1);
+  EXPECT_GT(BASSDEC_StreamGetLength(probe + 1, 0), 0);
+  ASSERT_EQ(SoundPlay(dir.File("a.wav").c_str(), 0, dir.File("2.wav").c_str()), 1);
+  EXPECT_EQ(BASSDEC_StreamGetLength(probe + 1, 0), -1);
+  Steps();
+  EXPECT_EQ(fixtures::ReadFile(dir.File("2.wav")).size(), 44u + 15 * 28224);
+}
+
+}  // namespace
+}  // namespace kom

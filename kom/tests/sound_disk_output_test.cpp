@@ -1,0 +1,85 @@
+// Titles played through the exports and SDL's disk audio driver: what the device was given is
+// exactly the decoded sound.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "kom/tests/channel_fixture.h"
+#include "kom/tests/sound_fixtures.h"
+#include "kom/zrt_kom_sound.h"
+
+namespace {
+
+using fixtures::TempDir;
+
+// Points SDL at the disk driver, writing as fast as the player fills.
+class DiskAudio {
+ public:
+  explicit DiskAudio(const std::string& file) {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+  }
+  ~DiskAudio() { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+};
+
+// Plays to the end; the sound the device wrote.
+std::vector<int16_t> PlayToTheEnd(const std::string& path, const std::string& raw, int value = 0,
+                                  const char* target = "") {
+  EXPECT_EQ(SoundPlay(path.c_str(), value, target), 1);
+  int max_time = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (SoundGetPosition() < 1000 && std::chrono::steady_clock::now() < deadline) {
+    max_time = std::max(max_time, SoundGetZeit());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(SoundGetPosition(), 1000);
+  EXPECT_GT(max_time, 0);
+  SoundClose();
+  EXPECT_EQ(SoundGetZeit(), 0);
+  return fixtures::Samples(fixtures::ReadFile(raw));
+}
+
+size_t LeadingZeros(const std::vector<int16_t>& v) {
+  return size_t(std::find_if(v.begin(), v.end(), [](int16_t s) { return s != 0; }) - v.begin());
+}
+
+// The device sounds silence until the player starts it; after that, exactly the expected sound.
+void ExpectSound(const std::vector<int16_t>& written, const std::vector<int16_t>& expected) {
+  ASSERT_GE(LeadingZeros(written), LeadingZeros(expected));
+  const size_t silence = LeadingZeros(written) - LeadingZeros(expected);
+  EXPECT_EQ(silence % 2, 0u);
+  const std::vector<int16_t> sound(written.begin() + long(silence), written.end());
+  ASSERT_GE(sound.size(), expected.size() * 99 / 100);
+  const size_t n = std::min(sound.size(), expected.size());
+  size_t first_difference = n;
+  for (size_t i = 0; i < n && first_difference == n; ++i) {
+    if (sound[i] != expected[i]) first_difference = i;
+  }
+  EXPECT_EQ(first_difference, n);
+}
+
+TEST(SoundDiskOutput, Mp3AndWavPlayAsDecoded) {
+  TempDir dir;
+  const std::string raw = dir.File("out.raw");
+  DiskAudio disk(raw);
+
+  const std::string mp3 = dir.File("a.mp3");
+  ASSERT_TRUE(fixtures::EncodeMp3(mp3, fixtures::Tone(2 * 44100, 2, 44100), 44100, 2, 128));
+  ExpectSound(PlayToTheEnd(mp3, raw), fixtures::Mpg123Decode(mp3));
+
+  // A 22050 Hz mono WAV: each sample sounds as two frames, left and right alike.
+  const std::vector<int16_t> mono = fixtures::Tone(22050, 1, 22050);
+  fixtures::WriteFile(dir.File("b.wav"), fixtures::WavBytes(mono, 22050, 1, 16));
+  std::vector<int16_t> expanded;
+  for (int16_t s : mono) expanded.insert(expanded.end(), {s, s, s, s});
+  ExpectSound(PlayToTheEnd(dir.File("b.wav"), raw), expanded);
+
+  // A grab's WAV file, played as it is written (here: already whole), by its final size.
+  const std::vector<int16_t> grab = fixtures::Tone(44100, 2, 44100);
+  fixtures::WriteFile(dir.File("c.wav"), fixtures::WavBytes(grab, 44100, 2, 16));
+  ExpectSound(PlayToTheEnd(dir.File("c.wav"), raw, int(grab.size() * 2), "CdPlay"), grab);
+}
+
+}  // namespace

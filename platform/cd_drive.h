@@ -1,0 +1,41 @@
+#pragma once
+// An audio CD in a drive or a CUE/BIN disc image (libcdio): table of contents and audio sectors.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+constexpr int kCdSectorBytes = 2352;    // 1/75 s of 44100 Hz 16-bit stereo
+constexpr int kCdFramesPerSecond = 75;
+
+struct CdTrack {
+  int number = 0;
+  int32_t first_lsn = 0;
+  int32_t sectors = 0;  // up to the next track or the lead-out
+  bool audio = true;
+};
+
+// One opened disc. Reads may come from any one thread at a time.
+class CdDrive {
+ public:
+  // Opens a device path or a CUE file; null when there is no readable disc.
+  static std::unique_ptr<CdDrive> Open(const std::string& device);
+  ~CdDrive();
+
+  const std::vector<CdTrack>& Tracks() const { return tracks_; }
+  int32_t LeadoutLsn() const { return leadout_; }
+  // Reads `count` audio sectors from `lsn` (kCdSectorBytes each, little-endian samples).
+  bool ReadAudio(int32_t lsn, uint32_t count, uint8_t* out);
+
+ private:
+  explicit CdDrive(void* cdio) : cdio_(cdio) {}
+  bool ReadToc();
+
+  void* cdio_;
+  std::vector<CdTrack> tracks_;
+  int32_t leadout_ = 0;
+};
+
+}  // namespace platform

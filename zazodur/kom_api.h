@@ -1,0 +1,55 @@
+// What the worker uses of libzrt_kom: the channel, the sound player and the CD-audio calls.
+// Every call answers 0 (or does nothing) when the library or the entry point is missing.
+#pragma once
+
+#include <cstdint>
+
+namespace zazodur {
+
+class KomApi {
+ public:
+  virtual ~KomApi() = default;
+
+  // Channel.
+  virtual int KomInit() = 0;
+  virtual int KomClose() = 0;
+  virtual int KomSetString(const char* text, int slot) = 0;
+  // Copies the slot's text and its NUL over the start of buffer (at least 30000 bytes).
+  virtual int KomGetString(char* buffer, int slot) = 0;
+  virtual int KomSetVar(int index, int value) = 0;
+  virtual int KomGetVar(int index) = 0;
+
+  // Sound player.
+  virtual int AHwnd(std::intptr_t window) = 0;
+  virtual int SoundPlay(const char* path, int number, const char* target) = 0;
+  virtual int SoundClose() = 0;
+  virtual int SoundPitch(int rate) = 0;
+  virtual int SoundGetPosition() = 0;
+  virtual int SoundSetPosition(int value) = 0;
+  virtual int SoundGetZeit() = 0;
+  virtual int ASeek(int percent) = 0;
+  virtual int AJog(int flag) = 0;
+  virtual int SoundGetError() = 0;
+  virtual int SoundSetError(int code) = 0;
+
+  // CD audio through the first CD drive.
+  virtual int cdplay(int track) = 0;
+  virtual int cdstop() = 0;
+  virtual int cdgettrackduration(int track) = 0;
+  virtual int cdsetposition(int perMille) = 0;
+  virtual int cdgetposition_pm() = 0;
+  virtual int cdgetposition_ms() = 0;
+};
+
+// Channel variables that carry the live playback controls.
+inline constexpr int kVarPitch = 0;
+inline constexpr int kVarSeek = 1;
+inline constexpr int kVarJog = 2;
+inline constexpr int kJogOff = 88888;
+
+inline constexpr int kJobSlot = 0;
+inline constexpr int kStatusSlot = 1;
+// Room for any slot text with its NUL.
+inline constexpr int kSlotBufferSize = 31000;
+
+}  // namespace zazodur

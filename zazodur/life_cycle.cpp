@@ -1,0 +1,103 @@
+// Start-up, the tick with its watch on the main program, and the ways the worker ends.
+#include <filesystem>
+
+#include "zazodur/worker.h"
+
+namespace zazodur {
+
+namespace {
+// Job numbers of the jobs the worker posts to itself when the main program has gone.
+constexpr const char* kWatchdogStopNumber = "2232213";
+constexpr const char* kWatchdogEndNumber = "9123129";
+}  // namespace
+
+std::string MakeTempFileName(const std::string& folder, int n) {
+  if (folder.empty()) return {};
+  std::string digits = std::to_string(n);
+  if (digits.size() < 2) digits.insert(0, 1, '0');
+  return folder + "/zrt_mp" + digits + ".tmp";
+}
+
+Worker::Worker(KomApi& kom, platform::FormLoop& loop, WorkerHost& host, WorkerPaths paths)
+    : kom_(kom), loop_(loop), host_(host), slotBuffer_(kSlotBufferSize, ' '),
+      random_(std::random_device{}()) {
+  state_.paths = std::move(paths);
+}
+
+void Worker::Start() {
+  state_.watchdogLimit = 60;
+  kom_.KomInit();
+  state_.processIdText = std::to_string(host_.ProcessId());
+  loop_.AddTimer(kTickInterval, [this] { Tick(); });
+}
+
+void Worker::Tick() {
+  if (state_.ended) return;
+  // While encoding, only every second tick works.
+  state_.encodeTickCount += 1;
+  if (state_.statusWord == "encode" && state_.encodeTickCount < 2) return;
+  state_.encodeTickCount = 0;
+  if (state_.watchdogCount > 4) {
+    state_.watchdogCount = 0;
+    MainProgramCheck();
+  }
+  state_.watchdogCount += 1;
+  WriteStatus();
+}
+
+// Once the main program has been seen, 13 missed checks end the worker; before that, 61.
+// From the third miss on a stop job halts whatever plays.
+void Worker::MainProgramCheck() {
+  if (host_.MainProgramPresent()) {
+    state_.watchdogMisses = 0;
+    state_.watchdogLimit = 12;
+    return;
+  }
+  loop_.Sleep(100);
+  state_.watchdogMisses += 1;
+  if (state_.watchdogMisses >= 3 && state_.watchdogMisses <= 20)
+    PostOwnJob(kWatchdogStopNumber, "stop");
+  if (state_.watchdogMisses > state_.watchdogLimit) PostOwnJob(kWatchdogEndNumber, "end");
+}
+
+void Worker::PostOwnJob(const char* number, const char* command) {
+  jobs::JobTextBuilder job(std::stoll(number));
+  job.Add("command", command);
+  kom_.KomSetString(job.Close().c_str(), kJobSlot);
+}
+
+void Worker::DeleteTempFile() {
+  if (state_.paths.tempFile.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(state_.paths.tempFile, ignored);
+}
+
+// The temporary folder belongs to this run alone; it goes when the worker ends.
+void Worker::RemoveTempFolder() {
+  if (state_.paths.tempFile.empty()) return;
+  DeleteTempFile();
+  std::error_code ignored;
+  std::filesystem::remove(std::filesystem::path(state_.paths.tempFile).parent_path(), ignored);
+}
+
+void Worker::Unload() {
+  AktuellerStop();
+  kom_.KomClose();
+  RemoveTempFolder();
+}
+
+void Worker::FatalExit() {
+  if (state_.ended) return;
+  kom_.KomSetString("", kJobSlot);
+  if (devices_.unloadForms) devices_.unloadForms();
+  state_.burn.writerFormLoaded = 0;
+  state_.device.grabFormLoaded = 0;
+  Unload();
+  loop_.Sleep(10);
+  kom_.KomSetString("?", kStatusSlot);  // tells the main program the worker died of a fault
+  kom_.KomClose();
+  state_.ended = true;
+  host_.EndProcess(kFatalExitCode);
+}
+
+}  // namespace zazodur

@@ -1,0 +1,64 @@
+// zazodur: the hidden worker. "zazodur test [folder]" adds the console test panel.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/form_loop.h"
+#include "platform/places.h"
+#include "platform/presence_lock.h"
+#include "zazodur/kom_library.h"
+#include "zazodur/test_panel.h"
+#include "zazodur/worker.h"
+
+namespace {
+
+constexpr const char* kWorkerPresence = "Wubo_Kom";
+constexpr const char* kMainProgramPresence = "Wubo Tunegarden";
+
+class ProcessHost final : public zazodur::WorkerHost {
+ public:
+  bool MainProgramPresent() override { return platform::PresenceLock::IsHeld(kMainProgramPresence); }
+  void EndProcess(int code) override {
+    // Only the output streams: flushing all would wait for the lock of a blocked stdin read.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+  }
+  int ProcessId() override { return static_cast<int>(::getpid()); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::FormLoop::BlockTerminationSignals();  // before any thread exists
+  // One worker at a time; a second one ends before it touches the channel.
+  auto presence = platform::PresenceLock::TryAcquire(kWorkerPresence);
+  if (!presence) return 0;
+
+  const platform::Places& places = platform::Places::Get();
+  platform::SystemClock clock;
+  platform::FormLoop loop(clock);
+  zazodur::KomLibrary kom(places.InstallFolder() + "/libzrt_kom.so");
+  ProcessHost host;
+  zazodur::Worker worker(kom, loop, host,
+                         {zazodur::MakeTempFileName(places.PrivateTempFolder(), 0),
+                          places.StateFolder() + "/", places.ProgramFolder() + "/"});
+  worker.Start();
+  loop.WatchTerminationSignals([&] {
+    worker.Unload();
+    host.EndProcess(0);
+  });
+
+  std::optional<zazodur::TestPanel> panel;
+  if (argc >= 2 && std::string_view(argv[1]) == "test") {
+    panel.emplace(kom, loop, argc >= 3 ? argv[2] : "", std::cout);
+    worker.OnJobRead([&](const std::string& text) { panel->ShowJobRead(text); });
+    panel->Start();
+    panel->WatchInput(std::cin);
+  }
+  loop.Run();
+  return 0;
+}

@@ -1,0 +1,81 @@
+// The play job: a sound file through the player, or an audio-CD track ("TrackNN.cda") through
+// the drive ("analog") or grabbed into the temporary file while the player follows it.
+#include <cmath>
+
+#include "zazodur/worker.h"
+
+namespace zazodur {
+
+namespace {
+
+// The track number stands in the two characters before ".cda"; none gives 0.
+int TrackNumber(const std::string& name, std::size_t cdaPos) {
+  if (cdaPos < 2) return 0;
+  return jobs::LeadingNumber(std::string_view(name).substr(cdaPos - 2, 2));
+}
+
+constexpr int kBytesPerMs = 176;  // 44.1 kHz 16-bit stereo, as the player counts it
+
+}  // namespace
+
+void Worker::PlayJob() {
+  if (state_.playJobDepth > 0) return;  // re-entered from the status cycles of its own waits
+  state_.playJobDepth += 1;
+  if (state_.statusWord != "play") {
+    state_.statusWord = "play";
+    state_.analogCdPlaying = false;
+    state_.digitalCdPlaying = false;
+    const std::string name = state_.job.files[0];
+    const std::size_t cdaPos = name.find(".cda");  // letter case counts
+    if (cdaPos == std::string::npos) {
+      CommandRouter("play", "start", name);
+    } else {
+      const int track = TrackNumber(name, cdaPos);
+      state_.device.grabProgress = 0;
+      state_.device.grabTrackLength = 0;
+      if (state_.job.analog != 0) {
+        state_.analogCdPlaying = true;
+        kom_.cdplay(track);
+        state_.cdTrackLength = kom_.cdgettrackduration(track);
+      } else {
+        PlayDigitalCdTrack(track);
+      }
+    }
+  }
+  state_.playJobDepth -= 1;
+}
+
+// Plays the WAV file that the grab device is writing, once about 0.8 MiB of it is there, and
+// follows the grab until it ends or the job is replaced.
+void Worker::PlayDigitalCdTrack(int track) {
+  state_.digitalCdPlaying = true;
+  state_.job.quality = 0;
+  if (!devices_.grab) {
+    // Without the grab device the track cannot be read: report it as ended, as an unplayable
+    // file is, so that the listener moves on.
+    kom_.SoundSetPosition(1000);
+    return;
+  }
+  CommandRouter("grab", "start", "", state_.paths.tempFile, std::to_string(track));
+
+  int threshold = 0;
+  if (state_.device.grabTrackLength != 0) {
+    const double trackMebibytes = state_.device.grabTrackLength * kBytesPerMs / 1024.0 / 1024.0;
+    threshold = static_cast<int>(std::nearbyint(0.8 / trackMebibytes * 1000 + 2));
+  }
+  for (int pass = 1; state_.statusWord == "play" && pass < 16; ++pass) {
+    if (state_.device.grabProgress > threshold) break;
+    loop_.PumpOnce();
+    loop_.Sleep(25);
+  }
+
+  kom_.AHwnd(0);
+  kom_.SoundPlay(state_.paths.tempFile.c_str(), state_.device.grabTrackLength * kBytesPerMs, "cdplay");
+  while (state_.statusWord == "play" && state_.device.grabProgress < 1000 && !state_.ended) {
+    WriteStatus();
+    loop_.PumpOnce();
+    loop_.Sleep(30);
+  }
+}
+
+}  // namespace zazodur

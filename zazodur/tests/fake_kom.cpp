@@ -1,0 +1,118 @@
+#include "zazodur/tests/fake_kom.h"
+
+#include <cstring>
+
+#include "commands/job_texts.h"
+
+namespace zazodur::testing {
+
+int FakeKom::KomInit() {
+  if (mapped == 0) vars[kVarJog] = kJogOff;
+  mapped = 1;
+  return 0;
+}
+
+int FakeKom::KomClose() {
+  mapped = 0;
+  calls.push_back("KomClose");
+  return 0;
+}
+
+int FakeKom::KomSetString(const char* text, int slot) {
+  KomInit();
+  if (slot < 0 || slot > 1) return 1;
+  slots[slot] = text;
+  if (slot == 1) ++statusWrites;
+  return 0;
+}
+
+int FakeKom::KomGetString(char* buffer, int slot) {
+  KomInit();
+  if (slot < 0 || slot > 1) return 1;
+  if (slot == 0) {
+    ++jobSlotReads;
+    if (beforeJobSlotRead) beforeJobSlotRead();
+  }
+  std::memcpy(buffer, slots[slot].c_str(), slots[slot].size() + 1);
+  return 0;
+}
+
+int FakeKom::KomSetVar(int index, int value) {
+  if (index < 0 || index > 9) return 1;
+  vars[index] = value;
+  return 0;
+}
+
+int FakeKom::KomGetVar(int index) { return index >= 0 && index <= 9 ? vars[index] : 0; }
+
+int FakeKom::SoundPlay(const char* path, int number, const char* target) {
+  calls.push_back("SoundPlay " + std::string(path) + "," + std::to_string(number) + "," + target);
+  if (soundPlayResult == 0) position = 1000;
+  return soundPlayResult;
+}
+
+int FakeKom::SoundClose() {
+  calls.push_back("SoundClose");
+  playTime = 0;
+  return 1;
+}
+
+int FakeKom::SoundPitch(int rate) {
+  calls.push_back("SoundPitch " + std::to_string(rate));
+  return 1;
+}
+
+int FakeKom::SoundSetPosition(int value) {
+  position = value;
+  return 1;
+}
+
+int FakeKom::ASeek(int percent) {
+  calls.push_back("ASeek " + std::to_string(percent));
+  return 1;
+}
+
+int FakeKom::AJog(int flag) {
+  calls.push_back("AJog " + std::to_string(flag));
+  return 1;
+}
+
+int FakeKom::SoundSetError(int code) {
+  errorCell = code;
+  return 1;
+}
+
+int FakeKom::cdplay(int track) {
+  calls.push_back("cdplay " + std::to_string(track));
+  return 0;
+}
+
+int FakeKom::cdstop() {
+  calls.push_back("cdstop");
+  return -1;
+}
+
+int FakeKom::cdgettrackduration(int track) {
+  calls.push_back("cdgettrackduration " + std::to_string(track));
+  return cdTrackSeconds;
+}
+
+int FakeKom::cdsetposition(int perMille) {
+  calls.push_back("cdsetposition " + std::to_string(perMille));
+  return 0;
+}
+
+int FakeKom::Count(const std::string& prefix) const {
+  int n = 0;
+  for (const std::string& call : calls)
+    if (call.starts_with(prefix)) ++n;
+  return n;
+}
+
+std::string Job(int number, std::vector<std::pair<std::string, std::string>> entries) {
+  jobs::JobTextBuilder job(number);
+  for (const auto& [key, value] : entries) job.Add(key, value);
+  return job.Close();
+}
+
+}  // namespace zazodur::testing

@@ -1,0 +1,363 @@
+// The real worker program against a channel of its own, with SDL's dummy audio: it plays
+// generated WAV and MP3 files, follows the channel variables, stops, ends and watches the main
+// program's presence.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <lame/lame.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "commands/job_texts.h"
+#include "platform/fakes/temporary_places.h"
+#include "platform/presence_lock.h"
+#include "zazodur/kom_library.h"
+
+extern char** environ;
+
+namespace zazodur {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The worker and this test share places, channel name and a private TMPDIR.
+const std::string& Root() {
+  static const std::string& root = [] () -> const std::string& {
+    const std::string& r = platform::fakes::UseTemporaryPlaces();
+    fs::create_directories(r + "/tmp");
+    ::setenv("TMPDIR", (r + "/tmp").c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card here; a chosen driver stays
+    fs::create_directories(r + "/media");
+    return r;
+  }();
+  return root;
+}
+const bool kPlacesReady = (Root(), true);
+
+KomLibrary& Kom() {
+  static KomLibrary kom(std::string(TG_STAGE_DIR) + "/libzrt_kom.so");
+  return kom;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+std::string ReadSlot(int slot) {
+  std::string buffer(kSlotBufferSize, '\0');
+  Kom().KomGetString(buffer.data(), slot);
+  return buffer.c_str();
+}
+
+jobs::StatusRecord Status() { return jobs::ParseStatusText(ReadSlot(kStatusSlot)); }
+
+// Posted as the main program posts: blanks first, then the text.
+void PostJob(const std::string& text) {
+  Kom().KomSetString(std::string(29000, ' ').c_str(), kJobSlot);
+  Kom().KomSetString(text.c_str(), kJobSlot);
+}
+
+void PostPlay(int number, const std::string& file) {
+  jobs::JobTextBuilder job(number);
+  job.Add("command", "play");
+  job.Add("analog", "0");
+  job.AddFile(0, file);
+  job.Add("loopmode", "0");
+  PostJob(job.Close());
+}
+
+void PostCommand(int number, const char* command) {
+  jobs::JobTextBuilder job(number);
+  job.Add("command", command);
+  PostJob(job.Close());
+}
+
+std::vector<int16_t> Sine(double seconds) {
+  const int frames = static_cast<int>(seconds * 44100);
+  std::vector<int16_t> pcm(frames * 2);
+  for (int i = 0; i < frames; ++i)
+    pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 44100));
+  return pcm;
+}
+
+std::string MakeWav(const std::string& name, double seconds) {
+  std::vector<int16_t> pcm = Sine(seconds);
+  const uint32_t data = static_cast<uint32_t>(pcm.size() * 2);
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  std::string header = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(2) +
+                       u32(44100) + u32(176400) + u16(4) + u16(16) + "data" + u32(data);
+  std::string path = Root() + "/media/" + name;
+  std::ofstream out(path, std::ios::binary);
+  out << header;
+  out.write(reinterpret_cast<const char*>(pcm.data()), data);
+  return path;
+}
+
+std::string MakeMp3(const std::string& path, double seconds) {
+  std::vector<int16_t> pcm = Sine(seconds);
+  lame_global_flags* lame = lame_init();
+  lame_set_in_samplerate(lame, 44100);
+  lame_set_num_channels(lame, 2);
+  lame_set_brate(lame, 128);
+  lame_init_params(lame);
+  std::vector<unsigned char> mp3(pcm.size() * 2 + 7200);
+  int n = lame_encode_buffer_interleaved(lame, pcm.data(), static_cast<int>(pcm.size() / 2),
+                                         mp3.data(), static_cast<int>(mp3.size()));
+  n += lame_encode_flush(lame, mp3.data() + n, static_cast<int>(mp3.size()) - n);
+  lame_close(lame);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(mp3.data()), n);
+  return path;
+}
+
+// The staged worker as a child process; killed and reaped when the object goes.
+class WorkerProcess {
+ public:
+  explicit WorkerProcess(std::vector<std::string> args = {}, bool withPipes = false) {
+    std::vector<std::string> argv{std::string(TG_STAGE_DIR) + "/runtime/zazodur"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int in[2], out[2];
+    if (withPipes) {
+      EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+      EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    }
+    EXPECT_EQ(posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (withPipes) {
+      ::close(in[0]);
+      ::close(out[1]);
+      stdin_ = in[1];
+      stdout_ = out[0];
+    }
+  }
+  ~WorkerProcess() {
+    if (running_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (stdin_ >= 0) ::close(stdin_);
+    if (stdout_ >= 0) ::close(stdout_);
+  }
+
+  pid_t Pid() const { return pid_; }
+  // The exit code once the process has ended within timeoutMs; -1 otherwise.
+  int WaitExit(int timeoutMs) {
+    int code = -1;
+    WaitUntil([&] {
+      int status = 0;
+      if (running_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+        running_ = false;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      return !running_;
+    }, timeoutMs);
+    return code;
+  }
+  void Type(const std::string& line) {
+    std::string text = line + "\n";
+    ASSERT_EQ(::write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Reads standard output until it holds needle; false after timeoutMs.
+  bool ReadUntil(const std::string& needle, int timeoutMs) {
+    return WaitUntil([&] {
+      pollfd p{stdout_, POLLIN, 0};
+      while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        char buffer[4096];
+        ssize_t n = ::read(stdout_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        output_.append(buffer, n);
+      }
+      return output_.find(needle) != std::string::npos;
+    }, timeoutMs);
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool running_ = true;
+  int stdin_ = -1, stdout_ = -1;
+  std::string output_;
+};
+
+class WorkerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kPlacesReady);
+    ASSERT_TRUE(fs::exists(std::string(TG_STAGE_DIR) + "/libzrt_kom.so"));
+    mainProgram_ = platform::PresenceLock::TryAcquire("Wubo Tunegarden");
+    ASSERT_TRUE(mainProgram_);
+    ASSERT_EQ(Kom().KomInit(), 0);
+    Kom().KomSetString("", kJobSlot);
+    Kom().KomSetString("", kStatusSlot);
+    Kom().KomSetVar(kVarPitch, 44100);  // as the main program's player does at its start
+    Kom().KomSetVar(kVarSeek, 0);
+    Kom().KomSetVar(kVarJog, kJogOff);
+  }
+
+  // Waits for the status of job number with the word, then follows its progress to 1000.
+  std::vector<int> PlayToTheEnd(int number, int timeoutMs) {
+    std::vector<int> progress;
+    bool ended = WaitUntil([&] {
+      jobs::StatusRecord s = Status();
+      if (s.jobNumber != number || s.word != "play") return false;
+      if (progress.empty() || progress.back() != s.progress) progress.push_back(s.progress);
+      return s.progress == 1000;
+    }, timeoutMs);
+    EXPECT_TRUE(ended) << "last status: " << ReadSlot(kStatusSlot);
+    return progress;
+  }
+
+  bool TempFoldersLeft() const {
+    return !fs::is_empty(Root() + "/tmp");
+  }
+
+  std::unique_ptr<platform::PresenceLock> mainProgram_;
+};
+
+void ExpectRisingToTheEnd(const std::vector<int>& progress) {
+  ASSERT_GE(progress.size(), 3u);
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+  EXPECT_EQ(progress.back(), 1000);
+  EXPECT_LT(progress.front(), 500);
+}
+
+TEST_F(WorkerProcessTest, PlaysAWavAndAnMp3ToTheEnd) {
+  const std::string wav = MakeWav("one.wav", 1.0);
+  const std::string mp3 = MakeMp3(Root() + "/media/one.mp3", 1.0);
+  WorkerProcess worker;
+
+  PostPlay(0, wav);
+  ExpectRisingToTheEnd(PlayToTheEnd(0, 8000));
+  const std::string text = ReadSlot(kStatusSlot);
+  EXPECT_EQ(jobs::StatusLines(text).size(), 15u);
+  EXPECT_TRUE(text.ends_with("\r#Ende#"));
+  EXPECT_EQ(Status().processId, std::to_string(worker.Pid()));
+  EXPECT_EQ(Status().error, 0);
+
+  PostPlay(1, mp3);
+  ExpectRisingToTheEnd(PlayToTheEnd(1, 8000));
+}
+
+TEST_F(WorkerProcessTest, SeekPitchAndJogThroughTheChannelVariables) {
+  const std::string wav = MakeWav("long.wav", 6.0);
+  WorkerProcess worker;
+  PostPlay(0, wav);
+  ASSERT_TRUE(WaitUntil([] { return Status().word == "play" && Status().progress > 0; }, 5000));
+
+  Kom().KomSetVar(kVarSeek, 500);
+  ASSERT_TRUE(WaitUntil([] { return Status().progress >= 480; }, 3000)) << ReadSlot(kStatusSlot);
+
+  auto advance = [](int ms) {
+    int before = Status().playTime;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return Status().playTime - before;
+  };
+  const int normal = advance(600);
+  Kom().KomSetVar(kVarPitch, 88200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int fast = advance(600);
+  EXPECT_GT(fast, normal * 3 / 2) << "normal " << normal << " ms, fast " << fast << " ms";
+  Kom().KomSetVar(kVarPitch, 44100);
+
+  // A backward jog plays the file again from the same place towards its start.
+  const int forward = Status().progress;
+  Kom().KomSetVar(kVarJog, -44100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const int first = Status().progress;
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const int later = Status().progress;
+  EXPECT_LT(later, first) << "forward " << forward;
+  EXPECT_NEAR(first, forward, 250);
+}
+
+TEST_F(WorkerProcessTest, StopHaltsAndEndeEmptiesTheChannelAndEnds) {
+  const std::string wav = MakeWav("stop.wav", 6.0);
+  WorkerProcess worker;
+  PostPlay(0, wav);
+  ASSERT_TRUE(WaitUntil([] { return Status().progress > 0; }, 5000));
+
+  PostCommand(1, "stop");
+  ASSERT_TRUE(WaitUntil([] { return Status().word == "stop" && Status().jobNumber == 1; }, 2000));
+  EXPECT_EQ(Status().progress, 0);
+  EXPECT_TRUE(TempFoldersLeft());
+
+  PostCommand(2, "ende");
+  EXPECT_EQ(worker.WaitExit(3000), 0);
+  EXPECT_EQ(ReadSlot(kJobSlot), "");
+  EXPECT_EQ(ReadSlot(kStatusSlot), "");
+  EXPECT_FALSE(TempFoldersLeft());
+}
+
+TEST_F(WorkerProcessTest, ASecondWorkerEndsAtOnceAndLeavesTheFirstAlone) {
+  WorkerProcess first;
+  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+  WorkerProcess second;
+  EXPECT_EQ(second.WaitExit(2000), 0);
+  const int number = Status().statusNumber;
+  EXPECT_TRUE(WaitUntil([&] { return Status().statusNumber != number; }, 2000));
+  EXPECT_EQ(Status().processId, std::to_string(first.Pid()));
+}
+
+TEST_F(WorkerProcessTest, SigtermRunsTheUnloadSteps) {
+  WorkerProcess worker;
+  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+  ::kill(worker.Pid(), SIGTERM);
+  EXPECT_EQ(worker.WaitExit(3000), 0);
+  EXPECT_FALSE(TempFoldersLeft());
+}
+
+TEST_F(WorkerProcessTest, WatchdogEndsTheWorkerWhenTheMainProgramHasGone) {
+  const std::string wav = MakeWav("watched.wav", 30.0);
+  WorkerProcess worker;
+  PostPlay(0, wav);
+  ASSERT_TRUE(WaitUntil([] { return Status().word == "play"; }, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first check has seen it
+  mainProgram_.reset();
+  // The third missed check stops the song, the thirteenth ends the worker.
+  EXPECT_TRUE(WaitUntil([] { return Status().word == "stop"; }, 6000)) << ReadSlot(kStatusSlot);
+  EXPECT_EQ(worker.WaitExit(20000), 0);
+  EXPECT_EQ(ReadSlot(kStatusSlot), "");
+}
+
+TEST_F(WorkerProcessTest, TestPanelPostsSampleJobsTypedOnStandardInput) {
+  const std::string samples = Root() + "/samples";
+  fs::create_directories(samples);
+  MakeMp3(samples + "/test.mp3", 1.0);
+  WorkerProcess worker({"test", samples}, true);
+  ASSERT_TRUE(worker.ReadUntil("Play1", 3000));
+  worker.Type("Play1");
+  EXPECT_TRUE(worker.ReadUntil("Status play Fortschritt", 5000)) << worker.Output();
+  EXPECT_NE(worker.Output().find(samples + "/test.mp3"), std::string::npos);
+  EXPECT_TRUE(WaitUntil([] { return Status().jobNumber == 111; }, 2000));
+  worker.Type("nonsense");
+  EXPECT_TRUE(worker.ReadUntil("No button \"nonsense\"", 3000));
+  worker.Type("End");
+  EXPECT_EQ(worker.WaitExit(3000), 0) << worker.Output();
+}
+
+}  // namespace
+}  // namespace zazodur

@@ -1,0 +1,115 @@
+// The worker: one thread driven by a 200 ms tick that reads jobs from the channel, runs them
+// through the device controllers and writes its status back. Everything here runs on the
+// thread of the form loop; nothing is locked.
+#pragma once
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "platform/form_loop.h"
+#include "zazodur/kom_api.h"
+#include "zazodur/worker_state.h"
+
+namespace zazodur {
+
+// What the worker needs of its process.
+class WorkerHost {
+ public:
+  virtual ~WorkerHost() = default;
+  // Is the main program running (its presence "Wubo Tunegarden" held)?
+  virtual bool MainProgramPresent() = 0;
+  // Ends the process with code; does not return in the program (tests record it).
+  virtual void EndProcess(int code) = 0;
+  virtual int ProcessId() = 0;
+};
+
+// The temporary file of slot n in folder: "zrt_mp" and n in two digits; empty without folder.
+std::string MakeTempFileName(const std::string& folder, int n);
+
+// A command for a device controller: sub-command, value and three further arguments.
+struct DeviceCommand {
+  std::string command, value, arg4, arg5, arg6;
+};
+using DeviceController = std::function<void(const DeviceCommand&)>;
+
+// The grab, writer and encoder devices come with the CD and encode jobs; until one is plugged
+// in, the router ignores its commands and these hooks do nothing.
+struct DeviceHooks {
+  DeviceController grab, write, encode;
+  std::function<void()> abortWriter;  // abort a write that has not reported progress
+  std::function<void()> reloadGrab;   // re-initialise the grab control
+  std::function<void()> unloadForms;  // unload encoder, writer and grab at the end
+};
+
+class Worker {
+ public:
+  static constexpr platform::Millis kTickInterval = 200;
+  static constexpr int kMaxStatusDepth = 4;
+  static constexpr int kFatalExitCode = 3;
+
+  Worker(KomApi& kom, platform::FormLoop& loop, WorkerHost& host, WorkerPaths paths);
+
+  WorkerState& state() { return state_; }
+  DeviceHooks& devices() { return devices_; }
+  KomApi& kom() { return kom_; }
+  platform::FormLoop& loop() { return loop_; }
+  // Called with every job text taken from the slot (empty when it was not framed).
+  void OnJobRead(std::function<void(const std::string&)> observer) { onJobRead_ = std::move(observer); }
+
+  // Life cycle.
+  void Start();      // joins the channel and starts the tick
+  void Tick();       // the 200 ms heartbeat: watchdog and one status cycle
+  void Unload();     // stop everything, leave the channel, delete the temporary file
+  void FatalExit();  // after a decoder fault: empty job slot, "?" status, end with an error
+
+  // Job reception.
+  bool ReadJob();            // true when a new job or command has arrived
+  std::string ReadJobSlot();  // the stable, framed job text, or empty
+
+  // Dispatch and status.
+  void WriteStatus();
+  void ReportAndYield();
+  void AktuellerStop();
+  int ResetJobCounters();
+
+  // Devices.
+  void CommandRouter(const std::string& device, const std::string& command,
+                     const std::string& value = "", const std::string& arg4 = "",
+                     const std::string& arg5 = "", const std::string& arg6 = "");
+
+  // Jobs.
+  void PlayJob();
+
+ private:
+  void MainProgramCheck();
+  void PostOwnJob(const char* number, const char* command);
+  void ApplyLiveControls();
+  void RestartPlayback(int jogFlag, int seekPercent);
+  void DispatchCommand();
+  void UpdateProgress();
+  void StopCommand();
+  void EndCommand();
+  void EndWorker();
+  void RemoveTempFolder();
+  void StopWrite();
+  void DeleteTempFile();
+  void PlayerController(const DeviceCommand& c);
+  void PlayDigitalCdTrack(int track);
+  std::string ReadSlotText();
+  std::string BufferText() const;
+
+  KomApi& kom_;
+  platform::FormLoop& loop_;
+  WorkerHost& host_;
+  WorkerState state_;
+  DeviceHooks devices_;
+  std::string slotBuffer_;
+  std::mt19937 random_;
+  std::function<void(const std::string&)> onJobRead_;
+};
+
+// a / b rounded to the nearest whole number, halves to even (b > 0).
+int RoundDiv(int a, int b);
+
+}  // namespace zazodur

@@ -1,0 +1,62 @@
+// The worker's state, one record per process: the job read last, the status, the devices,
+// the play job and the life cycle. Only the worker's one thread touches it.
+#pragma once
+
+#include <string>
+
+#include "commands/job_texts.h"
+#include "zazodur/burn_state.h"
+
+namespace zazodur {
+
+// Where the worker keeps and finds its files; each folder ends in "/".
+struct WorkerPaths {
+  std::string tempFile;    // the worker's temporary file in its private temp folder; may be empty
+  std::string windowsDir;  // the state folder: the burn list and its result
+  std::string programDir;  // the worker's own folder, where the ISO server lies
+};
+
+// Device state of the router's controllers.
+struct DeviceState {
+  std::string playFile;     // the file the player last started; jog restarts it
+  int grabProgress = 0;     // per mille of the running read, 1000 when it has ended
+  std::string grabTarget;
+  int grabTrackLength = 0;  // ms
+  int grabFormLoaded = 0;
+};
+
+struct WorkerState {
+  jobs::JobRecord job;  // the job read last
+  std::string lastSlotRead;
+
+  // Live playback controls as last applied.
+  int lastJog = 0, lastPitch = 0, lastSeek = 0;
+
+  // Status.
+  std::string statusWord;
+  int statusProgress = 0, statusPlayTime = 0, statusError = 0;
+  int workerProgress = 0;  // per mille of a decode, grab or encode job
+  int pairIndex = 0;
+  int statusDepth = 0;
+  bool stopBusy = false;
+
+  // Play job.
+  int playJobDepth = 0;
+  bool analogCdPlaying = false;
+  bool digitalCdPlaying = false;
+  int cdTrackLength = 0;  // seconds
+
+  // Life cycle.
+  WorkerPaths paths;
+  std::string processIdText;
+  int encodeTickCount = 0;
+  int watchdogCount = 0;
+  int watchdogMisses = 0;
+  int watchdogLimit = 60;
+  bool ended = false;  // the end steps have run; nothing more happens
+
+  DeviceState device;
+  BurnState burn;
+};
+
+}  // namespace zazodur
