@@ -46,6 +46,7 @@ std::optional<BitmapData> Decode(const std::string& bytes) {
   // be missing, as some writers leave it out).
   if (data_offset < kFileHeaderSize + info_size || data_offset > bytes.size()) return std::nullopt;
   if ((rows - 1) * stride + row_bytes > bytes.size() - data_offset) return std::nullopt;
+  if (rows * stride > static_cast<size_t>(INT_MAX)) return std::nullopt;  // byte size is an int
 
   BitmapData data;
   data.width = width;

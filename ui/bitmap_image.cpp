@@ -187,7 +187,8 @@ void BitmapImage::ScaleChannels(int x, int y, int width, int height, float red, 
                                 float blue) {
   // Clipped here so that a rectangle that runs past the image cannot write outside it.
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int x1 = std::min(x + width, width_), y1 = std::min(y + height, height_);
+  const int x1 = static_cast<int>(std::clamp<long long>(0LL + x + width, 0, width_));
+  const int y1 = static_cast<int>(std::clamp<long long>(0LL + y + height, 0, height_));
   const float factors[3] = {blue, green, red};
   for (int r = y0; r < y1; ++r) {
     uint8_t* p = Row(r) + x0 * 3;

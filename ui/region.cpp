@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/text_file.h"
 
@@ -28,9 +29,13 @@ void StretchRegionPoints(std::vector<RegionPoint>& points, int dx, int dy) {
     max_y = std::max(max_y, p.y);
   }
   const int32_t half_x = max_x / 2, half_y = max_y / 2;
+  // Points come from a file: a move past the 32-bit range stops at its edge.
+  auto moved = [](int32_t v, int d) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+  };
   for (RegionPoint& p : points) {
-    if (p.x > half_x) p.x += dx;
-    if (p.y > half_y) p.y += dy;
+    if (p.x > half_x) p.x = moved(p.x, dx);
+    if (p.y > half_y) p.y = moved(p.y, dy);
   }
 }
 

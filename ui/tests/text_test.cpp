@@ -234,6 +234,87 @@ TEST_F(Text, DrawLabelStartsAtTheTopLeftWhateverThePosition) {
   EXPECT_EQ(PixelAt(work, ink.left, ink.top).r, PixelAt(work, ink.left, ink.top).b);  // white
 }
 
+TEST_F(Text, DrawLabelCentresOnlyAcrossNeverDown) {
+  // Centring centres each line in the width; the lines still start at the top edge.
+  BitmapImage work;
+  work.CreateDib(200, 120);
+  Font font = MakeFont(20);
+  font.SelectInto(work);
+  TextCentring = true;
+  surface_.DrawLabel(work, 0, 0, "Mid", 200, 120);
+  const Ink ink = InkOf(work, {});
+  ASSERT_GT(ink.Width(), 0);
+  EXPECT_NEAR(ink.CentreX(), 100, 3);
+  EXPECT_LT(ink.bottom, 20);
+}
+
+// The coverage of each 4 x 4 block (blue bytes only) through the curve weighs the text colour.
+TEST_F(Text, ReduceTextAveragesBlocksThroughTheCurve) {
+  struct Case {
+    uint8_t coverage;     // blue byte of every work pixel of the block
+    uint8_t background;   // every byte of the output pixel before
+    uint8_t expected;     // the red byte after, text colour red 255, blue 0
+    uint8_t expected_blue;
+  } cases[] = {
+      {0, 100, 100, 100},    // curve[0] = 0: unchanged
+      {128, 0, 159, 0},      // curve[128] = 160: 255 * 160 >> 8
+      {128, 100, 196, 37},   // (255*160 + 100*96) >> 8, blue (0*160 + 100*96) >> 8
+      {255, 0, 254, 0},      // curve[255] = 255
+  };
+  surface_.SetTextColor(0x000000FF);
+  for (const auto& c : cases) {
+    BitmapImage work, output;
+    test::Fill(work, 8, 4, {c.coverage, 255, 255});  // green and red of the work are not read
+    test::Fill(output, 2, 1, {c.background, c.background, c.background});
+    surface_.ReduceText(output, work);
+    EXPECT_EQ(PixelAt(output, 1, 0), (Bgr{c.expected_blue, c.expected_blue, c.expected}))
+        << int(c.coverage) << " on " << int(c.background);
+  }
+  // A block half covered: the mean of its 16 bytes counts.
+  BitmapImage work, output;
+  test::Paint(work, 4, 4, [](int x, int) { return Bgr{static_cast<uint8_t>(x < 2 ? 255 : 0), 0, 0}; });
+  test::Fill(output, 1, 1, {});
+  surface_.ReduceText(output, work);
+  EXPECT_EQ(PixelAt(output, 0, 0).r, (255 * surface_.Curve()[127]) >> 8);
+}
+
+TEST_F(Text, BlendTextIsSolidAboveTheThreshold) {
+  struct Case {
+    uint8_t coverage, background, expected;
+  } cases[] = {{101, 0, 255}, {255, 40, 255}, {100, 0, 99}, {100, 200, 221}, {0, 70, 70}};
+  surface_.SetTextColor(0x00FFFFFF);
+  for (const auto& c : cases) {
+    BitmapImage work, output;
+    test::Fill(work, 3, 2, {c.coverage, 0, 0});
+    test::Fill(output, 3, 2, {c.background, c.background, c.background});
+    surface_.BlendText(output, work);
+    EXPECT_EQ(PixelAt(output, 2, 1), (Bgr{c.expected, c.expected, c.expected}))
+        << int(c.coverage) << " on " << int(c.background);
+  }
+}
+
+TEST_F(Text, ResetGivesTheDefaultFontWithoutHandleOrOwner) {
+  BitmapImage owner;
+  owner.CreateDib(4, 4);
+  Font font = MakeFont(30, "Tahoma");
+  font.italic = font.underline = true;
+  font.escapement = 900;
+  font.owner = &owner;
+  font.Reset();
+  EXPECT_EQ(font.face_name, "Arial");
+  EXPECT_EQ(font.height, 10);
+  EXPECT_EQ(font.weight, 400);
+  EXPECT_FALSE(font.italic || font.underline);
+  EXPECT_EQ(font.escapement, 0);
+  EXPECT_EQ(font.owner, nullptr);
+  EXPECT_EQ(font.Handle(), nullptr);
+  // Create selects the new handle into an owner at once.
+  font.owner = &owner;
+  font.Create();
+  ASSERT_NE(font.Handle(), nullptr);
+  EXPECT_EQ(owner.DeviceContext()->SelectedFont(), font.Handle());
+}
+
 TEST_F(Text, UnderlineAddsInkBelowTheLetters) {
   auto ink_of = [&](bool underline) {
     Font font;

@@ -70,6 +70,11 @@ TEST(WindowSurface, StretchMovesOnlyPointsBeyondTheHalves) {
   std::vector<RegionPoint> none;
   StretchRegionPoints(none, 20, 10);
   EXPECT_TRUE(none.empty());
+  // Points read from a file may lie at the edge of the 32-bit range: they stop there.
+  std::vector<RegionPoint> far{{0, 0}, {INT32_MAX - 5, INT32_MIN}, {INT32_MAX, 100}};
+  StretchRegionPoints(far, 20, -10);
+  const std::vector<RegionPoint> clamped{{0, 0}, {INT32_MAX, INT32_MIN}, {INT32_MAX, 90}};
+  EXPECT_EQ(far, clamped);
 }
 
 int CountInside(const RegionMask& mask) {
