@@ -124,6 +124,7 @@ JobTextBuilder::JobTextBuilder(std::int64_t number) {
 }
 
 void JobTextBuilder::Add(std::string_view key, std::string_view value) {
+  if (value.find(kLineEnd) != std::string_view::npos) value = {};
   text_.append(key).push_back(kLineEnd);
   text_.append(value).push_back(kLineEnd);
 }

@@ -26,7 +26,9 @@ class JobTextBuilder {
   static constexpr std::size_t kListLimit = 28000;
 
   explicit JobTextBuilder(std::int64_t number);
-  // Key and value are written as given; neither may contain a CR.
+  // The key is a plain word. A value is written as given, except that a value holding a CR
+  // (file names may) is written empty: the reader stops there instead of taking its pieces
+  // for further keys.
   void Add(std::string_view key, std::string_view value);
   // Adds the entry "file" + index (at least three digits) with its value.
   void AddFile(int index, std::string_view value);

@@ -24,7 +24,7 @@ bool Worker::ReadJob() {
   std::string job = ReadJobSlot();
   if (onJobRead_) onJobRead_(job);
   if (job.empty()) return false;
-  return jobs::ApplyJobText(job, state_.job);
+  return jobs::ApplyJobText(job, state_.currentJob);
 }
 
 // Reads the slot into the buffer; a failed read leaves the buffer, and so the text, as it was.
@@ -67,7 +67,7 @@ void Worker::ApplyLiveControls() {
       state_.lastJog = kJogOff;  // the drive plays on at its own pace
     }
   }
-  if (state_.analogCdPlaying && state_.job.analog != 0) state_.lastJog = kJogOff;
+  if (state_.analogCdPlaying && state_.currentJob.analog != 0) state_.lastJog = kJogOff;
 
   if (state_.lastJog == kJogOff) {
     const int pitch = kom_.KomGetVar(kVarPitch);

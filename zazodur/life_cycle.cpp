@@ -89,15 +89,25 @@ void Worker::Unload() {
 void Worker::FatalExit() {
   if (state_.ended) return;
   kom_.KomSetString("", kJobSlot);
-  if (devices_.unloadForms) devices_.unloadForms();
-  state_.burn.writerFormLoaded = 0;
-  state_.device.grabFormLoaded = 0;
+  UnloadDeviceForms();
   Unload();
   loop_.Sleep(10);
   kom_.KomSetString("?", kStatusSlot);  // tells the main program the worker died of a fault
+  LeaveProcess(kFatalExitCode);
+}
+
+// Encoder, writer and grab forms, in this order; each is loaded again on its next need.
+void Worker::UnloadDeviceForms() {
+  if (devices_.unloadForms) devices_.unloadForms();
+  state_.burn.writerFormLoaded = 0;
+  state_.device.grabFormLoaded = 0;
+}
+
+// Leaves the channel, as the system does for a process that ends, and ends the process.
+void Worker::LeaveProcess(int code) {
   kom_.KomClose();
   state_.ended = true;
-  host_.EndProcess(kFatalExitCode);
+  host_.EndProcess(code);
 }
 
 }  // namespace zazodur

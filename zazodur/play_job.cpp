@@ -25,7 +25,7 @@ void Worker::PlayJob() {
     state_.statusWord = "play";
     state_.analogCdPlaying = false;
     state_.digitalCdPlaying = false;
-    const std::string name = state_.job.files[0];
+    const std::string name = state_.currentJob.files[0];
     const std::size_t cdaPos = name.find(".cda");  // letter case counts
     if (cdaPos == std::string::npos) {
       CommandRouter("play", "start", name);
@@ -33,7 +33,7 @@ void Worker::PlayJob() {
       const int track = TrackNumber(name, cdaPos);
       state_.device.grabProgress = 0;
       state_.device.grabTrackLength = 0;
-      if (state_.job.analog != 0) {
+      if (state_.currentJob.analog != 0) {
         state_.analogCdPlaying = true;
         kom_.cdplay(track);
         state_.cdTrackLength = kom_.cdgettrackduration(track);
@@ -49,7 +49,7 @@ void Worker::PlayJob() {
 // follows the grab until it ends or the job is replaced.
 void Worker::PlayDigitalCdTrack(int track) {
   state_.digitalCdPlaying = true;
-  state_.job.quality = 0;
+  state_.currentJob.quality = 0;
   if (!devices_.grab) {
     // Without the grab device the track cannot be read: report it as ended, as an unplayable
     // file is, so that the listener moves on.

@@ -31,7 +31,7 @@ void Worker::WriteStatus() {
     status.word = state_.statusWord;
     status.progress = state_.statusProgress;
     status.playTime = state_.statusPlayTime;
-    status.jobNumber = state_.job.number;
+    status.jobNumber = state_.currentJob.number;
     status.statusNumber = std::uniform_int_distribution<int>(0, 10000)(random_);
     status.error = state_.statusError;
     status.processId = state_.processIdText;
@@ -47,7 +47,7 @@ void Worker::ReportAndYield() {
 
 void Worker::DispatchCommand() {
   if (ReadJob()) {
-    const std::string& command = state_.job.command;
+    const std::string& command = state_.currentJob.command;
     if ((command == "grabwav" || command == "grabmp3") && state_.digitalCdPlaying) {
       // The grab device must let go of the drive before it reads again.
       AktuellerStop();
@@ -68,7 +68,7 @@ void Worker::DispatchCommand() {
       {"end", &Worker::EndCommand},
       {"ende", &Worker::EndCommand},
   };
-  const std::string command = state_.job.command;
+  const std::string command = state_.currentJob.command;
   for (const JobWorker& worker : kJobWorkers)
     if (worker.command == command) return (this->*worker.run)();
 }
@@ -87,13 +87,9 @@ void Worker::EndWorker() {
   AktuellerStop();
   kom_.KomSetString("", kStatusSlot);
   kom_.KomSetString("", kJobSlot);
-  if (devices_.unloadForms) devices_.unloadForms();
-  state_.burn.writerFormLoaded = 0;
-  state_.device.grabFormLoaded = 0;
+  UnloadDeviceForms();
   RemoveTempFolder();
-  kom_.KomClose();  // what the system does for a process that ends
-  state_.ended = true;
-  host_.EndProcess(0);
+  LeaveProcess(0);
 }
 
 void Worker::AktuellerStop() {
@@ -156,7 +152,7 @@ void Worker::UpdateProgress() {
 int Worker::ResetJobCounters() {
   constexpr int kLastCounted = 995;
   int first = 0;
-  while (first <= kLastCounted && !state_.job.files[first].empty()) ++first;
+  while (first <= kLastCounted && !state_.currentJob.files[first].empty()) ++first;
   state_.workerProgress = 0;
   state_.pairIndex = 0;
   return first;

@@ -91,6 +91,8 @@ class Worker {
   void StopCommand();
   void EndCommand();
   void EndWorker();
+  void UnloadDeviceForms();
+  void LeaveProcess(int code);
   void RemoveTempFolder();
   void StopWrite();
   void DeleteTempFile();

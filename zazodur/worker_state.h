@@ -26,7 +26,7 @@ struct DeviceState {
 };
 
 struct WorkerState {
-  jobs::JobRecord job;  // the job read last
+  jobs::JobRecord currentJob;  // the job read last, key by key
   std::string lastSlotRead;
 
   // Live playback controls as last applied.

@@ -186,6 +186,20 @@ TEST(JobTexts, BuilderWritesTheJobFormat) {
   EXPECT_EQ(jobs::JobTextBuilder::FileKey(1000), "file1000");
 }
 
+TEST(JobTexts, AValueWithACarriageReturnCannotAddKeys) {
+  // A file name may hold a CR; its pieces must not become a command or a target.
+  jobs::JobTextBuilder builder(4);
+  builder.Add("command", "play");
+  builder.AddFile(0, "/m/x\rcommand\rdecode\rfile001\r/home/u/notes.txt");
+  builder.Add("loopmode", "1");
+  JobRecord job;
+  EXPECT_TRUE(jobs::ApplyJobText(builder.Close(), job));
+  EXPECT_EQ(job.command, "play");
+  EXPECT_EQ(job.files[0], "");
+  EXPECT_EQ(job.files[1], "");
+  EXPECT_EQ(job.loopMode, 0);  // the reading ended at the empty value
+}
+
 TEST(JobTexts, LongListStopsAfterTheItemThatPassesTheLimitAndReadsBack) {
   jobs::JobTextBuilder builder(12);
   builder.Add("command", "write");

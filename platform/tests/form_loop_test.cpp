@@ -74,14 +74,18 @@ TEST(FormLoop, QuitEndsRunAndEveryNestedPump) {
   FormLoop loop(clock);
   int nestedPumps = 0;
   bool innerSawQuit = false;
+  std::thread other;
   loop.AddTimer(5, [&] {
+    // The quit comes from another thread while the wait below runs, however late this tick is.
+    if (!other.joinable()) {
+      other = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        loop.Post([&] { loop.Quit(); });
+      });
+    }
     // A nested wait loop, as a job's waiting loop runs it.
     while (loop.PumpOnce()) ++nestedPumps;
     innerSawQuit = true;
-  });
-  std::thread other([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    loop.Post([&] { loop.Quit(); });
   });
   loop.Run();
   other.join();

@@ -303,7 +303,12 @@ TEST_F(WorkerProcessTest, StopHaltsAndEndeEmptiesTheChannelAndEnds) {
   PostCommand(1, "stop");
   ASSERT_TRUE(WaitUntil([] { return Status().word == "stop" && Status().jobNumber == 1; }, 2000));
   EXPECT_EQ(Status().progress, 0);
-  EXPECT_TRUE(TempFoldersLeft());
+  ASSERT_TRUE(TempFoldersLeft());
+  // The worker's temporary files live in a folder of its own that nobody else may enter.
+  for (const auto& folder : fs::directory_iterator(Root() + "/tmp")) {
+    EXPECT_TRUE(folder.is_directory()) << folder.path();
+    EXPECT_EQ(folder.status().permissions() & fs::perms::all, fs::perms::owner_all) << folder.path();
+  }
 
   PostCommand(2, "ende");
   EXPECT_EQ(worker.WaitExit(3000), 0);
@@ -343,6 +348,15 @@ TEST_F(WorkerProcessTest, WatchdogEndsTheWorkerWhenTheMainProgramHasGone) {
   EXPECT_EQ(ReadSlot(kStatusSlot), "");
 }
 
+TEST_F(WorkerProcessTest, OnlyTheExactWordTestShowsThePanel) {
+  WorkerProcess worker({"TEST"}, true);
+  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+  EXPECT_FALSE(worker.ReadUntil("test panel", 1500)) << worker.Output();
+  worker.Type("End");  // nobody reads standard input: the worker runs on
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(worker.WaitExit(0), -1);
+}
+
 TEST_F(WorkerProcessTest, TestPanelPostsSampleJobsTypedOnStandardInput) {
   const std::string samples = Root() + "/samples";
   fs::create_directories(samples);
@@ -353,6 +367,9 @@ TEST_F(WorkerProcessTest, TestPanelPostsSampleJobsTypedOnStandardInput) {
   EXPECT_TRUE(worker.ReadUntil("Status play Fortschritt", 5000)) << worker.Output();
   EXPECT_NE(worker.Output().find(samples + "/test.mp3"), std::string::npos);
   EXPECT_TRUE(WaitUntil([] { return Status().jobNumber == 111; }, 2000));
+  worker.Type("Stop");
+  EXPECT_TRUE(WaitUntil([] { return Status().jobNumber == 23 && Status().word == "stop"; }, 2000))
+      << ReadSlot(kStatusSlot);
   worker.Type("nonsense");
   EXPECT_TRUE(worker.ReadUntil("No button \"nonsense\"", 3000));
   worker.Type("End");

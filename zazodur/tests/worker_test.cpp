@@ -145,7 +145,7 @@ TEST_F(WorkerTest, BlankOrUnframedSlotIsNotAJob) {
     Post(text);
     Ticks(1);
     EXPECT_EQ(kom_.Count("SoundPlay"), 0) << text.substr(0, 40);
-    EXPECT_EQ(State().job.command, "");
+    EXPECT_EQ(State().currentJob.command, "");
   }
 }
 
@@ -194,6 +194,8 @@ TEST_F(WorkerTest, LiveControlsTable) {
       {"while jog is on, pitch is not applied", 20000, 30000, 125, 0, {}},
       {"jog released: the pitch variable rules again", kJogOff, 30000, 125, 0,
        {"SoundPitch 88888", "SoundPitch 30000"}},
+      {"from jog off to a forward jog only the rate changes", 50000, 30000, 125, 400,
+       {"SoundPitch 50000"}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -248,7 +250,44 @@ TEST_F(WorkerTest, CdTrackNamesAndTheirTrackNumbers) {
     Post(Job(number++, {{"command", "play"}, {"analog", "1"}, {"file000", c.file}}));
     Ticks(1);
     EXPECT_EQ(kom_.Count(c.call), 1) << c.file;
+    // No drive answers here: the track length reads as the library's error value.
+    if (State().analogCdPlaying) {
+      EXPECT_EQ(State().cdTrackLength, -1) << c.file;
+    }
   }
+}
+
+TEST_F(WorkerTest, RouterComparesDeviceAndSubCommandWithoutLetterCase) {
+  std::vector<std::string> grabbed;
+  worker_->devices().grab = [&](const DeviceCommand& c) { grabbed.push_back(c.command + "|" + c.arg5); };
+  const struct { const char* device; const char* command; const char* call; } cases[] = {
+      {"play", "start", "SoundPlay /m/a.mp3,0,"},
+      {"PLAY", "Start", "SoundPlay /m/a.mp3,0,"},
+      {"Play", "CLOSE", "SoundClose"},
+      {"play", "pause", ""},  // a sub-command the player does not know
+      {"speaker", "start", ""},  // a device nobody drives
+      {"GRAB", "Start", ""},
+  };
+  for (const auto& c : cases) {
+    kom_.ClearCalls();
+    worker_->CommandRouter(c.device, c.command, "/m/a.mp3", "/t/x.wav", "3");
+    std::vector<std::string> expected;
+    if (*c.call) expected.push_back(c.call);
+    EXPECT_EQ(kom_.calls, expected) << c.device << " " << c.command;
+  }
+  // The grab controller gets the sub-command and the arguments unchanged.
+  EXPECT_EQ(grabbed, std::vector<std::string>{"Start|3"});
+}
+
+TEST_F(WorkerTest, ErrorCodeStaysUntilTheNextJob) {
+  PostPlay(0, "/m/a.mp3");
+  Ticks(1);
+  kom_.errorCell = 10;  // a write has failed
+  Ticks(3);
+  EXPECT_EQ(Status().error, 10);
+  PostPlay(1, "/m/b.mp3");
+  Ticks(1);
+  EXPECT_EQ(Status().error, 0);
 }
 
 TEST_F(WorkerTest, DigitalCdPlayWithoutGrabDeviceEndsTheSongAtOnce) {
@@ -328,12 +367,12 @@ TEST_F(WorkerTest, WatchdogNeverSeeingTheMainProgramEndsAtTheSixtyFirstMiss) {
   while (host_.endCode < 0 && checks < 100) {
     Ticks(5);
     ++checks;
-    if (State().job.number == 2232213 && State().job.command == "stop") ++stopJobs;
+    if (State().currentJob.number == 2232213 && State().currentJob.command == "stop") ++stopJobs;
   }
   EXPECT_EQ(host_.endCode, 0);
   EXPECT_EQ(State().watchdogMisses, 61);
-  EXPECT_EQ(State().job.number, 9123129);
-  EXPECT_EQ(State().job.command, "end");
+  EXPECT_EQ(State().currentJob.number, 9123129);
+  EXPECT_EQ(State().currentJob.command, "end");
   EXPECT_GT(stopJobs, 0);
 }
 
@@ -421,12 +460,12 @@ TEST_F(WorkerTest, EncodingTicksOnlyEverySecondTick) {
 
 TEST_F(WorkerTest, ResetJobCountersFindsTheFirstEmptyEntry) {
   EXPECT_EQ(worker_->ResetJobCounters(), 0);
-  State().job.files[0] = "a";
-  State().job.files[1] = "b";
+  State().currentJob.files[0] = "a";
+  State().currentJob.files[1] = "b";
   State().workerProgress = 500;
   EXPECT_EQ(worker_->ResetJobCounters(), 2);
   EXPECT_EQ(State().workerProgress, 0);
-  for (int i = 0; i <= 1000; ++i) State().job.files[i] = "x";
+  for (int i = 0; i <= 1000; ++i) State().currentJob.files[i] = "x";
   EXPECT_EQ(worker_->ResetJobCounters(), 996);
 }
 
