@@ -19,6 +19,7 @@ struct Loaded {
   platform::LazyLibrary* blade = nullptr;
   GogoEntries gogo_entries;
   BladeEntries blade_entries;
+  std::string blade_name;  // the name `blade` was loaded under
   std::string folder;
   bool folder_set = false;
 };
@@ -99,6 +100,8 @@ int LoadGogoEncoder() {
 
 bool LoadBladeEncoder(const char* name) {
   Loaded& s = State();
+  // The worker loads before every file: the library bound under this name serves again.
+  if (s.blade && s.blade_name == name) return true;
   platform::LazyLibrary* library = OpenByName(name);
   if (!library) return false;
   BladeEntries e;
@@ -110,6 +113,7 @@ bool LoadBladeEncoder(const char* name) {
   // A library lacking an entry stays mapped but is not used.
   if (!e.version || !e.init_stream || !e.encode_chunk || !e.deinit_stream || !e.close_stream) return false;
   s.blade = library;
+  s.blade_name = name;
   s.blade_entries = e;
   return true;
 }

@@ -42,10 +42,12 @@ bool WaitForThreadEnd(JobRecord& r, int limit_ms) {
   return true;
 }
 
-// A thread from an earlier job that has ended is joined; one still running blocks a start.
+// The thread of an earlier job is joined before a new one starts. One that cleared busy
+// itself is at its last step, so the join is short; only a thread that outlived a timed-out
+// stop (its record already reset) blocks the start.
 bool ReapEndedThread(JobRecord& r) {
   if (!r.thread.joinable()) return true;
-  if (!r.thread_ended.load()) return false;
+  if (!r.thread_ended.load() && !r.has_thread) return false;
   r.thread.join();
   return true;
 }

@@ -40,9 +40,11 @@ struct Coder {
   std::vector<uint8_t> mp3;
 };
 
+// Never destroyed: the host may exit while its encoder thread is still inside a frame,
+// and the front-end stops that thread only after this library's exit handlers would run.
 bool g_initialised = false;
-Configuration g_config;
-Coder g_coder;
+Configuration& g_config = *new Configuration;
+Coder& g_coder = *new Coder;
 
 void CloseInput() {
   if (g_coder.input_fd >= 0) close(g_coder.input_fd);

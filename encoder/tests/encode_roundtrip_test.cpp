@@ -20,17 +20,7 @@ using enctest::GogoFile;
 
 constexpr long kFrame = 1152;
 
-class EncodeRoundTrip : public enctest::EncoderTest {
- protected:
-  // A fresh folder per load: a library path once loaded stays loaded in the process.
-  void Load(GogoFile gogo) {
-    std::string adapters = dir_ / ("adapters" + std::to_string(loads_++));
-    std::filesystem::create_directory(adapters);
-    enctest::UseAdapterFolder(adapters, gogo, true);
-    ASSERT_EQ(mp3encLoadEncoder(), 1);
-  }
-  int loads_ = 0;
-};
+class EncodeRoundTrip : public enctest::EncoderTest {};
 
 struct FileCase {
   const char* name;
@@ -54,7 +44,7 @@ TEST_F(EncodeRoundTrip, FileModeDecodesToTheSourceLength) {
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Load(c.gogo);
+    LoadFresh(c.gogo);
     enctest::WavSpec spec;
     spec.channels = c.channels;
     spec.rate = c.rate;
@@ -108,7 +98,7 @@ class GrowingWavWriter {
 };
 
 TEST_F(EncodeRoundTrip, StreamModeEncodesAGrowingFileToItsFinalLength) {
-  Load(GogoFile::kOurs);
+  LoadFresh(GogoFile::kOurs);
   const size_t frames = 4 * 44100 + 333;
   std::string in = dir_ / "grab.wav", out = dir_ / "grab.mp3";
   GrowingWavWriter writer(in, frames, 25);
@@ -130,7 +120,7 @@ TEST_F(EncodeRoundTrip, StreamModeEncodesAGrowingFileToItsFinalLength) {
 }
 
 TEST_F(EncodeRoundTrip, StreamEndsAtTheSizeFoundAtStopStream) {
-  Load(GogoFile::kOurs);
+  LoadFresh(GogoFile::kOurs);
   const size_t frames = 2 * 44100;
   std::string in = dir_ / "done.wav", out = dir_ / "done.mp3";
   enctest::WavSpec spec;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -31,12 +34,8 @@ struct StartCase {
 
 class EncoderCodes : public enctest::EncoderTest {
  protected:
-  // A fresh folder per load: a library path once loaded stays loaded in the process.
   void Load(Kind kind) {
-    std::string adapters = dir_ / ("adapters" + std::to_string(loads_++));
-    std::filesystem::create_directory(adapters);
-    enctest::UseAdapterFolder(adapters, kind == Kind::kGogo ? GogoFile::kOurs : GogoFile::kNone, true);
-    ASSERT_EQ(mp3encLoadEncoder(), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadFresh(kind == Kind::kGogo ? GogoFile::kOurs : GogoFile::kNone));
     ASSERT_EQ(Record().encoder_kind.load(), kind == Kind::kGogo ? kKindGogo : kKindBlade);
   }
 
@@ -56,7 +55,15 @@ class EncoderCodes : public enctest::EncoderTest {
                                : mp3encStartFile(in.c_str(), out.c_str(), 128);
   }
 
-  int loads_ = 0;
+  // Runs `child` once per encoder kind in a process of its own, which must exit with 0.
+  template <class Child>
+  void InAChildForEachKind(Child child) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (Kind kind : {Kind::kGogo, Kind::kBlade}) {
+      SCOPED_TRACE(kind == Kind::kGogo ? "gogo" : "blade");
+      EXPECT_EXIT(child(kind), ::testing::ExitedWithCode(0), "");
+    }
+  }
 };
 
 TEST_F(EncoderCodes, NothingLoadedAnswersMinusOne) {
@@ -204,6 +211,86 @@ TEST_F(EncoderCodes, TimedOutStopLeavesTheLateThreadHarmless) {
   EXPECT_EQ(Record().busy.load(), 0);
   EXPECT_EQ(mp3encStartFile(in.c_str(), (dir_ / "b.mp3").c_str(), 128), 0);
   EXPECT_EQ(enctest::WaitForJobEnd(2000), 1000);
+}
+
+TEST_F(EncoderCodes, HeaderOnlyWavFinishesAndReplacesAnExistingFile) {
+  for (Kind kind : {Kind::kGogo, Kind::kBlade}) {
+    SCOPED_TRACE(kind == Kind::kGogo ? "gogo" : "blade");
+    Load(kind);
+    std::string in = MakeInput(Input::kGood, 0), out = dir_ / "out.mp3";
+    const std::vector<uint8_t> old(100000, 'x');
+    enctest::WriteBytes(out, old);
+    ASSERT_EQ(mp3encStartFile(in.c_str(), out.c_str(), 128), 0);
+    EXPECT_EQ(enctest::WaitForJobEnd(10000), 1000);
+    EXPECT_EQ(mp3encStop(), 0);
+    ASSERT_TRUE(enctest::Exists(out));
+    EXPECT_LT(std::filesystem::file_size(out), old.size());
+    mp3encUnloadEncoder();
+  }
+}
+
+// A write that fails mid-file ends the job with -7; an output that is not a regular file
+// is never removed.
+TEST_F(EncoderCodes, WriteFailureEndsWithMinusSeven) {
+  if (!enctest::Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (Kind kind : {Kind::kGogo, Kind::kBlade}) {
+    SCOPED_TRACE(kind == Kind::kGogo ? "gogo" : "blade");
+    Load(kind);
+    int32_t started = mp3encStartFile(MakeInput(Input::kGood, 3).c_str(), "/dev/full", 128);
+    EXPECT_TRUE(started == 0 || started == kWriteError) << started;
+    EXPECT_EQ(enctest::WaitForJobEnd(10000), kNotEncoding);
+    EXPECT_EQ(Record().state.load(), kFailed);
+    EXPECT_EQ(Record().error.load(), kWriteError);
+    EXPECT_EQ(mp3encStop(), 0);
+    EXPECT_TRUE(enctest::Exists("/dev/full"));
+    mp3encUnloadEncoder();
+  }
+}
+
+// A write that fails in a regular file (here: past the process's file size limit) fails
+// the job, and the partial MP3 is removed so that nothing looks finished.
+TEST_F(EncoderCodes, FailedWriteRemovesThePartialFile) {
+  InAChildForEachKind([this](Kind kind) {
+    Load(kind);
+    std::string in = MakeInput(Input::kGood, 3), out = dir_ / "out.mp3";
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16384, 16384};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int32_t started = mp3encStartFile(in.c_str(), out.c_str(), 128);
+    bool failed = (started == 0 || started == kWriteError) && enctest::WaitForJobEnd(10000) == kNotEncoding &&
+                  Record().error.load() == kWriteError;
+    std::exit(failed && !enctest::Exists(out) ? 0 : 1);
+  });
+}
+
+// Once progress reads 1000 the thread has cleared busy, so a start right away is accepted.
+TEST_F(EncoderCodes, StartRightAfterAFinishedJobIsAccepted) {
+  for (Kind kind : {Kind::kGogo, Kind::kBlade}) {
+    SCOPED_TRACE(kind == Kind::kGogo ? "gogo" : "blade");
+    Load(kind);
+    std::string in = MakeInput(Input::kGood, 0.05);
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_EQ(mp3encStartFile(in.c_str(), (dir_ / "out.mp3").c_str(), 128), 0) << "job " << i;
+      int32_t progress;
+      while ((progress = mp3encGetProgress()) >= 0 && progress < 1000) {
+      }
+      ASSERT_EQ(progress, 1000) << "job " << i;
+    }
+    EXPECT_EQ(mp3encStop(), 0);
+    mp3encUnloadEncoder();
+  }
+}
+
+// The host may end (the worker's end command) while a job runs: the job is stopped at
+// exit and nothing of the encoder is torn down under the running thread.
+TEST_F(EncoderCodes, ProcessExitDuringAJobEndsCleanly) {
+  InAChildForEachKind([this](Kind kind) {
+    Load(kind);
+    std::string in = MakeInput(Input::kGood, 20);
+    if (mp3encStartFile(in.c_str(), (dir_ / "out.mp3").c_str(), 128) != 0) std::_Exit(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::exit(0);
+  });
 }
 
 TEST_F(EncoderCodes, QualityFlagFollowsLoadAndSetQuality) {

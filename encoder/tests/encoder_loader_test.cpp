@@ -72,7 +72,9 @@ TEST_F(EncoderLoader, PrefersGogoAndFallsBackWithoutEndingTheProcess) {
 TEST_F(EncoderLoader, BrokenGogoIsDroppedAndTriedAgainAtTheNextLoad) {
   std::string folder = Folder(0);
   enctest::UseAdapterFolder(folder, GogoFile::kBroken, true);
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(LoadGogoEncoder(), kGogoBroken);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "fail to read gogo.dll normally.\n");
   EXPECT_EQ(Gogo().initialize_work, nullptr);
   // The folder now offers a good library: the next load finds it.
   std::filesystem::remove(folder + "/libgogo.so");

@@ -180,6 +180,13 @@ void EncoderTest::SetUp() {
   zrtmp3enc::SetAdapterFolder(TG_STAGE_DIR);
 }
 
+void EncoderTest::LoadFresh(GogoFile gogo) {
+  std::string adapters = dir_ / ("adapters" + std::to_string(loads_++));
+  std::filesystem::create_directory(adapters);
+  UseAdapterFolder(adapters, gogo, true);
+  ASSERT_EQ(mp3encLoadEncoder(), 1);
+}
+
 void EncoderTest::TearDown() {
   mp3encStop();
   mp3encUnloadEncoder();

@@ -57,7 +57,11 @@ class EncoderTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Loads from a fresh adapter folder (a library path once loaded stays loaded in the
+  // process) holding the chosen gogo-style library and our Blade-style one.
+  void LoadFresh(GogoFile gogo);
   TempDir dir_;
+  int loads_ = 0;
 };
 
 }  // namespace enctest
