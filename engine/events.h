@@ -172,4 +172,10 @@ struct timerevent : event {
   timerevent() : event(kClass) {}
 };
 
+// Only a key, never a record: the class under which a window enters its fallback handler.
+// SendEvent<base::dispatchevent>(record, window) hands any record straight to that handler.
+struct dispatchevent {
+  static constexpr EventClass kClass = EventClass::Dispatch;
+};
+
 }  // namespace base

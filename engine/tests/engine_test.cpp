@@ -79,6 +79,46 @@ TEST_F(FixtureEngine, SynchronisedSettingRunsTheTableWithoutStoring) {
   EXPECT_EQ(engine.Find("B_Stop")->type, "Button");
 }
 
+// A synchronised control's own writes run the table too; an unsynchronised control's do not.
+TEST_F(FixtureEngine, OwnWritesOfASynchronisedControlRunTheTable) {
+  engine::Control& pause = engine.FindOrCreate("Button", "B_Pause");
+  engine::Control& play = engine.FindOrCreate("Button", "B_Play");
+  engine.FindOrCreate("Button", "B_Stop");
+  const std::pair<const char*, void (*)(engine::Control&)> writes[] = {
+      {"Set", [](engine::Control& c) { c.Set("State", "on"); }},
+      {"SetPath", [](engine::Control& c) { c.SetPath("State", "on"); }},
+      {"SetValue", [](engine::Control& c) { c.SetValue("State", "on"); }},
+  };
+  for (const auto& [how, write] : writes) {
+    engine.MainDatabase().SetAbsolute("Button.B_Play.State", "off");
+    Log().clear();
+    write(play);
+    EXPECT_EQ(Log(), (Lines{"B_Pause.State=off", "B_Stop.State=off", "W_Main.Text=Hello.World"}))
+        << how;
+    EXPECT_EQ(engine.Get("Button", "B_Play", "State"), "on") << how;
+  }
+  Log().clear();
+  pause.Set("State", "on");
+  EXPECT_TRUE(Log().empty());
+}
+
+// Entries that "plus.txt" adds below an existing table are used, but they enable no control:
+// the enabling ran once, when the main database was loaded.
+TEST_F(FixtureEngine, PlusEntriesBelowTheTableAreUsedButEnableNoControl) {
+  folder.Write("plus_sync.txt",
+               "(Synchronize (Synchronize (Button\n(B_Play (State (off\n: B_Pause.State.on\n)))\n"
+               "(B_Pause (State (on\n: B_Play.State.x\n)))\n)))\n");
+  ASSERT_TRUE(engine.LoadFile("plus_sync.txt"));
+  engine.FindOrCreate("Button", "B_Pause");
+  Log().clear();
+  engine.Set("Button", "B_Play", "State", "off");
+  EXPECT_EQ(Log(), (Lines{"B_Play.Engine=new", "B_Play.State=off", "B_Pause.State=on"}));
+  EXPECT_FALSE(engine.Find("B_Pause")->synchronised);
+  Log().clear();
+  engine.Set("Button", "B_Pause", "State", "on");
+  EXPECT_EQ(Log(), Lines{"B_Pause.State=on"});
+}
+
 TEST_F(FixtureEngine, AssignmentToANameThatDoesNotLiveIsReadAsAType) {
   enginetest::ThrowingExit exit;
   platform::ScriptedMessageBox boxes;
@@ -207,6 +247,22 @@ TEST(ControlEngine, CancelOnTheRetryBoxEndsTheProgram) {
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[1].caption, "FATAL ERROR");
   EXPECT_EQ(boxes.Shown()[1].buttons, platform::BoxButtons::OkCancel);
+}
+
+// Without a display the box answers no button: the load ends instead of retrying for ever.
+TEST(ControlEngine, ARetryBoxThatGetsNoAnswerEndsTheProgram) {
+  enginetest::ScratchFolder folder;
+  folder.Write("zrtdb.txt", "(Top\n.Typ = Button\n)\n");
+  enginetest::ThrowingExit exit;
+  platform::ScriptedMessageBox boxes;  // nothing scripted: every box answers None
+  engine::ControlEngine engine(enginetest::ProbeRegistry());
+  try {
+    engine.Load();
+    ADD_FAILURE() << "the load went on";
+  } catch (const engine::ProgramEndRequested& end) {
+    EXPECT_EQ(end.exitCode, engine::kFatalExitCode);
+  }
+  EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 TEST(ControlEngine, MissingDatabaseEndsTheProgram) {

@@ -45,6 +45,16 @@ TEST(SendEvent, TheInstanceClassChoosesTheHandlerAndDispatchTakesTheRest) {
                 "dispatch " + std::to_string(static_cast<int>(base::EventClass::MouseDown))}));
 }
 
+TEST(SendEvent, TheDispatchInstanceSkipsTheWindowsOwnHandler) {
+  FakeWindow window;
+  window.handlers[base::dispatchevent::kClass] = &OnDispatch;
+  window.handlers[base::EventClass::Command] = &OnCommand;
+  base::commandevent tick("timer");
+  engine::SendEvent<base::dispatchevent>(tick, window);
+  EXPECT_EQ(window.seen, std::vector<std::string>{
+                             "dispatch " + std::to_string(static_cast<int>(base::EventClass::Command))});
+}
+
 TEST(SendEvent, DisabledWindowOrNoHandlerDeliversNothing) {
   FakeWindow window;
   window.handlers[base::EventClass::Command] = &OnCommand;

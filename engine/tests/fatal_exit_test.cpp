@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <memory>
+
 #include "platform/fakes/scripted_message_box.h"
 #include "test_support.h"
 
@@ -39,6 +42,27 @@ TEST(FatalExit, TheDefaultExitEndsTheProcessWithTheCode) {
         engine::FatalMessage("Critical Runtime Error", "class type < X > ist not registered");
       },
       ::testing::ExitedWithCode(engine::kFatalExitCode), "");
+}
+
+// The program's controls hear Engine = "delete" on a fatal end too, after the shut-down steps.
+TEST(FatalExit, TheProgramsEngineIsTornDownAtTheEnd) {
+  EXPECT_EXIT(
+      {
+        platform::ScriptedMessageBox boxes;
+        engine::ClassRegistry::Global().Register("Speaker", [] {
+          auto control = std::make_unique<engine::Control>();
+          control->attributeHandlers["Engine"] = [](engine::Control& self, const std::string&,
+                                                    const std::string& value) {
+            std::cerr << self.name << " Engine=" << value << std::endl;
+            return true;
+          };
+          return control;
+        });
+        engine::TheEngine().FindOrCreate("Speaker", "P_Last");
+        engine::AddShutdownStep([] { std::cerr << "shut-down steps" << std::endl; });
+        engine::FatalMessage("database error", "cannot load file zrtdb.txt");
+      },
+      ::testing::ExitedWithCode(engine::kFatalExitCode), "shut-down steps.*P_Last Engine=delete");
 }
 
 }  // namespace
