@@ -10,6 +10,10 @@
 
 namespace kom {
 
+// The two text slots.
+constexpr int kJobSlot = 0;     // jobs from the main program to the worker
+constexpr int kStatusSlot = 1;  // the worker's status
+
 namespace layout {
 constexpr size_t kSize = 210000;
 constexpr size_t kSlotStride = 30000;      // slot s starts at s * kSlotStride
@@ -25,7 +29,7 @@ constexpr int kSlotCount = 2;
 
 // The longest text slot `slot` can hold: up to its guard byte.
 constexpr size_t MaxSlotText(int slot) {
-  return slot == 0 ? kJobGuard : kStatusGuard - kSlotStride;
+  return slot == kJobSlot ? kJobGuard : kStatusGuard - kSlotStride;
 }
 }  // namespace layout
 

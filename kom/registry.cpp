@@ -161,15 +161,38 @@ using kom::kAutoRunKey;
 using kom::RegistryKey;
 using kom::RegistryValue;
 
-// Sets the autorun key's default value to `data` as a String of exactly those bytes; the key is
-// opened, never created. 0, or -1 when the key is missing or the write fails.
-int32_t WriteAutoRun(const std::string& data) {
-  if (!platform::KeyStore::User().KeyExists(kom::kClassesRoot + "\\" + kAutoRunKey)) return -1;
+// What a read of a default value into a 1000-byte buffer can take.
+constexpr int kDefaultValueBuffer = 1000;
+
+// Sets the default value of `subkey` (below the classes root) to `data` as a String of exactly
+// those bytes; the key is opened, never created. 0, or -1 when the key is missing or the write
+// fails.
+int32_t WriteDefaultText(const std::string& subkey, const std::string& data) {
+  if (!platform::KeyStore::User().KeyExists(kom::kClassesRoot + "\\" + subkey)) return -1;
   RegistryValue value(platform::KeyValue{platform::ValueType::String, data});
-  return RegistryKey().WriteValue(kAutoRunKey, "", value) ? 0 : -1;
+  return RegistryKey().WriteValue(subkey, "", value) ? 0 : -1;
 }
 
+int32_t WriteAutoRun(const std::string& data) { return WriteDefaultText(kAutoRunKey, data); }
+
 }  // namespace
+
+namespace kom {
+
+int ReadAudioCdPlayCommand(std::string& command) {
+  RegistryValue value;
+  if (!RegistryKey().ReadValue(kPlayCommandKey, "", value) || value.Size() > kDefaultValueBuffer)
+    return -1;
+  const std::string& data = value.Value().data;
+  command = data.substr(0, data.find('\0'));
+  return 0;
+}
+
+int WriteAudioCdPlayCommand(const std::string& command) {
+  return WriteDefaultText(kPlayCommandKey, command);  // the zero not counted
+}
+
+}  // namespace kom
 
 extern "C" {
 
@@ -179,24 +202,25 @@ int32_t DisableAudioCdAutoStart(void) {
   int32_t state = 2;
   RegistryValue old;
   // The old value is read as into a 1000-byte buffer: a longer one counts as unreadable.
-  if (RegistryKey().ReadValue(kAutoRunKey, "", old) && old.Size() <= 1000)
+  if (RegistryKey().ReadValue(kAutoRunKey, "", old) && old.Size() <= kDefaultValueBuffer)
     state = (old.Size() > 0 && old.GetBinary()[0] != 0) ? 1 : 0;
   if (WriteAutoRun(std::string(1, '\0')) != 0) return -1;
   return state;
 }
 
 int32_t ADeReg(void) {
+  using Keys = kom::FileAssociationKeys;
   RegistryKey classes;
-  for (const char* extension : {".wav", ".mp3"}) {
+  for (const char* extension : Keys::kExtensions) {
     RegistryValue previous;
-    if (classes.ReadValue(extension, "TunegardenUnRegister", previous)) {
+    if (classes.ReadValue(extension, Keys::kPreviousOwner, previous)) {
       classes.WriteValue(extension, "", previous);
-      classes.Delete(extension, "TunegardenUnRegister");
+      classes.Delete(extension, Keys::kPreviousOwner);
     } else {
       classes.WriteString(extension, "", "SoundRec");
     }
   }
-  classes.Delete("Tunegarden.File", nullptr);
+  classes.Delete(Keys::kFileClass, nullptr);
   return 1;
 }
 

@@ -19,6 +19,21 @@ inline const std::string kCurrentUser = "";
 
 // The key of the audio-CD autorun switch and its values, below the classes root.
 inline const std::string kAutoRunKey = "AudioCD\\shell";
+// The key whose default value is the command that plays an audio CD.
+inline const std::string kPlayCommandKey = "AudioCD\\shell\\play\\command";
+
+// The file associations of the system, below the classes root: the extensions it takes over,
+// the value in which each keeps its previous owner, and the system's own file class.
+struct FileAssociationKeys {
+  static constexpr const char* kExtensions[] = {".wav", ".mp3"};
+  static constexpr const char* kPreviousOwner = "TunegardenUnRegister";
+  static constexpr const char* kFileClass = "Tunegarden.File";
+};
+
+// The audio-CD play command (nothing calls these): 0, or -1 when the key is missing, the value
+// is unreadable or longer than 1000 bytes, or the write fails. The key is never created.
+int ReadAudioCdPlayCommand(std::string& command);
+int WriteAudioCdPlayCommand(const std::string& command);
 
 class RegistryValue {
  public:

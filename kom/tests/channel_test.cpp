@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include "kom/tests/channel_fixture.h"
 #include "platform/binder.h"
+#include "platform/shared_memory.h"
 
 extern char** environ;
 
@@ -189,6 +191,15 @@ TEST_F(ChannelTest, ReadsStopAtTheGuardBytes) {
   EXPECT_EQ(kom::ReadSlot(0).size(), 29999u);
   EXPECT_EQ(view[29999], 0);
   EXPECT_EQ(view[59900], 0);
+
+  // A write clears both guard bytes, whichever slot it addresses.
+  for (int slot : {kom::kJobSlot, kom::kStatusSlot}) {
+    view[29999] = 'g';
+    view[59900] = 'g';
+    ASSERT_EQ(KomSetString("x", slot), 0);
+    EXPECT_EQ(view[29999], 0) << slot;
+    EXPECT_EQ(view[59900], 0) << slot;
+  }
 }
 
 TEST_F(ChannelTest, CloseTwiceIsHarmlessAndTheNextCallJoinsAgain) {
@@ -197,6 +208,18 @@ TEST_F(ChannelTest, CloseTwiceIsHarmlessAndTheNextCallJoinsAgain) {
   EXPECT_EQ(KomClose(), 0);
   EXPECT_EQ(KomGetVar(kom::kVarJog), kom::kJogOff);
   EXPECT_NE(KomGetPointer(), nullptr);
+}
+
+TEST_F(ChannelTest, AProcessThatEndsWithoutClosingLeavesTheChannelOnUnload) {
+  const std::string block = "/dev/shm" + platform::SharedMemory::ChannelName();
+  KomClose();
+  ASSERT_FALSE(std::filesystem::exists(block));
+  Peer joiner({"setvar", "7", "5", "wait"});
+  EXPECT_EQ(joiner.Line(), "0");
+  EXPECT_TRUE(std::filesystem::exists(block));
+  joiner.Continue();
+  EXPECT_EQ(joiner.Finish(), 0);  // ends without KomClose
+  EXPECT_FALSE(std::filesystem::exists(block));
 }
 
 TEST_F(ChannelTest, WithoutAChannelEveryExportFails) {

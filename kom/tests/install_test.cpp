@@ -9,6 +9,7 @@
 
 #include "kom/tests/channel_fixture.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/places.h"
 #include "platform/text_file.h"
 #include "platform/volumes.h"
 
@@ -151,6 +152,14 @@ TEST(FreeSpace, ByDriveNumberThroughTheVolumeTable) {
   if (!platform::FindVolume('Z')) {
     EXPECT_EQ(AGetFree(25), 0);
   }
+}
+
+TEST(TestPlaces, TemporaryFilesOfATestStayInItsOwnFolder) {
+  const std::string root = platform::fakes::UseTemporaryPlaces() + "/";
+  ScratchFolder scratch;
+  EXPECT_EQ(scratch.Path().rfind(root, 0), 0u) << scratch.Path();
+  const std::string& temp = platform::Places::Get().PrivateTempFolder();
+  EXPECT_EQ(temp.rfind(root, 0), 0u) << temp;
 }
 
 TEST(CdVolumeInfo, OnlyForCdDrives) {

@@ -44,6 +44,23 @@ TEST_F(RegistryTest, DisableReportsTheStateBeforeAndEnableWritesPlay) {
   EXPECT_EQ(store.GetString(kShell, ""), "");
 }
 
+TEST_F(RegistryTest, ThePlayCommandIsReadAndWrittenInItsOwnKeyOnly) {
+  const std::string key = kShell + "\\play\\command";
+  std::string command = "kept";
+  EXPECT_EQ(kom::WriteAudioCdPlayCommand("player /play"), -1);
+  EXPECT_EQ(kom::ReadAudioCdPlayCommand(command), -1);
+  EXPECT_EQ(command, "kept");
+  EXPECT_FALSE(store.KeyExists(key));
+
+  store.CreateKey(key);
+  ASSERT_EQ(kom::WriteAudioCdPlayCommand("player /play"), 0);
+  EXPECT_EQ(store.GetValue(key, ""), (platform::KeyValue{ValueType::String, "player /play"}));
+  EXPECT_EQ(kom::ReadAudioCdPlayCommand(command), 0);
+  EXPECT_EQ(command, "player /play");
+  store.SetString(key, "", std::string(1200, 'p'));  // longer than the read allows
+  EXPECT_EQ(kom::ReadAudioCdPlayCommand(command), -1);
+}
+
 TEST_F(RegistryTest, ADeRegGivesTheExtensionsBackAndRemovesTheFileClass) {
   const std::string classes = "Software\\Classes\\";
   store.SetString(classes + ".wav", "", "Tunegarden.File");

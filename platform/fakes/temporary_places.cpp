@@ -27,10 +27,12 @@ const std::string& UseTemporaryPlaces() {
         {"XDG_STATE_HOME", pattern + "/state"},
         {"XDG_CACHE_HOME", pattern + "/cache"},
         {"XDG_RUNTIME_DIR", pattern + "/run"},
+        {"TMPDIR", pattern + "/tmp"},
         {"TUNEGARDEN_KOM_NAME", "/tg-test-kom-" + std::to_string(::getpid())},
     };
     for (const auto& [name, value] : variables) ::setenv(name, value.c_str(), 1);
     MakeFolders(pattern + "/home", 0700);
+    MakeFolders(pattern + "/tmp", 0700);
     std::atexit([] {
       ::shm_unlink(SharedMemory::ChannelName().c_str());
       std::error_code ignored;
