@@ -57,18 +57,18 @@ void WavDecodeJob::FreeStream() {
 int WavDecodeJob::Prepare(const std::string& source, const std::string& target) {
   FreeStream();  // a decode prepared before gives way
   prepared_ = false;
-  std::FILE* file = std::fopen(target.c_str(), "wb");
-  if (file == nullptr) return 0;
   DecoderHandle handle = 0;
   try {
     handle = BASSDEC_StreamInitialize(0, source.c_str(), 0, 0, kStreamDecode);
   } catch (...) {
     BASSDEC_Free();
-    std::fclose(file);
     return 2000;
   }
-  if (handle == 0) {
-    std::fclose(file);
+  // The source is opened first, so that an unreadable one leaves the target as it was.
+  if (handle == 0) return 0;
+  std::FILE* file = std::fopen(target.c_str(), "wb");
+  if (file == nullptr) {
+    BASSDEC_StreamFree(handle);
     return 0;
   }
   BASSDEC_ChannelSetLooping(handle, 0);

@@ -15,6 +15,8 @@ constexpr uint32_t kStreamDecode = 0x20000;  // flag of StreamInitialize for pla
 constexpr int kChannelMono = 2;              // flag of ChannelGetInfo for a mono source
 constexpr uint32_t kMusicFlags = 257;
 
+// Modules are not read and positions are always bytes (durations come in ms from their own
+// call), so these two settings are taken and change nothing.
 bool BASSDEC_SetMusicFormat(int rate, int flags);
 bool BASSDEC_SetStreamPosMode(int mode);
 // Opens a file as a stream (MP3 or WAV); 0 when it cannot be opened.

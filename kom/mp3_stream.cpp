@@ -6,10 +6,6 @@
 
 namespace kom {
 
-namespace {
-constexpr int kResampleRate = 44100;
-}
-
 std::unique_ptr<Mp3Stream> Mp3Stream::Open(const std::string& path, bool scan) {
   int error = MPG123_OK;
   mpg123_handle* handle = mpg123_new(nullptr, &error);
@@ -27,10 +23,10 @@ Mp3Stream::~Mp3Stream() {
 // Opens once to learn the native format, then again with the output format fixed, so that a
 // stream that changes format midway still comes out in one format.
 bool Mp3Stream::Configure(const std::string& path, bool scan) {
-  mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
   long native_rate = 0;
   int channels = 0, encoding = 0;
-  if (mpg123_open(handle_, path.c_str()) != MPG123_OK ||
+  if (mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0) != MPG123_OK ||
+      mpg123_open(handle_, path.c_str()) != MPG123_OK ||
       mpg123_getformat(handle_, &native_rate, &channels, &encoding) != MPG123_OK) {
     return false;
   }
@@ -38,9 +34,12 @@ bool Mp3Stream::Configure(const std::string& path, bool scan) {
   if (channels != 1 && channels != 2) return false;
   channels_ = channels;
   rate_ = IsPlayerRate(int(native_rate)) ? int(native_rate) : kResampleRate;
-  if (rate_ != native_rate) mpg123_param(handle_, MPG123_FORCE_RATE, rate_, 0.0);
-  mpg123_format_none(handle_);
-  if (mpg123_format(handle_, rate_, channels_ == 1 ? MPG123_MONO : MPG123_STEREO,
+  if (rate_ != native_rate &&
+      mpg123_param(handle_, MPG123_FORCE_RATE, rate_, 0.0) != MPG123_OK) {
+    return false;
+  }
+  if (mpg123_format_none(handle_) != MPG123_OK ||
+      mpg123_format(handle_, rate_, channels_ == 1 ? MPG123_MONO : MPG123_STEREO,
                     MPG123_ENC_SIGNED_16) != MPG123_OK ||
       mpg123_open(handle_, path.c_str()) != MPG123_OK) {
     return false;
@@ -50,6 +49,7 @@ bool Mp3Stream::Configure(const std::string& path, bool scan) {
       channels != channels_ || encoding != MPG123_ENC_SIGNED_16) {
     return false;
   }
+  // A scan that fails leaves the library's estimate of the length, which still plays.
   if (scan) mpg123_scan(handle_);
   const off_t samples = mpg123_length(handle_);
   length_ = samples > 0 ? int64_t(samples) * FrameBytes() : 0;

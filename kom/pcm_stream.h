@@ -23,6 +23,7 @@ class PcmStream {
 };
 
 // Rates that the player's rate classes expand exactly; others are resampled to 44100 Hz.
+constexpr int kResampleRate = 44100;
 inline bool IsPlayerRate(int rate) {
   return rate == 44100 || rate == 22050 || rate == 11025 || rate == 8000;
 }

@@ -108,21 +108,21 @@ void SoundPlayer::StartThread() {
   }
   stop_flag_ = 0;
   thread_running_ = true;
-  thread_ = std::thread(&SoundPlayer::ThreadMain, this);
+  thread_ = std::thread(&SoundPlayer::PlayerThread, this);
 }
 
-void SoundPlayer::ThreadMain() {
+void SoundPlayer::PlayerThread() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(stop_mutex_);
       if (stop_cv_.wait_for(lock, kTickPeriod, [this] { return stop_event_; })) break;
     }
     if (stop_flag_ > 0) break;
-    Tick();
+    PlayerTick();
   }
+  ReleasePlayer();  // the device stops reading the ring before it is cleared
   if (ring_ != nullptr) std::memset(ring_, 0, kRingBytes);
   WriteRingOffset(0);
-  Release();
   seek_request_ = 0;
   seek_percent_ = 0;
   state_ = 0;
@@ -131,29 +131,24 @@ void SoundPlayer::ThreadMain() {
 }
 
 void SoundPlayer::Close() {
-  play_time_ = 0;
   state_ = 0;
   stop_flag_ = 0;
   if (thread_.joinable()) {
-    stop_flag_ = 1;
-    {
-      std::lock_guard<std::mutex> lock(stop_mutex_);
-      stop_event_ = true;
-    }
-    stop_cv_.notify_all();
+    SignalStop();
     thread_.join();
   }
-  Release();
+  ReleasePlayer();
+  play_time_ = 0;  // after the thread, whose last tick may still have set it
 }
 
-void SoundPlayer::Release() {
+void SoundPlayer::ReleasePlayer() {
   if (stream_ != 0) BASSDEC_StreamFree(stream_);
   stream_ = 0;
   if (env_.frees_decoder) BASSDEC_Free();
   output_.reset();
 }
 
-void SoundPlayer::StopFromTick() {
+void SoundPlayer::SignalStop() {
   stop_flag_ = 1;
   {
     std::lock_guard<std::mutex> lock(stop_mutex_);
@@ -184,7 +179,7 @@ int SoundPlayer::PlayFile(const std::string& path, int value, bool start_thread)
     return 0;
   }
   BASSDEC_ChannelSetLooping(handle, value == 1);
-  return OpenTitle(handle, value, start_thread);
+  return OpenTitle(handle, value);
 }
 
 int SoundPlayer::PlayHandle(DecoderHandle handle, bool start_thread) {
@@ -195,10 +190,10 @@ int SoundPlayer::PlayHandle(DecoderHandle handle, bool start_thread) {
   }
   grab_mode_ = false;
   position_ = 0;
-  return OpenTitle(handle, 0, start_thread);
+  return OpenTitle(handle, 0);
 }
 
-int SoundPlayer::OpenTitle(DecoderHandle handle, int value, bool) {
+int SoundPlayer::OpenTitle(DecoderHandle handle, int value) {
   loop_ = value == 1;
   int rate = 0, flags = 0;
   const int64_t length = BASSDEC_StreamGetLength(handle, 0);
@@ -231,6 +226,7 @@ int SoundPlayer::PlayGrowingFile(const std::string& path, int final_bytes, bool 
   loop_ = final_bytes == 1;
   grab_mode_ = true;
   grab_file_ = path;
+  grab_shift_ = 0;
   title_length_ = final_bytes;
   divisor_ = std::max<int64_t>(1, int64_t(final_bytes) / kBytesPerMs / 125 * 22);
   stereo_ = true;
@@ -263,7 +259,7 @@ int64_t SoundPlayer::ToSourceBytes(int64_t output_bytes) const {
   return source - PositiveMod(source, source_frame_bytes_);
 }
 
-void SoundPlayer::Tick() {
+void SoundPlayer::PlayerTick() {
   if (!output_ || state_ == 0) return;
   const int rate = requested_rate_;
   if (rate != applied_rate_) {
@@ -285,7 +281,12 @@ void SoundPlayer::ApplySeek(int64_t played) {
   const int64_t target = (title_length_ / 100 * seek_percent_) & ~int64_t(15);
   seek_request_ = 0;
   offset_ = (played == 0 ? target : target - played - kSeekLead) & ~int64_t(15);
-  if (!grab_mode_) BASSDEC_ChannelSetPosition(stream_, ToSourceBytes(target));
+  // The next refill continues from the target: the decoder moves, or the grab file is read there.
+  if (grab_mode_) {
+    grab_shift_ = target - filled_;
+  } else {
+    BASSDEC_ChannelSetPosition(stream_, ToSourceBytes(target));
+  }
 }
 
 bool SoundPlayer::Report(int64_t played) {
@@ -301,7 +302,7 @@ bool SoundPlayer::Report(int64_t played) {
     per_mille = PositiveMod(per_mille, 1000);
   } else if (per_mille > 1000) {
     position_ = 1000;  // the title is over
-    StopFromTick();
+    SignalStop();
     return false;
   }
   per_mille = std::max<int64_t>(per_mille, 0);
@@ -327,13 +328,14 @@ void SoundPlayer::FillPiece(int32_t at, int32_t bytes, int64_t source_position) 
   if (stop_flag_ > 0) return;
   uint8_t* piece = ring_ + at;
   if (grab_mode_) {
-    ReadGrabFile(piece, bytes, PositiveMod(source_position, std::max<int64_t>(title_length_, 1)) +
-                                   kWavHeader);
+    const int64_t title_at = source_position + grab_shift_;
+    ReadGrabFile(piece, bytes,
+                 PositiveMod(title_at, std::max<int64_t>(title_length_, 1)) + kWavHeader);
   } else if (reverse_ == 1) {
     DecodeBackwards(piece, bytes, source_position);
   } else if (BASSDEC_ChannelIsActive(stream_)) {
     if (!DecodeForward(piece, bytes)) {
-      StopFromTick();
+      SignalStop();
       return;
     }
   } else {

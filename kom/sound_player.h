@@ -1,7 +1,8 @@
 #pragma once
 // The sound player: decodes one title into a looping ring of 44100 Hz 16-bit stereo a little
 // ahead of the output's play position, on a thread woken every 30 ms. Exports run on the
-// caller's thread and hand requests over as single atomic values; Tick runs on the player thread.
+// caller's thread and hand requests over as single atomic values; PlayerTick runs on the
+// player thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -57,7 +58,7 @@ class SoundPlayer {
   int PlayHandle(DecoderHandle handle, bool start_thread = true);
 
   // One player tick (the thread calls it every 30 ms; tests call it on a virtual clock).
-  void Tick();
+  void PlayerTick();
 
   int Position() const { return position_; }
   void SetPosition(int value) { position_ = value; }
@@ -73,11 +74,11 @@ class SoundPlayer {
   int RequestedRate() const { return requested_rate_; }
 
  private:
-  int OpenTitle(DecoderHandle handle, int value, bool start_thread);
+  int OpenTitle(DecoderHandle handle, int value);
   void StartThread();
-  void ThreadMain();
-  void StopFromTick();
-  void Release();
+  void PlayerThread();
+  void SignalStop();  // asks the player thread to end (from either thread)
+  void ReleasePlayer();
   void ApplySeek(int64_t played);
   // Play offset, time and position; false when the title is over.
   bool Report(int64_t played);
@@ -113,6 +114,7 @@ class SoundPlayer {
   DecoderHandle stream_ = 0;
   bool grab_mode_ = false;
   std::string grab_file_;
+  int64_t grab_shift_ = 0;  // file bytes ahead of the filled count (moved by seeks)
   bool loop_ = false;
   int applied_rate_ = 44100;
   int64_t title_length_ = 0;

@@ -7,7 +7,6 @@ namespace kom {
 
 namespace {
 
-constexpr int kResampleRate = 44100;
 constexpr int64_t kChunkFrames = 16384;  // output frames produced per inner round of Read
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }

@@ -38,6 +38,30 @@ void FileLock::Unlock() {
   if (fd_ >= 0) FlockRetrying(fd_, LOCK_UN);
 }
 
+namespace {
+struct flock WholeFile(short type) {
+  struct flock region {};
+  region.l_type = type;
+  region.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long
+  return region;
+}
+}  // namespace
+
+bool FileLock::TryLockRecord() {
+  if (fd_ < 0) return false;
+  struct flock region = WholeFile(F_WRLCK);
+  return ::fcntl(fd_, F_OFD_SETLK, &region) == 0;
+}
+
+bool FileLock::IsRecordLocked(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;  // nobody ever took it
+  struct flock region = WholeFile(F_WRLCK);
+  bool locked = ::fcntl(fd, F_OFD_GETLK, &region) == 0 && region.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
+}
+
 std::string PresenceLock::LockPath(const std::string& folder, const std::string& name) {
   std::string file;
   for (unsigned char c : name) {
@@ -52,17 +76,12 @@ std::string PresenceLock::LockPath(const std::string& folder, const std::string&
 std::unique_ptr<PresenceLock> PresenceLock::TryAcquireIn(const std::string& folder,
                                                          const std::string& name) {
   auto lock = std::make_unique<FileLock>(LockPath(folder, name));
-  if (!lock->TryLock(FileLock::Mode::Exclusive)) return nullptr;
+  if (!lock->TryLockRecord()) return nullptr;
   return std::unique_ptr<PresenceLock>(new PresenceLock(std::move(lock)));
 }
 
 bool PresenceLock::IsHeldIn(const std::string& folder, const std::string& name) {
-  std::string path = LockPath(folder, name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;  // nobody ever took it
-  bool held = FlockRetrying(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // also drops the probe's own lock
-  return held;
+  return FileLock::IsRecordLocked(LockPath(folder, name));
 }
 
 std::unique_ptr<PresenceLock> PresenceLock::TryAcquire(const std::string& name) {

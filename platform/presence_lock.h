@@ -26,6 +26,12 @@ class FileLock {
   bool TryLock(Mode mode);
   void Unlock();
 
+  // Exclusive record lock over the whole file (an open-file-description lock). Unlike flock,
+  // another process can test for it without taking it, so a probe never makes a taker fail.
+  bool TryLockRecord();
+  // True when some open file holds a record lock on the file at path (nothing is taken).
+  static bool IsRecordLocked(const std::string& path);
+
  private:
   int fd_ = -1;
 };

@@ -1,6 +1,8 @@
 // Decoding to WAV files through SoundPlay with a target and SoundSchritt.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "kom/decode_to_wav.h"
 #include "kom/decoder.h"
 #include "kom/tests/sound_fixtures.h"
@@ -143,6 +145,11 @@ TEST(SoundDecode, FailuresAndASecondDecode) {
   SoundSetPosition(0);
   EXPECT_EQ(SoundPlay(dir.File("missing.mp3").c_str(), 0, dir.File("x.wav").c_str()), 0);
   EXPECT_EQ(SoundGetPosition(), 1000);
+  // An unreadable source leaves no file behind, and an older target as it was.
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.wav")));
+  fixtures::WriteFile(dir.File("old.wav"), "kept");
+  EXPECT_EQ(SoundPlay(dir.File("missing.mp3").c_str(), 0, dir.File("old.wav").c_str()), 0);
+  EXPECT_EQ(fixtures::ReadFile(dir.File("old.wav")), "kept");
 
   // The stream of a decode that gives way to a new one is freed.
   const DecoderHandle probe = BASSDEC_StreamInitialize(0, dir.File("a.wav").c_str(), 0, 0, 0);

@@ -42,11 +42,11 @@ struct Rig {
   // One period: the device sounds 30 ms, then the player ticks.
   void Step() {
     output->Advance(kTickFrames);
-    player.Tick();
+    player.PlayerTick();
   }
   // Runs until the title ends (or `limit` ticks); the sounded samples.
   std::vector<int16_t> PlayOut(int limit = 2000) {
-    player.Tick();
+    player.PlayerTick();
     for (int i = 0; i < limit && player.Position() < 1000; ++i) Step();
     return output->sounded();
   }
@@ -87,7 +87,7 @@ TEST(SoundPlayer, PlaysTheTitleThroughTheRingAndEnds) {
   Rig rig;
   ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", pcm, 44100, 2), 0, false), 1);
   EXPECT_EQ(rig.player.TitleLength(), int64_t(pcm.size()) * 2);
-  rig.player.Tick();
+  rig.player.PlayerTick();
   EXPECT_TRUE(rig.output->started());  // the first refill passes a quarter ring
   EXPECT_EQ(Word(rig.memory), 1800);   // the output has not moved yet
   rig.Step();
@@ -146,7 +146,7 @@ TEST(SoundPlayer, PitchIsClampedAndAppliedAtTheNextTick) {
   ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", fixtures::Ramp(44100, 2), 44100, 2), 0, false), 1);
   rig.player.Pitch(88200);
   EXPECT_EQ(rig.output->rate(), 44100);
-  rig.player.Tick();
+  rig.player.PlayerTick();
   EXPECT_EQ(rig.output->rate(), 88200);
   // Twice the rate: every other frame sounds and the title ends in half the time.
   int ticks = 0;
@@ -161,6 +161,7 @@ TEST(SoundPlayer, PitchIsClampedAndAppliedAtTheNextTick) {
 struct SeekCase {
   int64_t played_before;  // output bytes sounded when the seek is asked
   int percent;
+  bool grab = false;      // the title is a grab's WAV file, read as it is written
 };
 
 class Seeks : public testing::TestWithParam<SeekCase> {};
@@ -172,13 +173,16 @@ TEST_P(Seeks, MoveTheOffsetAndTheDecoder) {
   TempDir dir;
   const std::vector<int16_t> pcm = fixtures::Ramp(10 * 44100, 2);
   Rig rig;
-  ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", pcm, 44100, 2), 0, false), 1);
-  rig.player.Tick();
+  const std::string path = WriteWav(dir, "a.wav", pcm, 44100, 2);
+  ASSERT_EQ(c.grab ? rig.player.PlayGrowingFile(path, int(pcm.size() * 2), false)
+                   : rig.player.PlayFile(path, 0, false),
+            1);
+  rig.player.PlayerTick();
   while (int64_t(rig.output->PlayedBytes()) < c.played_before) rig.Step();
   const int64_t played = int64_t(rig.output->PlayedBytes());
   const int64_t filled_before = int64_t(rig.output->submitted());
   rig.player.Seek(c.percent);
-  rig.player.Tick();
+  rig.player.PlayerTick();
   const int64_t title = rig.player.TitleLength();
   const int64_t target = (title / 100 * c.percent) & ~15;
   const int64_t offset = played == 0 ? target : ((target - played - 70560) & ~15);
@@ -191,15 +195,18 @@ TEST_P(Seeks, MoveTheOffsetAndTheDecoder) {
   EXPECT_TRUE(std::equal(sounded.begin() + long(first_new), sounded.begin() + long(first_new) + 1000,
                          pcm.begin() + long(target / 2)));
   const int64_t now = int64_t(rig.output->PlayedBytes());
-  rig.player.Tick();
+  rig.player.PlayerTick();
   EXPECT_EQ(rig.player.Position(), (now + offset) / ((10000 / 125) * 22));
 }
 
 INSTANTIATE_TEST_SUITE_P(SoundPlayer, Seeks,
                          testing::Values(SeekCase{0, 50}, SeekCase{100000, 50}, SeekCase{300000, 10},
-                                         SeekCase{200000, 80}),
+                                         SeekCase{200000, 80},
+                                         // a growing file is read on from the target too
+                                         SeekCase{100000, 60, true}, SeekCase{300000, 20, true}),
                          [](const auto& info) {
-                           return "at_" + std::to_string(info.param.played_before) + "_to_" +
+                           return std::string(info.param.grab ? "grab_" : "") + "at_" +
+                                  std::to_string(info.param.played_before) + "_to_" +
                                   std::to_string(info.param.percent) + "_percent";
                          });
 
@@ -215,7 +222,7 @@ TEST_P(Reverse, PlaysFromTheEndBackwards) {
   Rig rig;
   rig.player.Jog(1);
   ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", pcm, c.rate, c.channels), 0, false), 1);
-  rig.player.Tick();
+  rig.player.PlayerTick();
   EXPECT_EQ(rig.player.Position(), 1000);
   for (int i = 0; i < 20; ++i) rig.Step();
   const std::vector<int16_t>& sounded = rig.output->sounded();
@@ -246,7 +253,7 @@ TEST(SoundPlayer, LoopWrapsThePositionAndNeverEnds) {
   const std::vector<int16_t> pcm = fixtures::Ramp(44100 / 2, 2);
   Rig rig;
   ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", pcm, 44100, 2), 1, false), 1);
-  rig.player.Tick();
+  rig.player.PlayerTick();
   int wraps = 0, last = 0;
   for (int i = 0; i < 100; ++i) {
     rig.Step();
@@ -268,7 +275,7 @@ TEST(SoundPlayer, GrowingFileIsReadAsItGrows) {
   fixtures::WriteFile(path, whole.substr(0, 44 + 100000));
   Rig rig;
   ASSERT_EQ(rig.player.PlayGrowingFile(path, int(pcm.size() * 2), false), 1);
-  rig.player.Tick();
+  rig.player.PlayerTick();
   for (int i = 0; i < 3; ++i) rig.Step();
   fixtures::WriteFile(path, whole);  // the grab goes on
   const std::vector<int16_t> sounded = rig.PlayOut();
@@ -289,7 +296,7 @@ TEST(SoundPlayer, VolumeGainScalesTheSound) {
   Rig rig;
   rig.gain = platform::kUnityGain / 4;
   ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", pcm, 44100, 2), 0, false), 1);
-  rig.player.Tick();
+  rig.player.PlayerTick();
   rig.Step();
   const std::vector<int16_t>& sounded = rig.output->sounded();
   ASSERT_GT(sounded.size(), 2000u);
