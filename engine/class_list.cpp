@@ -16,20 +16,22 @@
 #include "playlists/playlist_lister.h"
 #include "playlists/playlist_tree.h"
 #include "visualiser/animation.h"
-
 #include "engine/placeholder_control.h"
+#include "ui/cursor_control.h"
+#include "ui/szene.h"
+#include "ui/window.h"
 
 namespace engine {
 namespace {
 
 const ControlTypeEntry kControlTypes[] = {
     // Windows, scenes and general controls
-    Placeholder<"Szene">(),
-    Placeholder<"Dialog">(),
-    Placeholder<"Window">(),
+    {"Szene", ui::Szene::Create},
+    {"Dialog", ui::CreateDialog},
+    {"Window", ui::Window::Create},
     Placeholder<"Bitmap">(),
     Placeholder<"Button">(),
-    Placeholder<"Cursor">(),
+    {"Cursor", ui::Cursor::Create},
     Placeholder<"ListView">(),
     Placeholder<"Scroller">(),
     Placeholder<"Splitter">(),

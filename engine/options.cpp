@@ -134,10 +134,14 @@ bool Options::Load(const std::string& value) {
     values = OptionMap(MapKind::All);
     for (const auto& [optionName, defaultValue] : defaults) {
       values[optionName] = defaultValue;
-      // Set here too, so that the reset holds even when the file cannot be rewritten.
       SetPath(kValuePrefix + optionName + kValueSuffix, defaultValue);
     }
-    WriteFile(values);
+    // The reset holds when the file cannot be rewritten: reading the old file back would undo
+    // it while answering success.
+    if (!WriteFile(values)) {
+      if (adjusting) ApplyAll();
+      return false;
+    }
   }
   if (!ReadFile()) {
     WriteFile(values);
@@ -175,7 +179,8 @@ bool Options::ListEntry(const std::string& text) {
   std::string optionName, index;
   if (!SplitAtFirstDot(text, optionName, index)) return false;
   AttributeNode* option = FindOption(optionName);
-  AttributeNode* list = option ? option->Child("List") : nullptr;
+  if (!option) return false;
+  AttributeNode* list = option->Child("List");
   AttributeNode* entry = list ? list->Child(index) : nullptr;
   Set("List", entry ? entry->value : std::string());
   return true;

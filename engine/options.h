@@ -24,13 +24,15 @@ class Options : public Control {
   // Attribute handlers.
   // "new": takes the values and defaults from the section, then loads the options file.
   static bool OnEngine(Control& control, const std::string& attribute, const std::string& value);
-  // "" loads the file; "Defaults" first resets every option without NoDefault and rewrites it.
+  // "" loads the file; "Defaults" first resets every option without NoDefault and rewrites it
+  // (false, with the reset kept in force, when it cannot be rewritten).
   static bool OnLoad(Control& control, const std::string& attribute, const std::string& value);
   // Any value: writes the current values to the options file.
   static bool OnSave(Control& control, const std::string& attribute, const std::string& value);
   // "<name>.<value>": sets the option (an OnOff option toggles whatever the value says).
   static bool OnSet(Control& control, const std::string& attribute, const std::string& value);
-  // "<name>.<index>": leaves the entry of the option's List in the own attribute List.
+  // "<name>.<index>": leaves the entry of the option's List in the own attribute List (empty
+  // for a missing entry); false, changing nothing, for an unknown option.
   static bool OnList(Control& control, const std::string& attribute, const std::string& value);
   // "true" switches adjusting on and applies every option; "false" switches it off.
   static bool OnAdjust(Control& control, const std::string& attribute, const std::string& value);

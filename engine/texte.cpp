@@ -7,6 +7,7 @@
 
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
+#include "engine/window_proc.h"
 #include "platform/message_box.h"
 
 namespace engine {
@@ -289,7 +290,7 @@ int ResultOf(platform::BoxAnswer answer) {
 int ShowMessageBox(void* owner, const std::string& caption, const std::string& text, int typeCode,
                    int buttonCode) {
   platform::MessageBoxRequest request{caption, text, IconOf(typeCode), ButtonsOf(buttonCode),
-                                      owner ? owner : g_defaultBoxOwner};
+                                      owner ? owner : DefaultBoxOwner()};
   return ResultOf(platform::ShowMessageBox(request));
 }
 
@@ -311,6 +312,10 @@ int ShowTextMessageV(ControlEngine& engine, void* owner, const std::string& key,
 
 void SetDefaultBoxOwner(void* window) { g_defaultBoxOwner = window; }
 
-void* DefaultBoxOwner() { return g_defaultBoxOwner; }
+// The main window carries its platform id in the owner, as the platform responder reads it.
+void* DefaultBoxOwner() {
+  if (g_defaultBoxOwner) return g_defaultBoxOwner;
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(MainWindowHandle));
+}
 
 }  // namespace engine

@@ -101,8 +101,8 @@ int ShowTextMessage(ControlEngine& engine, const std::string& key, int buttonCod
   return ShowTextMessageV(engine, nullptr, key, buttonCode, list);
 }
 
-// The platform window that owns boxes shown without an owner: the window layer sets the main
-// window here when it makes it (null until then).
+// The platform window that owns boxes shown without an owner: the one set here, else the main
+// window (MainWindowHandle as the platform's window id), else none.
 void SetDefaultBoxOwner(void* window);
 void* DefaultBoxOwner();
 

@@ -119,6 +119,7 @@ struct Case {
   Lines settings = {};
   int refusals = 0;
   Lines boxes = {};
+  const char* optionsState = nullptr;  // B_Options only: its State, when not "Aktiv"
 };
 
 const Lines kCloseOptionsFromOtherButton = {"B_Options.State=Passiv", "O_General.Save=true",
@@ -153,6 +154,10 @@ const Case kCases[] = {
      false, {"O_General.Save=true", "B_Options.State=Passiv", "S_Options.Visible=false"}},
     {"options button closes the others", "Button", "B_OptionsPassiv", "", "AR", Kind::Press, 50,
      50, true, Join(kCloseVisualiser, {"S_Record.Visible=false"})},
+    {"options button rolled over closes the others", "Button", "B_Options", "", "A", Kind::Press,
+     50, 50, true, kCloseVisualiser, 0, {}, "RollOver"},
+    {"options button in another state goes on", "Button", "B_Options", "", "AR", Kind::Press, 50,
+     50, true, {}, 0, {}, "Gedrueckt"},
     {"options button missed", "Button", "B_Options", "", "O", Kind::Press, 150, 50},
     {"options button released", "Button", "B_Options", "", "O", Kind::Release},
     {"CD copy closes visualiser and options", "Button", "B_CDCopy", "", "AO", Kind::Press, 50, 50,
@@ -227,7 +232,9 @@ TEST(MainScreenFilter, DecisionTable) {
       database.SetAbsolute(section + ".Height", "100");
     }
     if (controlName == "B_Options")
-      database.SetAbsolute(section + ".State", passiveOptions ? "Passiv" : "Aktiv");
+      database.SetAbsolute(section + ".State", c.optionsState ? c.optionsState
+                                               : passiveOptions ? "Passiv"
+                                                                : "Aktiv");
     for (auto [letter, scene] : {std::pair{'O', "S_Options"}, std::pair{'A', "S_Animation"},
                                  std::pair{'R', "S_Record"}})
       if (Has(c.scenes, letter))

@@ -220,6 +220,11 @@ TEST_F(OptionsTest, ListLeavesTheEntryInTheListAttribute) {
   engine->Set("Options", "O_General", "List", "Quality.7");
   EXPECT_EQ(engine->Get("Options", "O_General", "List"), "");
   EXPECT_FALSE(General().ListEntry("Quality"));
+
+  // An unknown option is refused and leaves the last answer alone.
+  engine->Set("Options", "O_General", "List", "Quality.0");
+  EXPECT_FALSE(General().ListEntry("Ghost.0"));
+  EXPECT_EQ(engine->Get("Options", "O_General", "List"), "128 kbit/s");
 }
 
 TEST_F(OptionsTest, AdjustAppliesEveryOptionAndThenEachChange) {
@@ -258,6 +263,17 @@ TEST_F(OptionsTest, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(Value("Record"), "Wav");
   engine->Set("Options", "O_General", "Set", "Record.Mp3");
   EXPECT_FALSE(options.Save());
+  EXPECT_EQ(FileText(name), "Option.Record.Value=Wav\r\n");
+}
+
+TEST_F(OptionsTest, DefaultsThatCannotBeWrittenStillHoldAndSayTheyFailed) {
+  const std::string name(250, 'o');  // too long for a temporary file beside it
+  engine->MainDatabase().SetAbsolute("Options.O_General.File", name);
+  std::ofstream(folder.Path() + "/" + name) << "Option.Record.Value=Wav\r\n";
+  engine::Options& options = General();
+  EXPECT_EQ(Value("Record"), "Wav");
+  EXPECT_FALSE(options.Load("Defaults"));
+  EXPECT_EQ(Value("Record"), "Mp3");  // not read back from the old file
   EXPECT_EQ(FileText(name), "Option.Record.Value=Wav\r\n");
 }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "engine/window_proc.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "test_support.h"
 
@@ -64,6 +66,24 @@ TEST(MessageFormat, IsBoundedWithoutCuttingACharacter) {
   std::string cut = Format("%s", {wide});
   EXPECT_EQ(cut.size(), engine::kFormattedTextLimit - 1);
   EXPECT_EQ(cut.substr(cut.size() - 2), "\xC3\xA9");
+}
+
+// Formats come from data: whatever they hold, the formatter stays in bounds and never misreads an
+// argument (run under the sanitizers this also shows reads past a buffer).
+TEST(MessageFormat, RandomFormatsStayBounded) {
+  static const char kAlphabet[] = "%%%%-+ #0123456789.*hlLqjzsdiuxXcofeEgGnp%% ab\xC3\xA9";
+  std::mt19937 random(20261217);
+  std::uniform_int_distribution<int> length(0, 300);
+  std::uniform_int_distribution<int> pick(0, sizeof kAlphabet - 2);
+  const std::vector<TextArgument> arguments = {"text", -7, 4000000000u, 2.5e300, std::string(3000, 'x')};
+  for (int round = 0; round < 3000; ++round) {
+    std::string format(length(random), '\0');
+    for (char& c : format) c = kAlphabet[pick(random)];
+    size_t count = static_cast<size_t>(round) % (arguments.size() + 1);
+    std::string out = engine::FormatMessageText(
+        format, engine::TextArguments(arguments.data(), count));
+    ASSERT_LE(out.size(), engine::kFormattedTextLimit) << format;
+  }
 }
 
 class Texts : public ::testing::Test {
@@ -180,6 +200,15 @@ TEST_F(Texts, BoxesWithoutOwnerBelongToTheMainWindow) {
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[0].owner, &mainWindow);
   EXPECT_EQ(boxes.Shown()[1].owner, &other);
+
+  // Without an owner set here the main window owns the box, by its platform id.
+  engine::MainWindowHandle = 7;
+  engine::ShowTextMessage(engine, "OnlyText", 0);
+  engine::MainWindowHandle = 0;
+  engine::ShowMessageBox(nullptr, "c", "t", 1, 0);
+  ASSERT_EQ(boxes.Shown().size(), 4u);
+  EXPECT_EQ(boxes.Shown()[2].owner, reinterpret_cast<void*>(uintptr_t{7}));
+  EXPECT_EQ(boxes.Shown()[3].owner, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+#include "engine/application_main.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <thread>
+
+#include "engine/control_engine.h"
+#include "engine/fatal_exit.h"
+#include "engine/window_proc.h"
+#include "platform/font_lookup.h"
+#include "platform/places.h"
+#include "platform/presence_lock.h"
+#include "platform/process_spawn.h"
+#include "platform/text_file.h"
+#include "platform/window_instance_channel.h"
+#include "platform/window_media_watch.h"
+#include "platform/window_system.h"
+
+namespace engine {
+
+bool StartupSoundEnabled = true;
+int32_t ScreenWidth = 0;
+
+namespace {
+
+ApplicationServices* services = nullptr;
+const std::string kBlanks(1000, ' ');
+const char* kFonts[] = {"Tahoma.ttf", "Rerivuz2.ttf"};
+constexpr const char* kRaise = "raise";
+
+std::string CurrentFolder() {
+  char folder[4096];
+  return ::getcwd(folder, sizeof folder) ? std::string(folder) : std::string(".");
+}
+
+// Empties the job slot so that a worker starting now finds no old job, then starts it.
+void LaunchWorker() {
+  if (services && services->komSetString) services->komSetString(kBlanks, 0);
+  platform::ReapChildren();
+  platform::SpawnProcess({kWorkerProgram, {}, ".", true});  // a missing worker is no error
+}
+
+// A second instance: hands the file over through "play" and the running instance's socket,
+// brings that instance's window forward and ends.
+int HandOver(const std::string& socket, const std::string& file) {
+  if (!platform::SendToInstance(socket, {})) return 0;  // no running window: nothing to do
+  std::vector<std::string> lines;
+  if (!file.empty()) {
+    platform::WriteFileAtomic("play", file + "\r\n");
+    lines.push_back(std::string(kSongUpdateMessage) + " 100000 100000");
+  }
+  lines.push_back(kRaise);
+  platform::SendToInstance(socket, lines);
+  return 0;
+}
+
+// A line from another instance, on the listener's thread.
+void OnInstanceLine(platform::WindowSystem& system, const std::string& line) {
+  if (line.rfind(kSongUpdateMessage, 0) == 0) {
+    system.PostToMainThread([&system] {
+      platform::WindowMessage message;
+      message.kind = platform::MessageKind::SongUpdate;
+      message.window = MainWindowHandle;
+      if (MainWindowHandle) system.PostMessage(message);
+    });
+  } else if (line == kRaise) {
+    system.PostToMainThread([&system] {
+      if (!MainWindowHandle) return;
+      system.Show(MainWindowHandle, platform::ShowMode::Normal);
+      system.Raise(MainWindowHandle);
+    });
+  }
+}
+
+// The guarded phase: any exception ends it, and the shut-down goes on.
+void RunGuarded(const std::string& file, platform::WindowSystem& system) {
+  ControlEngine& engine = TheEngine();
+  try {
+    engine.Load();
+    engine.LoadFile("plus.txt");
+    engine.Set("Window", "W_Progress", "Style", "Child");
+    if (!file.empty()) StartupSoundEnabled = false;
+    engine.Set("Szene", "S_Main", "Visible", "true");
+    if (!file.empty()) engine.Set("PlayerCommand", "PC_PlayerCommand", "PlayShell", file);
+    ScreenWidth = system.ScreenSize().width;
+    RunMessageLoop();
+    engine.Set("Options", "O_General", "Save", "true");
+    engine.Set("Options", "O_Animation", "Save", "true");
+    engine.Set("PlayerCommand", "PC_PlayerCommand", "CheckSavePlaylist", "true");
+    engine.Set("PlayerCommand", "PC_PlayerCommand", "Shutdown", "true");
+  } catch (const ProgramEndRequested&) {
+    throw;
+  } catch (const std::string& text) {
+    std::cout << "start-up ended: " << text << std::endl;
+  } catch (const std::exception& error) {
+    std::cout << "start-up ended: " << error.what() << std::endl;
+  } catch (...) {
+    std::cout << "start-up ended by an unknown exception" << std::endl;
+  }
+}
+
+}  // namespace
+
+std::string FileArgument(const std::vector<std::string>& arguments) {
+  std::string file;
+  for (size_t i = 1; i < arguments.size(); ++i) file += (i > 1 ? " " : "") + arguments[i];
+  return file;
+}
+
+std::string InstanceSocketPath(const std::string& runtimeFolder) {
+  return runtimeFolder + "/Wubo_Tunegarden.sock";
+}
+
+void StartWorker() { std::thread(LaunchWorker).detach(); }
+
+bool StopWorker() {
+  if (!services || !services->komGetString) return false;
+  std::string status = services->komGetString(1);
+  if (status.rfind("#Anfang#", 0) != 0) return false;
+  size_t lines = 0;
+  for (char c : status) lines += c == '\r';
+  if (lines < 10) return false;
+  services->komSetString(kBlanks, 0);
+  int32_t number = services->takeJobNumber ? services->takeJobNumber() : 0;
+  std::string job = "#Anfang#\rAuftragsnummer\r" + std::to_string(number) + "\rcommand\rende\r#Ende#";
+  services->komSetString(job, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (services->komClose) services->komClose();
+  return true;
+}
+
+int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServices& given) {
+  services = &given;
+  std::string runtime = given.runtimeFolder.empty() ? platform::Places::Get().RuntimeFolder()
+                                                    : given.runtimeFolder;
+  auto instance = platform::PresenceLock::TryAcquireIn(runtime, kInstanceLock);
+  const platform::Places& places = platform::Places::Get();
+  if (::chdir(places.ProgramFolder().c_str()) != 0)
+    FatalMessage("Wubo Tunegarden", "FATAL ERROR");
+  std::string file = FileArgument(arguments);
+  std::string socket = InstanceSocketPath(runtime);
+  if (!instance) return HandOver(socket, file);
+
+  for (const char* font : kFonts) platform::AddApplicationFont(CurrentFolder() + "/" + font);
+  Shell().startWorker = StartWorker;
+  Shell().workerPresent = [] { return platform::PresenceLock::IsHeld(kWorkerPresence); };
+  StartWorker();
+  if (given.disableAutorun) given.disableAutorun();
+
+  // From here on the release steps run however the program ends.
+  bool released = false;
+  auto release = [&] {
+    if (released) return;
+    released = true;
+    instance.reset();
+    platform::RemoveApplicationFonts();
+    StopWorker();
+    if (given.enableAutorun) given.enableAutorun();
+  };
+  AddShutdownStep(release);
+
+  std::unique_ptr<platform::WindowBackend> backend = given.makeBackend ? given.makeBackend() : nullptr;
+  if (!backend) {
+    release();
+    ClearShutdownSteps();
+    std::cerr << "tunegarden needs a display" << std::endl;
+    return kFatalExitCode;
+  }
+  platform::SystemClock clock;
+  platform::WindowSystem system(std::move(backend), clock);
+  platform::WindowSystem::SetCurrent(&system);
+  system.SetProcedure(WindowProc);
+  platform::Millis lastReap = 0;
+  system.SetIdleHook([&] {
+    if (clock.Now() - lastReap < 1000) return;
+    lastReap = clock.Now();
+    platform::ReapChildren();
+  });
+  auto listener = platform::InstanceListener::Start(
+      socket, [&system](const std::string& line) { OnInstanceLine(system, line); });
+  std::unique_ptr<platform::MediaWatch> drives;
+  if (given.watchDrives) {
+    drives = std::make_unique<platform::MediaWatch>(
+        platform::MediaWatch::DriveProbe(), [&system](bool arrival) {
+          system.PostToMainThread([&system, arrival] {
+            platform::WindowMessage message;
+            message.kind = platform::MessageKind::DeviceChange;
+            message.window = MainWindowHandle;
+            message.deviceArrival = arrival;
+            if (MainWindowHandle) system.PostMessage(message);
+          });
+        });
+  }
+
+  RunGuarded(file, system);
+
+  drives.reset();
+  listener.reset();
+  release();
+  ClearShutdownSteps();
+  // The controls go before the windows they draw into.
+  TheEngine().Teardown();
+  platform::WindowSystem::SetCurrent(nullptr);
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+// tunegarden: the main program. Binds the engine to the window layer, the communication library
+// and the player's state, then runs the application.
+#include <string>
+#include <vector>
+
+#include "commands/player_command.h"
+#include "engine/application_main.h"
+#include "engine/class_list.h"
+#include "engine/control_engine.h"
+#include "engine/window_proc.h"
+#include "engine/program/screen_environment.h"
+#include "kom/zrt_kom.h"
+#include "platform/message_box.h"
+#include "platform/sdl_backend.h"
+#include "platform/sdl_message_box.h"
+#include "ui/font.h"
+#include "ui/native_window.h"
+
+namespace {
+
+engine::ApplicationServices Services() {
+  engine::ApplicationServices services;
+  services.komSetString = [](const std::string& text, int32_t slot) {
+    return KomSetString(text.c_str(), slot);
+  };
+  services.komGetString = [](int32_t slot) {
+    std::string buffer(30000, '\0');
+    if (KomGetString(buffer.data(), slot) != 0) return std::string();
+    return std::string(buffer.c_str());
+  };
+  services.komClose = [] { KomClose(); };
+  services.disableAutorun = [] { DisableAudioCdAutoStart(); };
+  services.enableAutorun = [] { EnableAudioCdAutoStart(); };
+  services.takeJobNumber = [] { return commands::JobNumber.fetch_add(1); };
+  services.makeBackend = [] { return platform::MakeSdlBackend(); };
+  return services;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::RegisterAllControlTypes(engine::ClassRegistry::Global());
+  ui::NativeWindowRouting routing;
+  engine::TheEngine().SetRouting(&routing);
+  program::ScreenEnvironment environment;
+  ui::SetMainScreenEnvironment(&environment);
+  platform::SdlMessageBox boxes;
+  platform::SetMessageBoxResponder(&boxes);
+
+  engine::ShellServices& shell = engine::Shell();
+  shell.jobDialogActive = [] { return commands::JobDialogActive.load(); };
+  shell.songPlaying = [] { return commands::SongPlaying.load(); };
+  shell.animationOn = [] { return commands::VisualiserEnabled.load(); };
+  shell.measureText = [](const std::string& face, int size, const std::string& text, int& width,
+                         int& height) {
+    ui::Font font;
+    font.face_name = face;
+    font.height = size;
+    font.Create();
+    font.Measure(text, width, height);
+  };
+
+  engine::ApplicationServices services = Services();
+  int code = engine::ApplicationMain(std::vector<std::string>(argv, argv + argc), services);
+  platform::SetMessageBoxResponder(nullptr);
+  engine::TheEngine().SetRouting(nullptr);
+  return code;
+}

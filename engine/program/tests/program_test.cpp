@@ -1,0 +1,261 @@
+// The program as a process: a second instance handing its file to the first, the worker's
+// launch, relaunch and exit job, and the main scene on a real X server.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return condition();
+}
+
+// A started process with its output in a file.
+struct Process {
+  pid_t pid = -1;
+  fs::path output;
+
+  static Process Start(const std::vector<std::string>& argv, const fs::path& output) {
+    Process process;
+    process.output = output;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (posix_spawn(&process.pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+      process.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return process;
+  }
+  // The exit code, or -1 when it did not end in time (it is then killed).
+  int Wait(std::chrono::milliseconds limit = 10s) {
+    if (pid < 0) return -1;
+    int status = 0;
+    bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    pid = -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Terminate() {
+    if (pid > 0) ::kill(pid, SIGTERM);
+    return Wait();
+  }
+  std::string Output() const { return ReadAll(output); }
+};
+
+// A program folder of its own (program, library, the small database, the stand-in worker) and
+// a home with its own runtime, state and config folders.
+class Installation : public ::testing::Test {
+ protected:
+  Installation() {
+    char pattern[] = "/tmp/tg-program-XXXXXX";
+    root = ::mkdtemp(pattern);
+    program = root / "program";
+    fs::create_directories(program / "runtime");
+    fs::copy_file(TG_PROGRAM, program / "tunegarden");
+    fs::copy_file(TG_KOM_LIBRARY, program / "libzrt_kom.so");
+    fs::copy_file(TG_FAKE_WORKER, program / "runtime" / "zazodur");
+    for (const char* file : {"zrtdb.txt", "texte.txt"})
+      fs::copy_file(fs::path(TG_PROGRAM_FIXTURES) / file, program / file);
+    fs::path home = root / "home";
+    fs::create_directories(home / "run");
+    ::chmod((home / "run").c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+      ::setenv(variable, (home / variable).c_str(), 1);
+    ::setenv("TUNEGARDEN_KOM_NAME", ("/tg-program-test-" + std::to_string(::getpid())).c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    socket = home / "run" / "tunegarden" / "Wubo_Tunegarden.sock";
+  }
+  ~Installation() override {
+    for (pid_t worker : WorkerPids()) ::kill(worker, SIGKILL);
+    fs::remove_all(root);
+  }
+
+  Process Start(std::vector<std::string> arguments, const std::string& name) {
+    arguments.insert(arguments.begin(), (program / "tunegarden").string());
+    return Process::Start(arguments, root / (name + ".out"));
+  }
+
+  std::vector<pid_t> WorkerPids() const {
+    std::vector<pid_t> pids;
+    std::istringstream log(ReadAll(program / "worker.log"));
+    std::string word;
+    pid_t pid;
+    while (log >> word)
+      if (word == "started" && log >> pid) pids.push_back(pid);
+    return pids;
+  }
+
+  fs::path root, program, socket;
+};
+
+TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
+  Process first = Start({}, "first");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s)) << first.Output();
+
+  Process second = Start({"/music/My Song.mp3"}, "second");
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(ReadAll(program / "play"), "/music/My Song.mp3\r\n");
+  EXPECT_TRUE(WaitFor([&] {
+    return first.Output().find("song update: /music/My Song.mp3\n") != std::string::npos;
+  }, 5s)) << first.Output();
+
+  Process third = Start({}, "third");  // no file: only brings the first forward
+  EXPECT_EQ(third.Wait(), 0);
+  EXPECT_EQ(ReadAll(program / "play"), "/music/My Song.mp3\r\n");
+
+  EXPECT_EQ(first.Terminate(), 0);
+  Process alone = Start({"/music/x.mp3"}, "alone");  // the first is gone: this one runs
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s));
+  EXPECT_EQ(alone.Terminate(), 0);
+}
+
+TEST_F(Installation, TheWorkerIsStartedRestartedWhenItDiesAndToldToEndAtExit) {
+  Process main = Start({}, "main");
+  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 1; }, 10s)) << main.Output();
+  pid_t firstWorker = WorkerPids()[0];
+  ASSERT_EQ(::kill(firstWorker, SIGKILL), 0);
+  // The watch looks every 52nd tick, about every two seconds.
+  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 2; }, 10s)) << main.Output();
+  EXPECT_NE(WorkerPids()[1], firstWorker);
+  // The first worker was reaped: no zombie is left of it.
+  EXPECT_TRUE(WaitFor([&] {
+    std::ifstream stat("/proc/" + std::to_string(firstWorker) + "/stat");
+    return !stat;
+  }, 5s));
+  // Give the new worker time to write its status, then end the program.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(main.Terminate(), 0);
+  EXPECT_TRUE(WaitFor([&] {
+    return ReadAll(program / "worker.log").find("ende 0\n") != std::string::npos;
+  }, 5s)) << ReadAll(program / "worker.log");
+}
+
+TEST_F(Installation, AMissingWorkerIsNoError) {
+  fs::remove(program / "runtime" / "zazodur");
+  Process main = Start({}, "main");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s)) << main.Output();
+  std::this_thread::sleep_for(2500ms);  // past one watch of the worker
+  EXPECT_EQ(main.Terminate(), 0);
+}
+
+// --- The main scene on a real X server ---
+
+bool Installed(const char* path) { return ::access(path, X_OK) == 0; }
+
+struct Pixel {
+  int r, g, b;
+};
+
+// Reads a binary PPM (as ImageMagick writes it).
+std::vector<Pixel> ReadPpm(const fs::path& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  // Header words, with "#" comments between them.
+  auto word = [&] {
+    std::string w;
+    while (in >> w && w[0] == '#') std::getline(in, w);
+    return w;
+  };
+  std::string magic = word();
+  width = std::atoi(word().c_str());
+  height = std::atoi(word().c_str());
+  int max = std::atoi(word().c_str());
+  in.get();
+  std::vector<Pixel> pixels;
+  if (magic != "P6" || max != 255) return pixels;
+  std::vector<unsigned char> bytes(static_cast<size_t>(width) * height * 3);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  for (size_t i = 0; i + 2 < bytes.size(); i += 3) pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+  return pixels;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+TEST_F(Installation, TheMainSceneShowsOnAnXServer) {
+  if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xwd") || !Installed("/usr/bin/convert") ||
+      !Installed("/usr/bin/xwininfo"))
+    GTEST_SKIP() << "Xvfb, xwd, xwininfo or ImageMagick is not installed";
+  int display = 140 + ::getpid() % 50;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
+         fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+    ++display;
+  std::string name = ":" + std::to_string(display);
+  Process server = Process::Start({"/usr/bin/Xvfb", name, "-screen", "0", "800x600x24", "-wr",
+                                   "-nolisten", "tcp"},
+                                  root / "xvfb.out");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); }, 10s));
+  ::setenv("DISPLAY", name.c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  Process main = Start({}, "main");
+  std::string display_arg = " -display " + name;
+  bool shown = WaitFor([&] {
+    return Shell("/usr/bin/xwininfo" + display_arg + " -root -tree 2>/dev/null")
+               .find("\"Wubo Tunegarden\": (\"tunegarden\"") != std::string::npos;
+  }, 10s);
+  std::this_thread::sleep_for(500ms);  // its first paint
+  fs::path shot = root / "shot.ppm";
+  Shell("/usr/bin/xwd -silent -root" + display_arg + " | /usr/bin/convert xwd:- " + shot.string());
+  EXPECT_EQ(main.Terminate(), 0) << main.Output();
+  server.Terminate();
+  ASSERT_TRUE(shown) << main.Output();
+
+  int width = 0, height = 0;
+  std::vector<Pixel> pixels = ReadPpm(shot, width, height);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
+  auto dark = [&](int x, int y) { Pixel p = at(x, y); return p.r < 16 && p.g < 16 && p.b < 16; };
+  auto white = [&](int x, int y) { Pixel p = at(x, y); return p.r > 240 && p.g > 240 && p.b > 240; };
+  // The fixture's main window: 300 x 200 at 50, 40, its back buffer black, on a white screen.
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{50, 40}, {349, 40}, {50, 239}, {349, 239}, {200, 140}})
+    EXPECT_TRUE(dark(x, y)) << x << "," << y;
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{49, 40}, {50, 39}, {350, 239}, {349, 240}, {600, 400}})
+    EXPECT_TRUE(white(x, y)) << x << "," << y;
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// A window back-end for tests: windows are records with a frame in memory, input is queued by
+// the test, waits advance the given clock. Nothing is shown.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/window_backend.h"
+
+namespace platform {
+
+class FakeWindowBackend : public WindowBackend {
+ public:
+  struct NativeWindow {
+    std::string title;
+    Area area;
+    bool onTop = false;
+    bool shown = false;
+    bool minimized = false;
+    int raised = 0;
+    std::vector<uint32_t> frame;  // area.width x area.height, 0x00RRGGBB
+    std::vector<uint8_t> shape;
+  };
+
+  explicit FakeWindowBackend(Clock& clock, Area screen = {0, 0, 1024, 768})
+      : clock_(clock), screen_(screen) {}
+
+  bool CreateWindow(WindowId id, const std::string& title, const Area& area, bool onTop) override;
+  void DestroyWindow(WindowId id) override { windows_.erase(id); }
+  void Show(WindowId id, bool shown, bool minimized) override;
+  void Place(WindowId id, const Area& area) override;
+  void Raise(WindowId id) override { windows_[id].raised++; }
+  void SetShape(WindowId id, int, int, const std::vector<uint8_t>& inside) override {
+    windows_[id].shape = inside;
+  }
+  Frame LockFrame(WindowId id) override;
+  void CommitFrame(WindowId, const Area& area) override { commits.push_back(area); }
+  void SetCursor(const CursorShape& shape, size_t frame) override {
+    cursors.push_back({&shape, frame});
+  }
+  Area Screen() const override { return screen_; }
+  bool GlobalMouse(int& x, int& y) const override {
+    x = mouseX;
+    y = mouseY;
+    return true;
+  }
+  WindowId MouseFocus() const override { return mouseFocus; }
+  void CaptureMouse(bool on) override { captured = on; }
+  bool Poll(BackendInput& input) override;
+  void Wait(Millis ms) override;
+  void Wake() override {}
+
+  // --- For the test ---
+  void Push(const BackendInput& input);
+  NativeWindow* Window(WindowId id);
+  uint32_t PixelAt(WindowId id, int x, int y);
+
+  int mouseX = 0, mouseY = 0;
+  WindowId mouseFocus = 0;
+  bool captured = false;
+  bool failCreate = false;
+  std::vector<Area> commits;
+  std::vector<std::pair<const CursorShape*, size_t>> cursors;
+  Millis waited = 0;
+
+ private:
+  Clock& clock_;
+  Area screen_;
+  std::map<WindowId, NativeWindow> windows_;
+  std::mutex mutex_;
+  std::deque<BackendInput> inputs_;
+};
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#include "platform/process_spawn.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <set>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::mutex childrenMutex;
+std::set<pid_t> children;  // only our own: waitpid(-1) would take other owners' children
+
+}  // namespace
+
+pid_t SpawnProcess(const SpawnRequest& request) {
+  std::vector<std::string> argv{request.program};
+  argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_init(&actions);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (request.detached) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attributes, flags);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  if (!request.workingFolder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
+
+  pid_t pid = -1;
+  bool searchPath = request.program.find('/') == std::string::npos;
+  int result = searchPath
+                   ? posix_spawnp(&pid, request.program.c_str(), &actions, &attributes,
+                                  pointers.data(), environ)
+                   : posix_spawn(&pid, request.program.c_str(), &actions, &attributes,
+                                 pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (result != 0) return -1;
+  std::lock_guard<std::mutex> lock(childrenMutex);
+  children.insert(pid);
+  return pid;
+}
+
+void ReapChildren() {
+  std::lock_guard<std::mutex> lock(childrenMutex);
+  for (auto it = children.begin(); it != children.end();) {
+    int status = 0;
+    pid_t done = ::waitpid(*it, &status, WNOHANG);
+    it = (done == *it || done < 0) ? children.erase(it) : std::next(it);
+  }
+}
+
+bool ChildRunning(pid_t pid) {
+  ReapChildren();
+  std::lock_guard<std::mutex> lock(childrenMutex);
+  return children.count(pid) != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// Starting programs with an argument vector (never through a shell) and reaping them.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+struct SpawnRequest {
+  std::string program;            // a path, or a bare name looked up in PATH
+  std::vector<std::string> arguments;  // argv[1..]
+  std::string workingFolder;      // empty: the current one
+  bool detached = false;          // in a session of its own, no controlling terminal
+};
+
+// The child's process id, or -1 when it could not be started. Thread-safe.
+pid_t SpawnProcess(const SpawnRequest& request);
+
+// Collects every child started here that has ended, without waiting. Thread-safe.
+void ReapChildren();
+
+// True while a child started here has not ended (reaps it when it has).
+bool ChildRunning(pid_t pid);
+
+}  // namespace platform

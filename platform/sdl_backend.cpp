@@ -1,0 +1,330 @@
+#include "platform/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_shape.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+
+namespace platform {
+namespace {
+
+Key KeyOf(SDL_Keycode code) {
+  static const std::map<SDL_Keycode, Key> table = {
+      {SDLK_LEFT, Key::Left},       {SDLK_RIGHT, Key::Right},       {SDLK_UP, Key::Up},
+      {SDLK_DOWN, Key::Down},       {SDLK_HOME, Key::Home},         {SDLK_END, Key::End},
+      {SDLK_INSERT, Key::Insert},   {SDLK_PAGEUP, Key::PageUp},     {SDLK_PAGEDOWN, Key::PageDown},
+      {SDLK_DELETE, Key::Delete},   {SDLK_BACKSPACE, Key::Backspace}, {SDLK_SPACE, Key::Space},
+      {SDLK_ESCAPE, Key::Escape},   {SDLK_TAB, Key::Tab},           {SDLK_RETURN, Key::Return},
+      {SDLK_KP_ENTER, Key::Return}, {SDLK_APPLICATION, Key::Apps},  {SDLK_MENU, Key::Apps},
+      {SDLK_LGUI, Key::LeftWin},    {SDLK_RGUI, Key::RightWin},     {SDLK_HELP, Key::Help},
+      {SDLK_m, Key::M},             {SDLK_F1, Key::F1},             {SDLK_F2, Key::F2},
+      {SDLK_F3, Key::F3},           {SDLK_F4, Key::F4},             {SDLK_F5, Key::F5},
+      {SDLK_F6, Key::F6},           {SDLK_F7, Key::F7},             {SDLK_F8, Key::F8},
+      {SDLK_F9, Key::F9},           {SDLK_F10, Key::F10},           {SDLK_F11, Key::F11},
+      {SDLK_F12, Key::F12},
+  };
+  auto it = table.find(code);
+  return it == table.end() ? Key::Other : it->second;
+}
+
+std::map<WindowId, SDL_Window*>& Windows() {
+  static std::map<WindowId, SDL_Window*> windows;
+  return windows;
+}
+
+class SdlBackend final : public WindowBackend {
+ public:
+  SdlBackend() : wakeEvent_(SDL_RegisterEvents(1)) {}
+  ~SdlBackend() override {
+    for (auto& [id, window] : Windows()) SDL_DestroyWindow(window);
+    Windows().clear();
+    if (cursor_) SDL_FreeCursor(cursor_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool CreateWindow(WindowId id, const std::string& title, const Area& area, bool onTop) override {
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    if (onTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+    int w = std::max(1, area.width), h = std::max(1, area.height);
+    SDL_Window* window = SDL_CreateShapedWindow(title.c_str(), 0, 0, w, h, flags);
+    if (window) {
+      shaped_[id] = false;
+    } else {
+      window = SDL_CreateWindow(title.c_str(), area.x, area.y, w, h, flags);
+    }
+    if (!window) {
+      std::cerr << "cannot create window: " << SDL_GetError() << std::endl;
+      return false;
+    }
+    // A shaped window waits off screen for its first shape; ours stand where they are put.
+    SDL_SetWindowPosition(window, area.x, area.y);
+    Windows()[id] = window;
+    return true;
+  }
+
+  void DestroyWindow(WindowId id) override {
+    if (SDL_Window* window = Of(id)) SDL_DestroyWindow(window);
+    Windows().erase(id);
+    shaped_.erase(id);
+  }
+
+  void Show(WindowId id, bool shown, bool minimized) override {
+    SDL_Window* window = Of(id);
+    if (!window) return;
+    if (!shown) {
+      SDL_HideWindow(window);
+    } else if (minimized) {
+      SDL_MinimizeWindow(window);
+    } else {
+      SDL_ShowWindow(window);
+      SDL_RestoreWindow(window);
+    }
+  }
+
+  void Place(WindowId id, const Area& area) override {
+    SDL_Window* window = Of(id);
+    if (!window) return;
+    SDL_SetWindowSize(window, std::max(1, area.width), std::max(1, area.height));
+    SDL_SetWindowPosition(window, area.x, area.y);
+  }
+
+  void Raise(WindowId id) override {
+    if (SDL_Window* window = Of(id)) {
+      SDL_ShowWindow(window);
+      SDL_RestoreWindow(window);
+      SDL_RaiseWindow(window);
+    }
+  }
+
+  void SetShape(WindowId id, int width, int height, const std::vector<uint8_t>& inside) override {
+    SDL_Window* window = Of(id);
+    if (!window || !SDL_IsShapedWindow(window)) return;
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!mask) return;
+    for (int row = 0; row < h; ++row) {
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(mask->pixels) + row * mask->pitch);
+      for (int col = 0; col < w; ++col) {
+        bool in = inside.empty() ||
+                  (col < width && row < height && inside[static_cast<size_t>(row) * width + col]);
+        out[col] = in ? 0xFFFFFFFFu : 0u;
+      }
+    }
+    SDL_WindowShapeMode mode;
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 128;
+    SDL_SetWindowShape(window, mask, &mode);
+    SDL_FreeSurface(mask);
+    SDL_SetWindowPosition(window, x, y);  // the first shape puts the window back where it began
+    shaped_[id] = true;
+  }
+
+  Frame LockFrame(WindowId id) override {
+    SDL_Window* window = Of(id);
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!surface || surface->format->BytesPerPixel != 4) return {};
+    Frame frame;
+    frame.pixels = static_cast<uint32_t*>(surface->pixels);
+    frame.pitch = surface->pitch / 4;
+    frame.width = surface->w;
+    frame.height = surface->h;
+    frame.redShift = surface->format->Rshift;
+    frame.greenShift = surface->format->Gshift;
+    frame.blueShift = surface->format->Bshift;
+    return frame;
+  }
+
+  void CommitFrame(WindowId id, const Area& area) override {
+    SDL_Window* window = Of(id);
+    if (!window) return;
+    SDL_Rect rect{area.x, area.y, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+  }
+
+  void SetCursor(const CursorShape& shape, size_t frame) override {
+    SDL_Cursor* cursor = nullptr;
+    if (frame < shape.frames.size()) {
+      const CursorFrame& f = shape.frames[frame];
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<uint32_t*>(f.argb.data()), f.width, f.height, 32, f.width * 4,
+          SDL_PIXELFORMAT_ARGB8888);
+      if (surface) {
+        cursor = SDL_CreateColorCursor(surface, f.hotX, f.hotY);
+        SDL_FreeSurface(surface);
+      }
+    }
+    if (!cursor) {
+      SDL_SystemCursor kind = shape.system == CursorShape::System::Wait ? SDL_SYSTEM_CURSOR_WAIT
+                              : shape.system == CursorShape::System::No ? SDL_SYSTEM_CURSOR_NO
+                                                                        : SDL_SYSTEM_CURSOR_ARROW;
+      cursor = SDL_CreateSystemCursor(kind);
+    }
+    if (!cursor) return;
+    SDL_SetCursor(cursor);
+    if (cursor_) SDL_FreeCursor(cursor_);
+    cursor_ = cursor;
+  }
+
+  Area Screen() const override {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {0, 0, 1024, 768};
+    return {0, 0, mode.w, mode.h};
+  }
+
+  bool GlobalMouse(int& x, int& y) const override {
+    SDL_GetGlobalMouseState(&x, &y);
+    return true;
+  }
+
+  WindowId MouseFocus() const override { return IdOf(SDL_GetMouseFocus()); }
+
+  void CaptureMouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+  bool Poll(BackendInput& input) override {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+      if (Convert(event, input)) return true;
+    return false;
+  }
+
+  void Wait(Millis ms) override {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<Millis>(ms, 1000)));
+  }
+
+  void Wake() override {
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+  }
+
+ private:
+  static SDL_Window* Of(WindowId id) {
+    auto it = Windows().find(id);
+    return it == Windows().end() ? nullptr : it->second;
+  }
+  static WindowId IdOf(SDL_Window* window) {
+    for (auto& [id, w] : Windows())
+      if (w == window) return id;
+    return 0;
+  }
+  static WindowId IdOf(Uint32 sdlId) { return IdOf(SDL_GetWindowFromID(sdlId)); }
+
+  static void Modifiers(Uint16 mod, BackendInput& input) {
+    input.shift = mod & KMOD_SHIFT;
+    input.control = mod & KMOD_CTRL;
+    input.alt = mod & KMOD_ALT;
+    input.logo = mod & KMOD_GUI;
+  }
+
+  bool Convert(const SDL_Event& event, BackendInput& input) {
+    using Kind = BackendInput::Kind;
+    Modifiers(SDL_GetModState(), input);
+    switch (event.type) {
+      case SDL_MOUSEMOTION:
+        input.kind = Kind::MouseMove;
+        input.window = IdOf(event.motion.windowID);
+        input.x = event.motion.x;
+        input.y = event.motion.y;
+        return input.window != 0;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        input.kind = Kind::MouseButton;
+        input.window = IdOf(event.button.windowID);
+        input.x = event.button.x;
+        input.y = event.button.y;
+        input.button = event.button.button == SDL_BUTTON_LEFT     ? 1
+                       : event.button.button == SDL_BUTTON_MIDDLE ? 2
+                       : event.button.button == SDL_BUTTON_RIGHT  ? 3 : 0;
+        input.down = event.type == SDL_MOUSEBUTTONDOWN;
+        input.clicks = event.button.clicks;
+        return input.window != 0 && input.button != 0;
+      case SDL_MOUSEWHEEL:
+        input.kind = Kind::Wheel;
+        input.window = IdOf(event.wheel.windowID);
+        input.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
+                                                                      : event.wheel.y;
+        return input.window != 0 && input.wheel != 0;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        input.kind = Kind::Key;
+        input.window = IdOf(event.key.windowID);
+        input.down = event.type == SDL_KEYDOWN;
+        SDL_Keycode code = event.key.keysym.sym;
+        input.key = KeyOf(code);
+        if (code >= 'a' && code <= 'z') input.letter = static_cast<char>(code);
+        Modifiers(event.key.keysym.mod, input);
+        return input.window != 0;
+      }
+      case SDL_TEXTINPUT:
+        input.kind = Kind::Text;
+        input.window = IdOf(event.text.windowID);
+        input.text = event.text.text;
+        return input.window != 0;
+      case SDL_DROPFILE:
+        input.kind = Kind::DropFile;
+        input.window = IdOf(event.drop.windowID);
+        if (event.drop.file) {
+          input.text = event.drop.file;
+          SDL_free(event.drop.file);
+        }
+        return true;
+      case SDL_DROPCOMPLETE:
+        input.kind = Kind::DropDone;
+        input.window = IdOf(event.drop.windowID);
+        return input.window != 0;
+      case SDL_QUIT:
+        input.kind = Kind::Quit;
+        return true;
+      case SDL_WINDOWEVENT:
+        input.window = IdOf(event.window.windowID);
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST: input.kind = Kind::FocusLost; break;
+          case SDL_WINDOWEVENT_CLOSE: input.kind = Kind::Close; break;
+          case SDL_WINDOWEVENT_MINIMIZED: input.kind = Kind::Minimized; break;
+          case SDL_WINDOWEVENT_RESTORED: input.kind = Kind::Restored; break;
+          case SDL_WINDOWEVENT_MAXIMIZED: input.kind = Kind::Maximized; break;
+          case SDL_WINDOWEVENT_EXPOSED: input.kind = Kind::Exposed; break;
+          default: return false;
+        }
+        return input.window != 0;
+      default:
+        return false;
+    }
+  }
+
+  Uint32 wakeEvent_;
+  SDL_Cursor* cursor_ = nullptr;
+  std::map<WindowId, bool> shaped_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> MakeSdlBackend() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland && std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // shapes and window moves need X11
+  // Keeps the window surface in the X window, where its shape survives.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::cerr << "cannot open the display: " << SDL_GetError() << std::endl;
+    return nullptr;
+  }
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_StartTextInput();
+  return std::make_unique<SdlBackend>();
+}
+
+SDL_Window* SdlWindowOf(WindowId id) {
+  auto it = Windows().find(id);
+  return it == Windows().end() ? nullptr : it->second;
+}
+
+}  // namespace platform

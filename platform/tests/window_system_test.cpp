@@ -1,0 +1,345 @@
+#include "platform/window_system.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/fakes/fake_window_backend.h"
+
+namespace platform {
+namespace {
+
+using Kind = BackendInput::Kind;
+
+class WindowSystemTest : public ::testing::Test {
+ protected:
+  WindowSystemTest() {
+    auto backend = std::make_unique<FakeWindowBackend>(clock);
+    fake = backend.get();
+    system = std::make_unique<WindowSystem>(std::move(backend), clock);
+    system->SetProcedure([this](const WindowMessage& m) {
+      if (onMessage) onMessage(m);
+      messages.push_back(m);
+    });
+  }
+
+  WindowId TopLevel(int x = 10, int y = 20, int w = 200, int h = 100, bool dbl = true) {
+    WindowOptions options;
+    options.title = "top";
+    options.x = x, options.y = y, options.width = w, options.height = h;
+    options.doubleClicks = dbl;
+    WindowId id = system->Create(options);
+    system->Show(id, ShowMode::Normal);
+    return id;
+  }
+
+  WindowId Child(WindowId parent, int x, int y, int w, int h, bool dbl = false) {
+    WindowOptions options;
+    options.parent = parent;
+    options.x = x, options.y = y, options.width = w, options.height = h;
+    options.doubleClicks = dbl;
+    WindowId id = system->Create(options);
+    system->Show(id, ShowMode::Normal);
+    return id;
+  }
+
+  // Pumps until nothing but timers is left; gives the messages other than timers and paints.
+  std::vector<WindowMessage> Drain() {
+    messages.clear();
+    for (int i = 0; i < 50; ++i) system->PumpOnce(0);
+    std::vector<WindowMessage> input;
+    for (auto& m : messages)
+      if (m.kind != MessageKind::Timer && m.kind != MessageKind::Paint) input.push_back(m);
+    return input;
+  }
+
+  BackendInput Key(WindowId window, Key key, bool control = false, bool alt = false,
+                   char letter = 0) {
+    BackendInput input;
+    input.kind = Kind::Key;
+    input.window = window;
+    input.key = key;
+    input.down = true;
+    input.control = control;
+    input.alt = alt;
+    input.letter = letter;
+    return input;
+  }
+
+  BackendInput Button(WindowId window, int x, int y, int button, bool down, int clicks = 1) {
+    BackendInput input;
+    input.kind = Kind::MouseButton;
+    input.window = window;
+    input.x = x, input.y = y;
+    input.button = button;
+    input.down = down;
+    input.clicks = clicks;
+    return input;
+  }
+
+  ManualClock clock;
+  FakeWindowBackend* fake = nullptr;
+  std::unique_ptr<WindowSystem> system;
+  std::vector<WindowMessage> messages;
+  std::function<void(const WindowMessage&)> onMessage;
+};
+
+TEST_F(WindowSystemTest, KeysGiveTheirKeyMessageAndTheCharacterTheyType) {
+  WindowId top = TopLevel();
+  struct Case {
+    BackendInput input;
+    std::vector<MessageKind> kinds;
+    uint8_t character;
+  } cases[] = {
+      {Key(top, Key::Return), {MessageKind::KeyDown, MessageKind::Char}, 13},
+      {Key(top, Key::Other, true, false, 'a'), {MessageKind::KeyDown, MessageKind::Char}, 1},
+      {Key(top, Key::Other, true, false, 'z'), {MessageKind::KeyDown, MessageKind::Char}, 26},
+      {Key(top, Key::Backspace), {MessageKind::KeyDown, MessageKind::Char}, 8},
+      {Key(top, Key::Escape), {MessageKind::KeyDown, MessageKind::Char}, 27},
+      {Key(top, Key::Tab), {MessageKind::KeyDown, MessageKind::Char}, 9},
+      {Key(top, Key::Up), {MessageKind::KeyDown}, 0},
+      {Key(top, Key::F4, false, true), {MessageKind::SysKeyDown}, 0},
+  };
+  for (const Case& c : cases) {
+    fake->Push(c.input);
+    auto got = Drain();
+    ASSERT_EQ(got.size(), c.kinds.size()) << int(c.input.key);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].kind, c.kinds[i]);
+    if (c.kinds.size() == 2) {
+      EXPECT_EQ(got[1].character, c.character);
+    }
+    EXPECT_EQ(got[0].key, c.input.key);
+  }
+}
+
+TEST_F(WindowSystemTest, TypedTextArrivesByteByByteAndReleasesCarryNothing) {
+  WindowId top = TopLevel();
+  BackendInput text;
+  text.kind = Kind::Text;
+  text.window = top;
+  text.text = "a\xC3\xA9";
+  fake->Push(text);
+  BackendInput release = Key(top, Key::Return);
+  release.down = false;
+  fake->Push(release);
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].character, 'a');
+  EXPECT_EQ(got[1].character, 0xC3);
+  EXPECT_EQ(got[2].character, 0xA9);
+}
+
+TEST_F(WindowSystemTest, DoubleClicksOnlyForWindowsThatHaveThem) {
+  WindowId top = TopLevel(0, 0, 200, 100, true);
+  WindowId plain = Child(top, 100, 0, 100, 100, false);
+  fake->Push(Button(top, 10, 10, 1, true, 2));
+  fake->Push(Button(top, 150, 10, 1, true, 2));
+  fake->Push(Button(top, 150, 10, 1, true, 4));
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].kind, MessageKind::LButtonDblClk);
+  EXPECT_EQ(got[0].window, top);
+  EXPECT_EQ(got[1].kind, MessageKind::LButtonDown);
+  EXPECT_EQ(got[1].window, plain);
+  EXPECT_EQ(got[1].x, 50);
+  EXPECT_EQ(got[2].kind, MessageKind::LButtonDown);
+}
+
+TEST_F(WindowSystemTest, WheelFocusLossDropsAndCloseBecomeMessages) {
+  WindowId top = TopLevel();
+  BackendInput wheel;
+  wheel.kind = Kind::Wheel;
+  wheel.window = top;
+  wheel.wheel = -1;
+  fake->Push(wheel);
+  BackendInput drop;
+  drop.kind = Kind::DropFile;
+  drop.window = top;
+  for (const char* path : {"/a.mp3", "/b c.wav", "/d.m3u"}) {
+    drop.text = path;
+    fake->Push(drop);
+  }
+  drop.kind = Kind::DropDone;
+  fake->Push(drop);
+  BackendInput lost;
+  lost.kind = Kind::FocusLost;
+  lost.window = top;
+  fake->Push(lost);
+  lost.kind = Kind::Close;
+  fake->Push(lost);
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].kind, MessageKind::MouseWheel);
+  EXPECT_LT(got[0].wheelDelta, 0);
+  EXPECT_EQ(got[1].kind, MessageKind::DropFiles);
+  EXPECT_EQ(got[1].files, (std::vector<std::string>{"/a.mp3", "/b c.wav", "/d.m3u"}));
+  EXPECT_EQ(got[2].kind, MessageKind::CancelMode);
+  EXPECT_EQ(got[3].kind, MessageKind::Close);
+}
+
+TEST_F(WindowSystemTest, ChildrenTakeTheirPartOfTheWindowAndTheirOwnCoordinates) {
+  WindowId top = TopLevel(0, 0, 100, 100);
+  WindowId child = Child(top, 20, 30, 40, 40);
+  WindowId grandchild = Child(child, 30, 30, 20, 20);  // clipped by its parent at 60, 70
+  BackendInput move;
+  move.kind = Kind::MouseMove;
+  move.window = top;
+  struct Case {
+    int x, y;
+    WindowId window;
+    int cx, cy;
+  } cases[] = {
+      {5, 5, top, 5, 5},     {25, 35, child, 5, 5}, {55, 65, grandchild, 5, 5},
+      {65, 75, top, 65, 75},  // the grandchild's clipped part belongs to the top window
+  };
+  for (const Case& c : cases) {
+    move.x = c.x, move.y = c.y;
+    fake->Push(move);
+    auto got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].window, c.window) << c.x << "," << c.y;
+    EXPECT_EQ(got[0].x, c.cx);
+    EXPECT_EQ(got[0].y, c.cy);
+  }
+  // The parent's pixels never cover its child.
+  std::vector<uint8_t> white(3 * 100 * 100, 0xFF);
+  std::vector<uint8_t> red(3 * 40 * 40, 0);
+  for (size_t i = 2; i < red.size(); i += 3) red[i] = 0xFF;
+  system->Present(child, red.data(), 3 * 40, 40, 40, 0, 0);
+  system->Present(top, white.data(), 3 * 100, 100, 100, 0, 0);
+  EXPECT_EQ(fake->PixelAt(top, 10, 10), 0xFFFFFFu);
+  EXPECT_EQ(fake->PixelAt(top, 25, 35), 0xFF0000u);
+  system->Show(child, ShowMode::Hide);
+  system->Present(top, white.data(), 3 * 100, 100, 100, 0, 0);
+  EXPECT_EQ(fake->PixelAt(top, 25, 35), 0xFFFFFFu);
+}
+
+TEST_F(WindowSystemTest, CaptureTakesTheMouseWhereverItIs) {
+  WindowId top = TopLevel(0, 0, 100, 100);
+  WindowId child = Child(top, 50, 50, 50, 50);
+  ASSERT_TRUE(system->SetCapture(child));
+  EXPECT_TRUE(fake->captured);
+  fake->Push(Button(top, 10, 20, 1, false));
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].window, child);
+  EXPECT_EQ(got[0].x, -40);
+  EXPECT_EQ(got[0].y, -30);
+  system->ReleaseCapture();
+  EXPECT_FALSE(fake->captured);
+}
+
+TEST_F(WindowSystemTest, LateTimersFireOnceAndNeverPileUp) {
+  WindowId a = TopLevel();
+  WindowId b = TopLevel();
+  clock.Advance(1000);  // 25 intervals late
+  messages.clear();
+  for (int i = 0; i < 10; ++i) system->PumpOnce(0);
+  int ticksA = 0, ticksB = 0;
+  for (auto& m : messages) {
+    ticksA += m.kind == MessageKind::Timer && m.window == a;
+    ticksB += m.kind == MessageKind::Timer && m.window == b;
+  }
+  EXPECT_EQ(ticksA, 1);
+  EXPECT_EQ(ticksB, 1);
+  // Waiting for the next one advances the clock by one interval at most.
+  messages.clear();
+  system->PumpOnce(1000);
+  EXPECT_LE(fake->waited, WindowSystem::kTimerInterval);
+}
+
+TEST_F(WindowSystemTest, TimerOfAWindowMadeWithoutOneStartsWhenAsked) {
+  WindowOptions options;
+  options.width = options.height = 10;
+  options.timerAtCreation = false;
+  WindowId id = system->Create(options);
+  EXPECT_FALSE(system->TimerRunning(id));
+  system->StartTimer(id);
+  EXPECT_TRUE(system->TimerRunning(id));
+}
+
+TEST_F(WindowSystemTest, RepaintsAreMergedAndComeWhenTheQueueIsEmpty) {
+  WindowId top = TopLevel(0, 0, 100, 100);
+  Drain();
+  system->Invalidate(top, {10, 10, 5, 5});
+  system->Invalidate(top, {20, 30, 10, 10});
+  messages.clear();
+  system->PumpOnce(0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].kind, MessageKind::Paint);
+  EXPECT_EQ(messages[0].area, (Area{10, 10, 20, 30}));
+  system->Invalidate(top, {0, 0, 10, 10});
+  system->Validate(top, {0, 0, 10, 10});
+  EXPECT_TRUE(system->DirtyArea(top).Empty());
+}
+
+TEST_F(WindowSystemTest, ANestedLoopThatSeesQuitEndsAndPassesItOn) {
+  TopLevel();
+  bool nestedEnded = false;
+  system->PostToMainThread([&] {
+    system->PostQuit(3);
+    nestedEnded = !system->RunNested([] { return false; });
+  });
+  EXPECT_EQ(system->Run(), 3);
+  EXPECT_TRUE(nestedEnded);
+  EXPECT_FALSE(system->QuitPending());
+}
+
+TEST_F(WindowSystemTest, TasksPostedFromOtherThreadsRunOnTheLoop) {
+  std::thread::id loopThread = std::this_thread::get_id(), ranOn;
+  std::thread other([&] {
+    system->PostToMainThread([&] {
+      ranOn = std::this_thread::get_id();
+      system->PostQuit(0);
+    });
+  });
+  other.join();
+  system->Run();
+  EXPECT_EQ(ranOn, loopThread);
+}
+
+TEST_F(WindowSystemTest, ResizeIsHeardAtOnceAndClassCursorsFollowThePointer) {
+  WindowId top = TopLevel(0, 0, 100, 100);
+  WindowId child = Child(top, 0, 0, 50, 50);
+  messages.clear();
+  system->Move(top, 0, 0, 120, 90);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0].kind, MessageKind::Size);
+  EXPECT_EQ(messages[0].x, 120);
+  auto hand = std::make_shared<CursorShape>();
+  hand->frames.push_back({});
+  system->SetClassCursor(top, hand);
+  BackendInput move;
+  move.kind = Kind::MouseMove;
+  move.window = top;
+  move.x = move.y = 10;  // over the child, which has no cursor of its own: its parent's
+  fake->Push(move);
+  Drain();
+  ASSERT_FALSE(fake->cursors.empty());
+  EXPECT_EQ(fake->cursors.back().first, hand.get());
+  (void)child;
+}
+
+TEST_F(WindowSystemTest, AnimatedCursorsStepThroughTheirFramesOnTheLoop) {
+  WindowId top = TopLevel(0, 0, 100, 100);
+  auto busy = std::make_shared<CursorShape>();
+  busy->frames.resize(2);
+  busy->frames[0].duration = 100;
+  busy->frames[1].duration = 300;
+  system->SetOverrideCursor(busy);
+  ASSERT_FALSE(fake->cursors.empty());
+  EXPECT_EQ(fake->cursors.back(), std::make_pair(static_cast<const CursorShape*>(busy.get()), size_t{0}));
+  clock.Advance(100);
+  system->PumpOnce(0);
+  EXPECT_EQ(fake->cursors.back().second, 1u);
+  clock.Advance(200);
+  system->PumpOnce(0);
+  EXPECT_EQ(fake->cursors.back().second, 1u);  // the second frame shows for 300 ms
+  clock.Advance(100);
+  system->PumpOnce(0);
+  EXPECT_EQ(fake->cursors.back().second, 0u);
+  (void)top;
+}
+
+}  // namespace
+}  // namespace platform

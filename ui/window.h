@@ -1,0 +1,49 @@
+// The Window control type: a control that carries one native window. Scenes, pop-ups and
+// dialogs open, place, show and hide it through SetVisible; its attributes minimise and close
+// it and move the keyboard focus. First cut: creation, placement, shape, show and hide, focus,
+// Minimize and Close; the start-up and about pictures, maximising and the display-width rule
+// come with the layout work.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/class_registry.h"
+#include "engine/control.h"
+#include "ui/native_window.h"
+
+namespace ui {
+
+class Window : public engine::Control {
+ public:
+  Window();
+  static std::unique_ptr<engine::Control> Create();
+
+  static bool OnEngine(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnCommand(engine::Control& control, const std::string& attribute,
+                        const std::string& value);
+  static bool OnSetFokus(engine::Control& control, const std::string& attribute,
+                         const std::string& value);
+
+  // "create", "prepare", "adjust", "show", "true", "false" ("destroy": nothing). May throw a
+  // text when the system window cannot be made.
+  void SetVisible(const std::string& attribute, const std::string& value);
+
+  // Hooks of the types built on this one: a top-level window was made (after its shape); a
+  // child window is about to be placed from its attributes (its layout runs here).
+  virtual void OnCreated() {}
+  virtual void BeforePlacing() {}
+
+  NativeWindow native;
+
+ private:
+  void MakeWindow();
+  void Place(bool relayout);
+  void ApplyBorderMask();
+};
+
+// The Window control of that name, when it lives and is one.
+Window* FindWindowControl(const std::string& name);
+
+}  // namespace ui
