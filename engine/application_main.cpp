@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <thread>
 
@@ -34,11 +36,21 @@ std::string CurrentFolder() {
   return ::getcwd(folder, sizeof folder) ? std::string(folder) : std::string(".");
 }
 
+std::atomic<int> launchesRunning{0};
+
 // Empties the job slot so that a worker starting now finds no old job, then starts it.
 void LaunchWorker() {
   if (services && services->komSetString) services->komSetString(kBlanks, 0);
   platform::ReapChildren();
   platform::SpawnProcess({kWorkerProgram, {}, ".", true});  // a missing worker is no error
+  --launchesRunning;
+}
+
+// A launch still under way would blank the exit job in the slot, and must not outlive the
+// process's objects; a launch takes milliseconds, so the wait is short and bounded.
+void WaitForLaunches() {
+  for (int i = 0; i < 300 && launchesRunning.load() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // A second instance: hands the file over through "play" and the running instance's socket,
@@ -112,7 +124,10 @@ std::string InstanceSocketPath(const std::string& runtimeFolder) {
   return runtimeFolder + "/Wubo_Tunegarden.sock";
 }
 
-void StartWorker() { std::thread(LaunchWorker).detach(); }
+void StartWorker() {
+  ++launchesRunning;
+  std::thread(LaunchWorker).detach();
+}
 
 bool StopWorker() {
   if (!services || !services->komGetString) return false;
@@ -136,9 +151,12 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
                                                     : given.runtimeFolder;
   auto instance = platform::PresenceLock::TryAcquireIn(runtime, kInstanceLock);
   const platform::Places& places = platform::Places::Get();
+  std::string startFolder = CurrentFolder();
   if (::chdir(places.ProgramFolder().c_str()) != 0)
     FatalMessage("Wubo Tunegarden", "FATAL ERROR");
   std::string file = FileArgument(arguments);
+  // A relative path means the folder the program was started in, not the program's folder.
+  if (!file.empty() && file[0] != '/') file = startFolder + "/" + file;
   std::string socket = InstanceSocketPath(runtime);
   if (!instance) return HandOver(socket, file);
 
@@ -153,6 +171,7 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   auto release = [&] {
     if (released) return;
     released = true;
+    WaitForLaunches();
     instance.reset();
     platform::RemoveApplicationFonts();
     StopWorker();
@@ -193,12 +212,20 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
         });
   }
 
+  // A fatal end leaves by std::exit, which destroys no local and runs the static destructors in
+  // an order of their own: the pollers stop and the controls go while the windows still stand.
+  auto stopPollers = [&] {
+    drives.reset();
+    listener.reset();
+  };
+  AddShutdownStep(stopPollers);
+  AddShutdownStep([] { TheEngine().Teardown(); });
+
   RunGuarded(file, system);
 
-  drives.reset();
-  listener.reset();
-  release();
   ClearShutdownSteps();
+  stopPollers();
+  release();
   // The controls go before the windows they draw into.
   TheEngine().Teardown();
   platform::WindowSystem::SetCurrent(nullptr);

@@ -18,6 +18,24 @@
 #include "visualiser/animation.h"
 #include "engine/placeholder_control.h"
 #include "ui/cursor_control.h"
+#include "ui/bitmap_control.h"
+#include "ui/button_control.h"
+#include "ui/clipboard_control.h"
+#include "ui/shell_control.h"
+#include "ui/timed_event_queue.h"
+#include "ui/window_control.h"
+#include "ui/multi_bitmap.h"
+#include "ui/scroller.h"
+#include "ui/text_edit.h"
+#include "ui/text_output.h"
+#include "ui/window_mover.h"
+#include "ui/window_sizer.h"
+#include "ui/drag_drop.h"
+#include "ui/list_view.h"
+#include "ui/menu.h"
+#include "ui/popup.h"
+#include "ui/button_bar.h"
+#include "ui/splitter.h"
 #include "ui/szene.h"
 #include "ui/window.h"
 
@@ -28,27 +46,27 @@ const ControlTypeEntry kControlTypes[] = {
     // Windows, scenes and general controls
     {"Szene", ui::Szene::Create},
     {"Dialog", ui::CreateDialog},
-    {"Window", ui::Window::Create},
-    Placeholder<"Bitmap">(),
-    Placeholder<"Button">(),
+    {"Window", ui::WindowControl::Create},
+    {"Bitmap", ui::Bitmap::Create},
+    {"Button", ui::Button::Create},
     {"Cursor", ui::Cursor::Create},
-    Placeholder<"ListView">(),
-    Placeholder<"Scroller">(),
-    Placeholder<"Splitter">(),
-    Placeholder<"PopUp">(),
-    Placeholder<"Menu">(),
+    {"ListView", ui::ListView::Create},
+    {"Scroller", ui::Scroller::Create},
+    {"Splitter", ui::Splitter::Create},
+    {"PopUp", ui::PopUp::Create},
+    {"Menu", ui::Menu::Create},
     {"Texte", Texte::Create},
-    Placeholder<"Shell">(),
+    {"Shell", ui::Shell::Create},
     {"Options", Options::Create},
-    Placeholder<"ClipBoard">(),
-    Placeholder<"TextOutput">(),
-    Placeholder<"TextEdit">(),
-    Placeholder<"ButtonBar">(),
-    Placeholder<"DragDrop">(),
-    Placeholder<"WindowMover">(),
-    Placeholder<"MultiBitmap">(),
-    Placeholder<"TimedEventQueue">(),
-    Placeholder<"WindowSizer">(),
+    {"ClipBoard", ui::ClipBoard::Create},
+    {"TextOutput", ui::TextOutput::Create},
+    {"TextEdit", ui::TextEdit::Create},
+    {"ButtonBar", ui::ButtonBar::Create},
+    {"DragDrop", ui::DragDrop::Create},
+    {"WindowMover", ui::WindowMover::Create},
+    {"MultiBitmap", ui::MultiBitmap::Create},
+    {"TimedEventQueue", ui::TimedEventQueue::Create},
+    {"WindowSizer", ui::WindowSizer::Create},
     // Music browsers
     {"ExplorerTree", browsers::ExplorerTree::Create},
     {"ExplorerLister", browsers::ExplorerLister::Create},

@@ -218,11 +218,13 @@ void SendCharacter(FrameworkWindow& window, const WindowMessage& message) {
 void DropFiles(FrameworkWindow& window, const WindowMessage& message) {
   System().Show(window.Handle(), platform::ShowMode::Normal);
   System().Raise(window.Handle());
-  DroppedFiles = message.files;
+  CollectDroppedFiles(message.files);
   SendCommand(window, "filedrop");
 }
 
 }  // namespace
+
+void CollectDroppedFiles(const std::vector<std::string>& files) { DroppedFiles = files; }
 
 void CheckQuickTip(FrameworkWindow& window) {
   if (!Shell().animationOn() || window.Title() == "[Animation]") return;

@@ -81,6 +81,8 @@ void ReadKeyModifiers(uint32_t keyFlags, base::keydownevent& record);
 void ReadMouseButtons(uint32_t keyFlags, base::mouseevent& record);
 
 void CheckQuickTip(FrameworkWindow& window);
+// Replaces DroppedFiles by the paths of a drop, in the order the drop gives them.
+void CollectDroppedFiles(const std::vector<std::string>& files);
 void PlayShellFile(const std::string& path);
 void MinimizeMainWindow();
 void ResetWindowSizers();

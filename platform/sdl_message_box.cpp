@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/sdl_backend.h"
@@ -36,7 +37,26 @@ void* MessageBoxOwner(uint32_t windowId) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(windowId));
 }
 
+namespace {
+
+// SDL's video drivers without a screen: a box would go to SDL's helper programs, which fork
+// from our threaded process and can hang it.
+bool Headless() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+void Report(const MessageBoxRequest& request) {
+  std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
+}
+
+}  // namespace
+
 BoxAnswer SdlMessageBox::Show(const MessageBoxRequest& request) {
+  if (Headless()) {
+    Report(request);
+    return BoxAnswer::None;
+  }
   std::vector<Button> buttons = ButtonsOf(request.buttons);
   std::vector<SDL_MessageBoxButtonData> data;
   for (size_t i = 0; i < buttons.size(); ++i) {
@@ -59,11 +79,13 @@ BoxAnswer SdlMessageBox::Show(const MessageBoxRequest& request) {
   box.numbuttons = static_cast<int>(data.size());
   box.buttons = data.data();
   int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-    std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
+  // SDL's fallback helpers can fail without an error and leave no button chosen: the text
+  // must not be lost then either.
+  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0 ||
+      chosen >= static_cast<int>(buttons.size())) {
+    Report(request);
     return BoxAnswer::None;
   }
-  if (chosen < 0 || chosen >= static_cast<int>(buttons.size())) return BoxAnswer::None;
   return buttons[chosen].answer;
 }
 

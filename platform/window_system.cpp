@@ -101,6 +101,7 @@ void WindowSystem::Destroy(WindowId id) {
   message.kind = MessageKind::Destroy;
   message.window = id;
   Dispatch(message);
+  ownProcedures_.erase(id);
   MarkLayout(id);
   if (Window* parent = Find(window->options.parent)) std::erase(parent->children, id);
   if (window->isRoot) {
@@ -580,6 +581,7 @@ void WindowSystem::TranslateKey(const BackendInput& input) {
   message.window = target;
   message.keyFlags = buttons_ | modifiers_;
   if (input.kind == BackendInput::Kind::Text) {
+    if (input.logo) return;  // a Windows-key shortcut such as Windows+M types nothing
     message.kind = MessageKind::Char;
     for (unsigned char byte : input.text) {
       message.character = byte;
@@ -667,7 +669,20 @@ bool WindowSystem::TakeMessage(WindowMessage& message) {
   return true;
 }
 
+void WindowSystem::SetWindowProcedure(WindowId id, WindowProcedure procedure) {
+  if (procedure)
+    ownProcedures_[id] = std::move(procedure);
+  else
+    ownProcedures_.erase(id);
+}
+
 void WindowSystem::Dispatch(const WindowMessage& message) {
+  auto own = ownProcedures_.find(message.window);
+  if (own != ownProcedures_.end()) {
+    WindowProcedure procedure = own->second;  // a copy: it may remove itself
+    procedure(message);
+    return;
+  }
   if (procedure_) procedure_(message);
 }
 

@@ -98,6 +98,9 @@ class WindowSystem {
   static void SetCurrent(WindowSystem* system);
 
   void SetProcedure(WindowProcedure procedure) { procedure_ = std::move(procedure); }
+  // Gives one window a procedure of its own in place of the program's (the edit field); an
+  // empty procedure removes it. Forgotten when the window is destroyed.
+  void SetWindowProcedure(WindowId id, WindowProcedure procedure);
   WindowBackend& Backend() { return *backend_; }
   Clock& clock() { return clock_; }
 
@@ -134,6 +137,8 @@ class WindowSystem {
   bool SetCapture(WindowId id);  // the mouse goes to this window until ReleaseCapture
   void ReleaseCapture();
   WindowId Capture() const { return capture_; }
+  // The mouse buttons held now (kLeftButton, kRightButton, kMiddleButton).
+  uint32_t ButtonsHeld() const { return buttons_; }
   // The top-level screen position of the pointer, and the window under it (0 for none of ours).
   bool CursorPosition(int& x, int& y) const { return backend_->GlobalMouse(x, y); }
   WindowId WindowAtCursor() const;
@@ -141,6 +146,7 @@ class WindowSystem {
   void ScreenToClient(WindowId id, int& x, int& y) const;
   // Keys go to this window while its top-level has the keyboard (default: the top-level).
   void SetKeyboardFocus(WindowId id) { keyboardFocus_ = id; }
+  WindowId KeyboardFocus() const { return keyboardFocus_; }
   // The class cursor of the window; shown while the pointer is over it. Null: the arrow.
   void SetClassCursor(WindowId id, std::shared_ptr<CursorShape> cursor);
   std::shared_ptr<CursorShape> ClassCursor(WindowId id) const;
@@ -197,6 +203,7 @@ class WindowSystem {
   std::unique_ptr<WindowBackend> backend_;
   Clock& clock_;
   WindowProcedure procedure_;
+  std::map<WindowId, WindowProcedure> ownProcedures_;
   std::function<void()> idleHook_;
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   std::map<WindowId, std::unique_ptr<Root>> roots_;

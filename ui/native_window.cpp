@@ -129,6 +129,7 @@ platform::WindowId MakeInnerWindow(const std::string& title, platform::WindowId 
   platform::WindowOptions options;
   options.title = title;
   options.parent = parent;
+  options.timerAtCreation = false;  // no window procedure of ours handles its ticks
   options.x = x;
   options.y = y;
   options.width = width;
@@ -161,6 +162,8 @@ void CreateChildWindow(int32_t x, int32_t y, int32_t width, int32_t height, Nati
                        NativeWindow& parent) {
   if (!platform::WindowSystem::Current()) throw std::string("cannot register child window");
   window.className = NextClassName();
+  // Without its parent's system window it would become a top-level window of its own.
+  if (!parent.handle) throw std::string("cannot create child window");
   bool visualiser = window.title.rfind("[Animation]", 0) == 0;
   bool edit = window.title.rfind("[Control]", 0) == 0;
   if (edit) window.title = window.title.substr(9);

@@ -14,7 +14,9 @@
 #include "platform/sdl_backend.h"
 #include "platform/sdl_message_box.h"
 #include "ui/font.h"
+#include "ui/multi_bitmap.h"
 #include "ui/native_window.h"
+#include "visualiser/animation.h"
 
 namespace {
 
@@ -47,9 +49,14 @@ int main(int argc, char** argv) {
   platform::SdlMessageBox boxes;
   platform::SetMessageBoxResponder(&boxes);
 
+  // Sliders share the player's seek and CD flags.
+  ui::PlayerFlags() = {&commands::SeekPending, &commands::AnalogCdPlay, &commands::CdTrackPlaying};
+
   engine::ShellServices& shell = engine::Shell();
   shell.jobDialogActive = [] { return commands::JobDialogActive.load(); };
   shell.songPlaying = [] { return commands::SongPlaying.load(); };
+  // Minimising, the window sizer and the layouts pause a running visualiser and restart it.
+  shell.visualiserRunning = [] { return visualiser::VisualiserActive.load(); };
   shell.animationOn = [] { return commands::VisualiserEnabled.load(); };
   shell.measureText = [](const std::string& face, int size, const std::string& text, int& width,
                          int& height) {

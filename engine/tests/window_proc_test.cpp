@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "engine/class_registry.h"
+#include "engine/control.h"
+#include "engine/control_engine.h"
 #include "platform/fakes/fake_window_backend.h"
+#include "platform/fakes/scripted_message_box.h"
 #include "platform/text_file.h"
 
 namespace engine {
@@ -190,6 +194,37 @@ TEST_F(WindowProcTest, KeysBecomeTheirRecords) {
   EXPECT_EQ(opened.size(), 2u);  // "?" and F1 open the help
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(std::filesystem::path(opened[0]).filename(), kHelpFile);
+}
+
+// The Windows key is read from the key messages: M pressed with it minimises the main window,
+// and the loop goes on meanwhile (no polling while the key is held).
+TEST_F(WindowProcTest, WindowsKeyAndMMinimisesTheMainWindowAndTheLoopGoesOn) {
+  platform::ScriptedMessageBox boxes;  // W_MainScreen has no section in the empty database
+  static std::vector<std::string> commands;
+  commands.clear();
+  ClassRegistry::Global().Register("Window", [] {
+    auto window = std::make_unique<Control>();
+    window->attributeHandlers["Command"] = [](Control& self, const std::string&,
+                                              const std::string& value) {
+      commands.push_back(self.name + " " + value);
+      return true;
+    };
+    return window;
+  });
+  BackendInput windowsKey = KeyInput(Key::LeftWin);
+  windowsKey.logo = true;
+  BackendInput withM = KeyInput(Key::M, false, false, false, 'm');
+  withM.logo = true;
+  auto seen = Handle({windowsKey, withM});
+  ASSERT_EQ(seen.size(), 1u);  // the Windows key's own record; M gives none
+  EXPECT_EQ(seen[0].code, 11);
+  EXPECT_EQ(commands, std::vector<std::string>{"W_MainScreen Minimize"});
+  main->records.clear();
+  Ticks(3);  // the key was never released: the ticks still come
+  EXPECT_EQ(main->records.size(), 3u);
+  EXPECT_TRUE(Handle({KeyInput(Key::M, false, false, false, 'm')}).empty());
+  EXPECT_EQ(commands.size(), 1u);  // M alone minimises nothing
+  TheEngine().Teardown();
 }
 
 TEST_F(WindowProcTest, AltF4QuitsAndStillDeliversTheKey) {

@@ -127,6 +127,11 @@ TEST_F(WindowSystemTest, TypedTextArrivesByteByByteAndReleasesCarryNothing) {
   EXPECT_EQ(got[0].character, 'a');
   EXPECT_EQ(got[1].character, 0xC3);
   EXPECT_EQ(got[2].character, 0xA9);
+  // With a Windows key held a key is a shortcut (Windows+M): it types nothing.
+  text.text = "m";
+  text.logo = true;
+  fake->Push(text);
+  EXPECT_TRUE(Drain().empty());
 }
 
 TEST_F(WindowSystemTest, DoubleClicksOnlyForWindowsThatHaveThem) {

@@ -295,6 +295,29 @@ TEST_F(NativeWindowTest, QuickTipsGetTheirTimerWhenFirstShownAndTheVisualiserTak
   EXPECT_NE(VisualiserWindowHandle, 0u);
   EXPECT_EQ(WindowClassCounter, 4);
   EXPECT_TRUE(system->TimerRunning(show.native.handle));
+  // The visualiser's own child is drawn by the visualiser and ticks for no one.
+  EXPECT_TRUE(system->Visible(VisualiserWindowHandle));
+  EXPECT_FALSE(system->TimerRunning(VisualiserWindowHandle));
+}
+
+TEST_F(NativeWindowTest, WindowsThatCannotBeMadeThrowTheirTexts) {
+  NativeWindow parent, child;  // the parent has no system window
+  std::string thrown;
+  try {
+    CreateChildWindow(0, 0, 10, 10, child, parent);
+  } catch (const std::string& text) {
+    thrown = text;
+  }
+  EXPECT_EQ(thrown, "cannot create child window");
+  EXPECT_EQ(child.handle, 0u);
+  fake->failCreate = true;
+  thrown.clear();
+  try {
+    CreateTopLevelWindow(0, 0, 10, 10, parent);
+  } catch (const std::string& text) {
+    thrown = text;
+  }
+  EXPECT_EQ(thrown, "cannot create window");
 }
 
 TEST_F(NativeWindowTest, TheCaptureTakesEverythingButCommands) {

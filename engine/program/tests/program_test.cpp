@@ -104,8 +104,13 @@ class Installation : public ::testing::Test {
     socket = home / "run" / "tunegarden" / "Wubo_Tunegarden.sock";
   }
   ~Installation() override {
-    for (pid_t worker : WorkerPids()) ::kill(worker, SIGKILL);
-    fs::remove_all(root);
+    // A worker started just before the program ended may still be writing its log.
+    std::error_code error;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      for (pid_t worker : WorkerPids()) ::kill(worker, SIGKILL);
+      if (fs::remove_all(root, error) != static_cast<std::uintmax_t>(-1) && !error) break;
+      std::this_thread::sleep_for(20ms);
+    }
   }
 
   Process Start(std::vector<std::string> arguments, const std::string& name) {
@@ -141,6 +146,10 @@ TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
   EXPECT_EQ(third.Wait(), 0);
   EXPECT_EQ(ReadAll(program / "play"), "/music/My Song.mp3\r\n");
 
+  Process relative = Start({"music/b.mp3"}, "relative");  // from where it was started
+  EXPECT_EQ(relative.Wait(), 0);
+  EXPECT_EQ(ReadAll(program / "play"), (fs::current_path() / "music/b.mp3").string() + "\r\n");
+
   EXPECT_EQ(first.Terminate(), 0);
   Process alone = Start({"/music/x.mp3"}, "alone");  // the first is gone: this one runs
   EXPECT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s));
@@ -174,6 +183,25 @@ TEST_F(Installation, AMissingWorkerIsNoError) {
   ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s)) << main.Output();
   std::this_thread::sleep_for(2500ms);  // past one watch of the worker
   EXPECT_EQ(main.Terminate(), 0);
+}
+
+TEST_F(Installation, AFatalErrorAfterTheMainWindowOpenedEndsCleanlyWithItsCode) {
+  // The main scene names a control of a type that no one registered.
+  std::string database = ReadAll(program / "zrtdb.txt");
+  std::string scene = "  .Window = W_MainScreen\n";
+  size_t at = database.find(scene);
+  ASSERT_NE(at, std::string::npos);
+  database.insert(at + scene.size(), "  (Visible_Execute\n  : Nonesuch.X_Missing\n  )\n");
+  database += "(Nonesuch\n  (X_Missing\n  .Typ = Nonesuch\n  )\n)\n";
+  fs::remove(program / "zrtdb.txt");
+  std::ofstream(program / "zrtdb.txt", std::ios::binary) << database;
+
+  Process main = Start({}, "main");
+  // Ended by the fatal path, not by a crash while the program's objects go.
+  EXPECT_EQ(main.Wait(), 1) << main.Output();
+  // With no display the box cannot be shown; its text goes to standard error instead.
+  EXPECT_NE(main.Output().find("class type < Nonesuch > ist not registered"), std::string::npos)
+      << main.Output();
 }
 
 // --- The main scene on a real X server ---

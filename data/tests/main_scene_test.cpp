@@ -1,0 +1,189 @@
+// The shipped main scene opened headless on a fake screen: the skin is drawn, buttons roll over,
+// press and call the player command, and maximise and restore relay the controls out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/class_list.h"
+#include "engine/control_engine.h"
+#include "engine/fatal_exit.h"
+#include "engine/window_proc.h"
+#include "platform/fakes/fake_window_backend.h"
+#include "platform/fakes/scripted_message_box.h"
+#include "ui/bitmap_control.h"
+#include "ui/bitmap_image.h"
+#include "ui/button_control.h"
+#include "ui/clipboard_control.h"
+#include "ui/native_window.h"
+#include "ui/shell_control.h"
+#include "ui/timed_event_queue.h"
+#include "ui/window_control.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string>& PlayerCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+bool LogCall(engine::Control&, const std::string& attribute, const std::string& value) {
+  PlayerCalls().push_back(attribute + "=" + value);
+  return true;
+}
+
+// The player command until its own issue: it records what the buttons call.
+std::unique_ptr<engine::Control> CreatePlayerProbe() {
+  auto player = std::make_unique<engine::Control>();
+  for (const char* command : {"PlaySong", "Stop", "PrevSong", "NextSong"})
+    player->attributeHandlers[command] = &LogCall;
+  return player;
+}
+
+class MainScene : public ::testing::Test {
+ protected:
+  MainScene() {
+    engine::ClassRegistry& registry = engine::ClassRegistry::Global();
+    engine::RegisterAllControlTypes(registry);
+    ui::WindowControl::Register(registry);
+    ui::Bitmap::Register(registry);
+    ui::Button::Register(registry);
+    ui::Shell::Register(registry);
+    ui::ClipBoard::Register(registry);
+    ui::TimedEventQueue::Register(registry);
+    registry.Register("PlayerCommand", &CreatePlayerProbe);
+    ui::ButtonPressHoldMs = 0;
+    PlayerCalls().clear();
+
+    char pattern[] = "/tmp/tg-scene-XXXXXX";
+    folder = ::mkdtemp(pattern);
+    for (const auto& entry : fs::directory_iterator(TG_STAGE_DIR))
+      if (entry.is_regular_file() && entry.path().extension() != ".so" &&
+          entry.path().filename() != "tunegarden")
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+    previous = fs::current_path();
+    fs::current_path(folder);
+
+    auto owned = std::make_unique<platform::FakeWindowBackend>(clock, platform::Area{0, 0, 1024, 768});
+    backend = owned.get();
+    system = std::make_unique<platform::WindowSystem>(std::move(owned), clock);
+    platform::WindowSystem::SetCurrent(system.get());
+    system->SetProcedure(engine::WindowProc);
+    ui::ResetNativeWindowState();
+    previousExit = engine::SetExitFunction([](int code) { throw engine::ProgramEndRequested{code}; });
+    engine::TheEngine().Teardown();
+    engine::TheEngine().SetRouting(&routing);
+    engine::TheEngine().Load();
+    engine::TheEngine().Set("Szene", "S_Main", "Visible", "true");
+    main = engine::MainWindowHandle;
+    Pump();
+  }
+  ~MainScene() override {
+    engine::TheEngine().Teardown();
+    engine::TheEngine().SetRouting(nullptr);
+    platform::WindowSystem::SetCurrent(nullptr);
+    engine::SetExitFunction(previousExit);
+    ui::ButtonPressHoldMs = 100;
+    fs::current_path(previous);
+    fs::remove_all(folder);
+  }
+
+  void Pump() {
+    for (int i = 0; i < 200; ++i) system->PumpOnce(0);
+  }
+  void Mouse(platform::BackendInput::Kind kind, int x, int y, bool down = false) {
+    platform::BackendInput input;
+    input.kind = kind;
+    input.window = main;
+    input.x = x;
+    input.y = y;
+    input.button = kind == platform::BackendInput::Kind::MouseButton ? 1 : 0;
+    input.down = down;
+    backend->Push(input);
+    Pump();
+  }
+  void Click(int x, int y) {
+    Mouse(platform::BackendInput::Kind::MouseButton, x, y, true);
+    Mouse(platform::BackendInput::Kind::MouseButton, x, y, false);
+  }
+  std::string Get(const std::string& type, const std::string& name, const std::string& attr) {
+    return engine::TheEngine().Get(type, name, attr);
+  }
+  // How many pixels of the picture file differ from the screen at (x, y) of the main window.
+  int Differences(const std::string& file, int x, int y) {
+    ui::BitmapImage picture;
+    EXPECT_TRUE(picture.Load(file)) << file;
+    int differ = 0;
+    for (int py = 0; py < picture.Height(); ++py)
+      for (int px = 0; px < picture.Width(); ++px) {
+        const uint8_t* p = picture.Row(py) + 3 * px;
+        uint32_t want = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        if ((backend->PixelAt(main, x + px, y + py) & 0xFFFFFF) != want) ++differ;
+      }
+    picture.Free();
+    return differ;
+  }
+
+  platform::ScriptedMessageBox boxes;
+  platform::ManualClock clock;
+  platform::FakeWindowBackend* backend = nullptr;
+  std::unique_ptr<platform::WindowSystem> system;
+  ui::NativeWindowRouting routing;
+  fs::path folder, previous;
+  engine::ExitFunction previousExit;
+  platform::WindowId main = 0;
+};
+
+TEST_F(MainScene, OpensTheSkinnedMainWindow) {
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  ASSERT_NE(main, 0u);
+  EXPECT_EQ(backend->Window(main)->title, "Wubo Tunegarden");
+  EXPECT_EQ(backend->Window(main)->area, (platform::Area{137, 114, 750, 540}));
+  EXPECT_FALSE(backend->Window(main)->shape.empty());
+  EXPECT_EQ(Get("Szene", "S_Main", "Status"), "open");
+  EXPECT_EQ(ui::PictureWindowHandle, 0u);  // the start-up picture closed with the scene
+  EXPECT_EQ(Differences("play_up.bmp", 72, 486), 0);
+  EXPECT_EQ(Differences("close_up.bmp", 714, 22), 0);
+  EXPECT_EQ(Differences("logo.bmp", 0, 1), 0);
+}
+
+TEST_F(MainScene, ButtonsRollOverPressAndCallThePlayerCommand) {
+  Mouse(platform::BackendInput::Kind::MouseMove, 90, 500);
+  EXPECT_EQ(Get("Button", "B_Play", "State"), "RollOver");
+  EXPECT_EQ(Differences("play_over.bmp", 72, 486), 0);
+  Click(90, 500);
+  EXPECT_EQ(PlayerCalls(), (std::vector<std::string>{"PlaySong=true"}));
+  EXPECT_EQ(Get("Button", "B_Play", "State"), "Passiv");
+  Click(140, 500);
+  Click(40, 500);
+  Click(190, 500);
+  EXPECT_EQ(PlayerCalls(), (std::vector<std::string>{"PlaySong=true", "Stop=true",
+                                                      "PrevSong=true", "NextSong=true"}));
+  Click(250, 500);  // the loop switch lights and stays lit
+  EXPECT_EQ(Get("Button", "B_Loop", "State"), "Aktiv");
+  EXPECT_EQ(Differences("loop_down.bmp", 232, 486), 0);
+  Click(250, 500);
+  EXPECT_EQ(Get("Button", "B_Loop", "State"), "Passiv");
+}
+
+TEST_F(MainScene, MaximiseAndRestoreRelayTheControls) {
+  Click(694, 34);
+  EXPECT_EQ(backend->Window(main)->area, (platform::Area{0, 0, 1024, 768}));
+  EXPECT_EQ(Get("Button", "B_Close", "X"), "988");
+  EXPECT_EQ(Get("Button", "B_Play", "Y"), "714");
+  EXPECT_EQ(Get("Bitmap", "BM_Panel", "Width"), "1024");
+  EXPECT_EQ(Get("Bitmap", "BM_Panel", "Height"), "632");
+  EXPECT_EQ(Get("Bitmap", "BM_Transport", "Y"), "700");
+  EXPECT_EQ(Differences("play_up.bmp", 72, 714), 0);
+  EXPECT_EQ(Differences("close_up.bmp", 988, 22), 0);
+  Click(968, 34);
+  EXPECT_EQ(backend->Window(main)->area, (platform::Area{137, 114, 750, 540}));
+  EXPECT_EQ(Get("Button", "B_Close", "X"), "714");
+  EXPECT_EQ(Get("Button", "B_Play", "Y"), "486");
+  EXPECT_EQ(Get("Bitmap", "BM_Back", "Width"), "750");
+  EXPECT_EQ(Differences("play_up.bmp", 72, 486), 0);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "ui/window_sizer.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "engine/control_engine.h"
+#include "engine/window_proc.h"
+#include "ui/native_window.h"
+
+namespace ui {
+
+namespace {
+
+const std::pair<const char*, engine::AttributeHandler> kAttributeHandlers[] = {
+    {"Visible", &engine::IgnoreAttribute},
+    {"Engine", &engine::IgnoreAttribute},
+    {"ResetFrame", &WindowSizer::OnResetFrame},
+};
+
+const std::pair<base::EventClass, engine::EventHandler> kEventHandlers[] = {
+    {base::EventClass::MouseDown, &WindowSizer::OnMouseDown},
+    {base::EventClass::MouseMove, &WindowSizer::OnMouseMove},
+    {base::EventClass::MouseUp, &WindowSizer::OnMouseUp},
+};
+
+WindowSizer& Self(engine::Control& control) { return static_cast<WindowSizer&>(control); }
+
+platform::WindowSystem* System() { return platform::WindowSystem::Current(); }
+
+// A focus rectangle's look: a one-pixel frame of alternating black and white dots, so that it
+// shows on any background. Fills the mask (1 on the frame) and the BGR pixels.
+void PaintOutline(int width, int height, std::vector<uint8_t>& mask, std::vector<uint8_t>& bgr,
+                  int stride) {
+  mask.assign(static_cast<size_t>(width) * height, 0);
+  bgr.assign(static_cast<size_t>(stride) * height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (x != 0 && y != 0 && x != width - 1 && y != height - 1) continue;
+      mask[static_cast<size_t>(y) * width + x] = 1;
+      uint8_t shade = (x + y) % 2 ? 0 : 255;
+      std::fill_n(bgr.begin() + static_cast<size_t>(y) * stride + 3 * x, 3, shade);
+    }
+}
+
+// The pointer's coordinate as a new size: the screen's size at most, the minimum at least.
+int32_t SizeFromPointer(int32_t pointer, int32_t screen, int32_t minimum) {
+  return pointer > screen ? screen : std::max(pointer, minimum);
+}
+
+}  // namespace
+
+WindowSizer::~WindowSizer() { EraseBand(); }
+
+std::unique_ptr<engine::Control> WindowSizer::Create() {
+  auto sizer = std::make_unique<WindowSizer>();
+  for (const auto& [attribute, handler] : kAttributeHandlers)
+    sizer->attributeHandlers[attribute] = handler;
+  for (const auto& [eventClass, handler] : kEventHandlers)
+    sizer->eventHandlers[eventClass] = handler;
+  return sizer;
+}
+
+void WindowSizer::Register(engine::ClassRegistry& registry) {
+  registry.Register("WindowSizer", &Create);
+}
+
+NativeWindow* WindowSizer::Native() {
+  engine::Control* window = GetWindow();
+  return window ? NativeWindowOf(*window) : nullptr;
+}
+
+// --- The rubber band ---
+
+void WindowSizer::DrawBand(NativeWindow& native) {
+  platform::WindowSystem* system = System();
+  if (!system || !native.handle) return;
+  int width = band.right - band.left, height = band.bottom - band.top;
+  if (!bandWindow) {
+    platform::WindowOptions options;
+    options.title = "RubberBand";
+    options.parent = native.handle;
+    options.ownWindow = true;
+    options.timerAtCreation = false;
+    options.x = band.left, options.y = band.top, options.width = width, options.height = height;
+    bandWindow = system->Create(options);
+    if (!bandWindow) return;
+  }
+  system->Move(bandWindow, band.left, band.top, width, height);
+  std::vector<uint8_t> mask, bgr;
+  int stride = (3 * width + 3) & ~3;
+  PaintOutline(width, height, mask, bgr, stride);
+  system->SetShape(bandWindow, width, height, mask);
+  system->Show(bandWindow, platform::ShowMode::Normal);
+  system->Present(bandWindow, bgr.data(), stride, width, height, 0, 0);
+}
+
+void WindowSizer::EraseBand() {
+  if (bandWindow && System()) System()->Destroy(bandWindow);
+  bandWindow = 0;
+  bandDrawn = false;
+}
+
+void WindowSizer::Disarm() {
+  if (moved) EraseBand();
+  moved = false;
+  armed = false;
+  ReleaseMouse();
+}
+
+// --- Handlers ---
+
+bool WindowSizer::OnMouseDown(engine::Control& control, base::event& record) {
+  WindowSizer& self = Self(control);
+  auto& press = static_cast<base::mouseevent&>(record);
+  if (!self.HitTest(press.x, press.y) || !self.CaptureMouse()) return false;
+  self.armed = true;
+  self.moved = false;
+  self.bandDrawn = false;
+  return true;
+}
+
+bool WindowSizer::OnMouseMove(engine::Control& control, base::event& record) {
+  WindowSizer& self = Self(control);
+  NativeWindow* native = self.Native();
+  if (!self.armed || !native || !System()) return true;
+  auto& move = static_cast<base::mouseevent&>(record);
+  self.moved = true;
+  platform::Area screen = System()->ScreenSize();
+  self.newWidth = SizeFromPointer(move.x, screen.width, native->minWidth);
+  self.newHeight = SizeFromPointer(move.y, screen.height, native->minHeight);
+  std::string size = self.Get("Size");
+  if (size == "h") self.newWidth = native->width;
+  if (size == "v") self.newHeight = native->height;
+  self.band = {native->x, native->y, native->x + self.newWidth, native->y + self.newHeight};
+  self.DrawBand(*native);
+  self.bandDrawn = true;
+  return true;
+}
+
+bool WindowSizer::OnMouseUp(engine::Control& control, base::event&) {
+  WindowSizer& self = Self(control);
+  if (!self.armed) return true;
+  bool moved = self.moved;
+  self.Disarm();
+  NativeWindow* native = self.Native();
+  if (!moved || !native) return true;
+  base::resizeevent resize;
+  resize.relative = false;
+  resize.kind = 1;
+  resize.window = self.Get("Window");
+  // "h" follows only the height, "v" only the width; any other word both, as the drag showed.
+  std::string size = self.Get("Size");
+  resize.width = size == "h" ? native->width : self.newWidth;
+  resize.height = size == "v" ? native->height : self.newHeight;
+  bool visualiser = engine::Shell().visualiserRunning();
+  if (visualiser) self.engine->Set("Animation", "A_WaveVisual", "Visible", "pause");
+  NativeWindow::OnResize(*native, resize);
+  if (engine::Control* window = self.GetWindow()) {
+    window->width = native->width;
+    window->height = native->height;
+    window->SetInt("Width", native->width);
+    window->SetInt("Height", native->height);
+  }
+  if (visualiser) self.engine->Set("Animation", "A_WaveVisual", "Visible", "start");
+  return true;
+}
+
+bool WindowSizer::OnResetFrame(engine::Control& control, const std::string&, const std::string&) {
+  WindowSizer& self = Self(control);
+  if (self.armed) self.Disarm();
+  return true;
+}
+
+}  // namespace ui
