@@ -1,0 +1,73 @@
+// The server side of late-bound automation: serves one class on a Unix socket named after its
+// ProgID and runs every member call on the thread of the program's FormLoop, so calls and timer
+// ticks never overlap and a long call holds back the calls behind it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "isoburn/rpc_wire.h"
+#include "platform/form_loop.h"
+
+namespace isoburn {
+
+enum class RpcType { Text, Int32, Bool };
+
+// One member of a class: its parameter types and its handler, which may change the by-reference
+// arguments and answers the result (monostate for none).
+struct AutomationMember {
+  std::string name;
+  std::vector<RpcType> parameters;
+  std::function<RpcValue(std::vector<RpcValue>& arguments)> handler;
+};
+
+// Runs one request against a class's members: an unknown member, a wrong argument count or type
+// is refused with an error and calls nothing.
+RpcResponse Invoke(const std::vector<AutomationMember>& members, RpcRequest request);
+
+class AutomationServer {
+ public:
+  // Serves `members` as class `progId` at socketPath; null when the socket cannot be made.
+  // Calls are posted to `loop`, which must outlive the server.
+  static std::unique_ptr<AutomationServer> Start(const std::string& socketPath, std::string progId,
+                                                 std::vector<AutomationMember> members,
+                                                 platform::FormLoop& loop);
+  // Stops accepting, ends every connection (a call already answered is still sent) and removes
+  // the socket.
+  ~AutomationServer();
+  AutomationServer(const AutomationServer&) = delete;
+  AutomationServer& operator=(const AutomationServer&) = delete;
+
+ private:
+  struct Connection {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  AutomationServer(platform::FormLoop& loop) : loop_(loop) {}
+  void Accept();
+  void Serve(int fd);
+  std::optional<RpcResponse> RunOnLoop(RpcRequest request);
+  void ReapConnections();
+
+  static constexpr size_t kMaxConnections = 16;
+
+  platform::FormLoop& loop_;
+  std::string socketPath_;
+  std::string progId_;
+  std::shared_ptr<const std::vector<AutomationMember>> members_;
+  int listenFd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  std::thread acceptThread_;
+  std::mutex connectionsMutex_;
+  std::list<Connection> connections_;
+};
+
+}  // namespace isoburn

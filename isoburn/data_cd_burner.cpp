@@ -1,0 +1,261 @@
+#include "isoburn/data_cd_burner.h"
+
+// libisofs.h uses the fixed-width types without including their header.
+#include <stdint.h>
+
+#include <libburn/libburn.h>
+#include <libisofs/libisofs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/volumes.h"
+
+// libburn declares itself inside namespace burn when compiled as C++.
+using namespace burn;
+
+namespace isoburn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kCdSpeedKilobytes = 176.4;  // 1x CD in libburn's kB/s (1000 bytes)
+constexpr std::size_t kVolumeIdLength = 32;
+
+bool InitialiseLibraries() {
+  static bool ready = [] {
+    if (iso_init() < 0) return false;
+    iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
+                            const_cast<char*>("iso_zrt"));
+    if (!burn_initialize()) return false;
+    burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
+                             const_cast<char*>("iso_zrt: "));
+    // Signals keep their usual effect: the worker ends the server by its process id.
+    burn_set_signal_handling(nullptr, nullptr, 1);
+    return true;
+  }();
+  return ready;
+}
+
+// A grabbed drive, released when it goes.
+class GrabbedDrive {
+ public:
+  explicit GrabbedDrive(const std::string& address) {
+    if (!InitialiseLibraries()) return;
+    if (address.empty()) {
+      unsigned int count = 0;
+      int scanned = 0;
+      for (int tries = 0; tries < 100 && (scanned = burn_drive_scan(&infos_, &count)) == 0; ++tries)
+        usleep(100000);
+      if (scanned <= 0 || count == 0) return;
+      for (unsigned int i = 1; i < count; ++i) burn_drive_info_forget(&infos_[i], 0);
+      if (burn_drive_grab(infos_[0].drive, 1) != 1) return;
+    } else {
+      std::string copy = address;
+      if (burn_drive_scan_and_grab(&infos_, copy.data(), 1) != 1) return;
+    }
+    drive_ = infos_[0].drive;
+  }
+  ~GrabbedDrive() {
+    if (drive_) burn_drive_release(drive_, 0);
+    if (infos_) burn_drive_info_free(infos_);
+  }
+  GrabbedDrive(const GrabbedDrive&) = delete;
+  GrabbedDrive& operator=(const GrabbedDrive&) = delete;
+
+  burn_drive* get() const { return drive_; }
+
+ private:
+  burn_drive_info* infos_ = nullptr;
+  burn_drive* drive_ = nullptr;
+};
+
+std::int64_t PathSize(const fs::path& path) {
+  std::error_code error;
+  fs::file_status status = fs::status(path, error);
+  if (error) return 0;
+  if (fs::is_regular_file(status)) {
+    auto size = fs::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+  }
+  if (!fs::is_directory(status)) return 0;
+  std::int64_t total = 0;
+  fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code entryError;
+    if (it->is_regular_file(entryError) && !it->is_symlink(entryError)) {
+      auto size = it->file_size(entryError);
+      if (!entryError) total += static_cast<std::int64_t>(size);
+    }
+  }
+  return total;
+}
+
+// Builds the image tree: a listed folder's contents and a listed file at the root.
+IsoImage* BuildImage(const std::vector<std::string>& entries, const std::string& volumeId) {
+  IsoImage* image = nullptr;
+  if (iso_image_new(volumeId.c_str(), &image) < 0) return nullptr;
+  iso_image_set_volume_id(image, volumeId.c_str());
+  IsoDir* root = iso_image_get_root(image);
+  for (const std::string& entry : entries) {
+    std::string local = LocalPath(entry);
+    std::error_code error;
+    bool folder = !local.empty() && fs::is_directory(local, error);
+    int added = local.empty() ? -1
+                : folder      ? iso_tree_add_dir_rec(image, root, local.c_str())
+                              : iso_tree_add_node(image, root, local.c_str(), nullptr);
+    if (added < 0) {
+      iso_image_unref(image);
+      return nullptr;
+    }
+  }
+  return image;
+}
+
+// libisofs names libburn's source type outside libburn's C++ namespace; it is the same C struct.
+burn::burn_source* ImageSource(IsoImage* image) {
+  IsoWriteOpts* options = nullptr;
+  if (iso_write_opts_new(&options, 2) < 0) return nullptr;  // Rock Ridge and Joliet
+  ::burn_source* source = nullptr;
+  if (iso_image_create_burn_source(image, options, &source) < 0) source = nullptr;
+  iso_write_opts_free(options);
+  return reinterpret_cast<burn::burn_source*>(source);
+}
+
+// Write speed in kB/s for the flag bits of the speed code; 0 is the drive's fastest.
+int RequestedSpeed(std::int32_t flags) {
+  if (flags & 2) return static_cast<int>(std::ceil(kCdSpeedKilobytes));
+  if (flags & 4) return static_cast<int>(std::ceil(2 * kCdSpeedKilobytes));
+  if (flags & 8) return static_cast<int>(std::ceil(4 * kCdSpeedKilobytes));
+  return 0;
+}
+
+bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags) {
+  while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) usleep(100000);
+  burn_disc_status status;
+  while ((status = burn_disc_get_status(drive)) == BURN_DISC_UNREADY) usleep(100000);
+  if (status != BURN_DISC_BLANK) return false;
+
+  burn_disc* disc = burn_disc_create();
+  burn_session* session = burn_session_create();
+  burn_disc_add_session(disc, session, BURN_POS_END);
+  burn_track* track = burn_track_create();
+  burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
+  bool ok = burn_track_set_source(track, source) == BURN_SOURCE_OK &&
+            burn_session_add_track(session, track, BURN_POS_END);
+  burn_write_opts* options = burn_write_opts_new(drive);
+  if (ok) {
+    burn_write_opts_set_perform_opc(options, 0);
+    burn_write_opts_set_underrun_proof(options, 1);
+    char reasons[BURN_REASONS_LEN];
+    ok = burn_write_opts_auto_write_type(options, disc, reasons, 0) != BURN_WRITE_NONE;
+  }
+  if (ok) {
+    burn_drive_set_speed(drive, 0, RequestedSpeed(flags));
+    burn_disc_write(options, disc);
+    while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING) usleep(20000);
+    while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) usleep(50000);
+    ok = burn_drive_wrote_well(drive) == 1;
+  }
+  burn_write_opts_free(options);
+  burn_track_free(track);
+  burn_session_free(session);
+  burn_disc_free(disc);
+  return ok;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitBurnList(const std::string& list) {
+  std::vector<std::string> entries;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('\0', start);
+    if (end == std::string::npos) end = list.size();
+    if (end == start) break;
+    entries.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
+std::string LocalPath(const std::string& listed) {
+  std::string path = listed;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  bool lettered = path.size() >= 2 && path[1] == ':' &&
+                  ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (lettered) {
+    auto volume = platform::FindVolume(path[0]);
+    if (!volume || volume->root.empty()) return "";
+    path = volume->root + "/" + path.substr(2);
+  }
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  if (error) return "";
+  std::string text = absolute.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string IsoVolumeId(const std::string& name) {
+  std::string id;
+  for (unsigned char c : name.substr(0, kVolumeIdLength)) {
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    id.push_back(plain ? static_cast<char>(c) : '_');
+  }
+  return id;
+}
+
+std::int64_t DirsSize(const std::string& list) {
+  std::int64_t total = 0;
+  for (const std::string& entry : SplitBurnList(list)) {
+    std::string local = LocalPath(entry);
+    if (!local.empty()) total += PathSize(local);
+  }
+  return total;
+}
+
+std::int32_t WriterSpeed(const std::string& driveAddress) {
+  GrabbedDrive drive(driveAddress);
+  if (!drive.get()) return -1;
+  int kilobytes = burn_drive_get_write_speed(drive.get());
+  return std::max(1, static_cast<int>(kilobytes / kCdSpeedKilobytes));
+}
+
+std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
+                       const std::string& driveAddress) {
+  if (!InitialiseLibraries()) return 0;
+  std::vector<std::string> entries = SplitBurnList(list);
+  if (entries.empty()) return 0;
+  volumeName = IsoVolumeId(volumeName);
+  IsoImage* image = BuildImage(entries, volumeName);
+  if (!image) return 0;
+  burn::burn_source* source = ImageSource(image);
+  bool written = false;
+  if (source) {
+    GrabbedDrive drive(driveAddress);
+    written = drive.get() && BurnTrack(drive.get(), source, flags);
+    burn_source_free(source);
+  }
+  iso_image_unref(image);
+  return written ? 1 : 0;
+}
+
+DataCdRoutines MakeDataCdRoutines(std::string driveAddress) {
+  DataCdRoutines routines;
+  routines.getDirsSize = [](const std::string& list, std::int32_t) { return DirsSize(list); };
+  routines.getWriterSpeed = [driveAddress] { return WriterSpeed(driveAddress); };
+  routines.writeDirs = [driveAddress](const std::string& list, std::string& volumeName,
+                                      std::int32_t flags) {
+    return WriteDirs(list, volumeName, flags, driveAddress);
+  };
+  return routines;
+}
+
+}  // namespace isoburn

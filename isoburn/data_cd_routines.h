@@ -1,0 +1,23 @@
+// The three data-CD routines the ISO server calls. An empty entry is a routine that could not be
+// bound: its call is skipped and its value reads as 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace isoburn {
+
+struct DataCdRoutines {
+  // list: the burn list (each path followed by NUL) and one more NUL. Answers the total size
+  // of the listed files and folders in bytes.
+  std::function<std::int64_t(const std::string& list, std::int32_t flags)> getDirsSize;
+  // The writer's speed factor (1 = single CD speed); negative when there is no writer.
+  std::function<std::int32_t()> getWriterSpeed;
+  // Writes the listed files and folders as a data CD; may change the volume name. Flag bits 2,
+  // 4 and 8 ask for single, double and quadruple speed. Non-zero when the CD was written.
+  std::function<std::int32_t(const std::string& list, std::string& volumeName, std::int32_t flags)>
+      writeDirs;
+};
+
+}  // namespace isoburn

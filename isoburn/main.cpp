@@ -1,0 +1,39 @@
+// iso_zrt: the ISO server. A plain start serves the class Iso_Burn until the worker ends the
+// process or calls IsoBurn_Ende; "/UNREGSERVER" ends at once, as there is no registration.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "isoburn/automation_server.h"
+#include "isoburn/data_cd_burner.h"
+#include "isoburn/iso_burn.h"
+#include "isoburn/iso_burn_members.h"
+#include "isoburn/rpc_socket.h"
+#include "platform/form_loop.h"
+#include "platform/places.h"
+#include "platform/presence_lock.h"
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (::strcasecmp(argv[i], "/UNREGSERVER") == 0) return 0;
+
+  const platform::Places& places = platform::Places::Get();
+  // One server serves the class; a second start leaves it to the first.
+  auto presence = platform::PresenceLock::TryAcquire(isoburn::kIsoBurnProgId);
+  if (!presence) return 0;
+
+  platform::SystemClock clock;
+  platform::FormLoop loop(clock);
+  const char* drive = std::getenv(isoburn::kBurnDriveVariable);
+  isoburn::IsoBurn burn(loop, isoburn::MakeDataCdRoutines(drive ? drive : ""),
+                        {[&] { return places.StateFolder() + "/"; },
+                         [] { return static_cast<std::int32_t>(::getpid()); },
+                         [&] { loop.Quit(); }});
+  auto server = isoburn::AutomationServer::Start(
+      isoburn::ClassSocketPath(places.RuntimeFolder(), isoburn::kIsoBurnProgId),
+      isoburn::kIsoBurnProgId, isoburn::IsoBurnMembers(burn), loop);
+  if (!server) return 1;
+  loop.Run();
+  return 0;
+}

@@ -1,0 +1,126 @@
+#include "isoburn/data_cd_burner.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/fakes/scratch_folder.h"
+#include "platform/places.h"
+#include "platform/text_file.h"
+
+namespace isoburn {
+namespace {
+
+std::string List(std::initializer_list<std::string> paths) {
+  std::string list;
+  for (const std::string& path : paths) list += path + '\0';
+  return list + '\0';
+}
+
+// Runs a program with an argument vector and answers what it wrote to standard output.
+std::string Output(std::vector<std::string> argv) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::close(pipeFds[0]);
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string out;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, n);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return out;
+}
+
+class DataCdBurnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_ / "stage/Rock/Live");
+    ASSERT_TRUE(platform::WriteFileAtomic(folder_ / "stage/Rock/a.mp3", std::string(1000, 'a')));
+    ASSERT_TRUE(platform::WriteFileAtomic(folder_ / "stage/Rock/Live/b.wav", std::string(3000, 'b')));
+    ASSERT_TRUE(platform::WriteFileAtomic(folder_ / "single file.mp3", std::string(500, 's')));
+  }
+
+  platform::fakes::ScratchFolder folder_;
+};
+
+TEST(BurnListTest, SplitsAtNulUpToTheEmptyEntry) {
+  EXPECT_EQ(SplitBurnList(List({"C:\\a", "D:\\"})), (std::vector<std::string>{"C:\\a", "D:\\"}));
+  EXPECT_EQ(SplitBurnList(std::string("a\0\0b\0\0", 6)), std::vector<std::string>{"a"});
+  EXPECT_EQ(SplitBurnList(std::string("tail", 4)), std::vector<std::string>{"tail"});
+  EXPECT_TRUE(SplitBurnList(std::string(1, '\0')).empty());
+  EXPECT_TRUE(SplitBurnList("").empty());
+}
+
+TEST(BurnListTest, VolumeIdsKeepToTheDiscsCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"MUSIK", "MUSIK"}, {"Rock 2024!", "ROCK_2024_"}, {"", ""}, {"\xe4x", "_X"},
+      {std::string(40, 'a'), std::string(32, 'A')}};
+  for (const auto& [name, id] : cases) EXPECT_EQ(IsoVolumeId(name), id) << name;
+}
+
+TEST(BurnListTest, ListedPathsBecomeLocalAbsolutePaths) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/music/rock/", "/music/rock"},
+      {"\\music\\rock\\a.mp3", "/music/rock/a.mp3"},
+      {"/music/./x/../rock", "/music/rock"},
+      {"C:\\music\\rock", "/music/rock"},  // C is the root file system
+      {"c:/", "/"},
+  };
+  for (const auto& [listed, local] : cases) EXPECT_EQ(LocalPath(listed), local) << listed;
+  EXPECT_EQ(LocalPath("relative/x"), std::filesystem::current_path().string() + "/relative/x");
+}
+
+TEST_F(DataCdBurnerTest, SizeCountsListedFilesAndEverythingBelowListedFolders) {
+  EXPECT_EQ(DirsSize(List({folder_ / "stage"})), 4000);
+  EXPECT_EQ(DirsSize(List({folder_ / "stage/Rock/Live", folder_ / "single file.mp3"})), 3500);
+  EXPECT_EQ(DirsSize(List({folder_ / "missing", folder_ / "single file.mp3"})), 500);
+  EXPECT_EQ(DirsSize(List({})), 0);
+  std::filesystem::create_symlink(folder_ / "stage/Rock", folder_ / "stage/loop");
+  EXPECT_EQ(DirsSize(List({folder_ / "stage"})), 4000);  // a link inside is not followed
+}
+
+TEST_F(DataCdBurnerTest, WriterSpeedOfAPseudoDriveAndOfNone) {
+  EXPECT_GE(WriterSpeed("stdio:" + (folder_ / "speed.iso")), 1);
+  EXPECT_EQ(WriterSpeed("stdio:" + (folder_ / "no/such/folder/x.iso")), -1);
+}
+
+TEST_F(DataCdBurnerTest, WritesFolderContentsAndFilesToTheRootOfAnIsoImage) {
+  std::string image = folder_ / "out.iso";
+  std::string volume = "Tunegarden data CD with a very long name";
+  ASSERT_EQ(WriteDirs(List({folder_ / "stage", folder_ / "single file.mp3"}), volume, 8,
+                      "stdio:" + image),
+            1);
+  EXPECT_EQ(volume, "TUNEGARDEN_DATA_CD_WITH_A_VERY_L");  // what the disc holds
+  std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
+  EXPECT_NE(root.find("'Rock'"), std::string::npos) << root;
+  EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;
+  EXPECT_EQ(root.find("stage"), std::string::npos) << root;
+  std::string live = Output({"xorriso", "-indev", image, "-ls", "/Rock/Live"});
+  EXPECT_NE(live.find("'b.wav'"), std::string::npos) << live;
+  std::string info = Output({"xorriso", "-indev", image, "-pvd_info"});
+  EXPECT_NE(info.find("Volume Id    : TUNEGARDEN_DATA_CD_WITH_A_VERY_L\n"), std::string::npos) << info;
+}
+
+TEST_F(DataCdBurnerTest, WriteFailsForMissingPathsAnEmptyListOrNoWriter) {
+  std::string volume = "CD";
+  EXPECT_EQ(WriteDirs(List({folder_ / "missing"}), volume, 0, "stdio:" + (folder_ / "a.iso")), 0);
+  EXPECT_EQ(WriteDirs(List({}), volume, 0, "stdio:" + (folder_ / "b.iso")), 0);
+  EXPECT_EQ(WriteDirs(List({folder_ / "stage"}), volume, 0, "stdio:" + (folder_ / "no/such/c.iso")), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "a.iso"));
+}
+
+}  // namespace
+}  // namespace isoburn

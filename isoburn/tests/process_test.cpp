@@ -1,0 +1,159 @@
+// Runs the staged iso_zrt and drives it through the automation client, as the worker does.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "isoburn/automation_client.h"
+#include "isoburn/iso_burn_members.h"
+#include "isoburn/rpc_socket.h"
+#include "platform/fakes/temporary_places.h"
+#include "platform/places.h"
+#include "platform/process_spawn.h"
+#include "platform/text_file.h"
+
+namespace isoburn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ServerProgram() { return std::string(TG_STAGE_DIR) + "/runtime/iso_zrt"; }
+
+class IsoServerProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::fakes::UseTemporaryPlaces(); }
+
+  void SetUp() override {
+    root_ = platform::fakes::UseTemporaryPlaces();
+    image_ = root_ + "/disc-" + std::to_string(counter_++) + ".iso";
+    ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image_).c_str(), 1);
+    result_ = platform::Places::Get().StateFolder() + "/burnfertig.tmp";
+    fs::remove(result_);
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t Spawn(std::vector<std::string> arguments = {}) {
+    return platform::SpawnProcess({ServerProgram(), std::move(arguments), "", false});
+  }
+
+  // Creates the object as the worker does: every 100 ms until AX_Exe_ID answers.
+  std::unique_ptr<AutomationObject> CreateObject() {
+    for (int tries = 0; tries < 100; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      auto object = AutomationObject::Create(kIsoBurnProgId);
+      if (!object) continue;
+      auto id = object->Call("AX_Exe_ID");
+      if (id && std::get<std::int32_t>(*id) != 0) return object;
+    }
+    return nullptr;
+  }
+
+  // Waits for the process to end by itself; its exit code, or -1 when it did not end.
+  static int WaitForExit(pid_t pid, int ms = 5000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  static inline int counter_ = 0;
+  std::string root_;
+  std::string image_;
+  std::string result_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(IsoServerProcessTest, BurnsAStagingFolderAndReportsOk) {
+  std::string stage = root_ + "/stage";
+  fs::create_directories(stage + "/Rock");
+  ASSERT_TRUE(platform::WriteFileAtomic(stage + "/Rock/a.mp3", std::string(3000, 'x')));
+  pid_ = Spawn();
+  ASSERT_GT(pid_, 0);
+  auto object = CreateObject();
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
+  EXPECT_EQ(object->Call("AX_Test"), RpcValue{std::string("hallo")});
+
+  EXPECT_EQ(object->Call("IsoBurn_Init"), RpcValue{false});
+  std::vector<RpcValue> names{std::string("Musik"), std::int32_t{2}};
+  ASSERT_TRUE(object->Call("IsoBurn_Namen", names).has_value());
+  std::vector<RpcValue> files{stage, std::string()};
+  EXPECT_EQ(object->Call("IsoBurn_AddFiles", files), RpcValue{false});
+  std::vector<RpcValue> flags{std::int32_t{0}};
+  // Double speed from the code: 360000/2 + 3000/300.
+  EXPECT_EQ(object->Call("IsoBurn_Wielange", flags), RpcValue{std::int32_t{180010}});
+  ASSERT_TRUE(object->Call("IsoBurn_BurnStart", flags).has_value());
+
+  for (int waited = 0; waited < 10000 && !fs::exists(result_); waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(platform::ReadFile(result_), "ok");
+  EXPECT_TRUE(fs::exists(image_));
+
+  // IsoBurn_Ende answers, then the server ends and takes its socket with it.
+  EXPECT_EQ(object->Call("IsoBurn_Ende"), RpcValue{false});
+  EXPECT_EQ(WaitForExit(pid_), 0);
+  pid_ = -1;
+  EXPECT_FALSE(fs::exists(ClassSocketPath(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId)));
+}
+
+TEST_F(IsoServerProcessTest, BurnWithoutWriterReportsNotOk) {
+  ::setenv("TUNEGARDEN_BURN_DRIVE", "stdio:/nonexistent-folder/x.iso", 1);
+  pid_ = Spawn();
+  auto object = CreateObject();
+  ASSERT_TRUE(object);
+  object->Call("IsoBurn_Init");
+  std::vector<RpcValue> files{root_, std::string()};
+  object->Call("IsoBurn_AddFiles", files);
+  std::vector<RpcValue> flags{std::int32_t{0}};
+  EXPECT_EQ(object->Call("IsoBurn_Wielange", flags), RpcValue{std::int32_t{-1}});
+  object->Call("IsoBurn_BurnStart", flags);
+  for (int waited = 0; waited < 10000 && !fs::exists(result_); waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(platform::ReadFile(result_), "not ok");
+}
+
+TEST_F(IsoServerProcessTest, UnregserverEndsAtOnceAndServesNothing) {
+  pid_t pid = Spawn({"/UNREGSERVER"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitForExit(pid), 0);
+  EXPECT_FALSE(AutomationObject::Create(kIsoBurnProgId));
+}
+
+TEST_F(IsoServerProcessTest, ASecondServerLeavesTheClassToTheFirst) {
+  pid_ = Spawn();
+  auto object = CreateObject();
+  ASSERT_TRUE(object);
+  pid_t second = Spawn();
+  EXPECT_EQ(WaitForExit(second), 0);
+  EXPECT_EQ(object->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
+  auto another = AutomationObject::Create(kIsoBurnProgId);
+  ASSERT_TRUE(another);
+  EXPECT_EQ(another->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
+}
+
+TEST_F(IsoServerProcessTest, AKilledServerIsReplacedByTheNextStart) {
+  pid_ = Spawn();
+  ASSERT_TRUE(CreateObject());
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = Spawn();  // finds the dead server's socket and takes its place
+  auto object = CreateObject();
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
+}
+
+}  // namespace
+}  // namespace isoburn
