@@ -60,8 +60,9 @@ TEST_F(AtomicWrite, FailureKeepsOldFile) {
   EXPECT_EQ(platform::ReadFile(path).value_or(""), "old");
 }
 
-TEST(TextFile, MissingFileIsNullopt) {
+TEST(TextFile, MissingFileOrFolderIsNullopt) {
   EXPECT_FALSE(platform::ReadTextLines("/nonexistent/tg/file").has_value());
+  EXPECT_FALSE(platform::ReadFile("/tmp").has_value());
 }
 
 }  // namespace

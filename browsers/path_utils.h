@@ -1,0 +1,41 @@
+// Free path and file-name helpers shared by the browsers, the playlists and the commands. Paths
+// are POSIX byte strings: "\" from lists written on Windows becomes "/", and characters that are
+// legal in Linux names are never rewritten; only names the system creates are cleaned.
+#pragma once
+
+#include <string>
+
+namespace browsers {
+
+// Characters no path may hold, and those no file name may hold (the path's plus "\" "/" ":").
+extern const std::string ForbiddenPathChars;
+extern const std::string ForbiddenFileNameChars;
+
+// A CD title as a file name of the same length: "/" becomes "-", other forbidden ones "_".
+std::string TitleToFileName(const std::string& title);
+// A typed name as a file name of the same length: every forbidden character becomes "_".
+std::string SanitiseFileName(const std::string& name);
+// "\" becomes "/", and runs of separators after the first character collapse to one; nothing is
+// added or removed at the end. Texts shorter than two characters come back as they are.
+std::string NormalisePath(const std::string& path);
+// Splits at the last separator (the one before a trailing separator): folder with "/" separators,
+// name after it. Without a separator the name is the path and `folder` keeps what it held.
+void SplitPath(const std::string& path, std::string& folder, std::string& name);
+// The absolute path with links resolved; empty when the path names nothing.
+std::string CanonicalPath(const std::string& path);
+// Makes each folder of the path (components cut to `maxComponent` bytes) and returns the path of
+// the deepest one as made. "X:" stands for the root of that drive; a relative path is made below
+// the current folder. Failures to make a folder (it exists, no right) are not reported.
+std::string CreateFolderPath(const std::string& path, unsigned maxComponent);
+// Deletes a file or a folder with everything below it, for good, without following links.
+// Refuses the empty path and the root. The outcome is not reported.
+void DeletePath(const std::string& path);
+// The path itself when nothing exists there, else base000.ext, base001.ext ... (the counter is
+// put before the last "." of the file name) until one names nothing.
+std::string UniqueFileName(const std::string& path);
+
+// "X:" or "X:/rest" of a drive letter whose volume has a mount point becomes that folder (and
+// rest); any other path comes back unchanged.
+std::string DrivePathToFolder(const std::string& path);
+
+}  // namespace browsers

@@ -1,0 +1,87 @@
+#include "install/install_path.h"
+
+#include <cctype>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace install {
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string CleanInstallPath(const std::string& typed) {
+  std::string trimmed = Trim(typed);
+  static constexpr std::string_view kExtra = "_ -.$#&~@";
+  std::string clean;
+  for (size_t i = 0; i < trimmed.size(); ++i) {
+    auto c = static_cast<unsigned char>(trimmed[i]);
+    bool keep = c == '/' || (c < 0x80 && std::isalnum(c)) || (c == ':' && i == 1) ||
+                kExtra.find(static_cast<char>(c)) != std::string_view::npos;
+    if (keep) clean += static_cast<char>(c);
+  }
+  return clean;
+}
+
+std::string WithTrailingSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail) {
+  if (tail.size() > text.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    auto a = static_cast<unsigned char>(text[text.size() - tail.size() + i]);
+    auto b = static_cast<unsigned char>(tail[i]);
+    if (std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> FolderLevels(const std::string& path) {
+  std::vector<std::string> levels;
+  for (size_t i = 1; i < path.size(); ++i)
+    if (path[i] == '/' && path[i - 1] != '/') levels.push_back(path.substr(0, i));
+  return levels;
+}
+
+void CreateFolderLevels(const std::string& path) {
+  for (const std::string& level : FolderLevels(path))
+    if (!IsFolder(level)) ::mkdir(level.c_str(), 0755);
+}
+
+std::optional<std::string> SafeListEntry(const std::string& entry) {
+  std::string path = Trim(entry);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.empty() || path[0] == '/') return std::nullopt;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string_view part(path.data() + start, end - start);
+    if (part == ".." || (part.empty() && end != path.size())) return std::nullopt;
+    start = end + 1;
+  }
+  return path;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace install

@@ -1,0 +1,32 @@
+// Path rules of the installer: cleaning a typed install path, the folder levels of a path, and
+// the list entries that may be used below the install folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace install {
+
+// Removes surrounding blanks and every character outside the allowed set ('/', ASCII letters and
+// digits, ':' in the second place, and "_ -.$#&~@").
+std::string CleanInstallPath(const std::string& typed);
+
+std::string WithTrailingSlash(std::string path);
+std::string WithoutTrailingSlash(std::string path);
+std::string Trim(const std::string& text);
+bool EndsWithNoCase(const std::string& text, const std::string& tail);
+
+// The part of the path before every '/' from its second character on: "/a/b/c" gives "/a", "/a/b".
+std::vector<std::string> FolderLevels(const std::string& path);
+
+// Creates every missing level that FolderLevels names (failures are skipped).
+void CreateFolderLevels(const std::string& path);
+
+// A list entry as a relative path with '/': nullopt for an absolute path, "..", or an empty name.
+std::optional<std::string> SafeListEntry(const std::string& entry);
+
+bool IsFolder(const std::string& path);
+bool Exists(const std::string& path);
+
+}  // namespace install

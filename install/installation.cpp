@@ -1,0 +1,180 @@
+#include "install/installation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "install/delimited_fields.h"
+#include "install/install_path.h"
+#include "platform/message_box.h"
+#include "platform/text_file.h"
+
+namespace install {
+namespace {
+
+// Failed files past which the list is no longer read.
+constexpr int kMaxFailures = 10;
+
+bool Later(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+bool CopyBytes(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+  }
+}
+
+// The medium's root: the parent of the folder in which the installer runs.
+std::string MediumRoot(const std::string& installerFolder) {
+  std::string folder = WithoutTrailingSlash(installerFolder);
+  return folder.substr(0, folder.find_last_of('/') + 1);
+}
+
+void ShowProgress(InstForm& form, int percent, const std::string& entry, const std::string& target) {
+  const InstallTexts& t = form.Texts();
+  form.SetInfo1(t.T(16) + std::to_string(percent) + "% " + t.T(17) + "\r\r" + t.T(18) + ": " +
+                entry + "\r" + t.T(19) + ": " + target);
+  if (form.Context().doEvents) form.Context().doEvents();
+}
+
+int CopyListedFiles(InstForm& form, const std::string& path) {
+  std::optional<std::vector<std::string>> fields =
+      ReadDelimitedFields(form.Context().installerFolder + "iliste");
+  if (!fields || fields->empty()) return 0;
+  long n = std::strtol((*fields)[0].c_str(), nullptr, 10);
+  std::string root = MediumRoot(form.Context().installerFolder);
+  int failed = 0;
+  for (size_t k = 1; k < fields->size() && failed <= kMaxFailures; ++k) {
+    const std::string& field = (*fields)[k];
+    bool isFolder = !field.empty() && field[0] == '#';
+    std::optional<std::string> entry = SafeListEntry(isFolder ? field.substr(1) : field);
+    if (isFolder) {
+      if (entry) ::mkdir((path + *entry).c_str(), 0755);
+      continue;
+    }
+    if (!entry) {
+      ++failed;
+      continue;
+    }
+    ShowProgress(form, ProgressPercent(static_cast<long>(k), n), *entry, path + *entry);
+    if (!InstallFile(root + *entry, path + *entry)) ++failed;
+  }
+  return failed;
+}
+
+void Programmstart(const InstallerContext& context, const std::string& path) {
+  platform::SpawnRequest request{path + "tunegarden", {}, WithoutTrailingSlash(path), true};
+  if (context.spawn) context.spawn(request);
+}
+
+}  // namespace
+
+std::string PathTest(const std::string& typed) {
+  std::string path = CleanInstallPath(typed);
+  CreateFolderLevels(path);
+  return path;
+}
+
+int ProgressPercent(long k, long n) {
+  // A count of 2 or less gives no scale; such a list is shown as done.
+  if (n <= 2) return 100;
+  return static_cast<int>(std::clamp(k * 100 / (n - 2), 0L, 100L));
+}
+
+bool InstallFile(const std::string& source, const std::string& target) {
+  struct stat from {}, to {};
+  if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) return false;
+  bool keep = ::stat(target.c_str(), &to) == 0 && Later(to.st_mtim, from.st_mtim);
+  if (!keep) {
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    std::string temp = target + ".tg-install-XXXXXX";
+    int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    bool ok = out >= 0 && CopyBytes(in, out) && ::fsync(out) == 0;
+    ::close(in);
+    if (out >= 0) {
+      const struct timespec times[2] = {from.st_atim, from.st_mtim};
+      ok = ok && ::fchmod(out, (from.st_mode & 07777) | S_IWUSR) == 0 &&
+           ::futimens(out, times) == 0;
+      ok = ::close(out) == 0 && ok;
+    }
+    // A rename replaces even a running program file, which writing in place could not.
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok && out >= 0) ::unlink(temp.c_str());
+    if (!ok) return false;
+  }
+  // Files from a read-only medium stay read-only unless made writable again.
+  return ::stat(target.c_str(), &to) == 0 && ::chmod(target.c_str(), (to.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+std::vector<std::string> GroupCommands(const InstallTexts& t, const std::string& windowsFolder,
+                                       const std::string& p) {
+  const std::string& group = t.T(5);
+  return {
+      "[CreateGroup(" + group + "," + windowsFolder + "MMP3ZRT.GRP)]",
+      "[ShowGroup(" + group + ",1)]",
+      "[ReplaceItem(" + group + ")]",
+      "[AddItem(\"" + p + "tunegarden\", " + group + ",,,)]",
+      "[ReplaceItem(" + t.T(15) + ")]",
+      "[AddItem(\"" + p + "runtime/Install\" d, " + t.T(15) + ",,,)]",
+      "[ReplaceItem(" + t.T(14) + ")]",
+      "[AddItem(\"" + p + "tunegarden.html\", " + t.T(14) + ",,,)]",
+  };
+}
+
+bool PerformDDE(const InstallerContext& context, ProgramGroups& groups, const std::string& command) {
+  if (context.doEvents) context.doEvents();
+  return groups.Execute(command);
+}
+
+InstallOutcome Install(InstForm& form) {
+  InstallOutcome outcome;
+  const InstallerContext& context = form.Context();
+  const InstallTexts& t = form.Texts();
+  form.DisableControls();
+  std::string path = PathTest(Trim(form.Text1()));
+  form.SetText1(path);
+  path = WithTrailingSlash(path);
+  form.SetInstallPath(path);
+  ::mkdir(WithoutTrailingSlash(path).c_str(), 0755);
+
+  outcome.failedFiles = CopyListedFiles(form, path);
+
+  ProgramGroups groups(context.menus);
+  outcome.groupCreated = true;
+  for (const std::string& command : GroupCommands(t, context.windowsFolder, path))
+    outcome.groupCreated = PerformDDE(context, groups, command) && outcome.groupCreated;
+
+  outcome.recordWritten =
+      platform::WriteFileAtomic(context.windowsFolder + "wubomp3.inf", QuotedFieldLine(path));
+
+  platform::MessageBoxRequest box{t.T(1), "", platform::BoxIcon::Warning,
+                                  platform::BoxButtons::YesNo};
+  if (outcome.failedFiles >= kMaxFailures) {
+    box.text = t.T(23);
+    platform::ShowMessageBox(box);
+    form.ProgrammEnde();
+    return outcome;
+  }
+  box.text = t.T(22);
+  if (platform::ShowMessageBox(box) == platform::BoxAnswer::Yes) {
+    Programmstart(context, path);
+    form.ProgrammEnde();
+  }
+  return outcome;
+}
+
+}  // namespace install

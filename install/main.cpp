@@ -1,0 +1,32 @@
+// Install: the setup program. "Install" shows the form; "Install d" uninstalls.
+#include <iostream>
+#include <string>
+
+#include "install/console_form.h"
+#include "install/inst_form.h"
+#include "install/installer_context.h"
+#include "install/prompt_box.h"
+#include "install/uninstallation.h"
+
+int main(int argc, char** argv) {
+  install::PromptMessageBox box(std::cin, std::cout, install::PromptMessageBox::SdlBoxesUsable());
+  platform::SetMessageBoxResponder(&box);
+
+  install::InstallerContext context = install::InstallerContext::ForThisProcess();
+  const install::InstForm* shown = nullptr;
+  // Progress of the copy shows on the terminal as it changes.
+  context.doEvents = [&shown] {
+    if (shown) std::cout << install::TerminalText(shown->Info1()) << "\n" << std::flush;
+  };
+  install::InstForm form(context);
+  if (form.Load(argc > 1 ? argv[1] : "") == install::InstForm::StartMode::Uninstall) {
+    if (install::RunUninstall(context, form.Texts())) return 0;
+    std::cerr << "Install: uninstalling works only from the runtime folder of an installation\n";
+    return 1;
+  }
+  shown = &form;
+  form.Activate();
+  install::RunConsoleForm(form, std::cin, std::cout);
+  platform::SetMessageBoxResponder(nullptr);
+  return 0;
+}

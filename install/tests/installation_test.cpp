@@ -1,0 +1,165 @@
+#include "install/installation.h"
+
+#include "install/install_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "install/tests/installer_fixture.h"
+#include "platform/fakes/scripted_message_box.h"
+
+namespace install {
+namespace {
+
+using testing::FileExists;
+using testing::InstallerFixture;
+using testing::InstText;
+using testing::ReadText;
+using testing::WriteText;
+
+class InstallationTest : public ::testing::Test, public InstallerFixture {
+ protected:
+  void SetUp() override {
+    WriteText(runtime + "inst", InstText({{5, "Tunegarden"}, {14, "Help"}, {15, "Uninstall"},
+                                          {16, "Copying"}, {17, "done"}, {18, "File"},
+                                          {19, "To"}}));
+    platform::MakeFolders(medium + "runtime", 0755);
+    WriteText(medium + "tunegarden", "program");
+    ::chmod((medium + "tunegarden").c_str(), 0555);
+    WriteText(medium + "runtime/zazodur", "worker");
+    WriteText(medium + "tunegarden.html", "help");
+  }
+
+  void List(const std::string& text) { WriteText(runtime + "iliste", text); }
+
+  InstallOutcome RunInstall(const std::string& typedPath, platform::BoxAnswer answer,
+                            InstForm** keep = nullptr) {
+    boxes_.Answer(answer);
+    form_ = std::make_unique<InstForm>(Context());
+    form_->Load("");
+    form_->EditPath(typedPath);
+    if (keep) *keep = form_.get();
+    return Install(*form_);
+  }
+
+  platform::ScriptedMessageBox boxes_;
+  std::unique_ptr<InstForm> form_;
+};
+
+TEST_F(InstallationTest, CopiesTheListRecordsThePathAndStartsTheProgram) {
+  List("6\r\n#runtime\r\ntunegarden\r\nruntime\\zazodur\r\ntunegarden.html\r\n#Archive\r\n");
+  std::string target = scratch / "inst/Tune Garden";
+  InstallOutcome outcome = RunInstall("  " + target + "  ", platform::BoxAnswer::Yes);
+  EXPECT_EQ(outcome.failedFiles, 0);
+  EXPECT_EQ(ReadText(target + "/tunegarden"), "program");
+  EXPECT_EQ(ReadText(target + "/runtime/zazodur"), "worker");
+  EXPECT_TRUE(IsFolder(target + "/Archive"));
+  EXPECT_EQ(ReadText(state + "wubomp3.inf"), "\"" + target + "/\"\r\n");
+  EXPECT_TRUE(outcome.groupCreated);
+  ASSERT_EQ(spawned.size(), 1u);
+  EXPECT_EQ(spawned[0].program, target + "/tunegarden");
+  EXPECT_EQ(spawned[0].workingFolder, target);
+  EXPECT_TRUE(spawned[0].detached);
+  EXPECT_TRUE(form_->Ended());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "t22");
+  // The last progress text names the last file and its target.
+  EXPECT_EQ(form_->Info1(), "Copying100% done\r\rFile: tunegarden.html\rTo: " + target +
+                                "/tunegarden.html");
+}
+
+TEST_F(InstallationTest, ReadOnlyFileOfTheMediumIsWritableAfterwards) {
+  List("3\r\ntunegarden\r\n");
+  std::string target = scratch / "ro";
+  RunInstall(target, platform::BoxAnswer::No);
+  struct stat st {};
+  ASSERT_EQ(::stat((target + "/tunegarden").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(InstallationTest, AnsweringNoKeepsTheFormOpenButDisabled) {
+  List("3\r\ntunegarden\r\n");
+  InstForm* form = nullptr;
+  RunInstall(scratch / "no", platform::BoxAnswer::No, &form);
+  EXPECT_FALSE(form->Ended());
+  EXPECT_FALSE(form->ControlsEnabled());
+  EXPECT_TRUE(spawned.empty());
+}
+
+TEST_F(InstallationTest, InvalidCharactersAreDroppedAndLevelsCreated) {
+  List("3\r\ntunegarden\r\n");
+  InstForm* form = nullptr;
+  RunInstall(scratch / "a,b/c*d:e/f", platform::BoxAnswer::No, &form);
+  std::string clean = scratch / "ab/cde/f";
+  EXPECT_EQ(form->Text1(), clean);
+  EXPECT_EQ(form->InstallPath(), clean + "/");
+  EXPECT_EQ(ReadText(clean + "/tunegarden"), "program");
+}
+
+TEST_F(InstallationTest, NewerTargetIsNotOverwritten) {
+  List("4\r\ntunegarden\r\ntunegarden.html\r\n");
+  std::string target = scratch / "again";
+  platform::MakeFolders(target, 0755);
+  WriteText(target + "/tunegarden", "updated");
+  WriteText(target + "/tunegarden.html", "older help");
+  struct utimbuf old {1000, 1000};
+  ::utime((target + "/tunegarden.html").c_str(), &old);
+  struct utimbuf future {4000000000, 4000000000};
+  ::utime((target + "/tunegarden").c_str(), &future);
+  RunInstall(target, platform::BoxAnswer::No);
+  EXPECT_EQ(ReadText(target + "/tunegarden"), "updated");
+  EXPECT_EQ(ReadText(target + "/tunegarden.html"), "help");
+}
+
+TEST_F(InstallationTest, TenFailuresEndWithTheFailureMessageAndStopAfterTheEleventh) {
+  std::string list = "20\r\n";
+  for (int i = 0; i < 11; ++i) list += "missing" + std::to_string(i) + "\r\n";
+  list += "tunegarden\r\n";
+  List(list);
+  std::string target = scratch / "fail";
+  InstallOutcome outcome = RunInstall(target, platform::BoxAnswer::Yes);
+  EXPECT_EQ(outcome.failedFiles, 11);
+  EXPECT_FALSE(FileExists(target + "/tunegarden"));
+  EXPECT_TRUE(outcome.recordWritten);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "t23");
+  EXPECT_TRUE(form_->Ended());
+  EXPECT_TRUE(spawned.empty());
+}
+
+TEST_F(InstallationTest, EntriesLeavingTheFolderAreRefused) {
+  WriteText(scratch / "secret", "x");
+  List("5\r\n../secret\r\n#../evil\r\n/etc/hostname\r\ntunegarden\r\n");
+  std::string target = scratch / "deep/safe";
+  InstallOutcome outcome = RunInstall(target, platform::BoxAnswer::No);
+  EXPECT_EQ(outcome.failedFiles, 2);
+  EXPECT_FALSE(FileExists(scratch / "deep/secret"));
+  EXPECT_FALSE(FileExists(scratch / "deep/evil"));
+  EXPECT_EQ(ReadText(target + "/tunegarden"), "program");
+}
+
+TEST_F(InstallationTest, MissingListStillWritesGroupAndRecord) {
+  std::string target = scratch / "nolist";
+  InstallOutcome outcome = RunInstall(target, platform::BoxAnswer::No);
+  EXPECT_EQ(outcome.failedFiles, 0);
+  EXPECT_TRUE(IsFolder(target));
+  EXPECT_TRUE(outcome.recordWritten);
+  EXPECT_TRUE(FileExists(scratch / "data/applications/tunegarden-Tunegarden-Tunegarden.desktop"));
+}
+
+TEST_F(InstallationTest, GroupCommandsInOrder) {
+  InstallTexts t = InstallTexts::FromFields({"", "", "", "", "Grp", "", "", "", "", "", "", "", "",
+                                             "Help", "Remove"});
+  EXPECT_EQ(GroupCommands(t, "/s/", "/p/"),
+            (std::vector<std::string>{"[CreateGroup(Grp,/s/MMP3ZRT.GRP)]", "[ShowGroup(Grp,1)]",
+                                      "[ReplaceItem(Grp)]", "[AddItem(\"/p/tunegarden\", Grp,,,)]",
+                                      "[ReplaceItem(Remove)]",
+                                      "[AddItem(\"/p/runtime/Install\" d, Remove,,,)]",
+                                      "[ReplaceItem(Help)]",
+                                      "[AddItem(\"/p/tunegarden.html\", Help,,,)]"}));
+}
+
+}  // namespace
+}  // namespace install

@@ -1,0 +1,197 @@
+#include "playlists/playlist_files_model.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "browsers/ascii_case.h"
+#include "browsers/path_utils.h"
+#include "browsers/wait_cursor.h"
+#include "engine/texte.h"
+#include "kom/zrt_kom_sound.h"
+#include "playlists/current_playlist.h"
+
+namespace playlists {
+namespace {
+
+constexpr char kWorkingFileName[] = "temp.m3u";
+// Message box codes: Yes No Cancel buttons; the answers Yes and No.
+constexpr int kYesNoCancel = 5;
+constexpr int kAnswerYes = 5;
+constexpr int kAnswerNo = 6;
+
+// The lower-cased text after the last "."; empty without one.
+std::string ExtensionOf(const std::string& text) {
+  const size_t dot = text.rfind('.');
+  return dot == std::string::npos ? std::string() : browsers::LowerAscii(text.substr(dot + 1));
+}
+
+// The kind of an entry by its extension: MIME subtype and icon; none for other extensions.
+struct EntryKind {
+  const char* extension;
+  const char* mimeType;
+  const char* icon;
+};
+constexpr EntryKind kEntryKinds[] = {
+    {"cda", "audio/cdda", "BM_CDDA"},
+    {"mp3", "audio/mp3", "BM_MP3"},
+    {"wav", "audio/wav", "BM_WAV"},
+};
+
+uint64_t FileSize(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+}
+
+// The names an entry's line gives.
+struct EntryParts {
+  std::string path;      // the line normalised
+  std::string folder;    // "/"-separated; empty for CD tracks and bare names
+  std::string file;      // the name part; for CD tracks the line as it stands
+  std::string baseName;  // file without its last "." and extension
+  std::string extension;  // lower case; empty without "."
+};
+
+EntryParts SplitEntry(const std::string& line) {
+  EntryParts entry;
+  entry.path = browsers::NormalisePath(line);
+  if (ExtensionOf(entry.path) == "cda")
+    entry.file = line;
+  else
+    browsers::SplitPath(entry.path, entry.folder, entry.file);
+  const size_t dot = entry.file.rfind('.');
+  entry.baseName = dot == std::string::npos ? entry.file : entry.file.substr(0, dot);
+  entry.extension = ExtensionOf(entry.file);
+  return entry;
+}
+
+void PublishTotals(int64_t seconds, uint64_t bytes) {
+  PlaylistState& state = CurrentPlaylist::State();
+  state.TotalMinutes = static_cast<int32_t>(seconds / 60);
+  state.TotalBytes = bytes;
+  state.TimeText = MinutesSeconds(seconds);
+  state.SizeText = std::to_string(bytes >> 20) + " MB";
+}
+
+}  // namespace
+
+std::string MinutesSeconds(int64_t seconds) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60));
+  return text;
+}
+
+PlaylistFilesModel::PlaylistFilesModel(engine::ControlEngine& engine, char mode,
+                                       DurationSource measure)
+    : TreeModelBase("PlaylistFiles"),
+      engine_(engine),
+      mode_(mode),
+      measure_(measure ? measure : &SoundDuration) {
+  const std::string named =
+      browsers::NormalisePath(engine_.Get("Options", "O_General", "Option.Playlist.Value"));
+  if (!named.empty() && named != "." && ::access(named.c_str(), F_OK) == 0)
+    CurrentPlaylist::State().Name = named;
+  ShowPlaylistName(engine_);
+  LineListFile& file = CurrentPlaylist::WorkingFile();
+  file.SetFileName(kWorkingFileName);
+  file.Load();
+  if (file.Lines.empty()) file.Save();
+  Fill(root_, 0, true);
+}
+
+void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool clear) {
+  if (clear) ClearForFill(node);
+  int64_t seconds = 0;
+  uint64_t bytes = 0;
+  std::vector<std::string> addresses;
+  {
+    browsers::WaitCursor wait;
+    size_t ordinal = 0;
+    for (const auto& [number, text] : CurrentPlaylist::WorkingFile().Lines) {
+      std::string address;
+      engine::AttributeNode& item = MakeItem(node, ordinal++, text, address);
+      FillEntry(item, address, number, seconds, bytes);
+      addresses.push_back(address);
+    }
+  }
+  InsertRows(position, addresses);
+  PublishTotals(seconds, bytes);
+}
+
+void PlaylistFilesModel::FillEntry(engine::AttributeNode& item, const std::string& address,
+                                   int32_t lineNumber, int64_t& seconds, uint64_t& bytes) {
+  item.SetAttribute("Address", address);
+  const EntryParts entry = SplitEntry(item.value);
+  const int64_t s = PlayingSeconds(entry.path);
+  seconds += s;
+  // The normalised path: a line written with "\" names no file here as it stands.
+  const uint64_t size = FileSize(entry.path);
+  bytes += size;
+
+  item.SetAttribute("Duration", std::to_string(s));
+  item.SetAttribute("Size", std::to_string(size));
+  item.SetAttribute("Text", entry.baseName);
+  item.SetAttribute("File", entry.file);
+  item.SetAttribute("Path", entry.folder);
+  item.SetAttribute("Name", entry.file + "(" + MinutesSeconds(s) + ")");
+  item.SetAttribute("Extension", entry.extension);
+  item.SetAttribute("Value", entry.file);
+  item.SetAttribute("ListIndex", std::to_string(lineNumber));
+  item.SetAttribute("Typ", "File");
+  for (const EntryKind& kind : kEntryKinds) {
+    if (entry.extension != kind.extension) continue;
+    item.SetAttribute("MimeType", kind.mimeType);
+    item.SetAttribute("Icon", kind.icon);
+    if (entry.extension == "cda") item.SetAttribute("Track", entry.file);
+  }
+  item.SetAttribute("FullPath", entry.path);
+  item.SetAttribute("LinkFile", currentFolder_);
+  item.SetAttribute("Browsable", "n");
+  item.SetAttribute("Status", "Closed");
+  item.SetAttribute("ShowStatus", "ShowClosed");
+  item.SetAttribute("Level", browsers::LevelOf(address));
+}
+
+int64_t PlaylistFilesModel::PlayingSeconds(const std::string& path) {
+  auto& cache = CurrentPlaylist::State().DurationCache;
+  auto cached = cache.find(path);
+  if (cached == cache.end()) cached = cache.emplace(path, measure_(path.c_str())).first;
+  // Every entry counts two seconds more than measured.
+  return (static_cast<int64_t>(cached->second) + 2000) / 1000;
+}
+
+void PlaylistFilesModel::Reload() {
+  CurrentPlaylist::WorkingFile().Load();
+  Fill(root_, 0, true);
+}
+
+bool PlaylistFilesModel::OfferToSave() {
+  if (!CurrentPlaylist::IsModified()) return true;
+  const int answer = engine::ShowTextMessage(engine_, "DeletePlaylist", kYesNoCancel);
+  if (answer == kAnswerNo) return true;
+  if (answer != kAnswerYes) return false;
+  engine_.Set("PlayerCommand", "PC_PlayerCommand", "SavePlaylist", "C_PlaylistTree");
+  return !engine_.Get("PlayerCommand", "PC_PlayerCommand", "SavePlaylist").empty();
+}
+
+void PlaylistFilesModel::LoadPlaylist(const std::string& path) {
+  if (!OfferToSave()) return;
+  const std::string normalised = browsers::NormalisePath(path);
+  LineListFile& file = CurrentPlaylist::WorkingFile();
+  if (!file.Load(normalised)) {
+    // Opening a list that cannot be read must not empty the current one; the rows are built
+    // again because the reload renumbers lines that removals had emptied.
+    file.Load();
+    Fill(root_, 0, true);
+    return;
+  }
+  file.Save();
+  CurrentPlaylist::State().Name = normalised;
+  engine_.Set("Options", "O_General", "Option.Playlist.Value", normalised);
+  ShowPlaylistName(engine_);
+  Fill(root_, 0, true);
+}
+
+}  // namespace playlists

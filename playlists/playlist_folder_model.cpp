@@ -1,0 +1,103 @@
+#include "playlists/playlist_folder_model.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "browsers/ascii_case.h"
+#include "browsers/path_utils.h"
+#include "platform/places.h"
+
+namespace playlists {
+namespace {
+
+const char kPlaylistTree[] = "PlaylistTree";
+const char kPlaylist[] = "C_Playlist";
+
+bool FolderExists(const std::string& path) {
+  struct stat status {};
+  return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder, made one level deep when missing; when it still does not exist, the fallback
+// folder (made when missing) serves in its place.
+std::string FolderOrFallback(const std::string& path, const std::string& fallback) {
+  if (FolderExists(path)) return path;
+  ::mkdir(path.c_str(), 0755);
+  if (FolderExists(path)) return path;
+  std::fprintf(stderr, "playlist folder %s cannot be made; using %s\n", path.c_str(),
+               fallback.c_str());
+  ::mkdir(fallback.c_str(), 0755);
+  return fallback;
+}
+
+}  // namespace
+
+PlaylistPlaces PlaylistPlaces::OfThisProgram() {
+  const platform::Places& places = platform::Places::Get();
+  return {places.ProgramFolder(), places.FallbackFolder()};
+}
+
+PlaylistFolderModel::PlaylistFolderModel(bool folderMode, engine::ControlEngine& engine,
+                                         const PlaylistPlaces& places)
+    : FolderModel("Playlist", folderMode, {"BM_PLUS_PLAYLIST", "BM_MINUS_PLAYLIST"}) {
+  const std::string name = engine.Get(kPlaylistTree, kPlaylist, "Folder.Name.Text");
+  const std::string working = engine.Get(kPlaylistTree, kPlaylist, "Folder.Working.Text");
+  const std::string program =
+      browsers::NormalisePath(places.programFolder.empty() ? "." : places.programFolder);
+  const std::string fallback = browsers::NormalisePath(places.fallbackFolder);
+  playlistFolder_ = FolderOrFallback(browsers::NormalisePath(program + "/" + name), fallback);
+  workingFolder_ =
+      FolderOrFallback(browsers::NormalisePath(playlistFolder_ + "/" + working), fallback);
+  engine.Set(kPlaylistTree, kPlaylist, "WorkingPath", workingFolder_);
+  currentFolder_ = folderMode_ ? playlistFolder_ : workingFolder_;
+  listing_.ListFolder(currentFolder_);
+  Fill(root_, 0, true);
+}
+
+bool PlaylistFolderModel::Takes(const browsers::DirectoryEntry& entry) const {
+  if (folderMode_) return entry.Kind != browsers::kKindFile;
+  return entry.Kind == browsers::kKindFile && browsers::LowerAscii(entry.Extension) == "m3u";
+}
+
+void PlaylistFolderModel::Fill(engine::AttributeNode& node, size_t position, bool clear) {
+  if (clear) ClearForFill(node);
+  std::vector<std::string> addresses;
+  size_t ordinal = 0;
+  for (const browsers::DirectoryEntry& entry : listing_.Entries) {
+    if (!Takes(entry)) continue;
+    const bool isFile = entry.Kind == browsers::kKindFile;
+    const std::string extension = browsers::LowerAscii(entry.Extension);
+    std::string address;
+    engine::AttributeNode& item = MakeItem(node, ordinal++, entry.Name, address);
+    item.SetAttribute("Address", address);
+    item.SetAttribute("Extension", extension);
+    item.SetAttribute("Name", entry.Text);
+    item.SetAttribute("Value", entry.FullPath);
+    addresses.push_back(address);
+    item.SetAttribute("Typ", "File");
+    if (isFile) {
+      item.SetAttribute("Icon", "BM_MUSIC_PLAYLIST");
+      if (extension == "m3u") item.SetAttribute("MimeType", "text/m3u");
+    } else {
+      item.SetAttribute("MimeType", "filesystem/folder");
+      item.SetAttribute("Icon", "BM_FOLDER_PLAYLIST");
+      item.SetAttribute("IconOpen", "BM_FOLDER_OPEN_PLAYLIST");
+      item.SetAttribute("Open", "y");
+      item.SetAttribute("Typ", "Folder");
+    }
+    item.SetAttribute("FullPath", entry.FullPath);
+    if (!isFile) item.SetAttribute("Browsable", "y");
+    if (folderMode_) {
+      item.SetAttribute("TreeNodeStatus", "Plus");
+      item.SetAttribute("TreeNodeIcon", icons_.plus);
+    }
+    item.SetAttribute("Status", "Closed");
+    item.SetAttribute("ShowStatus", "ShowClosed");
+    item.SetAttribute("Level", browsers::LevelOf(address));
+  }
+  InsertRows(position, addresses);
+}
+
+}  // namespace playlists

@@ -1,0 +1,369 @@
+// The song list: items from the working file's lines, playing times measured once a run,
+// totals and their texts, the capacity bar, and opening a playlist file.
+#include "playlists/playlist_files_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/fakes/scripted_message_box.h"
+#include "playlists/tests/playlist_fixture.h"
+#include "playlists/time_bar.h"
+
+namespace {
+
+using playlists::CurrentPlaylist;
+using playlists::PlaylistFilesModel;
+using playlists::test::PlaylistTest;
+using playlists::test::ProbeLog;
+
+// Playing times by normalised path; unknown paths measure 0. Counts the measurements.
+std::map<std::string, int32_t>& Durations() {
+  static std::map<std::string, int32_t> durations;
+  return durations;
+}
+int& Measured() {
+  static int count = 0;
+  return count;
+}
+int32_t FakeDuration(const char* path) {
+  ++Measured();
+  auto found = Durations().find(path);
+  return found == Durations().end() ? 0 : found->second;
+}
+
+class PlaylistFilesModelTest : public PlaylistTest {
+ protected:
+  PlaylistFilesModelTest() {
+    Durations().clear();
+    Measured() = 0;
+  }
+  std::unique_ptr<PlaylistFilesModel> Make() {
+    return std::make_unique<PlaylistFilesModel>(Engine(), 0, &FakeDuration);
+  }
+  // A file of that many bytes (sparse), by its full path.
+  std::string SizedFile(const std::string& name, uintmax_t bytes) {
+    std::string path = folder.Write(name, "");
+    std::filesystem::resize_file(path, bytes);
+    return path;
+  }
+  void SetOption(const std::string& option, const std::string& value) {
+    Engine().Set("Options", "O_General", "Option." + option + ".Value", value);
+  }
+  // The attributes of the row, in the order they were set, as "Key=value" joined by blanks.
+  static std::string RowAttributes(PlaylistFilesModel& model, int row) {
+    EXPECT_TRUE(model.Seek(row));
+    std::string all;
+    for (const auto& child : model.Root().FindAddress(model.CursorAddress())->Children())
+      all += (all.empty() ? "" : " ") + child->key + "=" + child->value;
+    return all;
+  }
+};
+
+TEST_F(PlaylistFilesModelTest, EachLineBecomesAnItem) {
+  const std::string song = SizedFile("music/Song.MP3", 1234);
+  const std::string slashed = SizedFile("music/b.wav", 10);
+  std::string backslashed = slashed;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  Durations()[song] = 238500;
+  Durations()[slashed] = 1000;
+  folder.Write("temp.m3u", song + "\r\nD:\\Track03.CDA\r\nsong.mp3\r\nC:\\music\\notes.txt\r\n" +
+                               backslashed + "\r\n");
+  auto model = Make();
+  ASSERT_EQ(model->Count(), 5);
+  const std::string dir = folder.Path() + "/music";
+  EXPECT_EQ(RowAttributes(*model, 0),
+            "Address=0 Duration=240 Size=1234 Text=Song File=Song.MP3 Path=" + dir +
+                " Name=Song.MP3(04:00) Extension=mp3 Value=Song.MP3 ListIndex=0 Typ=File "
+                "MimeType=audio/mp3 Icon=BM_MP3 FullPath=" + song +
+                " LinkFile= Browsable=n Status=Closed ShowStatus=ShowClosed Level=0");
+  EXPECT_EQ(RowAttributes(*model, 1),
+            "Address=1 Duration=2 Size=0 Text=D:\\Track03 File=D:\\Track03.CDA Path= "
+            "Name=D:\\Track03.CDA(00:02) Extension=cda Value=D:\\Track03.CDA ListIndex=1 Typ=File "
+            "MimeType=audio/cdda Icon=BM_CDDA Track=D:\\Track03.CDA FullPath=D:/Track03.CDA "
+            "LinkFile= Browsable=n Status=Closed ShowStatus=ShowClosed Level=0");
+  ASSERT_TRUE(model->Seek(2));
+  EXPECT_EQ(model->GetAttribute("File"), "song.mp3");
+  EXPECT_EQ(model->GetAttribute("Path"), "");
+  ASSERT_TRUE(model->Seek(3));
+  EXPECT_EQ(model->GetAttribute("Path"), "C:/music");
+  EXPECT_EQ(model->GetAttribute("Extension"), "txt");
+  EXPECT_EQ(model->GetAttribute("MimeType"), "") << "no kind for other extensions";
+  EXPECT_EQ(model->ItemIcon(), "");
+  ASSERT_TRUE(model->Seek(4));
+  EXPECT_EQ(model->GetAttribute("Size"), "10") << "a line written with \\ still finds its file";
+  EXPECT_EQ(model->GetAttribute("Duration"), "3");
+
+  // The row's name and icon as the view reads them; the icon never shows open.
+  ASSERT_TRUE(model->Seek(0));
+  EXPECT_EQ(model->ItemName(), "Song.MP3(04:00)");
+  model->SetAttribute("IconOpen", "BM_FOLDER_OPEN");
+  model->SetAttribute("ShowStatus", "ShowOpen");
+  EXPECT_EQ(model->ItemIcon(), "BM_MP3");
+  EXPECT_EQ(model->Level(), 0);
+  EXPECT_EQ(model->GetAttribute("Current"), "");
+}
+
+TEST_F(PlaylistFilesModelTest, OrdinalsRunWithoutGapsWhileListIndexKeepsTheLineNumber) {
+  StartWith("");
+  auto model = Make();
+  CurrentPlaylist::WorkingFile().Lines = {{0, "a.mp3"}, {3, "b.mp3"}, {7, "c.mp3"}};
+  model->Fill(model->Root(), 0, true);
+  ASSERT_EQ(model->Count(), 3);
+  for (int row = 0; row < 3; ++row) {
+    ASSERT_TRUE(model->Seek(row));
+    EXPECT_EQ(model->CursorAddress(), std::to_string(row));
+    EXPECT_EQ(model->GetAttribute("ListIndex"), std::to_string(row == 0 ? 0 : row == 1 ? 3 : 7));
+  }
+}
+
+TEST_F(PlaylistFilesModelTest, TotalsAndTheirTexts) {
+  struct Case {
+    std::vector<int32_t> milliseconds;
+    int32_t minutes;
+    const char* time;
+  };
+  const Case cases[] = {
+      {{}, 0, "00:00"},
+      {{2000000, 2495000}, 74, "74:59"},
+      {{2000000, 2496000}, 75, "75:00"},
+      {{6003000}, 100, "100:05"},
+      {{0}, 0, "00:02"},
+  };
+  int file = 0;  // every case names new files: measured times stay for the run
+  for (const Case& c : cases) {
+    std::string lines;
+    for (size_t i = 0; i < c.milliseconds.size(); ++i) {
+      const std::string name = "/songs/" + std::to_string(file++) + ".mp3";
+      Durations()[name] = c.milliseconds[i];
+      lines += name + "\r\n";
+    }
+    folder.Write("temp.m3u", lines);
+    Make();
+    EXPECT_EQ(CurrentPlaylist::State().TotalMinutes, c.minutes) << c.time;
+    EXPECT_EQ(CurrentPlaylist::State().TimeText, c.time);
+    EXPECT_EQ(CurrentPlaylist::State().SizeText, "0 MB");
+  }
+}
+
+TEST_F(PlaylistFilesModelTest, EachFileIsMeasuredOnceARunButCountedEveryTime) {
+  const std::string song = SizedFile("a.mp3", 3 << 20);
+  Durations()[song] = 60000;
+  folder.Write("temp.m3u", song + "\r\n" + song + "\r\n");
+  auto model = Make();
+  EXPECT_EQ(Measured(), 1);
+  EXPECT_EQ(CurrentPlaylist::TotalBytes(), 6u << 20);
+  EXPECT_EQ(CurrentPlaylist::State().SizeText, "6 MB");
+  EXPECT_EQ(CurrentPlaylist::State().TimeText, "02:04");
+  // A refill measures nothing again, even when the file now plays longer.
+  Durations()[song] = 120000;
+  model->Reload();
+  EXPECT_EQ(Measured(), 1);
+  EXPECT_EQ(CurrentPlaylist::State().TimeText, "02:04");
+}
+
+TEST_F(PlaylistFilesModelTest, SizesAddUpBeyondFourGigabytes) {
+  std::string lines;
+  for (const char* name : {"a.wav", "b.wav"}) lines += SizedFile(name, 3ull << 30) + "\r\n";
+  folder.Write("temp.m3u", lines);
+  Make();
+  EXPECT_EQ(CurrentPlaylist::TotalBytes(), 6ull << 30);
+  EXPECT_EQ(CurrentPlaylist::State().SizeText, "6144 MB");
+}
+
+TEST_F(PlaylistFilesModelTest, StartTakesTheWorkingFileAndTheNamedPlaylist) {
+  const std::string named = folder.Write("lists/party.m3u", "other.mp3\r\n");
+  Engine().FindOrCreate("Bitmap", "BM_Playlist");
+  folder.Write("temp.m3u", "left.mp3\r\n");
+  SetOption("Playlist", named);
+  auto model = Make();
+  EXPECT_EQ(CurrentPlaylist::Name(), named);
+  EXPECT_EQ(ProbeLog().back(), "BM_Playlist.SetText=party");
+  EXPECT_EQ(CurrentPlaylist::WorkingFile().FileName, "temp.m3u");
+  ASSERT_EQ(model->Count(), 1);
+  ASSERT_TRUE(model->Seek(0));
+  EXPECT_EQ(model->GetAttribute("File"), "left.mp3") << "the working file is the playlist";
+  EXPECT_FALSE(CurrentPlaylist::IsModified());
+}
+
+TEST_F(PlaylistFilesModelTest, StartKeepsTheNameWhenTheOptionNamesNoFile) {
+  for (const char* option : {"", ".", "/no/such/list.m3u"}) {
+    CurrentPlaylist::State().Name = "/kept.m3u";
+    SetOption("Playlist", option);
+    Make();
+    EXPECT_EQ(CurrentPlaylist::Name(), "/kept.m3u") << option;
+  }
+}
+
+TEST_F(PlaylistFilesModelTest, StartWritesAnEmptyWorkingFileWhenThereIsNone) {
+  auto model = Make();
+  EXPECT_EQ(folder.Read("temp.m3u"), "");
+  EXPECT_EQ(model->Count(), 0);
+  model->First();
+  EXPECT_TRUE(model->AtEnd());
+}
+
+TEST_F(PlaylistFilesModelTest, ReloadReadsTheWorkingFileAgain) {
+  folder.Write("temp.m3u", "a.mp3\r\n");
+  auto model = Make();
+  CurrentPlaylist::Append("b.mp3");
+  CurrentPlaylist::Remove("0");
+  model->Reload();
+  ASSERT_EQ(model->Count(), 1);
+  ASSERT_TRUE(model->Seek(0));
+  EXPECT_EQ(model->GetAttribute("File"), "b.mp3");
+  EXPECT_EQ(model->GetAttribute("ListIndex"), "0");
+}
+
+// LoadPlaylist: the question is asked only for a modified playlist; its answers decide.
+class LoadPlaylistTest : public PlaylistFilesModelTest {
+ protected:
+  LoadPlaylistTest() {
+    Engine().FindOrCreate("Bitmap", "BM_Playlist");
+    listPath = folder.Write("lists/party.m3u", "x.mp3\ny.mp3\n");
+    folder.Write("temp.m3u", "a.mp3\r\n");
+    model = Make();
+  }
+  void ExpectLoaded() {
+    EXPECT_EQ(folder.Read("temp.m3u"), "x.mp3\r\ny.mp3\r\n");
+    EXPECT_EQ(CurrentPlaylist::Name(), listPath);
+    EXPECT_EQ(PlaylistOption(), listPath);
+    EXPECT_EQ(ProbeLog().back(), "BM_Playlist.SetText=party");
+    EXPECT_EQ(model->Count(), 2);
+    EXPECT_FALSE(CurrentPlaylist::IsModified());
+  }
+  void ExpectUnchanged() {
+    EXPECT_EQ(folder.Read("temp.m3u"), "a.mp3\r\n");
+    EXPECT_EQ(CurrentPlaylist::Name(), "");
+    EXPECT_EQ(model->Count(), 1);
+  }
+
+  platform::ScriptedMessageBox boxes;
+  std::string listPath;
+  std::unique_ptr<PlaylistFilesModel> model;
+};
+
+TEST_F(LoadPlaylistTest, AnUnmodifiedPlaylistIsReplacedWithoutQuestion) {
+  model->LoadPlaylist(listPath);
+  EXPECT_TRUE(boxes.Shown().empty());
+  ExpectLoaded();
+}
+
+TEST_F(LoadPlaylistTest, NoLoadsWithoutSaving) {
+  CurrentPlaylist::WorkingFile().Modified = true;
+  boxes.Answer(platform::BoxAnswer::No);
+  model->LoadPlaylist(listPath);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].buttons, platform::BoxButtons::YesNoCancel);
+  EXPECT_EQ(boxes.Shown()[0].text, "The current playlist has changed. Save it first?");
+  ExpectLoaded();
+}
+
+TEST_F(LoadPlaylistTest, CancelOrClosingTheBoxChangesNothing) {
+  for (auto answer : {platform::BoxAnswer::Cancel, platform::BoxAnswer::None}) {
+    CurrentPlaylist::WorkingFile().Modified = true;
+    boxes.Answer(answer);
+    model->LoadPlaylist(listPath);
+    ExpectUnchanged();
+    EXPECT_TRUE(CurrentPlaylist::IsModified());
+  }
+}
+
+TEST_F(LoadPlaylistTest, YesSavesFirstAndACancelledSaveLoadsNothing) {
+  CurrentPlaylist::WorkingFile().Modified = true;
+  boxes.Answer(platform::BoxAnswer::Yes);
+  model->LoadPlaylist(listPath);
+  EXPECT_EQ(ProbeLog().back(), "PC_PlayerCommand.SavePlaylist=C_PlaylistTree");
+  ExpectUnchanged();
+
+  playlists::test::SaveDialogAnswer() = folder.Path() + "/lists/saved.m3u";
+  boxes.Answer(platform::BoxAnswer::Yes);
+  model->LoadPlaylist(listPath);
+  EXPECT_EQ(folder.Read("lists/saved.m3u"), "a.mp3\r\n");
+  ExpectLoaded();
+}
+
+TEST_F(LoadPlaylistTest, AListThatCannotBeReadChangesNothing) {
+  CurrentPlaylist::Remove("0");
+  CurrentPlaylist::Append("b.mp3");
+  boxes.Answer(platform::BoxAnswer::No);
+  model->LoadPlaylist(folder.Path() + "/lists/missing.m3u");
+  EXPECT_EQ(folder.Read("temp.m3u"), "b.mp3\r\n");
+  EXPECT_EQ(CurrentPlaylist::Name(), "");
+  EXPECT_EQ(PlaylistOption(), "");
+  ASSERT_EQ(model->Count(), 1);
+  ASSERT_TRUE(model->Seek(0));
+  EXPECT_EQ(model->GetAttribute("ListIndex"), "0") << "rows follow the renumbered lines";
+}
+
+TEST_F(PlaylistFilesModelTest, TimeBarColourFollowsTheWriterKind) {
+  struct Case {
+    const char* writer;
+    int32_t minutes;
+    uint64_t bytes;
+    const char* colour;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Audio", 74, 0, "0xe08000", "time"},
+      {"Audio", 75, 0, "0x0000FF", "time"},
+      {"", 75, 0, "0x0000FF", "time"},
+      {"Cdrom", 99, 681574400, "0xe08000", "size"},
+      {"Cdrom", 0, 681574401, "0x0000FF", "size"},
+      {"cdrom", 0, 681574401, "0xe08000", "time"},
+  };
+  playlists::UpdateTimeBar(Engine());
+  EXPECT_EQ(Engine().Find("BM_TimeList"), nullptr) << "no label is made";
+  EXPECT_TRUE(ProbeLog().empty());
+  Engine().FindOrCreate("Bitmap", "BM_TimeList");
+  for (const Case& c : cases) {
+    SetOption("WriterTyp", c.writer);
+    auto& state = CurrentPlaylist::State();
+    state.TotalMinutes = c.minutes;
+    state.TotalBytes = c.bytes;
+    state.TimeText = "time";
+    state.SizeText = "size";
+    ProbeLog().clear();
+    playlists::UpdateTimeBar(Engine());
+    EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"BM_TimeList.Text.Color=" + std::string(c.colour),
+                                                    "BM_TimeList.SetText=" + std::string(c.text)}))
+        << c.writer << " " << c.minutes << " " << c.bytes;
+  }
+}
+
+TEST_F(PlaylistFilesModelTest, AFullDataCdShowsItsSize) {
+  folder.Write("temp.m3u", SizedFile("big.wav", 681574400) + "\r\n");
+  Make();
+  Engine().FindOrCreate("Bitmap", "BM_TimeList");
+  SetOption("WriterTyp", "Cdrom");
+  playlists::UpdateTimeBar(Engine());
+  EXPECT_EQ(ProbeLog().back(), "BM_TimeList.SetText=650 MB");
+}
+
+// The real measurement of zrt_kom: a WAV file of 1.5 s counts 3 seconds.
+TEST_F(PlaylistFilesModelTest, MeasuresWithTheSoundLibrary) {
+  const uint32_t rate = 8000, samples = 12000, data = samples * 2;
+  std::string wav = "RIFF";
+  auto put32 = [&wav](uint32_t v) { for (int i = 0; i < 4; ++i) wav += char(v >> (8 * i)); };
+  auto put16 = [&wav](uint16_t v) { wav += char(v); wav += char(v >> 8); };
+  put32(36 + data);
+  wav += "WAVEfmt ";
+  put32(16); put16(1); put16(1); put32(rate); put32(rate * 2); put16(2); put16(16);
+  wav += "data";
+  put32(data);
+  wav += std::string(data, '\0');
+  const std::string path = folder.Write("tone.wav", wav);
+  folder.Write("temp.m3u", path + "\r\n");
+  PlaylistFilesModel model(Engine(), 0);
+  ASSERT_TRUE(model.Seek(0));
+  EXPECT_EQ(model.GetAttribute("Duration"), "3");
+  EXPECT_EQ(CurrentPlaylist::State().DurationCache.at(path), 1500);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Shared helpers of the playlist tests: a scratch folder made current (the working file is a
+// relative name) with small file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "engine/class_registry.h"
+#include "engine/control.h"
+#include "engine/control_engine.h"
+#include "engine/database_reader.h"
+#include "engine/texte.h"
+#include "platform/text_file.h"
+#include "playlists/current_playlist.h"
+
+namespace playlists::test {
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/tg-playlists-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchFolder() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // Writes bytes to a file of the folder (a relative name) and gives its full path.
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::string path = path_ + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    EXPECT_TRUE(out.good()) << path;
+    return path;
+  }
+  // The bytes of a file of the folder; "<missing>" when it cannot be read.
+  std::string Read(const std::string& name) const {
+    auto bytes = platform::ReadFile(path_ + "/" + name);
+    return bytes ? *bytes : "<missing>";
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::filesystem::path previous_;
+};
+
+// A name that can be read but not replaced: the temporary file beside it would need a name
+// longer than the file system allows (this works for root too).
+inline std::string UnreplaceableName() { return std::string(246, 'n') + ".m3u"; }
+
+// What reached the probe controls, as "Name.Attribute=value".
+inline std::vector<std::string>& ProbeLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+inline bool LogSetting(engine::Control& control, const std::string& attribute,
+                       const std::string& value) {
+  ProbeLog().push_back(control.name + "." + attribute + "=" + value);
+  return true;
+}
+
+// The answer the player command's save dialog gives next; empty: the user cancels.
+inline std::string& SaveDialogAnswer() {
+  static std::string answer;
+  return answer;
+}
+
+// The player command's SavePlaylist as the playlists rely on it: the chosen path in its own
+// attribute, the playlist saved under it.
+inline bool SavePlaylistProbe(engine::Control& control, const std::string& attribute,
+                              const std::string& value) {
+  LogSetting(control, attribute, value);
+  control.Set("SavePlaylist", SaveDialogAnswer());
+  if (!SaveDialogAnswer().empty()) CurrentPlaylist::SaveAs(SaveDialogAnswer(), *control.engine);
+  return true;
+}
+
+inline std::unique_ptr<engine::Control> CreateLabel() {
+  auto label = std::make_unique<engine::Control>();
+  label->attributeHandlers["SetText"] = &LogSetting;
+  label->attributeHandlers["Text.Color"] = &LogSetting;
+  return label;
+}
+inline std::unique_ptr<engine::Control> CreatePlainControl() {
+  return std::make_unique<engine::Control>();
+}
+inline std::unique_ptr<engine::Control> CreatePlayerCommand() {
+  auto command = std::make_unique<engine::Control>();
+  command->attributeHandlers["SavePlaylist"] = &SavePlaylistProbe;
+  return command;
+}
+
+// The sections of the controls the playlists talk to.
+inline constexpr char kDatabase[] = R"(
+(Bitmap
+  (BM_Playlist
+  .Typ = Bitmap
+  )
+  (BM_TimeList
+  .Typ = Bitmap
+  )
+)
+(Options
+  (O_General
+  .Typ = Options
+  )
+)
+(PlayerCommand
+  (PC_PlayerCommand
+  .Typ = PlayerCommand
+  )
+)
+(PlaylistTree
+  (C_Playlist
+  .Typ = PlaylistTree
+  )
+)
+(Texte
+  (T_Texte
+    (DeletePlaylist
+    .Type = Question
+    .Header = Playlist
+    .Text = The current playlist has changed. Save it first?
+    )
+  )
+)
+)";
+
+// A scratch folder made current, an engine of its own whose Bitmap labels log what they are
+// told, and the current playlist back at its initial state before and after each test.
+class PlaylistTest : public ::testing::Test {
+ protected:
+  PlaylistTest() {
+    registry.Register("Bitmap", &CreateLabel);
+    registry.Register("Options", &CreatePlainControl);
+    registry.Register("PlaylistTree", &CreatePlainControl);
+    registry.Register("PlayerCommand", &CreatePlayerCommand);
+    engine::Texte::Register(registry);
+    engines = std::make_unique<engine::ControlEngine>(registry);
+    engine::DatabaseReader reader("test.txt", kDatabase, {});
+    reader.Parse(engines->MainDatabase());
+    ProbeLog().clear();
+    SaveDialogAnswer().clear();
+    CurrentPlaylist::State() = {};
+  }
+  ~PlaylistTest() override {
+    engines.reset();
+    CurrentPlaylist::State() = {};
+  }
+
+  engine::ControlEngine& Engine() { return *engines; }
+  // Makes the working file "temp.m3u" with these bytes and loads it.
+  void StartWith(const std::string& bytes) {
+    folder.Write("temp.m3u", bytes);
+    CurrentPlaylist::WorkingFile().SetFileName("temp.m3u");
+    ASSERT_TRUE(CurrentPlaylist::WorkingFile().Load());
+  }
+  std::string PlaylistOption() {
+    return Engine().Get("Options", "O_General", "Option.Playlist.Value");
+  }
+
+  ScratchFolder folder;
+  engine::ClassRegistry registry;
+  std::unique_ptr<engine::ControlEngine> engines;
+};
+
+}  // namespace playlists::test
