@@ -22,6 +22,8 @@ class KomApi {
   // Sound player.
   virtual int AHwnd(std::intptr_t window) = 0;
   virtual int SoundPlay(const char* path, int number, const char* target) = 0;
+  // In decode mode: the next block into the target, per mille written; 1000 (or n 1000) ends it.
+  virtual int SoundSchritt(int n) = 0;
   virtual int SoundClose() = 0;
   virtual int SoundPitch(int rate) = 0;
   virtual int SoundGetPosition() = 0;

@@ -18,6 +18,7 @@ int KomLibrary::AHwnd(std::intptr_t window) { return library_.Call<int>("AHwnd",
 int KomLibrary::SoundPlay(const char* path, int number, const char* target) {
   return library_.Call<int>("SoundPlay", path, number, target);
 }
+int KomLibrary::SoundSchritt(int n) { return library_.Call<int>("SoundSchritt", n); }
 int KomLibrary::SoundClose() { return library_.Call<int>("SoundClose"); }
 int KomLibrary::SoundPitch(int rate) { return library_.Call<int>("SoundPitch", rate); }
 int KomLibrary::SoundGetPosition() { return library_.Call<int>("SoundGetPosition"); }

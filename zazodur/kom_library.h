@@ -20,6 +20,7 @@ class KomLibrary final : public KomApi {
   int KomGetVar(int index) override;
   int AHwnd(std::intptr_t window) override;
   int SoundPlay(const char* path, int number, const char* target) override;
+  int SoundSchritt(int n) override;
   int SoundClose() override;
   int SoundPitch(int rate) override;
   int SoundGetPosition() override;

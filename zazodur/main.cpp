@@ -9,6 +9,7 @@
 #include "platform/form_loop.h"
 #include "platform/places.h"
 #include "platform/presence_lock.h"
+#include "zazodur/grab_controller.h"
 #include "zazodur/kom_library.h"
 #include "zazodur/test_panel.h"
 #include "zazodur/worker.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   zazodur::Worker worker(kom, loop, host,
                          {zazodur::MakeTempFileName(places.PrivateTempFolder(), 0),
                           places.StateFolder() + "/", places.ProgramFolder() + "/"});
+  zazodur::GrabController grab(worker, zazodur::GrabController::SystemDevices());
   worker.Start();
   loop.WatchTerminationSignals([&] {
     worker.Unload();

@@ -8,15 +8,16 @@ namespace zazodur {
 
 namespace {
 
-// The track number stands in the two characters before ".cda"; none gives 0.
-int TrackNumber(const std::string& name, std::size_t cdaPos) {
-  if (cdaPos < 2) return 0;
-  return jobs::LeadingNumber(std::string_view(name).substr(cdaPos - 2, 2));
-}
-
 constexpr int kBytesPerMs = 176;  // 44.1 kHz 16-bit stereo, as the player counts it
 
 }  // namespace
+
+std::optional<int> CdTrackNumber(const std::string& name) {
+  const std::size_t cdaPos = name.find(".cda");  // letter case counts
+  if (cdaPos == std::string::npos) return std::nullopt;
+  if (cdaPos < 2) return 0;
+  return jobs::LeadingNumber(std::string_view(name).substr(cdaPos - 2, 2));
+}
 
 void Worker::PlayJob() {
   if (state_.playJobDepth > 0) return;  // re-entered from the status cycles of its own waits
@@ -26,11 +27,11 @@ void Worker::PlayJob() {
     state_.analogCdPlaying = false;
     state_.digitalCdPlaying = false;
     const std::string name = state_.currentJob.files[0];
-    const std::size_t cdaPos = name.find(".cda");  // letter case counts
-    if (cdaPos == std::string::npos) {
+    const std::optional<int> cdTrack = CdTrackNumber(name);
+    if (!cdTrack) {
       CommandRouter("play", "start", name);
     } else {
-      const int track = TrackNumber(name, cdaPos);
+      const int track = *cdTrack;
       state_.device.grabProgress = 0;
       state_.device.grabTrackLength = 0;
       if (state_.currentJob.analog != 0) {
@@ -50,13 +51,14 @@ void Worker::PlayJob() {
 void Worker::PlayDigitalCdTrack(int track) {
   state_.digitalCdPlaying = true;
   state_.currentJob.quality = 0;
-  if (!devices_.grab) {
-    // Without the grab device the track cannot be read: report it as ended, as an unplayable
-    // file is, so that the listener moves on.
+  state_.device.grabReadStarted = false;
+  CommandRouter("grab", "start", "", state_.paths.tempFile, std::to_string(track));
+  if (!state_.device.grabReadStarted) {
+    // Without a grab device or the track the song cannot be read: report it as ended, as an
+    // unplayable file is, so that the listener moves on.
     kom_.SoundSetPosition(1000);
     return;
   }
-  CommandRouter("grab", "start", "", state_.paths.tempFile, std::to_string(track));
 
   int threshold = 0;
   if (state_.device.grabTrackLength != 0) {
@@ -69,12 +71,19 @@ void Worker::PlayDigitalCdTrack(int track) {
     loop_.Sleep(25);
   }
 
-  kom_.AHwnd(0);
-  kom_.SoundPlay(state_.paths.tempFile.c_str(), state_.device.grabTrackLength * kBytesPerMs, "cdplay");
+  if (!state_.device.grabFailed) {
+    kom_.AHwnd(0);
+    kom_.SoundPlay(state_.paths.tempFile.c_str(), state_.device.grabTrackLength * kBytesPerMs, "cdplay");
+  }
   while (state_.statusWord == "play" && state_.device.grabProgress < 1000 && !state_.ended) {
     WriteStatus();
     loop_.PumpOnce();
     loop_.Sleep(30);
+  }
+  if (state_.device.grabFailed && state_.statusWord == "play") {
+    // The read broke off and its file is gone: the song ends here.
+    kom_.SoundClose();
+    kom_.SoundSetPosition(1000);
   }
 }
 

@@ -20,6 +20,13 @@ int RoundDiv(int a, int b) {
   return static_cast<int>(std::nearbyint(static_cast<double>(a) / b));
 }
 
+void RaiseProgress(int& progress, int index, int count, int step) {
+  if (count == 0) return;
+  const int candidate =
+      static_cast<int>(std::nearbyint(index * 1000.0 / count + static_cast<double>(step) / count));
+  if (candidate > progress) progress = candidate;
+}
+
 void Worker::WriteStatus() {
   if (state_.ended || state_.statusDepth >= kMaxStatusDepth) return;
   state_.statusDepth += 1;
@@ -61,9 +68,12 @@ void Worker::DispatchCommand() {
     kom_.SoundSetPosition(0);
     kom_.SoundSetError(0);
   }
-  // The decode, grab, encode, write and copy jobs join this table with their own issue.
+  // The encode, write and copy jobs join this table with their own issue.
   static constexpr JobWorker kJobWorkers[] = {
       {"play", &Worker::PlayJob},
+      {"decode", &Worker::DecodeJob},
+      {"grabwav", &Worker::GrabWavJob},
+      {"grabmp3", &Worker::GrabMp3Job},
       {"stop", &Worker::StopCommand},
       {"end", &Worker::EndCommand},
       {"ende", &Worker::EndCommand},

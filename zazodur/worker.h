@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -39,7 +40,10 @@ struct DeviceHooks {
   DeviceController grab, write, encode;
   std::function<void()> abortWriter;  // abort a write that has not reported progress
   std::function<void()> reloadGrab;   // re-initialise the grab control
-  std::function<void()> unloadForms;  // unload encoder, writer and grab at the end
+  std::function<void()> unloadForms;  // unload encoder and writer at the end
+  std::function<void()> unloadGrab;   // unload the grab control, after the others
+  std::function<int()> encoderProgress;     // per mille of the running encoding
+  std::function<void()> stopEncoderStream;  // the WAV being encoded is complete
 };
 
 class Worker {
@@ -80,6 +84,16 @@ class Worker {
 
   // Jobs.
   void PlayJob();
+  void DecodeJob();
+  // Decodes source into target as a WAV file while StatusWord stays word; with raiseJobProgress
+  // the job's progress follows it.
+  void DecodeFile(const std::string& source, const std::string& target, const std::string& word,
+                  bool raiseJobProgress = false);
+  void GrabJob(bool mp3);
+  // Reads track into BurnState::trackFile while StatusWord stays word; with mp3 the encoder
+  // streams it into mp3Target. False when no read could start or the read failed.
+  bool GrabToFile(int track, const std::string& word, bool mp3, const std::string& mp3Target,
+                  const std::string& bitRateText);
 
  private:
   void MainProgramCheck();
@@ -98,6 +112,9 @@ class Worker {
   void DeleteTempFile();
   void PlayerController(const DeviceCommand& c);
   void PlayDigitalCdTrack(int track);
+  void GrabWavJob() { GrabJob(false); }
+  void GrabMp3Job() { GrabJob(true); }
+  bool WaitForGrabPass(const std::string& word);
   std::string ReadSlotText();
   std::string BufferText() const;
 
@@ -113,5 +130,13 @@ class Worker {
 
 // a / b rounded to the nearest whole number, halves to even (b > 0).
 int RoundDiv(int a, int b);
+
+// Raises progress to index x 1000 / count + step / count (rounded, halves to even) when that
+// is more; progress never goes down. Nothing with count 0.
+void RaiseProgress(int& progress, int index, int count, int step);
+
+// The track number of a CD track name ("D:/Track03.cda" gives 3: the two characters before
+// ".cda", letter case counting; 0 when they are no number); nullopt without ".cda".
+std::optional<int> CdTrackNumber(const std::string& name);
 
 }  // namespace zazodur

@@ -23,6 +23,8 @@ struct DeviceState {
   std::string grabTarget;
   int grabTrackLength = 0;  // ms
   int grabFormLoaded = 0;
+  bool grabReadStarted = false;  // the last grab start began a read
+  bool grabFailed = false;       // that read ended in a failure; its file is gone
 };
 
 struct WorkerState {
@@ -37,6 +39,9 @@ struct WorkerState {
   int statusProgress = 0, statusPlayTime = 0, statusError = 0;
   int workerProgress = 0;  // per mille of a decode, grab or encode job
   int pairIndex = 0;
+  int pairCount = 0;     // pairs of the running decode, grab or encode job
+  int stepProgress = 0;  // per mille of the file being decoded
+  std::string decodeTarget;
   int statusDepth = 0;
   bool stopBusy = false;
 

@@ -1,6 +1,8 @@
 #include "zazodur/tests/fake_kom.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "commands/job_texts.h"
 
@@ -48,7 +50,24 @@ int FakeKom::KomGetVar(int index) { return index >= 0 && index <= 9 ? vars[index
 int FakeKom::SoundPlay(const char* path, int number, const char* target) {
   calls.push_back("SoundPlay " + std::string(path) + "," + std::to_string(number) + "," + target);
   if (soundPlayResult == 0) position = 1000;
+  const std::string to = target;
+  if (soundPlayResult == 1 && !to.empty() && to != "cdplay") {
+    std::ofstream(to, std::ios::binary) << "RIFF";
+    decoding = true;
+    decoded = 0;
+  }
   return soundPlayResult;
+}
+
+int FakeKom::SoundSchritt(int n) {
+  ++schrittCalls;
+  if (!decoding) return 1000;
+  decoded = std::min(1000, decoded + decodeStep);
+  if (n == 1000 || decoded >= 1000) {
+    decoding = false;
+    return 1000;
+  }
+  return decoded;
 }
 
 int FakeKom::SoundClose() {

@@ -20,6 +20,11 @@ class FakeKom final : public KomApi {
   int soundPlayResult = 1;
   int position = 0, playTime = 0, errorCell = 0;
   int cdPositionPm = 0, cdPositionMs = 0, cdTrackSeconds = -1;
+  // Decode mode: SoundPlay with a target creates it; each SoundSchritt adds decodeStep per mille.
+  int decodeStep = 100;
+  bool decoding = false;
+  int decoded = 0;
+  int schrittCalls = 0;
   int jobSlotReads = 0;
   int statusWrites = 0;
   // Runs before each read of the job slot (a writer that is still busy).
@@ -33,6 +38,7 @@ class FakeKom final : public KomApi {
   int KomGetVar(int index) override;
   int AHwnd(std::intptr_t) override { return 1; }
   int SoundPlay(const char* path, int number, const char* target) override;
+  int SoundSchritt(int n) override;
   int SoundClose() override;
   int SoundPitch(int rate) override;
   int SoundGetPosition() override { return position; }

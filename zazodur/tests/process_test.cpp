@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "commands/job_texts.h"
+#include "kom/tests/cd_image_fixture.h"
 #include "platform/fakes/temporary_places.h"
 #include "platform/presence_lock.h"
 #include "zazodur/kom_library.h"
@@ -374,6 +376,73 @@ TEST_F(WorkerProcessTest, TestPanelPostsSampleJobsTypedOnStandardInput) {
   EXPECT_TRUE(worker.ReadUntil("No button \"nonsense\"", 3000));
   worker.Type("End");
   EXPECT_EQ(worker.WaitExit(3000), 0) << worker.Output();
+}
+
+void PostJobWithFiles(int number, const char* command, const std::vector<std::string>& files) {
+  jobs::JobTextBuilder job(number);
+  job.Add("command", command);
+  for (size_t i = 0; i < files.size(); ++i) job.AddFile(static_cast<int>(i), files[i]);
+  PostJob(job.Close());
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits for job number to report word with progress 1000.
+bool JobEnds(int number, const char* word, int timeoutMs) {
+  return WaitUntil([&] {
+    jobs::StatusRecord s = Status();
+    return s.jobNumber == number && s.word == word && s.progress == 1000;
+  }, timeoutMs);
+}
+
+// A disc image that the worker sees as drive D: tracks of 1 s and 2 s.
+std::string UseCdImage() {
+  const std::string cue = fixtures::WriteCdImage(Root() + "/media", "disc", {75, 150});
+  ::setenv("TUNEGARDEN_CD_IMAGES", cue.c_str(), 1);
+  return cue.substr(0, cue.size() - 4) + ".bin";
+}
+
+TEST_F(WorkerProcessTest, DecodeJobTurnsAnMp3IntoACdWav) {
+  const std::string mp3 = MakeMp3(Root() + "/media/dec.mp3", 2.0);
+  const std::string wav = Root() + "/media/dec.wav";
+  WorkerProcess worker;
+  PostJobWithFiles(3, "decode", {mp3, wav});
+  ASSERT_TRUE(JobEnds(3, "decode", 8000)) << ReadSlot(kStatusSlot);
+  const std::string bytes = ReadFile(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  uint32_t dataSize = 0;
+  std::memcpy(&dataSize, bytes.data() + 40, 4);
+  EXPECT_EQ(dataSize, bytes.size() - 44);
+  // Two seconds of sound, plus the encoder's padding, in blocks of 28224 bytes.
+  EXPECT_GE(dataSize, 2 * 176400u * 95 / 100);
+  EXPECT_LE(dataSize, 2 * 176400u + 2 * 28224u);
+}
+
+TEST_F(WorkerProcessTest, GrabWavJobReadsTracksOfADiscImage) {
+  const std::string bin = ReadFile(UseCdImage());
+  const std::string one = Root() + "/media/g1.wav", two = Root() + "/media/g2.wav";
+  WorkerProcess worker;
+  PostJobWithFiles(4, "grabwav", {"D:/Track02.cda", two, "D:/Track01.cda", one});
+  ASSERT_TRUE(JobEnds(4, "grab", 8000)) << ReadSlot(kStatusSlot);
+  const std::string wav2 = ReadFile(two);
+  ASSERT_EQ(wav2.size(), 44u + 150 * fixtures::kSectorBytes);
+  EXPECT_TRUE(wav2.substr(44) == bin.substr(75 * fixtures::kSectorBytes));
+  EXPECT_TRUE(ReadFile(one).substr(44) == bin.substr(0, 75 * fixtures::kSectorBytes));
+}
+
+TEST_F(WorkerProcessTest, DigitalCdPlayPlaysATrackOfADiscImage) {
+  UseCdImage();
+  WorkerProcess worker;
+  jobs::JobTextBuilder job(5);
+  job.Add("command", "play");
+  job.Add("analog", "0");
+  job.AddFile(0, "D:/Track02.cda");
+  PostJob(job.Close());
+  ExpectRisingToTheEnd(PlayToTheEnd(5, 10000));
 }
 
 }  // namespace

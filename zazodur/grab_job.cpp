@@ -1,0 +1,85 @@
+// The grab jobs: audio-CD tracks read into WAV files, or into MP3 files by letting the encoder
+// stream the WAV file while the track is still being read.
+#include <filesystem>
+
+#include "zazodur/worker.h"
+
+namespace zazodur {
+
+void Worker::GrabJob(bool mp3) {
+  if (state_.statusWord == "grab") return;  // the job runs further down the stack
+  state_.statusWord = "grab";
+  const int n = ResetJobCounters();
+  state_.workerProgress = 0;
+  state_.pairCount = RoundDiv(n, 2);
+  for (int i = 0; i < n; i += 2) {
+    if (state_.statusWord != "grab") break;
+    const std::optional<int> track = CdTrackNumber(state_.currentJob.files[i]);
+    if (track) {
+      const std::string& target = state_.currentJob.files[i + 1];
+      state_.burn.trackFile = mp3 ? state_.paths.tempFile : target;
+      const bool ok = GrabToFile(*track, "grab", mp3, target,
+                                 std::to_string(int64_t(state_.currentJob.speed) * 1000));
+      std::error_code ignored;
+      if (!ok) std::filesystem::remove(state_.burn.trackFile, ignored);
+    }
+    state_.pairIndex += 1;
+    if (state_.statusWord != "grab") break;
+  }
+  state_.workerProgress = 1000;
+}
+
+bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std::string& mp3Target,
+                        const std::string& bitRateText) {
+  DeviceState& device = state_.device;
+  BurnState& burn = state_.burn;
+  device.grabProgress = 0;
+  device.grabTrackLength = 0;
+  device.grabReadStarted = false;
+  CommandRouter("grab", "start", "", burn.trackFile, std::to_string(track));
+  // Without a read under way nothing would ever end the wait below.
+  if (burn.trackCount <= 0 || !device.grabReadStarted) return false;
+
+  int encoderProgress = mp3 ? 0 : 1000;
+  bool streamStarted = false, streamStopSent = false;
+  while (state_.statusWord == word && !device.grabFailed) {
+    RaiseProgress(burn.progress, burn.step, burn.stepCount, device.grabProgress);
+    RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, device.grabProgress);
+    if (mp3 && !streamStarted && device.grabProgress >= 2) {
+      streamStarted = true;
+      CommandRouter("encode", "init");
+      CommandRouter("encode", "stream", burn.trackFile, mp3Target, bitRateText);
+    }
+    // Without an encoder there is nothing to wait for.
+    if (streamStarted)
+      encoderProgress = devices_.encoderProgress ? devices_.encoderProgress() : 1000;
+    if (device.grabProgress >= 1000 && encoderProgress >= 1000) break;
+    if (device.grabProgress >= 1000 && !streamStopSent && streamStarted) {
+      if (devices_.stopEncoderStream) devices_.stopEncoderStream();
+      streamStopSent = true;
+    }
+    if (!WaitForGrabPass(word)) break;
+  }
+  loop_.Sleep(80);
+  if (state_.currentJob.quality == 0) loop_.Sleep(250);
+  return !device.grabFailed;
+}
+
+// One pass of about 100 ms that lets the device's events and the ticks through; false when
+// the job was replaced meanwhile.
+bool Worker::WaitForGrabPass(const std::string& word) {
+  for (int i = 0; i < 5; ++i) {
+    loop_.Sleep(10);
+    loop_.PumpOnce();
+  }
+  if (state_.statusWord != word) return false;
+  for (int i = 0; i < 5; ++i) {
+    loop_.Sleep(10);
+    loop_.PumpOnce();
+  }
+  for (int i = 0; i < 6; ++i) loop_.PumpOnce();
+  ReportAndYield();
+  return true;
+}
+
+}  // namespace zazodur

@@ -1,0 +1,299 @@
+// The grab controller, the grab jobs and digital CD play, on CUE/BIN images that stand in for
+// the CD drives; the worker runs on the fake channel with a manual clock.
+#include "zazodur/grab_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "kom/tests/cd_image_fixture.h"
+#include "zazodur/device_form.h"
+#include "zazodur/tests/worker_fixture.h"
+
+namespace zazodur {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Job;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class GrabTest : public testing::WorkerFixture {
+ protected:
+  void TearDown() override {
+    grab_.reset();
+    WorkerFixture::TearDown();
+  }
+  // Plugs in a grab device whose drives are images with these track lengths in sectors; an
+  // empty list is a drive without a disc.
+  void Drives(const std::vector<std::vector<int64_t>>& discs) {
+    drives_.clear();
+    for (size_t i = 0; i < discs.size(); ++i) {
+      const std::string name = "disc" + std::to_string(i + 1);
+      drives_.push_back(discs[i].empty() ? folder_ + "/nodisc" + std::to_string(i + 1) + ".cue"
+                                         : fixtures::WriteCdImage(folder_, name, discs[i]));
+    }
+    grab_.reset();
+    grab_ = std::make_unique<GrabController>(*worker_, [this](platform::CdGrabDevice::EventSink sink) {
+      ++loads_;
+      return std::make_unique<platform::CdGrabDevice>(drives_, std::move(sink));
+    });
+  }
+  // The WAV file that track t of drive d reads into: the header and the image's bytes.
+  std::string TrackWav(int drive, int64_t firstSector, int64_t sectors) {
+    const std::string bin = ReadAll(drives_[drive - 1].substr(0, drives_[drive - 1].size() - 4) + ".bin");
+    return platform::CdWavHeader(uint32_t(sectors * fixtures::kSectorBytes)) +
+           bin.substr(firstSector * fixtures::kSectorBytes, sectors * fixtures::kSectorBytes);
+  }
+  // Pumps until the running read has ended.
+  void PumpUntilGrabEnds() {
+    for (int i = 0; i < 100000 && State().device.grabProgress < 1000; ++i) {
+      loop_.PumpOnce();
+      std::this_thread::yield();
+    }
+  }
+  void Start(int track, const std::string& target) {
+    worker_->CommandRouter("grab", "start", "", target, std::to_string(track));
+  }
+
+  std::vector<std::string> drives_;
+  std::unique_ptr<GrabController> grab_;
+  int loads_ = 0;
+};
+
+TEST_F(GrabTest, TheDriveThatHoldsTheTrackIsChosen) {
+  const std::vector<int64_t> three = {100, 100, 100}, five = {100, 20, 20, 20, 20};
+  const std::vector<int64_t> twoShort = {50, 50}, twoLong = {200, 50}, four = {300, 10, 10, 10};
+  const struct {
+    const char* name;
+    std::vector<std::vector<int64_t>> discs;
+    int track, drive;
+  } cases[] = {
+      {"one drive", {three}, 2, 1},
+      {"drive 2 has more tracks", {three, five}, 2, 2},
+      {"drive 2 has a shorter first track", {three, twoShort}, 1, 2},
+      {"drive 1 holds it and is not outdone", {three, twoLong}, 2, 1},
+      {"two drives, track above both counts", {three, twoLong}, 9, 2},
+      {"only drive 3 holds it", {three, twoLong, four}, 4, 3},
+      {"no drive holds it", {three, twoLong, four}, 9, 1},
+      {"drive 1 is empty", {{}, twoLong}, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drives(c.discs);
+    Start(c.track, folder_ + "/t.wav");
+    EXPECT_EQ(grab_->Device()->SelectedDrive(), c.drive);
+    EXPECT_EQ(State().burn.trackCount, int(c.discs[c.drive - 1].size()));
+    EXPECT_EQ(State().burn.stepCount, 2 * State().burn.trackCount + 2);
+    worker_->CommandRouter("grab", "close");
+  }
+}
+
+TEST_F(GrabTest, AnEmptyDriveStartsNoRead) {
+  Drives({{}});
+  Start(1, folder_ + "/t.wav");
+  EXPECT_EQ(State().burn.trackCount, 0);
+  EXPECT_EQ(State().burn.stepCount, 2);
+  EXPECT_EQ(State().device.grabTrackLength, 1);
+  EXPECT_FALSE(State().device.grabReadStarted);
+  EXPECT_EQ(State().device.grabTarget, folder_ + "/t.wav");
+}
+
+TEST_F(GrabTest, AReadWritesTheTrackAndReportsThroughTheRouter) {
+  Drives({{150, 75}});
+  std::vector<int> progress;
+  loop_.AddTimer(1, [&] { progress.push_back(State().device.grabProgress); });
+  const std::string target = folder_ + "/two.wav";
+  Start(2, target);
+  EXPECT_EQ(State().device.grabTrackLength, 1000);
+  EXPECT_TRUE(State().device.grabReadStarted);
+  PumpUntilGrabEnds();
+  EXPECT_EQ(State().device.grabProgress, 1000);
+  EXPECT_EQ(State().device.grabTarget, "");  // the finished file stays
+  EXPECT_TRUE(ReadAll(target) == TrackWav(1, 150, 75));
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+}
+
+TEST_F(GrabTest, SubCommandsSetTheProgress) {
+  Drives({{75}});
+  const struct { const char* command; const char* value; int progress; } cases[] = {
+      {"setframe", "12.5", 12}, {"SETFRAME", "13.5", 14}, {"setframe", "999", 999},
+      {"setframe", "1000", 999}, {"setframe", "45000", 999}, {"setframe", "x", 0},
+      {"FERTIG", "", 1000}, {"fehler", "", 1000}, {"close", "", 0}, {"dance", "", 0},
+  };
+  for (const auto& c : cases) {
+    worker_->CommandRouter("grab", c.command, c.value);
+    EXPECT_EQ(State().device.grabProgress, c.progress) << c.command << " " << c.value;
+  }
+}
+
+TEST_F(GrabTest, CloseAndFailureDeleteTheFileCompletionKeepsIt) {
+  Drives({{75}});
+  const struct { const char* command; bool stays; } cases[] = {
+      {"fertig", true}, {"close", false}, {"fehler", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string target = folder_ + "/" + c.command + ".wav";
+    Start(1, target);
+    PumpUntilGrabEnds();  // the read itself has finished
+    State().device.grabTarget = target;  // as if its end had not been reported yet
+    State().device.grabProgress = 500;
+    worker_->CommandRouter("grab", c.command);
+    EXPECT_EQ(fs::exists(target), c.stays);
+    EXPECT_EQ(State().device.grabFailed, std::string(c.command) == "fehler");
+  }
+}
+
+TEST_F(GrabTest, AFileThatCannotBeDeletedIsGivenUpAfterTwoPointSixSeconds) {
+  Drives({{75}});
+  // A folder with a file in it resists deletion, as a file still held elsewhere does.
+  const std::string stuck = folder_ + "/stuck.wav";
+  fs::create_directories(stuck);
+  std::ofstream(stuck + "/inside") << "pcm";
+  State().device.grabTarget = stuck;
+  State().device.grabProgress = 400;
+  const platform::Millis before = clock_.Now();
+  worker_->CommandRouter("grab", "close");
+  EXPECT_TRUE(fs::exists(stuck));
+  EXPECT_EQ(State().device.grabTarget, "");
+  EXPECT_EQ(State().device.grabProgress, 0);
+  EXPECT_GT(clock_.Now() - before, 10 + 100 + 2600);
+  EXPECT_LE(clock_.Now() - before, 10 + 100 + 2600 + 10);
+}
+
+TEST_F(GrabTest, GrabWavJobReadsEachTrackAndSkipsNamesWithoutCda) {
+  Drives({{100, 60, 40}});
+  std::vector<int> progress;
+  loop_.AddTimer(1, [&] { progress.push_back(State().workerProgress); });
+  Post(Job(5, {{"command", "grabwav"}, {"file000", "D:/Track03.cda"}, {"file001", folder_ + "/3.wav"},
+               {"file002", "D:/Track02.CDA"}, {"file003", folder_ + "/caps.wav"},
+               {"file004", "D:/Track01.cda"}, {"file005", folder_ + "/1.wav"}}));
+  Ticks(1);
+  EXPECT_EQ(Status().word, "grab");
+  EXPECT_EQ(Status().progress, 1000);
+  EXPECT_EQ(State().pairCount, 3);
+  EXPECT_EQ(State().pairIndex, 3);
+  EXPECT_TRUE(ReadAll(folder_ + "/3.wav") == TrackWav(1, 160, 40));
+  EXPECT_TRUE(ReadAll(folder_ + "/1.wav") == TrackWav(1, 0, 100));
+  EXPECT_FALSE(fs::exists(folder_ + "/caps.wav"));
+  ASSERT_FALSE(progress.empty());
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+  Ticks(2);  // later cycles find the job done
+  EXPECT_EQ(State().pairIndex, 3);
+}
+
+TEST_F(GrabTest, ATrackTheDiscLacksIsDeletedAndTheJobGoesOn) {
+  Drives({{40}});
+  std::ofstream(folder_ + "/7.wav") << "old";
+  Post(Job(6, {{"command", "grabwav"}, {"file000", "D:/Track07.cda"}, {"file001", folder_ + "/7.wav"},
+               {"file002", "D:/Track01.cda"}, {"file003", folder_ + "/1.wav"}}));
+  Ticks(1);
+  EXPECT_FALSE(fs::exists(folder_ + "/7.wav"));
+  EXPECT_TRUE(ReadAll(folder_ + "/1.wav") == TrackWav(1, 0, 40));
+  EXPECT_EQ(Status().progress, 1000);
+}
+
+TEST_F(GrabTest, WithoutAGrabDeviceTheJobEndsAtOnce) {
+  int loads = 0;
+  grab_ = std::make_unique<GrabController>(*worker_, [&](platform::CdGrabDevice::EventSink) {
+    ++loads;
+    return std::unique_ptr<platform::CdGrabDevice>();
+  });
+  State().burn.trackCount = 5;  // left from an earlier read
+  Post(Job(7, {{"command", "grabwav"}, {"file000", "D:/Track01.cda"}, {"file001", folder_ + "/1.wav"},
+               {"file002", "D:/Track02.cda"}, {"file003", folder_ + "/2.wav"}}));
+  const platform::Millis before = clock_.Now();
+  Ticks(1);
+  EXPECT_EQ(Status().progress, 1000);
+  EXPECT_EQ(loads, 6);  // three tries for each track: the next need tries again
+  EXPECT_EQ(State().device.grabFormLoaded, -1);
+  EXPECT_LT(clock_.Now() - before, 1000);
+}
+
+TEST_F(GrabTest, GrabMp3StreamsTheTemporaryFileIntoTheEncoder) {
+  Drives({{150}});
+  std::vector<std::string> encoder;
+  int progressAsked = 0, streamStops = 0;
+  worker_->devices().encode = [&](const DeviceCommand& c) {
+    if (c.command == "close") return;  // every new job stops the encoder first
+    encoder.push_back(c.command + "|" + c.value + "|" + c.arg4 + "|" + c.arg5);
+    EXPECT_GE(State().device.grabProgress, 2);
+  };
+  worker_->devices().encoderProgress = [&] { ++progressAsked; return streamStops > 0 ? 1000 : 500; };
+  worker_->devices().stopEncoderStream = [&] { ++streamStops; };
+  const std::string temp = State().paths.tempFile;
+  Post(Job(8, {{"command", "grabmp3"}, {"speed", "128"}, {"file000", "D:/Track01.cda"},
+               {"file001", folder_ + "/1.mp3"}}));
+  Ticks(1);
+  ASSERT_GE(encoder.size(), 2u);
+  EXPECT_EQ(encoder[0], "init|||");
+  EXPECT_EQ(encoder[1], "stream|" + temp + "|" + folder_ + "/1.mp3|128000");
+  EXPECT_EQ(streamStops, 1);
+  EXPECT_GT(progressAsked, 0);
+  EXPECT_TRUE(ReadAll(temp) == TrackWav(1, 0, 150));
+  EXPECT_EQ(Status().progress, 1000);
+}
+
+TEST_F(GrabTest, DigitalCdPlayPlaysTheGrowingTemporaryFile) {
+  Drives({{75, 150}});
+  const std::string temp = State().paths.tempFile;
+  Post(Job(22, {{"command", "play"}, {"analog", "0"}, {"quality", "1"}, {"file000", "D:/Track02.cda"}}));
+  Ticks(1);
+  EXPECT_TRUE(State().digitalCdPlaying);
+  EXPECT_EQ(State().currentJob.quality, 0);
+  EXPECT_EQ(grab_->Device()->CopyMode(), 1);
+  EXPECT_EQ(kom_.Count("SoundPlay " + temp + "," + std::to_string(2000 * 176) + ",cdplay"), 1);
+  EXPECT_TRUE(ReadAll(temp) == TrackWav(1, 75, 150));
+  EXPECT_EQ(Status().word, "play");
+}
+
+TEST_F(GrabTest, DigitalCdPlayOfAMissingTrackEndsTheSong) {
+  Drives({{75}});
+  Post(Job(23, {{"command", "play"}, {"analog", "0"}, {"file000", "D:/Track04.cda"}}));
+  Ticks(1);
+  EXPECT_EQ(kom_.Count("SoundPlay"), 0);
+  EXPECT_EQ(Status().progress, 1000);
+}
+
+TEST_F(GrabTest, EndUnloadsTheGrabDevice) {
+  Drives({{75}});
+  Start(1, folder_ + "/t.wav");
+  ASSERT_NE(grab_->Device(), nullptr);
+  Post(Job(9, {{"command", "end"}}));
+  Ticks(1);
+  EXPECT_EQ(host_.endCode, 0);
+  EXPECT_EQ(grab_->Device(), nullptr);
+  EXPECT_EQ(State().device.grabFormLoaded, 0);
+}
+
+TEST(DeviceForm, ThreeTriesTheLastAfterAPause) {
+  const struct { int succeedAt, result, tries; platform::Millis slept; } cases[] = {
+      {1, 1, 1, 0}, {2, 1, 2, 0}, {3, 1, 3, 100}, {0, -1, 3, 100}};
+  for (const auto& c : cases) {
+    platform::ManualClock clock;
+    platform::FormLoop loop(clock);
+    int tries = 0;
+    EXPECT_EQ(LoadDeviceForm(loop, [&] { return ++tries == c.succeedAt; }), c.result);
+    EXPECT_EQ(tries, c.tries);
+    EXPECT_EQ(clock.Now(), c.slept);
+  }
+}
+
+TEST(DeviceForm, TheEncoderFormIsLoadedOnce) {
+  int loaded = 0, loads = 0;
+  LoadEncodeForm(loaded, [&] { ++loads; });
+  LoadEncodeForm(loaded, [&] { ++loads; });
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(loaded, 1);
+  loaded = 0;  // the end command unloads it
+  LoadEncodeForm(loaded, [&] { ++loads; });
+  EXPECT_EQ(loads, 2);
+}
+
+}  // namespace
+}  // namespace zazodur
