@@ -1,6 +1,9 @@
 #include "ui/szene.h"
 
+#include <filesystem>
+
 #include "engine/control_engine.h"
+#include "engine/fatal_exit.h"
 #include "engine/shared_values.h"
 #include "ui/window.h"
 
@@ -67,10 +70,11 @@ void Szene::OpenFirst() {
   WaitCursor wait;
   std::string extra = Get("LoadDatabase");
   if (!extra.empty()) {
-    try {
-      engine->LoadFile(extra);
-    } catch (...) {
-    }
+    // A broken file is ignored; a missing one is a fatal data error, as for every database file.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(extra, error))
+      engine::FatalMessage("database error", "cannot load file " + extra);
+    engine->LoadFile(extra);
     Set("LoadDatabase", "");
   }
   Window* window = WindowOf(*this);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/fatal_exit.h"
+
 #include "ui/tests/window_fixture.h"
 
 namespace ui {
@@ -98,6 +100,22 @@ TEST_F(SzeneTest, ADialogIgnoresItsVisible) {
   EXPECT_EQ(engine::TheEngine().LiveCount(), 1u);
   EXPECT_EQ(Attr("Dialog", "D_Box", "Visible"), "true");  // stored, nothing else happened
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(SzeneTest, AMissingExtraDatabaseEndsTheProgram) {
+  int exitCode = -1;
+  engine::ExitFunction previous = engine::SetExitFunction([&](int code) {
+    exitCode = code;
+    throw engine::ProgramEndRequested{code};
+  });
+  LoadScene("");
+  engine::TheEngine().Set("Szene", "S_Main", "LoadDatabase", "/nonexistent/extra.txt");
+  EXPECT_THROW(Show("true"), engine::ProgramEndRequested);
+  EXPECT_EQ(exitCode, engine::kFatalExitCode);
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ(boxes.Shown().back().caption, "database error");
+  EXPECT_EQ(boxes.Shown().back().text, "cannot load file /nonexistent/extra.txt");
+  engine::SetExitFunction(previous);
 }
 
 }  // namespace
