@@ -1,5 +1,4 @@
-// Every control type of the program, one line each. When a type lands, its line changes from
-// Placeholder<"Name">() to {"Name", Name::Create}.
+// Every control type of the program, one line each: the name the database uses and the factory.
 #include "engine/class_list.h"
 
 #include "browsers/archiv_lister.h"
@@ -16,7 +15,6 @@
 #include "playlists/playlist_lister.h"
 #include "playlists/playlist_tree.h"
 #include "visualiser/animation.h"
-#include "engine/placeholder_control.h"
 #include "ui/cursor_control.h"
 #include "ui/bitmap_control.h"
 #include "ui/button_control.h"
@@ -88,13 +86,6 @@ const ControlTypeEntry kControlTypes[] = {
 
 void RegisterAllControlTypes(ClassRegistry& registry) {
   for (const ControlTypeEntry& entry : kControlTypes) registry.Register(entry.name, entry.factory);
-}
-
-std::vector<std::string> PlaceholderControlTypes() {
-  std::vector<std::string> names;
-  for (const ControlTypeEntry& entry : kControlTypes)
-    if (entry.placeholder) names.push_back(entry.name);
-  return names;
 }
 
 }  // namespace engine

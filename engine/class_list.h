@@ -11,14 +11,10 @@ namespace engine {
 struct ControlTypeEntry {
   const char* name;
   ControlFactory factory;
-  bool placeholder = false;  // the type's own code has not landed yet
 };
 
 // Registers every control type of the program. The program calls it first thing in main, with
 // ClassRegistry::Global().
 void RegisterAllControlTypes(ClassRegistry& registry);
-
-// The names of the registered types whose factory is still a placeholder.
-std::vector<std::string> PlaceholderControlTypes();
 
 }  // namespace engine

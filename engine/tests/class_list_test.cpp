@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/control.h"
 
@@ -27,18 +28,19 @@ TEST(ClassList, RegistersTheProgramsThirtyFiveTypes) {
   EXPECT_EQ(registry.FactoryOf(""), nullptr);
 }
 
-TEST(ClassList, PlaceholderSaysNotBuiltYetAndGivesAPlainControl) {
-  Names placeholders = engine::PlaceholderControlTypes();
-  if (placeholders.empty()) GTEST_SKIP() << "every control type has landed";
+TEST(ClassList, EveryFactoryBuildsItsOwnType) {
   engine::ClassRegistry registry;
   engine::RegisterAllControlTypes(registry);
-  testing::internal::CaptureStderr();
-  std::unique_ptr<engine::Control> made = registry.FactoryOf(placeholders.front())();
-  std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(err, "control type " + placeholders.front() + " not built yet\n");
-  EXPECT_TRUE(made->attributeHandlers.empty());
-  EXPECT_TRUE(made->name.empty());
+  for (const std::string& name : registry.TypeNames()) {
+    std::unique_ptr<engine::Control> made = registry.FactoryOf(name)();
+    ASSERT_NE(made, nullptr) << name;
+    const engine::Control& control = *made;
+    if (name == "Dialog") {  // the control base alone, whose Visible does nothing
+      EXPECT_EQ(control.attributeHandlers.count("Visible"), 1u);
+      continue;
+    }
+    EXPECT_NE(typeid(control), typeid(engine::Control)) << name << " is a bare control";
+  }
 }
 
 std::unique_ptr<engine::Control> First() { return std::make_unique<engine::Control>(); }
