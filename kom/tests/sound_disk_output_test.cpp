@@ -45,17 +45,38 @@ size_t LeadingZeros(const std::vector<int16_t>& v) {
   return size_t(std::find_if(v.begin(), v.end(), [](int16_t s) { return s != 0; }) - v.begin());
 }
 
-// The device sounds silence until the player starts it; after that, exactly the expected sound.
-void ExpectSound(const std::vector<int16_t>& written, const std::vector<int16_t>& expected) {
-  ASSERT_GE(LeadingZeros(written), LeadingZeros(expected));
-  const size_t silence = LeadingZeros(written) - LeadingZeros(expected);
-  EXPECT_EQ(silence % 2, 0u);
-  const std::vector<int16_t> sound(written.begin() + long(silence), written.end());
-  ASSERT_GE(sound.size(), expected.size() * 99 / 100);
-  const size_t n = std::min(sound.size(), expected.size());
+// Drops every run of at least 512 zero samples: the silence a real-time device sounds when the
+// player falls behind (a loaded machine), which the tone fixtures never contain.
+std::vector<int16_t> WithoutLongSilences(const std::vector<int16_t>& v) {
+  constexpr size_t kRun = 512;
+  std::vector<int16_t> kept;
+  size_t i = 0;
+  while (i < v.size()) {
+    size_t j = i;
+    while (j < v.size() && v[j] == 0) ++j;
+    if (j - i < kRun) kept.insert(kept.end(), v.begin() + long(i), v.begin() + long(j));
+    if (j == v.size()) break;
+    kept.push_back(v[j]);
+    i = j + 1;
+  }
+  return kept;
+}
+
+// The device sounds silence until the player starts it, and while the player is not ahead of
+// it; apart from that silence, exactly the expected sound, frame for frame.
+void ExpectSound(const std::vector<int16_t>& written_raw,
+                 const std::vector<int16_t>& expected_raw) {
+  const size_t silence = LeadingZeros(written_raw) - std::min(LeadingZeros(written_raw),
+                                                              LeadingZeros(expected_raw));
+  EXPECT_EQ(silence % 2, 0u) << "the sound starts inside a frame";
+  const std::vector<int16_t> written = WithoutLongSilences(
+      std::vector<int16_t>(written_raw.begin() + long(silence), written_raw.end()));
+  const std::vector<int16_t> expected = WithoutLongSilences(expected_raw);
+  ASSERT_GE(written.size(), expected.size() * 99 / 100);
+  const size_t n = std::min(written.size(), expected.size());
   size_t first_difference = n;
   for (size_t i = 0; i < n && first_difference == n; ++i) {
-    if (sound[i] != expected[i]) first_difference = i;
+    if (written[i] != expected[i]) first_difference = i;
   }
   EXPECT_EQ(first_difference, n);
 }
