@@ -19,7 +19,7 @@ TEST(MixerFormula, ControlValuesBothWays) {
     int32_t volume_back;
   };
   const Case cases[] = {
-      {16383, {0, 65535}, 32767, 16382},  // truncation on both ways
+      {16383, {0, 65535}, 32767, 16383},  // rounded on the way back: no drift
       {0, {0, 65535}, 0, 0},
       {32766, {0, 65535}, 65535, 32766},
       {0, {100, 200}, 100, 0},              // a control whose range does not start at 0
@@ -39,10 +39,19 @@ TEST_F(VolumeTest, SetVolLeavesTheControlValuePlusOneInVariableNine) {
   EXPECT_EQ(GetVol(), 32766);  // never set: full
   ASSERT_EQ(SetVol(16383), 0);
   EXPECT_EQ(KomGetVar(kom::kVarMixerVolume), 32767 + 1);
-  EXPECT_EQ(GetVol(), 16382);
+  EXPECT_EQ(GetVol(), 16383);
   ASSERT_EQ(SetVol(0), 0);
   EXPECT_EQ(KomGetVar(kom::kVarMixerVolume), 1);
   EXPECT_EQ(GetVol(), 0);
+}
+
+// The player command sets the volume it reads at every start: it must come back unchanged.
+TEST_F(VolumeTest, AVolumeReadAndSetAgainNeverDrifts) {
+  for (int32_t volume : {1, 1234, 16383, 32761, 32762}) {
+    ASSERT_EQ(SetVol(volume), 0);
+    for (int start = 0; start < 5; ++start) ASSERT_EQ(SetVol(GetVol()), 0);
+    EXPECT_EQ(GetVol(), volume);
+  }
 }
 
 TEST_F(VolumeTest, VolumesOutsideTheScaleAreClamped) {
