@@ -2,6 +2,10 @@
 // needs the worker, the file system or the playback state is one of its attributes, and it
 // follows the worker's status on its window's timer. Also the playback state that the commands
 // keep for the whole program. Main thread, except where a flag says otherwise.
+//
+// The handlers are spread over one file per concern: this file's .cpp holds the table, Engine
+// and Shutdown; playback_commands.cpp the play commands; status_polling.cpp the status poll
+// and the transport commands.
 #pragma once
 
 #include <atomic>
@@ -21,10 +25,61 @@ class PlayerCommand : public engine::Control {
   static std::unique_ptr<engine::Control> Create();
   static void Register(engine::ClassRegistry& registry);
 
+  // --- Control life and shut-down ---
+  static bool OnEngine(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnShutdown(engine::Control& control, const std::string& attribute,
+                         const std::string& value);
+
+  // --- Playback commands (playback_commands.cpp) ---
+  static bool OnPlayShell(engine::Control& control, const std::string& attribute,
+                          const std::string& value);
+  static bool OnPlay(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  static bool OnPlayList(engine::Control& control, const std::string& attribute,
+                         const std::string& value);
+  static bool OnPlaySingle(engine::Control& control, const std::string& attribute,
+                           const std::string& value);
+  static bool OnPlaySong(engine::Control& control, const std::string& attribute,
+                         const std::string& value);
+  static bool OnNextSong(engine::Control& control, const std::string& attribute,
+                         const std::string& value);
+  static bool OnPrevSong(engine::Control& control, const std::string& attribute,
+                         const std::string& value);
+  static bool OnLoop(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  // Gives the keyboard focus to a lister with items: false when the focused lister already
+  // had a current item, true when one had to be chosen (or none qualifies: then false too).
+  static bool FocusPlayingLister(PlayerCommand& self);
+
+  // --- Status poll and transport (status_polling.cpp) ---
+  static bool OnCommand(engine::Control& control, base::event& record);
+  static bool OnStop(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  static bool OnCancel(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnSeek(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  static bool OnSetVolume(engine::Control& control, const std::string& attribute,
+                          const std::string& value);
+  static bool OnSetPitch(engine::Control& control, const std::string& attribute,
+                         const std::string& value);
+  static bool OnSetJog(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnResetJog(engine::Control& control, const std::string& attribute,
+                         const std::string& value);
+  static bool OnSwitchAnimation(engine::Control& control, const std::string& attribute,
+                                const std::string& value);
+  // One tick of the status poll; false when the play status has not changed since the last.
+  bool PollStatus();
+
   // After a played song ends, the status poll goes on to the next one.
   bool autoAdvance = true;
   // The job number (as the status text carries it) the poll last advanced for.
   std::string lastAdvancedJob;
+  // The job number of the play status the poll last acted on; with LastPlayProgress it tells
+  // an unchanged status from a new job that happens to report the same per mille.
+  std::string lastPolledJob;
   // The grab format preset by GrabWav or GrabMp3.
   std::string presetFormat;
   // The folder command in progress makes a sub-folder.

@@ -1,0 +1,46 @@
+#include "commands/job_posting.h"
+
+#include "commands/player_command.h"
+#include "kom/channel.h"
+
+namespace commands {
+
+void BlankJobSlot(std::size_t count) {
+  const std::string blanks(count, ' ');
+  KomSetString(blanks.c_str(), kom::kJobSlot);
+}
+
+JobPost::JobPost(std::size_t blanks)
+    : number_((BlankJobSlot(blanks), JobNumber.fetch_add(1))), builder_(number_) {}
+
+void JobPost::Write() const {
+  const std::string text = builder_.Close();
+  KomSetString(text.c_str(), kom::kJobSlot);
+}
+
+void PostCommandJob(std::string_view command) {
+  JobPost post;
+  post.Text().Add("command", command);
+  post.Write();
+}
+
+std::string AnalogValue(std::string_view cdPlayOption) {
+  return cdPlayOption == "Analog" ? "1" : "0";
+}
+
+std::string QualityValue(std::string_view grabSpeedOption) {
+  return grabSpeedOption == "Normal" ? "0" : "1";
+}
+
+std::string WriteSpeedValue(std::string_view writeSpeedOption) {
+  if (writeSpeedOption == "x2") return "2";
+  if (writeSpeedOption == "x4") return "4";
+  if (writeSpeedOption == "Maximum") return "99";
+  return "0";
+}
+
+std::string CopyIsoValue(std::string_view writerTypeOption) {
+  return writerTypeOption == "Cdrom" ? "1" : "0";
+}
+
+}  // namespace commands

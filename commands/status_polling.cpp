@@ -1,0 +1,148 @@
+// Following the worker's status on the window's timer, and the transport commands that act on
+// a playing song through the channel variables rather than a new job.
+#include "commands/status_polling.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "commands/job_posting.h"
+#include "commands/job_texts.h"
+#include "commands/player_command.h"
+#include "engine/control_engine.h"
+#include "kom/channel.h"
+
+namespace commands {
+
+namespace {
+
+// Status lines by position, counting from 0.
+constexpr size_t kWordLine = 2;
+constexpr size_t kProgressLine = 4;
+constexpr size_t kPlayTimeLine = 6;
+constexpr size_t kJobLine = 8;
+constexpr size_t kMinimumLines = 5;  // fewer: a slot being rewritten or just cleared
+
+constexpr int32_t kPitchOffset = 22050;  // the pitch slider's middle, 22050, plays at 44100 Hz
+constexpr int32_t kJogOffset = 66150;    // the jog wheel's rest position
+
+// value + offset, kept inside 32 bits.
+int32_t Offset(const std::string& value, int64_t offset) {
+  const int64_t sum = int64_t{jobs::LeadingNumber(value)} + offset;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+void SetAnimation(engine::Control& control, const char* visible) {
+  control.engine->Set("Animation", "A_WaveVisual", "Visible", visible);
+}
+
+}  // namespace
+
+std::string PlayTimeText(int32_t milliseconds) {
+  const int32_t seconds = std::max(milliseconds, 0) / 1000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+  return text;
+}
+
+bool PlayerCommand::PollStatus() {
+  const std::vector<std::string> lines = jobs::StatusLines(kom::ReadSlot(kom::kStatusSlot));
+  auto line = [&lines](size_t index) -> std::string {
+    return index < lines.size() ? lines[index] : std::string();
+  };
+  if (lines.size() >= kMinimumLines) {
+    SongPlaying = false;
+    if (line(kWordLine) == "play") {
+      const int32_t progress = jobs::LeadingNumber(line(kProgressLine));
+      if (progress < 1000) SongPlaying = true;
+      const std::string job = line(kJobLine);
+      if (progress == LastPlayProgress && job == lastPolledJob) return false;
+      LastPlayProgress = progress;
+      lastPolledJob = job;
+      if (!SeekPending && engine->Find("MBM_POSITION"))
+        engine->Set("MultiBitmap", "MBM_POSITION", "StepTo", line(kProgressLine));
+      if (engine->Find("TO_Time"))
+        engine->Set("TextOutput", "TO_Time", "Text",
+                    PlayTimeText(jobs::LeadingNumber(line(kPlayTimeLine))));
+      if (autoAdvance && progress == 1000 && job != lastAdvancedJob) {
+        OnNextSong(*this, "NextSong", "true");
+        lastAdvancedJob = job;
+      }
+    }
+  }
+  if (engine::Control* play = engine->Find("B_Play")) {
+    if (SongPlaying)
+      engine->Set("Button", "B_Play", "State", "Aktiv");
+    else if (play->Get("State") != "RollOver")
+      engine->Set("Button", "B_Play", "State", "Passiv");
+  }
+  return true;
+}
+
+bool PlayerCommand::OnCommand(engine::Control& control, base::event& record) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  const auto& command = static_cast<base::commandevent&>(record);
+  if (command.command == "timer") return self.PollStatus();
+  // "filedrop" reloads the playlist files once the playlist commands exist.
+  return true;
+}
+
+bool PlayerCommand::OnStop(engine::Control& control, const std::string&, const std::string&) {
+  SetAnimation(control, "pause");
+  PostCommandJob("stop");
+  return true;
+}
+
+bool PlayerCommand::OnCancel(engine::Control& control, const std::string&,
+                             const std::string&) {
+  PostCommandJob("stop");
+  static_cast<PlayerCommand&>(control).dialogDone = true;
+  return true;
+}
+
+// Starts the focused lister's current item when nothing plays, then moves to the position.
+bool PlayerCommand::OnSeek(engine::Control& control, const std::string&,
+                           const std::string& value) {
+  const int32_t position = jobs::LeadingNumber(value);
+  if (!SongPlaying) OnPlaySong(control, "PlaySong", "true");
+  KomSetVar(kom::kVarSeek, position);
+  SeekPending = true;
+  return true;
+}
+
+bool PlayerCommand::OnSetVolume(engine::Control&, const std::string&, const std::string& value) {
+  SetVol(jobs::LeadingNumber(value));
+  return true;
+}
+
+bool PlayerCommand::OnSetPitch(engine::Control&, const std::string&, const std::string& value) {
+  KomSetVar(kom::kVarPitch, Offset(value, kPitchOffset));
+  return true;
+}
+
+// A negative jog plays backwards; a CD track cannot be jogged.
+bool PlayerCommand::OnSetJog(engine::Control&, const std::string&, const std::string& value) {
+  if (CdTrackPlaying) return false;
+  KomSetVar(kom::kVarJog, Offset(value, -kJogOffset));
+  return true;
+}
+
+bool PlayerCommand::OnResetJog(engine::Control&, const std::string&, const std::string&) {
+  KomSetVar(kom::kVarJog, kom::kJogOff);
+  return true;
+}
+
+bool PlayerCommand::OnSwitchAnimation(engine::Control& control, const std::string&,
+                                      const std::string& value) {
+  if (value == "On") {
+    VisualiserEnabled = true;
+    if (SongPlaying) SetAnimation(control, "start");
+  } else {
+    SetAnimation(control, "pause");
+    VisualiserEnabled = false;
+  }
+  return true;
+}
+
+}  // namespace commands

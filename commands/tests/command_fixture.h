@@ -1,0 +1,174 @@
+// The PlayerCommand control in an engine of its own, with probe controls standing in for the
+// buttons, text outputs, sliders, windows and listers it drives, and a channel of the test's.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/job_texts.h"
+#include "commands/player_command.h"
+#include "engine/control_engine.h"
+#include "engine/database_reader.h"
+#include "kom/channel.h"
+#include "platform/fakes/temporary_places.h"
+#include "ui/native_window.h"
+
+namespace commandtest {
+
+// What reached the probes, in order: "Name.Attribute=value" and "Name key code/modifier".
+inline std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+inline bool LogAttribute(engine::Control& control, const std::string& attribute,
+                         const std::string& value) {
+  Log().push_back(control.name + "." + attribute + "=" + value);
+  return true;
+}
+
+// Listers: "Visible" = "Model.Size" stores the own Items as ViewValue.
+inline bool OnVisible(engine::Control& control, const std::string& attribute,
+                      const std::string& value) {
+  LogAttribute(control, attribute, value);
+  if (value == "Model.Size") control.Set("ViewValue", control.Get("Items"));
+  return true;
+}
+
+// Listers answer item queries from their own Answers table.
+inline bool OnDragDrop(engine::Control& control, const std::string&, const std::string& value) {
+  control.Set("DragDrop", control.GetPath("Answers." + value));
+  return true;
+}
+
+// The main window moves the focus as the window layer does.
+inline bool OnSetFokus(engine::Control& control, const std::string& attribute,
+                       const std::string& value) {
+  LogAttribute(control, attribute, value);
+  ui::FocusName = value;
+  return true;
+}
+
+// A lister logs its keys and answers Shift+space with Play, naming itself.
+inline bool OnKeyDown(engine::Control& control, base::event& record) {
+  const auto& key = static_cast<base::keydownevent&>(record);
+  Log().push_back(control.name + " key " + std::to_string(key.keyCode) + "/" +
+                  std::to_string(key.modifier));
+  if (key.keyCode == 14 && key.modifier == 5)
+    control.engine->Set("PlayerCommand", "PC_PlayerCommand", "Play", control.name);
+  return true;
+}
+
+inline std::unique_ptr<engine::Control> CreateProbe() {
+  auto probe = std::make_unique<engine::Control>();
+  for (const char* attribute : {"State", "Text", "StepTo", "Fill"})
+    probe->attributeHandlers[attribute] = &LogAttribute;
+  probe->attributeHandlers["Engine"] = &engine::IgnoreAttribute;
+  probe->attributeHandlers["Visible"] = &OnVisible;
+  probe->attributeHandlers["DragDrop"] = &OnDragDrop;
+  probe->attributeHandlers["SetFokus"] = &OnSetFokus;
+  probe->eventHandlers[base::EventClass::KeyDown] = &OnKeyDown;
+  return probe;
+}
+
+inline const engine::ClassRegistry& Registry() {
+  static engine::ClassRegistry registry = [] {
+    engine::ClassRegistry r;
+    commands::PlayerCommand::Register(r);
+    for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
+                             "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister"})
+      r.Register(type, &CreateProbe);
+    return r;
+  }();
+  return registry;
+}
+
+// The player command's own section: Play is allowed from anywhere.
+inline constexpr const char* kPlayerSection = R"(
+(PlayerCommand (PC_PlayerCommand
+  (DragDrop
+    (Play
+    .Allow = all
+    )
+  )
+))
+)";
+
+class CommandTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::fakes::UseTemporaryPlaces(); }
+  // The test places remove the channel at exit once it is closed.
+  static void TearDownTestSuite() { KomClose(); }
+
+  // Builds the engine over the player's section plus the test's own database text.
+  void Start(const std::string& database = "") {
+    Log().clear();
+    ui::FocusName.clear();
+    commands::JobNumber = 0;
+    commands::CdTrackPlaying = false;
+    commands::AnalogCdPlay = true;
+    commands::SongPlaying = false;
+    commands::SeekPending = false;
+    commands::LastPlayProgress = 0;
+    commands::VisualiserEnabled = true;
+    KomSetString("", kom::kJobSlot);
+    KomSetString("", kom::kStatusSlot);
+    for (int variable = 0; variable < 3; ++variable) KomSetVar(variable, 0);
+    engine_ = std::make_unique<engine::ControlEngine>(Registry());
+    const std::string text = std::string(kPlayerSection) + database;
+    engine::DatabaseReader reader("test.txt", text, {});
+    reader.Parse(engine_->MainDatabase());
+    player_ = &static_cast<commands::PlayerCommand&>(
+        engine_->FindOrCreate("PlayerCommand", "PC_PlayerCommand"));
+    Log().clear();
+  }
+
+  void Send(const std::string& command, const std::string& value = "") {
+    engine_->Set("PlayerCommand", "PC_PlayerCommand", command, value);
+  }
+  // Runs the command's handler directly and gives its answer (the engine drops it).
+  bool Call(const std::string& command, const std::string& value = "") {
+    auto handler = player_->attributeHandlers.find(command);
+    EXPECT_NE(handler, player_->attributeHandlers.end()) << command;
+    return handler != player_->attributeHandlers.end() &&
+           handler->second(*player_, command, value);
+  }
+  engine::Control& Make(const std::string& type, const std::string& name) {
+    return engine_->FindOrCreate(type, name);
+  }
+
+  static std::string JobSlot() { return kom::ReadSlot(kom::kJobSlot); }
+  static jobs::JobRecord PostedJob() {
+    jobs::JobRecord job;
+    job.number = -1;
+    jobs::ApplyJobText(JobSlot(), job);
+    return job;
+  }
+  static void WriteStatus(const std::string& word, int progress, int playTime, int job) {
+    jobs::StatusRecord status;
+    status.word = word;
+    status.progress = progress;
+    status.playTime = playTime;
+    status.jobNumber = job;
+    KomSetString(jobs::BuildStatusText(status).c_str(), kom::kStatusSlot);
+  }
+  bool Tick() {
+    base::commandevent timer("timer");
+    return player_->HandleEvent(timer);
+  }
+  // The log lines that begin with the prefix.
+  static std::vector<std::string> Logged(const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Log())
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    return lines;
+  }
+
+  std::unique_ptr<engine::ControlEngine> engine_;
+  commands::PlayerCommand* player_ = nullptr;
+};
+
+}  // namespace commandtest

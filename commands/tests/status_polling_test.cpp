@@ -1,0 +1,228 @@
+// The status poll on the timer and the transport commands.
+#include "commands/status_polling.h"
+
+#include "commands/tests/command_fixture.h"
+
+namespace {
+
+using commandtest::CommandTest;
+using commandtest::Log;
+using Lines = std::vector<std::string>;
+
+// The controls the poll drives, and a lister with a current item for NextSong.
+constexpr const char* kPlayer = R"(
+(Options (O_General (Option (CDPlay
+.Value = Digital
+))))
+(ArchivLister (C_ArchivLister
+(Answers
+.Count = 1
+  (FullPath
+  .0 = /music/next.mp3
+  )
+)
+))
+)";
+
+class StatusPollTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    Start(kPlayer);
+    Make("Options", "O_General");
+    Make("ArchivLister", "C_ArchivLister");
+    Make("MultiBitmap", "MBM_POSITION");
+    Make("TextOutput", "TO_Time");
+    Make("Button", "B_Play");
+    ui::FocusName = "C_ArchivLister";
+    Log().clear();
+  }
+};
+
+TEST(PlayTimeText, MinutesAndSecondsZeroFilled) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "00:00"}, {65000, "01:05"}, {59999, "00:59"}, {6000000, "100:00"}, {-5, "00:00"}};
+  for (const auto& [ms, text] : cases) EXPECT_EQ(commands::PlayTimeText(ms), text) << ms;
+}
+
+TEST_F(StatusPollTest, APlayStatusMovesTheSliderShowsTheTimeAndLightsPlay) {
+  WriteStatus("play", 250, 65000, 3);
+  EXPECT_TRUE(Tick());
+  EXPECT_TRUE(commands::SongPlaying);
+  EXPECT_EQ(commands::LastPlayProgress, 250);
+  EXPECT_EQ(Log(), (Lines{"MBM_POSITION.StepTo=250", "TO_Time.Text=01:05",
+                          "B_Play.State=Aktiv"}));
+}
+
+TEST_F(StatusPollTest, AnUnchangedPlayStatusTouchesNothing) {
+  WriteStatus("play", 250, 65000, 3);
+  Tick();
+  Log().clear();
+  WriteStatus("play", 250, 66000, 3);
+  EXPECT_FALSE(Tick());
+  EXPECT_TRUE(Log().empty());
+  EXPECT_TRUE(commands::SongPlaying);
+}
+
+TEST_F(StatusPollTest, TheEndOfASongAdvancesOncePerJob) {
+  WriteStatus("play", 999, 1000, 0);
+  Tick();
+  EXPECT_TRUE(commands::SongPlaying);
+  for (int tick = 0; tick < 3; ++tick) {
+    WriteStatus("play", 1000, 2000 + tick, 0);  // the same job at 1000: only the first acts
+    Tick();
+    EXPECT_FALSE(commands::SongPlaying);
+  }
+  EXPECT_EQ(CommandTest::Logged("TO_Time"),
+            (Lines{"TO_Time.Text=00:01", "TO_Time.Text=00:02"}));
+  EXPECT_EQ(commands::JobNumber, 1);  // one play job for the next song
+  EXPECT_EQ(PostedJob().files[0], "/music/next.mp3");
+  EXPECT_EQ(player_->lastAdvancedJob, "0");
+}
+
+TEST_F(StatusPollTest, ANewJobThatEndsAtOnceStillAdvances) {
+  WriteStatus("play", 1000, 0, 4);
+  Tick();
+  EXPECT_EQ(commands::JobNumber, 1);
+  WriteStatus("play", 1000, 0, 5);  // the next file could not be played either
+  Tick();
+  EXPECT_EQ(commands::JobNumber, 2);
+}
+
+TEST_F(StatusPollTest, WithoutAutoAdvanceTheEndPlaysNothing) {
+  player_->autoAdvance = false;
+  WriteStatus("play", 1000, 0, 4);
+  Tick();
+  EXPECT_EQ(commands::JobNumber, 0);
+  EXPECT_EQ(player_->lastAdvancedJob, "");
+}
+
+TEST_F(StatusPollTest, AnotherWordClearsPlayingAndDimsPlayUnlessTheMouseIsOver) {
+  const std::pair<const char*, Lines> cases[] = {
+      {"Aktiv", {"B_Play.State=Passiv"}},
+      {"RollOver", {}},
+  };
+  for (const auto& [state, logged] : cases) {
+    commands::SongPlaying = true;
+    engine_->Set("Button", "B_Play", "State", state);
+    Log().clear();
+    WriteStatus("grab", 500, 0, 1);
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(commands::SongPlaying) << state;
+    EXPECT_EQ(Log(), logged) << state;
+  }
+}
+
+TEST_F(StatusPollTest, AShortStatusKeepsPlayingAndOnlyRefreshesPlay) {
+  commands::SongPlaying = true;
+  KomSetString("#Anfang#\rStatus\rplay\r#Ende#", kom::kStatusSlot);
+  EXPECT_TRUE(Tick());
+  EXPECT_TRUE(commands::SongPlaying);
+  EXPECT_EQ(Log(), (Lines{"B_Play.State=Aktiv"}));
+}
+
+TEST_F(StatusPollTest, WhileSeekingTheSliderStaysButTheTimeMoves) {
+  commands::SeekPending = true;
+  WriteStatus("play", 400, 3000, 2);
+  Tick();
+  EXPECT_EQ(Log(), (Lines{"TO_Time.Text=00:03", "B_Play.State=Aktiv"}));
+}
+
+TEST_F(StatusPollTest, MissingControlsArePassedOver) {
+  Start(kPlayer);
+  WriteStatus("play", 300, 3000, 2);
+  EXPECT_TRUE(Tick());
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(engine_->Find("MBM_POSITION"), nullptr);
+}
+
+TEST_F(StatusPollTest, OtherCommandEventsAreIgnored) {
+  WriteStatus("play", 300, 3000, 2);
+  base::commandevent drop("filedrop");
+  EXPECT_TRUE(player_->HandleEvent(drop));
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(StatusPollTest, StopPausesTheVisualiserCancelEndsTheDialog) {
+  EXPECT_TRUE(Call("Stop", "true"));
+  EXPECT_EQ(JobSlot(), "#Anfang#\rAuftragsnummer\r0\rcommand\rstop\r#Ende#");
+  EXPECT_EQ(Log(), (Lines{"A_WaveVisual.Visible=pause"}));
+  Log().clear();
+  EXPECT_TRUE(Call("Cancel"));
+  EXPECT_EQ(PostedJob().command, "stop");
+  EXPECT_EQ(PostedJob().number, 1);
+  EXPECT_TRUE(player_->dialogDone);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(StatusPollTest, SeekWhileIdleStartsTheFocusedItemFirst) {
+  EXPECT_TRUE(Call("Seek", "420"));
+  EXPECT_EQ(PostedJob().files[0], "/music/next.mp3");
+  EXPECT_EQ(KomGetVar(kom::kVarSeek), 420);
+  EXPECT_TRUE(commands::SeekPending);
+  commands::SongPlaying = true;
+  EXPECT_TRUE(Call("Seek", "10"));
+  EXPECT_EQ(commands::JobNumber, 1);
+  EXPECT_EQ(KomGetVar(kom::kVarSeek), 10);
+}
+
+TEST_F(StatusPollTest, PitchAndJogWriteTheirChannelVariables) {
+  struct Case {
+    const char* command;
+    const char* value;
+    int variable;
+    int32_t written;
+  };
+  const Case cases[] = {
+      {"SetPitch", "22050", kom::kVarPitch, 44100},
+      {"SetPitch", "0", kom::kVarPitch, 22050},
+      {"SetPitch", "2147483647", kom::kVarPitch, 2147483647},
+      {"SetJog", "66150", kom::kVarJog, 0},
+      {"SetJog", "100", kom::kVarJog, -66050},
+      {"SetJog", "-2147483648", kom::kVarJog, -2147483647 - 1},
+      {"ResetJog", "", kom::kVarJog, 88888},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Call(c.command, c.value)) << c.command << " " << c.value;
+    EXPECT_EQ(KomGetVar(c.variable), c.written) << c.command << " " << c.value;
+  }
+}
+
+TEST_F(StatusPollTest, JogIsRefusedDuringACdTrack) {
+  KomSetVar(kom::kVarJog, 5);
+  commands::CdTrackPlaying = true;
+  EXPECT_FALSE(Call("SetJog", "0"));
+  EXPECT_EQ(KomGetVar(kom::kVarJog), 5);
+}
+
+TEST_F(StatusPollTest, SetVolumeSetsTheMixer) {
+  // The mixer keeps its own steps: a value comes back within one of what was set.
+  for (int32_t volume : {1234, 20000}) {
+    EXPECT_TRUE(Call("SetVolume", std::to_string(volume)));
+    EXPECT_NEAR(GetVol(), volume, 1);
+  }
+}
+
+TEST_F(StatusPollTest, SwitchAnimationOnlyTakesOnExactly) {
+  struct Case {
+    const char* value;
+    bool playing;
+    bool enabled;
+    Lines logged;
+  };
+  const Case cases[] = {
+      {"On", true, true, {"A_WaveVisual.Visible=start"}},
+      {"On", false, true, {}},
+      {"on", true, false, {"A_WaveVisual.Visible=pause"}},
+      {"Off", false, false, {"A_WaveVisual.Visible=pause"}},
+  };
+  for (const Case& c : cases) {
+    commands::SongPlaying = c.playing;
+    commands::VisualiserEnabled = !c.enabled;
+    Log().clear();
+    EXPECT_TRUE(Call("SwitchAnimation", c.value));
+    EXPECT_EQ(commands::VisualiserEnabled, c.enabled) << c.value;
+    EXPECT_EQ(Log(), c.logged) << c.value;
+  }
+}
+
+}  // namespace
