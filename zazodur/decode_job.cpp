@@ -20,11 +20,8 @@ bool NonEmptyFile(const std::string& path) {
 }  // namespace
 
 void Worker::DecodeJob() {
-  if (state_.statusWord == "decode") return;  // the job runs further down the stack
-  state_.statusWord = "decode";
-  const int n = ResetJobCounters();
-  state_.pairCount = RoundDiv(n, 2);
-  state_.workerProgress = 0;
+  const int n = BeginPairJob("decode");
+  if (n < 0) return;  // the job runs further down the stack
   for (int i = 0; i < n; i += 2) {
     if (state_.statusWord != "decode") break;
     state_.stepProgress = 0;

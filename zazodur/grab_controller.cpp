@@ -1,33 +1,10 @@
 #include "zazodur/grab_controller.h"
 
-#include <filesystem>
-
 #include "zazodur/device_form.h"
+#include "zazodur/file_steps.h"
 #include "zazodur/same_word.h"
 
 namespace zazodur {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-std::string TrimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool Exists(const std::string& path) {
-  std::error_code ignored;
-  return !path.empty() && fs::exists(path, ignored);
-}
-
-void Delete(const std::string& path) {
-  std::error_code ignored;
-  if (!path.empty()) fs::remove(path, ignored);
-}
-
-}  // namespace
 
 GrabController::DeviceFactory GrabController::SystemDevices() {
   return [](platform::CdGrabDevice::EventSink sink) {

@@ -7,11 +7,8 @@
 namespace zazodur {
 
 void Worker::GrabJob(bool mp3) {
-  if (state_.statusWord == "grab") return;  // the job runs further down the stack
-  state_.statusWord = "grab";
-  const int n = ResetJobCounters();
-  state_.workerProgress = 0;
-  state_.pairCount = RoundDiv(n, 2);
+  const int n = BeginPairJob("grab");
+  if (n < 0) return;  // the job runs further down the stack
   for (int i = 0; i < n; i += 2) {
     if (state_.statusWord != "grab") break;
     const std::optional<int> track = CdTrackNumber(state_.currentJob.files[i]);

@@ -33,6 +33,8 @@ class KomApi {
   virtual int AJog(int flag) = 0;
   virtual int SoundGetError() = 0;
   virtual int SoundSetError(int code) = 0;
+  // Playing time of a sound file in ms; 0 when it cannot be measured.
+  virtual int SoundDuration(const char* path) = 0;
 
   // CD audio through the first CD drive.
   virtual int cdplay(int track) = 0;

@@ -28,6 +28,9 @@ int KomLibrary::ASeek(int percent) { return library_.Call<int>("ASeek", percent)
 int KomLibrary::AJog(int flag) { return library_.Call<int>("AJog", flag); }
 int KomLibrary::SoundGetError() { return library_.Call<int>("SoundGetError"); }
 int KomLibrary::SoundSetError(int code) { return library_.Call<int>("SoundSetError", code); }
+int KomLibrary::SoundDuration(const char* path) {
+  return library_.Call<int>("SoundDuration", path);
+}
 int KomLibrary::cdplay(int track) { return library_.Call<int>("cdplay", track); }
 int KomLibrary::cdstop() { return library_.Call<int>("cdstop"); }
 int KomLibrary::cdgettrackduration(int track) {

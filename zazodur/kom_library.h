@@ -30,6 +30,7 @@ class KomLibrary final : public KomApi {
   int AJog(int flag) override;
   int SoundGetError() override;
   int SoundSetError(int code) override;
+  int SoundDuration(const char* path) override;
   int cdplay(int track) override;
   int cdstop() override;
   int cdgettrackduration(int track) override;

@@ -9,6 +9,8 @@
 #include "platform/form_loop.h"
 #include "platform/places.h"
 #include "platform/presence_lock.h"
+#include "zazodur/encoder_controller.h"
+#include "zazodur/encoder_library.h"
 #include "zazodur/grab_controller.h"
 #include "zazodur/kom_library.h"
 #include "zazodur/test_panel.h"
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
                          {zazodur::MakeTempFileName(places.PrivateTempFolder(), 0),
                           places.StateFolder() + "/", places.ProgramFolder() + "/"});
   zazodur::GrabController grab(worker, zazodur::GrabController::SystemDevices());
+  zazodur::EncoderLibrary encoder(places.InstallFolder() + "/libzrtmp3enc.so");
+  zazodur::EncoderController encoderController(worker, encoder);
   worker.Start();
   loop.WatchTerminationSignals([&] {
     worker.Unload();

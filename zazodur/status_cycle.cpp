@@ -68,12 +68,13 @@ void Worker::DispatchCommand() {
     kom_.SoundSetPosition(0);
     kom_.SoundSetError(0);
   }
-  // The encode, write and copy jobs join this table with their own issue.
+  // The write and copy jobs join this table with their own issue.
   static constexpr JobWorker kJobWorkers[] = {
       {"play", &Worker::PlayJob},
       {"decode", &Worker::DecodeJob},
       {"grabwav", &Worker::GrabWavJob},
       {"grabmp3", &Worker::GrabMp3Job},
+      {"encode", &Worker::EncodeJob},
       {"stop", &Worker::StopCommand},
       {"end", &Worker::EndCommand},
       {"ende", &Worker::EndCommand},
@@ -157,6 +158,14 @@ void Worker::UpdateProgress() {
     state_.statusProgress = 0;
     kom_.SoundSetPosition(0);
   }
+}
+
+int Worker::BeginPairJob(const char* word) {
+  if (state_.statusWord == word) return -1;
+  state_.statusWord = word;
+  const int n = ResetJobCounters();
+  state_.pairCount = RoundDiv(n, 2);
+  return n;
 }
 
 int Worker::ResetJobCounters() {

@@ -76,6 +76,9 @@ class Worker {
   void ReportAndYield();
   void AktuellerStop();
   int ResetJobCounters();
+  // Begins a job of source and target pairs under word: its entry count, with the pair count
+  // and the progress set; -1 when a job of that word runs already.
+  int BeginPairJob(const char* word);
 
   // Devices.
   void CommandRouter(const std::string& device, const std::string& command,
@@ -90,6 +93,7 @@ class Worker {
   void DecodeFile(const std::string& source, const std::string& target, const std::string& word,
                   bool raiseJobProgress = false);
   void GrabJob(bool mp3);
+  void EncodeJob();
   // Reads track into BurnState::trackFile while StatusWord stays word; with mp3 the encoder
   // streams it into mp3Target. False when no read could start or the read failed.
   bool GrabToFile(int track, const std::string& word, bool mp3, const std::string& mp3Target,
@@ -138,5 +142,9 @@ void RaiseProgress(int& progress, int index, int count, int step);
 // The track number of a CD track name ("D:/Track03.cda" gives 3: the two characters before
 // ".cda", letter case counting; 0 when they are no number); nullopt without ".cda".
 std::optional<int> CdTrackNumber(const std::string& name);
+
+// Is path a WAV file of CD format (44.1 kHz, 16 bits, stereo)? Judged by its length against its
+// playing time; one whose time cannot be measured counts as CD format.
+bool IsCdFormatWav(KomApi& kom, const std::string& path);
 
 }  // namespace zazodur

@@ -22,6 +22,7 @@ class FakeKom final : public KomApi {
   int cdPositionPm = 0, cdPositionMs = 0, cdTrackSeconds = -1;
   // Decode mode: SoundPlay with a target creates it; each SoundSchritt adds decodeStep per mille.
   int decodeStep = 100;
+  int durationMs = 0;  // what SoundDuration answers for any file
   bool decoding = false;
   int decoded = 0;
   int schrittCalls = 0;
@@ -48,6 +49,7 @@ class FakeKom final : public KomApi {
   int AJog(int flag) override;
   int SoundGetError() override { return errorCell; }
   int SoundSetError(int code) override;
+  int SoundDuration(const char*) override { return durationMs; }
   int cdplay(int track) override;
   int cdstop() override;
   int cdgettrackduration(int track) override;

@@ -1,10 +1,11 @@
 // The real worker program against a channel of its own, with SDL's dummy audio: it plays
-// generated WAV and MP3 files, follows the channel variables, stops, ends and watches the main
+// generated WAV and MP3 files, encodes and decodes them, grabs disc images, follows the channel variables, stops, ends and watches the main
 // program's presence.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <lame/lame.h>
+#include <mpg123.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "commands/job_texts.h"
@@ -218,6 +220,8 @@ class WorkerProcessTest : public ::testing::Test {
     Kom().KomSetVar(kVarPitch, 44100);  // as the main program's player does at its start
     Kom().KomSetVar(kVarSeek, 0);
     Kom().KomSetVar(kVarJog, kJogOff);
+    for (const auto& entry : fs::directory_iterator(Root() + "/tmp"))
+      earlierTempFolders_.insert(entry.path().string());
   }
 
   // Waits for the status of job number with the word, then follows its progress to 1000.
@@ -233,9 +237,13 @@ class WorkerProcessTest : public ::testing::Test {
     return progress;
   }
 
+  // Folders of workers that earlier tests killed outright do not count.
   bool TempFoldersLeft() const {
-    return !fs::is_empty(Root() + "/tmp");
+    for (const auto& entry : fs::directory_iterator(Root() + "/tmp"))
+      if (!earlierTempFolders_.contains(entry.path().string())) return true;
+    return false;
   }
+  std::set<std::string> earlierTempFolders_;
 
   std::unique_ptr<platform::PresenceLock> mainProgram_;
 };
@@ -308,6 +316,7 @@ TEST_F(WorkerProcessTest, StopHaltsAndEndeEmptiesTheChannelAndEnds) {
   ASSERT_TRUE(TempFoldersLeft());
   // The worker's temporary files live in a folder of its own that nobody else may enter.
   for (const auto& folder : fs::directory_iterator(Root() + "/tmp")) {
+    if (earlierTempFolders_.contains(folder.path().string())) continue;
     EXPECT_TRUE(folder.is_directory()) << folder.path();
     EXPECT_EQ(folder.status().permissions() & fs::perms::all, fs::perms::owner_all) << folder.path();
   }
@@ -443,6 +452,57 @@ TEST_F(WorkerProcessTest, DigitalCdPlayPlaysATrackOfADiscImage) {
   job.AddFile(0, "D:/Track02.cda");
   PostJob(job.Close());
   ExpectRisingToTheEnd(PlayToTheEnd(5, 10000));
+}
+
+// The playing time of an MP3 file in ms as libmpg123 decodes it; -1 when it cannot.
+long Mp3LengthMs(const std::string& path) {
+  mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+  if (!mh) return -1;
+  long ms = -1, rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_open(mh, path.c_str()) == MPG123_OK && mpg123_scan(mh) == MPG123_OK &&
+      mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK && rate > 0) {
+    const off_t samples = mpg123_length(mh);
+    if (samples > 0) ms = static_cast<long>(samples * 1000 / rate);
+  }
+  mpg123_close(mh);
+  mpg123_delete(mh);
+  return ms;
+}
+
+void PostJobWithSpeed(int number, const char* command, const std::vector<std::string>& files) {
+  jobs::JobTextBuilder job(number);
+  job.Add("command", command);
+  job.Add("speed", "128");
+  for (size_t i = 0; i < files.size(); ++i) job.AddFile(static_cast<int>(i), files[i]);
+  PostJob(job.Close());
+}
+
+TEST_F(WorkerProcessTest, EncodeJobTurnsWavFilesIntoMp3FilesOfTheirLength) {
+  const std::string a = MakeWav("enc-a.wav", 2.0), b = MakeWav("enc-b.wav", 1.0);
+  const std::string aMp3 = Root() + "/media/enc-a.mp3", bMp3 = Root() + "/media/enc-b.mp3";
+  std::ofstream(bMp3) << "an older file";
+  WorkerProcess worker;
+  PostJobWithSpeed(6, "encode", {a, aMp3, b, bMp3});
+  std::vector<int> progress;
+  ASSERT_TRUE(WaitUntil([&] {
+    jobs::StatusRecord s = Status();
+    if (s.jobNumber == 6 && s.word == "encode" && (progress.empty() || progress.back() != s.progress))
+      progress.push_back(s.progress);
+    return s.jobNumber == 6 && s.word == "encode" && s.progress == 1000;
+  }, 15000)) << ReadSlot(kStatusSlot);
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+  EXPECT_NEAR(Mp3LengthMs(aMp3), 2000, 100);
+  EXPECT_NEAR(Mp3LengthMs(bMp3), 1000, 100);
+}
+
+TEST_F(WorkerProcessTest, GrabMp3JobStreamsATrackOfADiscImageIntoAnMp3) {
+  UseCdImage();
+  const std::string mp3 = Root() + "/media/g2.mp3";
+  WorkerProcess worker;
+  PostJobWithSpeed(7, "grabmp3", {"D:/Track02.cda", mp3});
+  ASSERT_TRUE(JobEnds(7, "grab", 15000)) << ReadSlot(kStatusSlot);
+  EXPECT_NEAR(Mp3LengthMs(mp3), 2000, 100);  // 150 sectors
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "zazodur/encode_form.h"
+
+#include "zazodur/worker.h"
+
+namespace zazodur {
+
+int EncodeForm::GetProgress() {
+  int progress = encoder_.GetProgress();
+  if (progress < 0) {
+    failed_ = true;
+    progress = 1000;
+  }
+  const bool ended = lastProgress_ != 1000 && progress == 1000;
+  lastProgress_ = progress;
+  if (ended) worker_.CommandRouter("encode", "fertig");
+  return progress;
+}
+
+void EncodeForm::StartFile(const std::string& source, const std::string& target, int kbps) {
+  lastProgress_ = 0;
+  failed_ = false;
+  encoder_.LoadEncoder();
+  encoder_.StartFile(source.c_str(), target.c_str(), kbps);
+}
+
+void EncodeForm::StartStream(const std::string& source, const std::string& target, int kbps) {
+  lastProgress_ = 0;
+  failed_ = false;
+  encoder_.LoadEncoder();
+  encoder_.StartStream(source.c_str(), target.c_str(), kbps);
+}
+
+void EncodeForm::StopFile() {
+  encoder_.StopStream();
+  encoder_.Stop();
+  encoder_.UnloadEncoder();
+}
+
+void EncodeForm::StopStream() { encoder_.StopStream(); }
+
+}  // namespace zazodur

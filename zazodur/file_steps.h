@@ -1,0 +1,36 @@
+// Small file steps of the device controllers: trimming a path text, looking for a file and
+// deleting one, where a missing file is no error.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zazodur {
+
+// text without leading and trailing blanks.
+inline std::string TrimBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+inline bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return !path.empty() && std::filesystem::exists(path, ignored);
+}
+
+inline void Delete(const std::string& path) {
+  std::error_code ignored;
+  if (!path.empty()) std::filesystem::remove(path, ignored);
+}
+
+// Deletes path even when it is marked read-only.
+inline void ClearAndDelete(const std::string& path) {
+  std::error_code ignored;
+  if (path.empty()) return;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace zazodur
