@@ -16,6 +16,9 @@ class ArchivTree : public ViewedControl {
  public:
   static std::unique_ptr<engine::Control> Create();
   static void Register(engine::ClassRegistry& registry);
+  // Engine: the own model and its list view (browsers/browser_handlers.h).
+  static bool OnEngine(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
 
   // The address of the item the user chose.
   std::string chosenItem;

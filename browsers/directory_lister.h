@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "browsers/viewed_control.h"
 #include "engine/class_registry.h"
@@ -14,6 +15,9 @@ class DirectoryLister : public ViewedControl {
  public:
   static std::unique_ptr<engine::Control> Create();
   static void Register(engine::ClassRegistry& registry);
+  // Engine: the own model and its list view (browsers/browser_handlers.h).
+  static bool OnEngine(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
 };
 
 }  // namespace browsers

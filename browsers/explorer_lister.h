@@ -4,16 +4,21 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
-#include "browsers/viewed_control.h"
+#include "browsers/music_lister.h"
 #include "engine/class_registry.h"
 
 namespace browsers {
 
-class ExplorerLister : public ViewedControl {
+class ExplorerLister : public MusicLister {
  public:
+  ExplorerLister() : MusicLister({"Passiv", "ExplorerLister"}) {}
   static std::unique_ptr<engine::Control> Create();
   static void Register(engine::ClassRegistry& registry);
+  // Engine: the own model and its list view (browsers/browser_handlers.h).
+  static bool OnEngine(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
 };
 
 }  // namespace browsers

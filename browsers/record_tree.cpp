@@ -1,10 +1,14 @@
 #include "browsers/record_tree.h"
 
+#include "browsers/browser_handlers.h"
+
 namespace browsers {
 namespace {
 
 // The handler tables, by attribute name and by event class.
-const AttributeTable kAttributeHandlers = {};
+const AttributeTable kAttributeHandlers = {
+    {"DragDrop", &OnDragDrop},
+};
 const EventTable kEventHandlers = {};
 
 }  // namespace

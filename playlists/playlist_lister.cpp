@@ -1,11 +1,96 @@
 #include "playlists/playlist_lister.h"
 
+#include "browsers/browser_handlers.h"
+#include "browsers/lister_keys.h"
+#include "playlists/playlist_folder_model.h"
+#include "ui/list_view.h"
+
 namespace playlists {
 namespace {
 
-// The handler tables, by attribute name and by event class.
-const browsers::AttributeTable kAttributeHandlers = {};
-const browsers::EventTable kEventHandlers = {};
+using browsers::ChooseRow;
+using browsers::OpenMenuAtChosenRow;
+using browsers::Redraw;
+using browsers::RowAbove;
+using browsers::RowBelow;
+using browsers::ScrollOneRow;
+using browsers::SendCommand;
+using browsers::kKeyDelete;
+using browsers::kKeyDown;
+using browsers::kKeyF2;
+using browsers::kKeyF5;
+using browsers::kKeyInsert;
+using browsers::kKeyMenu;
+using browsers::kKeyUp;
+
+// The handler tables, by attribute name and by event class. Command records pass by.
+const browsers::AttributeTable kAttributeHandlers = {
+    {"Visible", &PlaylistLister::OnVisible},
+    {"Engine", &PlaylistLister::OnEngine},
+    {"Fill", &PlaylistLister::OnFill},
+    {"DragDrop", &browsers::OnDragDropPlaylist},
+};
+const browsers::EventTable kEventHandlers = {
+    {base::EventClass::MouseDown, &PlaylistLister::OnMouseDown},
+    {base::EventClass::Drag, &browsers::OnDragLister},
+    {base::EventClass::Drop, &PlaylistLister::OnDrop},
+    {base::EventClass::KeyDown, &PlaylistLister::OnKeyDown},
+    {base::EventClass::Fokus, &browsers::OnFokus},
+};
+
+// The three listers that share the listing area, in the order Fill switches them.
+constexpr const char* kListerGroups[][2] = {
+    {"ExplorerLister", "ExplorerLister"},
+    {"ArchivLister", "ArchivLister"},
+    {"PlaylistLister", "PlaylistLister"},
+};
+
+PlaylistLister& Self(engine::Control& control) { return static_cast<PlaylistLister&>(control); }
+PlaylistFolderModel* Folders(PlaylistLister& self) {
+  return dynamic_cast<PlaylistFolderModel*>(self.model.get());
+}
+ui::ListView* View(PlaylistLister& self) { return dynamic_cast<ui::ListView*>(self.view); }
+
+// Each control of a lister group: the lister C_<suffix>, its view and its two scroll bars.
+void SetGroupVisible(engine::ControlEngine& engine, const char* type, const char* suffix,
+                     const char* value) {
+  std::string tail = suffix;
+  engine.Set(type, "C_" + tail, "Visible", value);
+  engine.Set("ListView", "LV_" + tail, "Visible", value);
+  engine.Set("Scroller", "SBV_" + tail, "Visible", value);
+  engine.Set("Scroller", "SBH_" + tail, "Visible", value);
+}
+
+// Down and Up: the neighbouring row alone chosen, then opened as a click would.
+void StepSelection(PlaylistLister& self, ui::ListView& view, int32_t keyCode) {
+  int32_t row = keyCode == kKeyDown ? RowBelow(*self.model, view) : RowAbove(*self.model, view);
+  if (row < 0) return;
+  ChooseRow(self, view, row);
+  self.OpenSelected();
+}
+
+// The keys that send a command, scroll or reload; true when the key was one of them.
+bool SimpleKey(PlaylistLister& self, ui::ListView& view, int32_t keyCode) {
+  switch (keyCode) {
+    case kKeyF5:
+      PlaylistLister::OnVisible(self, "Visible", "reload.0");
+      return true;
+    case kKeyInsert:
+      SendCommand(self, "AddToList", self.name);
+      return true;
+    case kKeyDelete:
+      SendCommand(self, "Delete", self.name);
+      return true;
+    case kKeyF2:
+      SendCommand(self, "Rename", self.name);
+      return true;
+    case kKeyMenu:
+      OpenMenuAtChosenRow(self, view);
+      return true;
+    default:
+      return ScrollOneRow(self, view, keyCode);
+  }
+}
 
 }  // namespace
 
@@ -15,6 +100,118 @@ std::unique_ptr<engine::Control> PlaylistLister::Create() {
 
 void PlaylistLister::Register(engine::ClassRegistry& registry) {
   registry.Register("PlaylistLister", &PlaylistLister::Create);
+}
+
+bool PlaylistLister::OnEngine(engine::Control& control, const std::string&,
+                              const std::string& value) {
+  return browsers::HandleEngine(control, value, [](engine::ControlEngine& engine) {
+    return std::make_unique<PlaylistFolderModel>(false, engine);
+  });
+}
+
+bool PlaylistLister::OnVisible(engine::Control& control, const std::string&,
+                               const std::string& value) {
+  PlaylistLister& self = Self(control);
+  if (value == "true") self.engine->Set(self.viewType, self.viewName, "Visible", "true");
+  if (value == "enable") self.engine->Set("Button", "B_MusicFiles", "State", "Playlist");
+  PlaylistFolderModel* folders = Folders(self);
+  ui::ListView* view = View(self);
+  if (value == "reload.0" && folders && view) {
+    folders->selection.Clear();
+    folders->Reload();
+    view->ScrollHome();
+    view->SetModel(folders);
+    Redraw(self);
+  }
+  return true;
+}
+
+bool PlaylistLister::OnFill(engine::Control& control, const std::string&,
+                            const std::string& folder) {
+  PlaylistLister& self = Self(control);
+  PlaylistFolderModel* folders = Folders(self);
+  ui::ListView* view = View(self);
+  if (!folders || !view) return true;
+  folders->selection.Clear();
+  folders->SetFolder(folder);
+  view->ScrollHome();
+  view->SetModel(folders);
+  for (const auto& [type, suffix] : kListerGroups) {
+    bool own = std::string(type) == "PlaylistLister";
+    SetGroupVisible(*self.engine, type, suffix, own ? "enable" : "disable");
+  }
+  Redraw(self);
+  return true;
+}
+
+void PlaylistLister::OpenSelected() {
+  PlaylistFolderModel* folders = Folders(*this);
+  ui::ListView* shown = View(*this);
+  if (!folders || !shown) return;
+  std::string action = shown->Get("Action");
+  if (action.empty()) {
+    std::string selected = shown->Get("Selected");
+    if (selected.empty()) return;
+    folders->SeekIndexText(selected);
+    shown->SetModel(folders);
+    Redraw(*this);
+    return;
+  }
+  folders->SeekIndexText(action);
+  std::string update = Get("Update");
+  if (!update.empty()) CallReference(update, folders->GetAttribute("Name"));
+  shown->SetModel(folders);
+  std::string path = folders->FullPathOf(action);
+  if (!path.empty()) engine->Set("PlaylistFileLister", "C_PlaylistFileLister", "Fill", path);
+  Redraw(*this);
+}
+
+bool PlaylistLister::OnMouseDown(engine::Control& control, base::event& record) {
+  PlaylistLister& self = Self(control);
+  auto& press = static_cast<base::mousedownevent&>(record);
+  ui::ListView* view = View(self);
+  if (!Folders(self) || !view || !view->HitTest(press.x, press.y)) return true;
+  view->Click(press);
+  self.Set("Status", "changed");
+  self.OpenSelected();
+  return true;
+}
+
+bool PlaylistLister::OnDrop(engine::Control& control, base::event& record) {
+  PlaylistLister& self = Self(control);
+  auto& drop = static_cast<base::dropevent&>(record);
+  ui::ListView* view = View(self);
+  if (!view || !view->HitTest(drop.x, drop.y)) return true;
+  if (drop.targetName == self.name || drop.moving) return true;
+  if (drop.targetType == "PlaylistFileLister") {
+    // Entries dragged out of the playlist leave it.
+    SendCommand(self, "Delete", "C_PlaylistFileLister");
+    return true;
+  }
+  drop.targetType = self.type;
+  drop.targetName = self.name;
+  drop.dropCommand = self.Get("DropCommand");
+  return true;
+}
+
+bool PlaylistLister::OnKeyDown(engine::Control& control, base::event& record) {
+  PlaylistLister& self = Self(control);
+  if (!self.enabled) return false;
+  auto& key = static_cast<base::keydownevent&>(record);
+  PlaylistFolderModel* folders = Folders(self);
+  ui::ListView* view = View(self);
+  if (!folders || !view) return true;
+  if (key.character == 1) {
+    folders->selection.ToggleAll();
+    view->Set("Selected", "0");
+    folders->SeekIndexText("0");
+    self.OpenSelected();
+    Redraw(self);
+  } else if (!SimpleKey(self, *view, key.keyCode) &&
+             (key.keyCode == kKeyDown || key.keyCode == kKeyUp)) {
+    StepSelection(self, *view, key.keyCode);
+  }
+  return true;
 }
 
 }  // namespace playlists

@@ -2,11 +2,12 @@
 // "Prog" stands for the program folder and "Wubo" for the fixed fallback.
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "browsers/archiv_tree.h"
 #include "browsers/archive_model.h"
 #include "browsers/tests/temp_folder.h"
+#include "engine/control.h"
 #include "engine/control_engine.h"
 #include "engine/options.h"
 
@@ -19,7 +20,9 @@ struct ArchiveFixture {
     static engine::ClassRegistry registry = [] {
       engine::ClassRegistry r;
       engine::Options::Register(r);
-      browsers::ArchivTree::Register(r);
+      // Only the tree's settings matter here: a bare control stands in for the tree, whose own
+      // Engine handler would build a second model over the program's real folders.
+      r.Register("ArchivTree", [] { return std::make_unique<engine::Control>(); });
       return r;
     }();
     return registry;
