@@ -120,15 +120,7 @@ void ArchivTreeModel::Fill(engine::AttributeNode& node, size_t position, bool cl
         item.SetAttribute("Icon", "BM_WAV");
       }
     }
-    item.SetAttribute("FullPath", entry.FullPath);
-    if (!isFile) item.SetAttribute("Browsable", "y");
-    if (folderMode_) {
-      item.SetAttribute("TreeNodeStatus", "Plus");
-      item.SetAttribute("TreeNodeIcon", icons_.plus);
-    }
-    item.SetAttribute("Status", "Closed");
-    item.SetAttribute("ShowStatus", "ShowClosed");
-    item.SetAttribute("Level", LevelOf(address));
+    FinishEntryItem(item, entry, address);
   }
   InsertRows(position, addresses);
 }

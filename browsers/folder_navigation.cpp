@@ -47,6 +47,19 @@ engine::AttributeNode& FolderModel::MakeEntryItem(engine::AttributeNode& node, s
   return item;
 }
 
+void FolderModel::FinishEntryItem(engine::AttributeNode& item, const DirectoryEntry& entry,
+                                  const std::string& address) const {
+  item.SetAttribute("FullPath", entry.FullPath);
+  if (entry.Kind != kKindFile) item.SetAttribute("Browsable", "y");
+  if (folderMode_) {
+    item.SetAttribute("TreeNodeStatus", "Plus");
+    item.SetAttribute("TreeNodeIcon", icons_.plus);
+  }
+  item.SetAttribute("Status", "Closed");
+  item.SetAttribute("ShowStatus", "ShowClosed");
+  item.SetAttribute("Level", LevelOf(address));
+}
+
 bool FolderModel::SetFolder(const std::string& path) {
   currentFolder_ = path;
   listing_.ListFolder(currentFolder_);

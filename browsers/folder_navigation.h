@@ -50,6 +50,10 @@ class FolderModel : public TreeModelBase {
   // (lower case) and Value set in that order; gives its address.
   static engine::AttributeNode& MakeEntryItem(engine::AttributeNode& node, size_t ordinal,
                                               const DirectoryEntry& entry, std::string& address);
+  // The attributes every entry item ends with: FullPath, Browsable (folders), the tree node
+  // (folder mode), Status, ShowStatus and Level, in that order.
+  void FinishEntryItem(engine::AttributeNode& item, const DirectoryEntry& entry,
+                       const std::string& address) const;
   // Lists the folder that a row being opened names into the listing.
   virtual void ListForExpand(const std::string& fullPath) { listing_.ListFolder(fullPath); }
 

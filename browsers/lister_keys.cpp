@@ -69,6 +69,17 @@ void ChooseRow(ViewedControl& lister, ui::ListView& view, int32_t row) {
   lister.model->Seek(row);
 }
 
+void ToggleAllRows(ui::ListView& view, TreeModelBase& model) {
+  model.selection.ToggleAll();
+  view.Set("Selected", "0");
+  model.SeekIndexText("0");
+}
+
+void ChooseFirstRow(ViewedControl& lister, ui::ListView& view) {
+  view.Set("Ystart", "0");
+  ChooseRow(lister, view, 0);
+}
+
 void OpenMenuAtChosenRow(ViewedControl& lister, ui::ListView& view) {
   const std::string selected = view.Get("Selected");
   if (selected.empty()) return;
@@ -81,6 +92,60 @@ void OpenMenuAtChosenRow(ViewedControl& lister, ui::ListView& view) {
   menu.x = engine::ParseLeadingInt(lister.model->GetAttribute("X"));
   menu.y = engine::ParseLeadingInt(lister.model->GetAttribute("Y"));
   engine::Control::OnMenu(lister, menu);
+}
+
+bool ListerCommandKey(ViewedControl& lister, ui::ListView& view, int32_t keyCode,
+                      engine::AttributeHandler onVisible, bool insertAdds) {
+  switch (keyCode) {
+    case kKeyF5:
+      onVisible(lister, "Visible", "reload.0");
+      return true;
+    case kKeyDelete:
+      SendCommand(lister, "Delete", lister.name);
+      return true;
+    case kKeyInsert:
+      if (!insertAdds) return false;
+      SendCommand(lister, "AddToList", lister.name);
+      return true;
+    case kKeyF2:
+      SendCommand(lister, "Rename", lister.name);
+      return true;
+    case kKeyMenu:
+      OpenMenuAtChosenRow(lister, view);
+      return true;
+    default:
+      return ScrollOneRow(lister, view, keyCode);
+  }
+}
+
+bool ClickView(ViewedControl& lister, ui::ListView* view, base::mousedownevent& press) {
+  if (view == nullptr || !view->HitTest(press.x, press.y)) return false;
+  view->Click(press);
+  lister.Set("Status", "changed");
+  return true;
+}
+
+void ShowRow(ViewedControl& lister, ui::ListView& view, TreeModelBase& model,
+             const std::string& row) {
+  if (row.empty()) return;
+  model.SeekIndexText(row);
+  view.SetModel(&model);
+  Redraw(lister);
+}
+
+void TakeForeignDrop(ViewedControl& lister, base::dropevent& drop) {
+  if (drop.targetName == lister.name || drop.moving) return;
+  if (drop.targetType == "PlaylistFileLister") {
+    SendCommand(lister, "Delete", "C_PlaylistFileLister");
+    return;
+  }
+  AddressDrop(lister, drop);
+}
+
+void AddressDrop(ViewedControl& lister, base::dropevent& drop) {
+  drop.targetType = lister.type;
+  drop.targetName = lister.name;
+  drop.dropCommand = lister.Get("DropCommand");
 }
 
 }  // namespace browsers

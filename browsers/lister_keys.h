@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "browsers/tree_model_ops.h"
 #include "browsers/viewed_control.h"
 #include "ui/list_view.h"
 
@@ -31,7 +32,26 @@ int32_t RowBelow(engine::TreeModel& model, ui::ListView& view);
 int32_t RowAbove(engine::TreeModel& model, ui::ListView& view);
 // The row alone selected, the view's Selected and the model's cursor on it.
 void ChooseRow(ViewedControl& lister, ui::ListView& view, int32_t row);
+// Control+A: every row's selection toggled, the view's Selected and the model's cursor on row 0.
+void ToggleAllRows(ui::ListView& view, TreeModelBase& model);
+// Home: the view scrolled to the top and the first row alone chosen.
+void ChooseFirstRow(ViewedControl& lister, ui::ListView& view);
 // The menu key: the own Menu at the chosen row, or an open pop-up asked to close.
 void OpenMenuAtChosenRow(ViewedControl& lister, ui::ListView& view);
+// F5 calls `onVisible` with "reload.0"; Delete, F2 and (with `insertAdds`) Insert send Delete,
+// Rename and AddToList for the lister; the menu key opens the menu; Page Up/Down scroll.
+// True when the key was one of them.
+bool ListerCommandKey(ViewedControl& lister, ui::ListView& view, int32_t keyCode,
+                      engine::AttributeHandler onVisible, bool insertAdds);
+// A press on the view: clicked, Status "changed"; false when there is no view or it missed.
+bool ClickView(ViewedControl& lister, ui::ListView* view, base::mousedownevent& press);
+// The row of that index text made the cursor and shown; nothing when the text is empty.
+void ShowRow(ViewedControl& lister, ui::ListView& view, TreeModelBase& model,
+             const std::string& row);
+// A drop whose drag began elsewhere: playlist entries dragged out are deleted from the
+// playlist, anything else is addressed to the lister. Own drags and moves pass by.
+void TakeForeignDrop(ViewedControl& lister, base::dropevent& drop);
+// The drop addressed to the lister with its DropCommand.
+void AddressDrop(ViewedControl& lister, base::dropevent& drop);
 
 }  // namespace browsers

@@ -91,9 +91,7 @@ bool MusicLister::OnMouseDown(engine::Control& control, base::event& record) {
   auto& press = static_cast<base::mousedownevent&>(record);
   FolderModel* folder = self.Folder();
   ui::ListView* view = self.View();
-  if (folder == nullptr || view == nullptr || !view->HitTest(press.x, press.y)) return true;
-  view->Click(press);
-  self.Set("Status", "changed");
+  if (folder == nullptr || !ClickView(self, view, press)) return true;
   engine::ControlEngine& engine = EngineOf(self);
   const std::string action = engine.Get(self.viewType, self.viewName, "Action");
   if (!action.empty()) {  // a double click on a row plays it
@@ -102,11 +100,7 @@ bool MusicLister::OnMouseDown(engine::Control& control, base::event& record) {
     self.UpdateSelection();
     return true;
   }
-  const std::string selected = engine.Get(self.viewType, self.viewName, "Selected");
-  if (selected.empty()) return true;
-  folder->SeekIndexText(selected);
-  view->SetModel(folder);
-  Redraw(self);
+  ShowRow(self, *view, *folder, engine.Get(self.viewType, self.viewName, "Selected"));
   return true;
 }
 
@@ -114,15 +108,7 @@ bool MusicLister::OnDrop(engine::Control& control, base::event& record) {
   MusicLister& self = Self(control);
   auto& drop = static_cast<base::dropevent&>(record);
   if (self.view == nullptr || !self.view->HitTest(drop.x, drop.y)) return true;
-  // Only releases of drags that began elsewhere are taken.
-  if (drop.targetName == self.name || drop.moving) return true;
-  if (drop.targetType == "PlaylistFileLister") {
-    SendCommand(self, "Delete", "C_PlaylistFileLister");
-    return true;
-  }
-  drop.targetType = self.type;
-  drop.targetName = self.name;
-  drop.dropCommand = self.Get("DropCommand");
+  TakeForeignDrop(self, drop);
   return true;
 }
 
@@ -147,25 +133,7 @@ void MusicLister::PressSpace(ui::ListView& shown, int32_t modifier) {
 
 // The keys that reload, send a command, open the menu or scroll; true when it was one of them.
 bool MusicLister::CommandKey(ui::ListView& shown, const base::keydownevent& key) {
-  switch (key.keyCode) {
-    case kKeyF5:
-      OnVisible(*this, "Visible", "reload.0");
-      return true;
-    case kKeyDelete:
-      SendCommand(*this, "Delete", name);
-      return true;
-    case kKeyInsert:
-      SendCommand(*this, "AddToList", name);
-      return true;
-    case kKeyF2:
-      SendCommand(*this, "Rename", name);
-      return true;
-    case kKeyMenu:
-      OpenMenuAtChosenRow(*this, shown);
-      return true;
-    default:
-      return ScrollOneRow(*this, shown, key.keyCode);
-  }
+  return ListerCommandKey(*this, shown, key.keyCode, &OnVisible, true);
 }
 
 bool MusicLister::OnKeyDown(engine::Control& control, base::event& record) {
@@ -176,14 +144,11 @@ bool MusicLister::OnKeyDown(engine::Control& control, base::event& record) {
   ui::ListView* view = self.View();
   if (folder == nullptr || view == nullptr) return true;
   if (key.character == 1) {  // Control+A
-    folder->selection.ToggleAll();
-    view->Set("Selected", "0");
-    folder->SeekIndexText("0");
+    ToggleAllRows(*view, *folder);
     self.UpdateSelection();
     Redraw(self);
   } else if (key.keyCode == kKeyHome) {
-    view->Set("Ystart", "0");
-    ChooseRow(self, *view, 0);
+    ChooseFirstRow(self, *view);
     self.UpdateSelection();
     Redraw(self);
   } else if (key.keyCode == kKeySpace) {

@@ -11,21 +11,18 @@
 namespace playlists {
 namespace {
 
+using browsers::AddressDrop;
 using browsers::ChooseRow;
-using browsers::OpenMenuAtChosenRow;
+using browsers::ClickView;
 using browsers::Redraw;
 using browsers::RowAbove;
 using browsers::RowBelow;
-using browsers::ScrollOneRow;
 using browsers::SendCommand;
+using browsers::ShowRow;
 using browsers::ViewInt;
-using browsers::kKeyDelete;
 using browsers::kKeyDown;
-using browsers::kKeyF2;
-using browsers::kKeyF5;
 using browsers::kKeyHome;
 using browsers::kKeyLeft;
-using browsers::kKeyMenu;
 using browsers::kKeyRight;
 using browsers::kKeySpace;
 using browsers::kKeyUp;
@@ -86,22 +83,8 @@ void PressSpace(PlaylistFileLister& self, ui::ListView& view, int32_t modifier) 
 
 // The keys that only scroll, send a command or reload; true when the key was one of them.
 bool SimpleKey(PlaylistFileLister& self, ui::ListView& view, const base::keydownevent& key) {
-  switch (key.keyCode) {
-    case kKeyF5:
-      PlaylistFileLister::OnVisible(self, "Visible", "reload.0");
-      return true;
-    case kKeyDelete:
-      SendCommand(self, "Delete", self.name);
-      return true;
-    case kKeyF2:
-      SendCommand(self, "Rename", self.name);
-      return true;
-    case kKeyMenu:
-      OpenMenuAtChosenRow(self, view);
-      return true;
-    default:
-      return ScrollOneRow(self, view, key.keyCode);
-  }
+  return browsers::ListerCommandKey(self, view, key.keyCode, &PlaylistFileLister::OnVisible,
+                                    false);
 }
 
 // Own entries dropped within the list: the first selected one moves into the gap at the point.
@@ -215,9 +198,7 @@ bool PlaylistFileLister::OnMouseDown(engine::Control& control, base::event& reco
   auto& press = static_cast<base::mousedownevent&>(record);
   PlaylistFilesModel* files = Files(self);
   ui::ListView* view = View(self);
-  if (!files || !view || !view->HitTest(press.x, press.y)) return true;
-  view->Click(press);
-  self.Set("Status", "changed");
+  if (!files || !ClickView(self, view, press)) return true;
   std::string action = view->Get("Action");
   if (!action.empty()) {
     files->SeekIndexText(action);
@@ -225,11 +206,7 @@ bool PlaylistFileLister::OnMouseDown(engine::Control& control, base::event& reco
     SendCommand(self, "PlaySong", "true");
     return true;
   }
-  std::string selected = view->Get("Selected");
-  if (selected.empty()) return true;
-  files->SeekIndexText(selected);
-  view->SetModel(files);
-  Redraw(self);
+  ShowRow(self, *view, *files, view->Get("Selected"));
   return true;
 }
 
@@ -243,10 +220,8 @@ bool PlaylistFileLister::OnDrop(engine::Control& control, base::event& record) {
     return true;
   }
   if (drop.moving) return true;  // the pointer is still moving over the list
-  drop.targetType = self.type;
-  drop.targetName = self.name;
   self.Set("InsertAt", std::to_string(view->RowAt(drop.x, drop.y, 1)));
-  drop.dropCommand = self.Get("DropCommand");
+  AddressDrop(self, drop);
   return true;
 }
 
@@ -262,14 +237,11 @@ bool PlaylistFileLister::OnKeyDown(engine::Control& control, base::event& record
     CurrentPlaylist::Shuffle();
     self.engine->Set(self.type, self.name, "Visible", "reload.0");
   } else if (key.character == 1) {
-    files->selection.ToggleAll();
-    view->Set("Selected", "0");
-    files->SeekIndexText("0");
+    browsers::ToggleAllRows(*view, *files);
     self.UpdateSelection();
     Redraw(self);
   } else if (key.keyCode == kKeyHome) {
-    view->Set("Ystart", "0");
-    ChooseRow(self, *view, 0);
+    browsers::ChooseFirstRow(self, *view);
     self.UpdateSelection();
     Redraw(self);
   } else if (key.keyCode == kKeySpace) {

@@ -87,15 +87,7 @@ void PlaylistFolderModel::Fill(engine::AttributeNode& node, size_t position, boo
       item.SetAttribute("Open", "y");
       item.SetAttribute("Typ", "Folder");
     }
-    item.SetAttribute("FullPath", entry.FullPath);
-    if (!isFile) item.SetAttribute("Browsable", "y");
-    if (folderMode_) {
-      item.SetAttribute("TreeNodeStatus", "Plus");
-      item.SetAttribute("TreeNodeIcon", icons_.plus);
-    }
-    item.SetAttribute("Status", "Closed");
-    item.SetAttribute("ShowStatus", "ShowClosed");
-    item.SetAttribute("Level", browsers::LevelOf(address));
+    FinishEntryItem(item, entry, address);
   }
   InsertRows(position, addresses);
 }

@@ -9,18 +9,11 @@ namespace playlists {
 namespace {
 
 using browsers::ChooseRow;
-using browsers::OpenMenuAtChosenRow;
+using browsers::ClickView;
 using browsers::Redraw;
 using browsers::RowAbove;
 using browsers::RowBelow;
-using browsers::ScrollOneRow;
-using browsers::SendCommand;
-using browsers::kKeyDelete;
 using browsers::kKeyDown;
-using browsers::kKeyF2;
-using browsers::kKeyF5;
-using browsers::kKeyInsert;
-using browsers::kKeyMenu;
 using browsers::kKeyUp;
 
 // The handler tables, by attribute name and by event class. Command records pass by.
@@ -71,25 +64,7 @@ void StepSelection(PlaylistLister& self, ui::ListView& view, int32_t keyCode) {
 
 // The keys that send a command, scroll or reload; true when the key was one of them.
 bool SimpleKey(PlaylistLister& self, ui::ListView& view, int32_t keyCode) {
-  switch (keyCode) {
-    case kKeyF5:
-      PlaylistLister::OnVisible(self, "Visible", "reload.0");
-      return true;
-    case kKeyInsert:
-      SendCommand(self, "AddToList", self.name);
-      return true;
-    case kKeyDelete:
-      SendCommand(self, "Delete", self.name);
-      return true;
-    case kKeyF2:
-      SendCommand(self, "Rename", self.name);
-      return true;
-    case kKeyMenu:
-      OpenMenuAtChosenRow(self, view);
-      return true;
-    default:
-      return ScrollOneRow(self, view, keyCode);
-  }
+  return browsers::ListerCommandKey(self, view, keyCode, &PlaylistLister::OnVisible, true);
 }
 
 }  // namespace
@@ -169,10 +144,7 @@ void PlaylistLister::OpenSelected() {
 bool PlaylistLister::OnMouseDown(engine::Control& control, base::event& record) {
   PlaylistLister& self = Self(control);
   auto& press = static_cast<base::mousedownevent&>(record);
-  ui::ListView* view = View(self);
-  if (!Folders(self) || !view || !view->HitTest(press.x, press.y)) return true;
-  view->Click(press);
-  self.Set("Status", "changed");
+  if (!Folders(self) || !ClickView(self, View(self), press)) return true;
   self.OpenSelected();
   return true;
 }
@@ -182,15 +154,7 @@ bool PlaylistLister::OnDrop(engine::Control& control, base::event& record) {
   auto& drop = static_cast<base::dropevent&>(record);
   ui::ListView* view = View(self);
   if (!view || !view->HitTest(drop.x, drop.y)) return true;
-  if (drop.targetName == self.name || drop.moving) return true;
-  if (drop.targetType == "PlaylistFileLister") {
-    // Entries dragged out of the playlist leave it.
-    SendCommand(self, "Delete", "C_PlaylistFileLister");
-    return true;
-  }
-  drop.targetType = self.type;
-  drop.targetName = self.name;
-  drop.dropCommand = self.Get("DropCommand");
+  browsers::TakeForeignDrop(self, drop);
   return true;
 }
 
@@ -202,9 +166,7 @@ bool PlaylistLister::OnKeyDown(engine::Control& control, base::event& record) {
   ui::ListView* view = View(self);
   if (!folders || !view) return true;
   if (key.character == 1) {
-    folders->selection.ToggleAll();
-    view->Set("Selected", "0");
-    folders->SeekIndexText("0");
+    browsers::ToggleAllRows(*view, *folders);
     self.OpenSelected();
     Redraw(self);
   } else if (!SimpleKey(self, *view, key.keyCode) &&
