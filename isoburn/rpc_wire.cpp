@@ -2,48 +2,18 @@
 
 #include <charconv>
 
+#include "platform/percent_escape.h"
+
 namespace isoburn {
 
 namespace {
 
 std::string EscapeText(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c > ' ' && c <= '~' && c != '%') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return platform::PercentEscape(text, platform::EscapeSet::AsciiOnly);
 }
 
 std::optional<std::string> UnescapeText(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '%') {
-      if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) > '~') return std::nullopt;
-      out.push_back(c);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  return out;
+  return platform::PercentUnescape(text, platform::EscapeSet::AsciiOnly);
 }
 
 std::vector<std::string_view> SplitTokens(std::string_view line) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "platform/percent_escape.h"
 #include "platform/places.h"
 #include "platform/presence_lock.h"
 #include "platform/text_file.h"
@@ -104,41 +105,11 @@ bool Remove(Node& root, std::string_view key, bool only_empty) {
 // --- the file: a header line, then "key :<path>" and "value <type> <hex|-> :<name>" lines ---
 
 std::string Escape(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c <= 0x20 || c == '%' || c == 0x7f) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return PercentEscape(text, EscapeSet::KeepNonAscii);
 }
 
 std::optional<std::string> Unescape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  return out;
+  return PercentUnescape(text, EscapeSet::KeepNonAscii);
 }
 
 std::string ToHex(std::string_view bytes) {
