@@ -18,6 +18,7 @@
 #include "engine/database_reader.h"
 #include "engine/fatal_exit.h"
 #include "engine/window_routing.h"
+#include "platform/fakes/scratch_folder.h"
 #include "platform/text_file.h"
 
 namespace enginetest {
@@ -164,30 +165,15 @@ class ThrowingExit {
 };
 
 // A fresh folder made current for the test's life; files are written into it.
-class ScratchFolder {
+class ScratchFolder : public platform::fakes::CurrentScratchFolder {
  public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/tg-engine-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchFolder() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
   void Write(const std::string& name, const std::string& bytes) const {
-    ASSERT_TRUE(platform::WriteFileAtomic(path_ + "/" + name, bytes));
+    ASSERT_TRUE(platform::WriteFileAtomic(Path() + "/" + name, bytes));
   }
   // Copies a fixture file into the folder under the given name.
   void CopyFixture(const std::string& fixture, const std::string& as) const {
-    std::filesystem::copy_file(std::string(TG_ENGINE_FIXTURES) + "/" + fixture, path_ + "/" + as);
+    std::filesystem::copy_file(std::string(TG_ENGINE_FIXTURES) + "/" + fixture, Path() + "/" + as);
   }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-  std::filesystem::path previous_;
 };
 
 // Parses text into the database with the given texts table.

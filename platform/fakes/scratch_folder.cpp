@@ -18,4 +18,13 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+CurrentScratchFolder::CurrentScratchFolder() : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(Path());
+}
+
+CurrentScratchFolder::~CurrentScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+}
+
 }  // namespace platform::fakes

@@ -21,4 +21,15 @@ class ScratchFolder {
   std::string path_;
 };
 
+// A scratch folder that is the current folder for its life (the program reads its data files
+// from the current folder); the previous current folder comes back when it goes.
+class CurrentScratchFolder : public ScratchFolder {
+ public:
+  CurrentScratchFolder();
+  ~CurrentScratchFolder();
+
+ private:
+  std::string previous_;
+};
+
 }  // namespace platform::fakes

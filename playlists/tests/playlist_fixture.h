@@ -15,29 +15,18 @@
 #include "engine/control_engine.h"
 #include "engine/database_reader.h"
 #include "engine/texte.h"
+#include "platform/fakes/scratch_folder.h"
 #include "platform/text_file.h"
 #include "playlists/current_playlist.h"
 
 namespace playlists::test {
 
-class ScratchFolder {
+class ScratchFolder : public platform::fakes::CurrentScratchFolder {
  public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/tg-playlists-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchFolder() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   // Writes bytes to a file of the folder (a relative name) and gives its full path.
   std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string path = path_ + "/" + name;
+    std::string path = Path() + "/" + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -46,14 +35,9 @@ class ScratchFolder {
   }
   // The bytes of a file of the folder; "<missing>" when it cannot be read.
   std::string Read(const std::string& name) const {
-    auto bytes = platform::ReadFile(path_ + "/" + name);
+    auto bytes = platform::ReadFile(Path() + "/" + name);
     return bytes ? *bytes : "<missing>";
   }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-  std::filesystem::path previous_;
 };
 
 // A name that can be read but not replaced: the temporary file beside it would need a name
