@@ -245,7 +245,7 @@ void TrackDropBar(FolderTree& tree, ui::HighlightBar& bar, const base::dropevent
   ui::WindowSurface* surface = tree.GetSurface();
   if (surface == nullptr || tree.view == nullptr) return;
   bar.Track(*surface, tree.view->x, drop.y, tree.view->width, rowHeight, top, bottom, offset,
-            255, alpha);
+            255, alpha, tree.view->y - 1);
   InvalidateView(tree, bar);
 }
 

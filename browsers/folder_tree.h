@@ -89,8 +89,8 @@ class FolderTree : public ViewedControl {
 
 // --- Drops on a tree ---
 
-// The drop bar moved to the row under the pointer (Track's bounds, offset, grey 255 and alpha)
-// and the view's area marked for redrawing.
+// The drop bar moved to the row under the pointer (Track's bounds, offset, grey 255 and alpha),
+// snapped to the view's own rows, and the view's area marked for redrawing.
 void TrackDropBar(FolderTree& tree, ui::HighlightBar& bar, const base::dropevent& drop,
                   int rowHeight, int top, int bottom, int offset, int alpha);
 // The drop bar hidden and the view's area marked for redrawing; false when it was not shown.
