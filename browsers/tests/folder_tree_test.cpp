@@ -222,6 +222,13 @@ TEST_F(TreeTest, TheExpanderOpensAndClosesAFolderInPlace) {
   EXPECT_EQ(Selection(tree), std::vector<int>{3});
 }
 
+TEST_F(TreeTest, ADoubleClickBelowTheRowsOfAnUntouchedTreeOpensNothing) {
+  FolderTree& tree = Archive();
+  Click(tree, 6, 60, true);
+  EXPECT_EQ(Names(tree), (Lines{"Alpha", "Beta", "Gamma", "Working"}));
+  EXPECT_TRUE(ProbeLog().empty());
+}
+
 TEST_F(TreeTest, OpeningInTheExplorerRefillsItsListerAndKeepsTheRow) {
   FolderTree& tree = Explorer();
   Click(tree, 1, 60);  // Beta chosen
