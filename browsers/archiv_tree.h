@@ -1,5 +1,5 @@
-// Reads: View, Window, Update, DropCommand, Menu, Menus.*, Folder.StartArchive.Text,
-// Folder.Working.Text; writes WorkingPath.
+// Reads: View, Window, Events (MouseDown KeyDown Drag Drop Fokus), Update, DropCommand, Menu, Menus.*, Folder.StartArchive.Text, Folder.Working.Text
+// Writes: WorkingPath
 //
 // The folders of the music archive as a tree (C_Archiv): choosing a folder lists its music in
 // C_ArchivLister; opening or closing a folder leaves the lister as it is. Things dragged over

@@ -1,4 +1,4 @@
-// Reads: View, Window, DropCommand, Mime.<type>.<subtype>, Mime.default.
+// Reads: View, Window, Events (MouseDown KeyDown Drag Drop), DropCommand, Mime.<type>.<subtype>, Mime.default
 //
 // The drives, folders and files of the computer as one flat list: a double click opens a drive
 // or folder in its place and runs a file through the control's Mime references (an audio file is

@@ -1,4 +1,4 @@
-// Reads: View, Window, Mime.<type>.<subtype>, Mime.default.
+// Reads: View, Window, Events (MouseDown), Mime.<type>.<subtype>, Mime.default
 //
 // The drives, folders and files of the computer as a list that a double click walks into: a
 // drive or folder opens in its place, a file runs through the control's Mime references (an

@@ -1,4 +1,4 @@
-// Reads: View, Window, Update, DropCommand, Menu, Menus.*.
+// Reads: View, Window, Events (MouseDown KeyDown Drag Drop Fokus Command), Update, DropCommand, Menu, Menus.*
 //
 // The computer's drives and folders as a tree (C_Explorer): choosing a drive or folder, or
 // opening and closing one, lists its music (a CD drive: its tracks) in C_ExplorerLister; a

@@ -1,5 +1,5 @@
-// Reads: View, Window, Update, Menu, Menus.*, Folder.Name.Text, Folder.Working.Text; writes
-// WorkingPath, CommandTarget, CommandTargetAddress.
+// Reads: View, Window, Events (MouseDown KeyDown Drag Drop Fokus Command), Update, Menu, Menus.*, Folder.Name.Text, Folder.Working.Text
+// Writes: WorkingPath, CommandTarget, CommandTargetAddress
 //
 // The folders of the playlist folder as a tree (C_Playlist): choosing a folder, or opening and
 // closing one, lists its playlists in C_PlaylistLister. Folders dragged onto another folder of
