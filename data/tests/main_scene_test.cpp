@@ -186,4 +186,46 @@ TEST_F(MainScene, MaximiseAndRestoreRelayTheControls) {
   EXPECT_EQ(Differences("play_up.bmp", 45, 502), 0);
 }
 
+TEST_F(MainScene, OpeningPrintsNoMissingPicture) {
+  // Every picture, strip and scroll part the scene's controls ask for is named and staged.
+  engine::TheEngine().Set("Szene", "S_Main", "Visible", "false");
+  engine::TheEngine().Teardown();
+  ::testing::internal::CaptureStdout();
+  engine::TheEngine().Load();
+  engine::TheEngine().Set("Szene", "S_Main", "Visible", "true");
+  Pump();
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("missing"), std::string::npos) << printed;
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+}
+
+TEST_F(MainScene, AButtonsQuickTipOpensTheTipScene) {
+  ui::NativeWindow* window = ui::NativeWindowOf(*engine::TheEngine().Find("W_MainScreen"));
+  ASSERT_NE(window, nullptr);
+  base::quicktipevent tip;
+  tip.x = 60;
+  tip.y = 518;
+  tip.show = 1;
+  window->Send(tip);
+  Pump();
+  EXPECT_EQ(Get("Szene", "S_QuickTip", "Status"), "open");
+  EXPECT_EQ(Get("TextOutput", "TO_QuickTip", "Text"), "Play");
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+}
+
+TEST_F(MainScene, TheArchivePageAndListerShowAtStart) {
+  EXPECT_EQ(Get("ButtonBar", "BBAR_Outlook", "Active"), "1");
+  EXPECT_EQ(Get("Button", "B_SelectArchive", "State"), "Aktiv");
+  EXPECT_EQ(Get("Button", "B_MusicFiles", "State"), "Archiv");
+  EXPECT_EQ(Differences("heading_archive.bmp", 227, 72), 0);
+  EXPECT_EQ(Differences("sel_archive_on.bmp", 9, 88), 0);
+  Click(60, 78);  // the computer page
+  EXPECT_EQ(Get("Button", "B_SelectComputer", "State"), "Aktiv");
+  EXPECT_EQ(Get("Button", "B_SelectArchive", "State"), "Passiv");
+  EXPECT_EQ(Differences("sel_computer_on.bmp", 9, 68), 0);
+  EXPECT_EQ(Differences("sel_archive.bmp", 9, 354), 0);  // stacked at the bar's foot
+  EXPECT_TRUE(engine::TheEngine().Find("C_Archiv")->enabled == false);
+  EXPECT_TRUE(engine::TheEngine().Find("C_Explorer")->enabled);
+}
+
 }  // namespace
