@@ -73,6 +73,20 @@ class PlayerCommand : public engine::Control {
   // One tick of the status poll; false when the play status has not changed since the last.
   bool PollStatus();
 
+  // --- Grab commands (grab_commands.cpp) and conversions (encode_commands.cpp) ---
+  static bool OnRecord(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnGrab(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  static bool OnGrabWav(engine::Control& control, const std::string& attribute,
+                        const std::string& value);
+  static bool OnGrabMp3(engine::Control& control, const std::string& attribute,
+                        const std::string& value);
+  static bool OnEncode(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnDecode(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+
   // --- Job progress dialog (job_progress.cpp) ---
   // Shows S_Progress for the job just posted and returns once it is over: the worker reported
   // it done or failed (9, 10, 11), Cancel, the worker went away (then a message says so), or the
