@@ -42,6 +42,12 @@ const std::map<std::string, engine::AttributeHandler> kAttributeHandlers = {
     {"Engine", &PlayerCommand::OnEngine},
     {"SwitchAnimation", &PlayerCommand::OnSwitchAnimation},
     {"Shutdown", &PlayerCommand::OnShutdown},
+    {"Record", &PlayerCommand::OnRecord},
+    {"Grab", &PlayerCommand::OnGrab},
+    {"GrabWav", &PlayerCommand::OnGrabWav},
+    {"GrabMp3", &PlayerCommand::OnGrabMp3},
+    {"Encode", &PlayerCommand::OnEncode},
+    {"Decode", &PlayerCommand::OnDecode},
 };
 // The status poll and the file drop arrive as command events of the window.
 const std::map<base::EventClass, engine::EventHandler> kEventHandlers = {

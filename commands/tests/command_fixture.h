@@ -64,7 +64,7 @@ inline bool OnKeyDown(engine::Control& control, base::event& record) {
 
 inline std::unique_ptr<engine::Control> CreateProbe() {
   auto probe = std::make_unique<engine::Control>();
-  for (const char* attribute : {"State", "Text", "StepTo", "Fill"})
+  for (const char* attribute : {"State", "Text", "StepTo", "Fill", "SetText"})
     probe->attributeHandlers[attribute] = &LogAttribute;
   probe->attributeHandlers["Engine"] = &engine::IgnoreAttribute;
   probe->attributeHandlers["Visible"] = &OnVisible;
@@ -80,7 +80,8 @@ inline const engine::ClassRegistry& Registry() {
     commands::PlayerCommand::Register(r);
     for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
                              "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister",
-                             "DragDrop"})
+                             "DragDrop", "Szene", "Bitmap", "Texte", "ArchivTree", "RecordTree",
+                             "ListView"})
       r.Register(type, &CreateProbe);
     return r;
   }();
