@@ -38,6 +38,8 @@ pid_t SpawnProcess(const SpawnRequest& request) {
   posix_spawnattr_setsigdefault(&attributes, &all);
   if (!request.workingFolder.empty())
     posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
+  if (request.standardOutput >= 0)
+    posix_spawn_file_actions_adddup2(&actions, request.standardOutput, STDOUT_FILENO);
 
   pid_t pid = -1;
   bool searchPath = request.program.find('/') == std::string::npos;
