@@ -15,7 +15,8 @@ struct SpawnRequest {
   int standardOutput = -1;        // a descriptor the child writes its output to; -1: ours
 };
 
-// The child's process id, or -1 when it could not be started. Thread-safe.
+// The child's process id, or -1 when it could not be started. The child gets descriptors 0-2
+// only, whatever else this process holds open. Thread-safe.
 pid_t SpawnProcess(const SpawnRequest& request);
 
 // Collects every child started here that has ended, without waiting. Thread-safe.
