@@ -146,7 +146,7 @@ void DrawText(Canvas& canvas, int x, int y, const std::string& text, Colour colo
 }
 
 // --- The calm dark look of the skin
-const Colour kPanel{28, 31, 38}, kWell{12, 13, 17}, kEdge{58, 64, 76}, kText{196, 202, 214};
+const Colour kPanel{26, 30, 36}, kWell{12, 13, 17}, kEdge{58, 64, 76}, kText{196, 202, 214};
 const Colour kKeyUp{44, 49, 60}, kKeyDown{226, 150, 62}, kKeyTextDown{24, 20, 16};
 
 // The panel of the small view in the main window: a sunken well around the 145 x 95 view.
@@ -197,6 +197,17 @@ void SliderStrip(const std::string& name, int frames) {
   Write(name, strip.BmpBytes());
 }
 
+// A level meter strip: one frame per step, lit from the left, warm at the loud end.
+void MeterStrip(const std::string& name, int width, int height, int frames) {
+  Canvas strip(width, height * frames, kWell);
+  for (int f = 0; f < frames; ++f)
+    for (int x = 0; x < width * f / (frames - 1); ++x)
+      for (int y = 0; y < height; ++y)
+        strip.Set(x, f * height + y, Ramp({{60, 200, 230}, {120, 220, 140}, {255, 170, 60}},
+                                          static_cast<double>(x) / width));
+  Write(name, strip.BmpBytes());
+}
+
 void SceneKeys() {
   for (char c : std::string("0123456789QWERSDFTUAJBI")) Key(std::string("key_") + c, std::string(1, c), 28);
   Key("key_full", "FULL SCREEN", 88);
@@ -221,5 +232,7 @@ int main(int argc, char** argv) {
   SliderStrip("anim_pace.bmp", 161);  // pace 0 to 1600 in steps of 10
   SliderStrip("anim_fade.bmp", 101);  // fade 0 to 100 percent
   SceneKeys();
+  MeterStrip("meter_view.bmp", 145, 5, 30);
+  MeterStrip("meter_level.bmp", 120, 4, 30);
   return failed ? 1 : 0;
 }
