@@ -10,9 +10,13 @@ namespace {
 constexpr size_t kCharacters = 128;
 constexpr size_t kKeys = static_cast<size_t>(Key::Other) + 1;
 
+// Bit 1: down now; bit 2: went down since the last read, so that a tap shorter than the
+// reader's period is still seen once.
+constexpr uint8_t kDown = 1, kTapped = 2;
+
 struct State {
-  std::array<std::atomic<bool>, kCharacters> characters{};
-  std::array<std::atomic<bool>, kKeys> keys{};
+  std::array<std::atomic<uint8_t>, kCharacters> characters{};
+  std::array<std::atomic<uint8_t>, kKeys> keys{};
   std::atomic<bool> control{false};
   std::atomic<uint32_t> buttons{0};
   std::mutex pointerMutex;
@@ -26,21 +30,30 @@ State& TheState() {
   return state;
 }
 
+void Note(std::atomic<uint8_t>& state, bool down) {
+  if (down)
+    state |= kDown | kTapped;
+  else
+    state &= static_cast<uint8_t>(~kDown);
+}
+
+bool Read(std::atomic<uint8_t>& state) { return state.fetch_and(kDown) != 0; }
+
 }  // namespace
 
 void NoteKeyDown(Key key, char character, bool down) {
   State& s = TheState();
   const auto c = static_cast<unsigned char>(character);
-  if (c > 0 && c < kCharacters) s.characters[c] = down;
-  if (key != Key::None && key != Key::Other) s.keys[static_cast<size_t>(key)] = down;
+  if (c > 0 && c < kCharacters) Note(s.characters[c], down);
+  if (key != Key::None && key != Key::Other) Note(s.keys[static_cast<size_t>(key)], down);
 }
 
 bool AsyncKeyDown(char character) {
   const auto c = static_cast<unsigned char>(character);
-  return c < kCharacters && TheState().characters[c];
+  return c < kCharacters && Read(TheState().characters[c]);
 }
 
-bool AsyncKeyDown(Key key) { return TheState().keys[static_cast<size_t>(key)]; }
+bool AsyncKeyDown(Key key) { return Read(TheState().keys[static_cast<size_t>(key)]); }
 
 void NoteControlHeld(bool held) { TheState().control = held; }
 bool AsyncControlHeld() { return TheState().control; }
@@ -69,8 +82,8 @@ PointerSurface AsyncPointer(WindowId& window, int& x, int& y) {
 
 void ResetAsyncKeys() {
   State& s = TheState();
-  for (auto& c : s.characters) c = false;
-  for (auto& k : s.keys) k = false;
+  for (auto& c : s.characters) c = 0;
+  for (auto& k : s.keys) k = 0;
   s.control = false;
   s.buttons = 0;
   NotePointer(PointerSurface::None, 0, 0, 0);

@@ -10,7 +10,8 @@
 namespace platform {
 
 // Keys are told apart by their letter or digit ('a' to 'z', '0' to '9'; keypad digits count as
-// digits) or, for the others, by Key.
+// digits) or, for the others, by Key. A key reads as down while it is held, and once more after
+// a tap that went down and up between two reads.
 void NoteKeyDown(Key key, char character, bool down);
 bool AsyncKeyDown(char character);
 bool AsyncKeyDown(Key key);

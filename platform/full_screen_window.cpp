@@ -74,9 +74,13 @@ void FullScreenWindow::Create() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_ || window_) return;
   }
-  SDL_Window* window = SDL_CreateWindow("Visualiser", SDL_WINDOWPOS_UNDEFINED,
-                                        SDL_WINDOWPOS_UNDEFINED, width_, height_,
-                                        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+  // Covers the screen even where no window manager acts on the full-screen request.
+  SDL_Rect screen{0, 0, width_, height_};
+  SDL_GetDisplayBounds(0, &screen);
+  SDL_Window* window = SDL_CreateWindow("Visualiser", screen.x, screen.y, screen.w, screen.h,
+                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
+                                            SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
+  if (window) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,

@@ -180,6 +180,9 @@ void ScenePanel() {
   for (auto [y, text] : labels) DrawText(panel, 356, y, text, kText);
   DrawText(panel, 16, 240, "PICTURES", kText);
   Write("anim_panel.bmp", panel.BmpBytes());
+  Canvas list(320, 20, kPanel);
+  list.FillRoundedRect(0, 0, 320, 20, 4, kWell);
+  Write("anim_piclist.bmp", list.BmpBytes());
 }
 
 // A slider strip: one 200 x 12 frame per step of the slider's range (so that a value put on the
