@@ -186,6 +186,8 @@ void Animation::SceneMode() {
   if (active) {
     StartThread();
     VisualiserActive = true;
+  } else {
+    ShowStillFrame();
   }
   switching = false;
 }
@@ -202,6 +204,14 @@ void Animation::MaskMode() {
     StartThread();
     VisualiserActive = true;
   }
+}
+
+void Animation::ShowStillFrame() {
+  AnimationRenderer& r = Renderer();
+  EffectContext& c = r.Context();
+  if (!WarpReady(c) || !r.targetWindow) return;
+  TheFrameOutput().Show(r.targetWindow, 0, 0, c.PixelAt(c.otherFrame, 0, 0), c.rowBytes,
+                        c.effectWidth, c.effectHeight, nullptr);
 }
 
 // --- Engine, mouse, resize
