@@ -42,7 +42,7 @@ long Busyness(Session& session, const Rect& area, int pairs) {
   long total = 0;
   Image before = session.screen().Capture(area);
   for (int i = 0; i < pairs; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     Image now = session.screen().Capture(area);
     for (size_t k = 0; k < now.rgb.size(); ++k) total += std::abs(int(now.rgb[k]) - int(before.rgb[k]));
     before = std::move(now);
@@ -123,11 +123,12 @@ long BusynessAt(double level) {
   auto window = session.WaitForMainWindow();
   if (!window) return -1;
   const Rect view = OnScreen(*window, kSmallView);
-  // Measured once the view has come up and the song has played on for a while since.
+  // Measured between the visualiser's opening phase (dimmed for its first two seconds) and the
+  // first automatic change of effect: 2.6 to 4.6 s after the view came up.
   WaitFor([&] { return Movement(session, view, Seconds(0.05)) > 0; }, Seconds(10));
   const double shown = session.WorkerAudio().Seconds();
-  WaitFor([&] { return session.WorkerAudio().Seconds() > shown + 1.5; }, Seconds(10));
-  return Busyness(session, view, 25);
+  WaitFor([&] { return session.WorkerAudio().Seconds() > shown + 2.6; }, Seconds(10));
+  return Busyness(session, view, 12);
 }
 
 TEST(VisualiserLevels, LoudMusicMakesABusierPictureThanSilence) {
