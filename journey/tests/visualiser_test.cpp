@@ -178,6 +178,12 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   EXPECT_TRUE(WaitFor([&] { return Movement(session, sceneView) > 100; }))
       << "the window view does not go on after full screen";
 
+  // Full screen also ends when another window takes the keyboard.
+  Click(*window, kFullScreen);
+  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser", Seconds(10))) << session.Output();
+  session.input().Focus(*window);
+  EXPECT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << "full screen kept the screen";
+
   // The sliders' values are kept in the options file when the program ends, and come back.
   Click(*window, kClose);
   ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
