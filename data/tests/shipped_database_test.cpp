@@ -128,9 +128,19 @@ TEST_F(ShippedDatabase, EveryFileItNamesIsStagedAndReadable) {
     ASSERT_FALSE(file.empty()) << name;
     auto data = ui::ReadBmpFile(Staged(file));
     ASSERT_TRUE(data.has_value()) << name << " " << file;
+    // A pattern is the whole picture, or a tile cut at the offset from inside it.
     if (!Get("Bitmap." + name + ".PatternX").empty()) {
-      EXPECT_EQ(std::to_string(data->width), Get("Bitmap." + name + ".PatternX")) << name;
-      EXPECT_EQ(std::to_string(data->height), Get("Bitmap." + name + ".PatternY")) << name;
+      int offsetX = std::atoi(Get("Bitmap." + name + ".OffsetX").c_str());
+      int offsetY = std::atoi(Get("Bitmap." + name + ".OffsetY").c_str());
+      int tileX = std::atoi(Get("Bitmap." + name + ".PatternX").c_str());
+      int tileY = std::atoi(Get("Bitmap." + name + ".PatternY").c_str());
+      if (offsetX == 0 && offsetY == 0) {
+        EXPECT_EQ(data->width, tileX) << name;
+        EXPECT_EQ(data->height, tileY) << name;
+      } else {
+        EXPECT_LE(offsetX + tileX, data->width) << name;
+        EXPECT_LE(offsetY + tileY, data->height) << name;
+      }
     }
   }
   for (const char* key : {"Startup.Bitmap", "Impressum.Bitmap"})
