@@ -3,6 +3,7 @@
 // legal in Linux names are never rewritten; only names the system creates are cleaned.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace browsers {
@@ -31,8 +32,10 @@ std::string CreateFolderPath(const std::string& path, unsigned maxComponent);
 // Refuses the empty path and the root. The outcome is not reported.
 void DeletePath(const std::string& path);
 // The path itself when nothing exists there, else base000.ext, base001.ext ... (the counter is
-// put before the last "." of the file name) until one names nothing.
-std::string UniqueFileName(const std::string& path);
+// put before the last "." of the file name) until one names nothing. `alsoTaken`, when given,
+// names further paths to pass over (targets already promised to a job).
+std::string UniqueFileName(const std::string& path,
+                           const std::function<bool(const std::string&)>& alsoTaken = nullptr);
 
 // "X:" or "X:/rest" of a drive letter whose volume has a mount point becomes that folder (and
 // rest); any other path comes back unchanged.
