@@ -180,11 +180,11 @@ class ShippedReferences : public ShippedDatabase {
     if (std::count(reference.begin(), reference.end(), '.') >= 2) return ExpectTyped(where, reference);
     ExpectNamed(where, reference.substr(0, reference.find('.')));
   }
-  // An assignment list item: "Name.Attribute.Value" for a control that lives by then, or
-  // "Type.Name.Attribute.Value", which makes it.
+  // A list item as the engine runs it: "Name.Attribute.Value" of a named control, or
+  // "Type.Name.Attribute.Value" when the first part names no control.
   void ExpectAssignment(const std::string& where, const std::string& item) {
-    std::string first = item.substr(0, item.find('.'));
-    if (registered.count(first) && !typeOf.count(first)) return ExpectTyped(where, item);
+    const std::string first = item.substr(0, item.find('.'));
+    if (!typeOf.count(first) && registered.count(first)) return ExpectTyped(where, item);
     ExpectNamed(where, first);
   }
   void ExpectNamed(const std::string& where, const std::string& name) {
@@ -233,9 +233,7 @@ TEST_F(ShippedReferences, EveryNameAndFileASectionGivesResolves) {
         const std::string list = ListOf(key);
         if (list == "Visible_Execute" || list.ends_with("Selector") || list.ends_with("Host"))
           ExpectTyped(where, value);
-        else if (list == "Post_Execute" || list == "Visible_Close")
-          ExpectNamed(where, value.substr(0, value.find('.')));
-        else if (list.starts_with("Functions") ||
+        else if (list == "Post_Execute" || list == "Visible_Close" || list.starts_with("Functions") ||
                  (list.starts_with("Commands.") && list.ends_with(".Function")))
           ExpectAssignment(where, value);
         else if (list.starts_with("Selection."))
