@@ -241,7 +241,7 @@ TEST_F(MainScene, MaximisingSharesTheSpaceAmongTheColumns) {
     const char* height;
   } expected[] = {
       {"ButtonBar", "BBAR_Outlook", "9", "68", "303", "554"},
-      {"ListView", "LV_Archiv", "9", "108", "289", "494"},
+      {"ListView", "LV_Archiv", "9", "120", "289", "482"},
       {"Scroller", "SBV_Archiv", "298", "108", "14", "494"},
       {"Splitter", "SPV_LEFT", "312", "68", "6", "656"},
       {"Button", "B_MusicFiles", "318", "72", "337", "22"},

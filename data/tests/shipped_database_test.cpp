@@ -306,6 +306,10 @@ TEST_F(ShippedReferences, TheMainWindowHoldsTheControlsTheProgramReaches) {
                            "PlaylistLister.C_PlaylistLister", "PlaylistFileLister.C_PlaylistFileLister",
                            "ButtonBar.BBAR_Outlook"})
     EXPECT_LT(at(list), at("DragDrop.DND_Wavorette")) << list;
+  // The trees' drop bar snaps to 17 (archive) and 15 (computer) pixel steps from the window's
+  // top, offset by 2: rows, which start one pixel into a view, fall there when Y is 1 past one.
+  EXPECT_EQ(std::atoi(Get("ListView.LV_Archiv.Y").c_str()) % 17, 1);
+  EXPECT_EQ(std::atoi(Get("ListView.LV_Explorer.Y").c_str()) % 15, 1);
   EXPECT_EQ(shown.front(), "Options.O_General");
   EXPECT_EQ(shown.back(), "PlayerCommand.PC_PlayerCommand");
 }
