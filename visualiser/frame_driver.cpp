@@ -69,6 +69,7 @@ void FrameDriver::Frame(const FrameEnvironment& env) {
   if (env.songPlaying || mode != kSmallView) Render(env);
   Automode(env);
   bool poll = Mouse(env);
+  if (!env.keysEnabled && env.input) ForgetKeys(*env.input);
   if (poll && !w.skipPoll && env.keysEnabled && env.input) {
     PollKeys(*env.input);
   } else {
@@ -214,6 +215,15 @@ void FrameDriver::PollKeys(AnimationInput& input) {
   f.paceUp = k.l.load(), f.fade = fade, f.fadeDown = k.o.load(), f.fadeUp = k.p.load();
   if (w.automode) k.a = f.automode = true;
   w.keyEventPending = true;
+}
+
+void FrameDriver::ForgetKeys(AnimationInput& input) {
+  // What is typed into a text field or a dialog is not the visualiser's: read and dropped, so
+  // that it does not act once the keys are the visualiser's again.
+  for (int k = 0; k < static_cast<int>(VisualKey::Count); ++k) {
+    const auto key = static_cast<VisualKey>(k);
+    Latch(latched_, key) = input.Down(key);
+  }
 }
 
 void FrameDriver::LoadScheme(const char* palette, const char* table) {
