@@ -226,14 +226,6 @@ void FrameDriver::ForgetKeys(AnimationInput& input) {
   }
 }
 
-void FrameDriver::LoadScheme(const char* palette, const char* table) {
-  EffectContext& c = r_.Context();
-  c.paletteFileName = palette;
-  c.colorTableFileName = table;
-  r_.Warp().LoadPalette(c);
-  r_.Warp().LoadColorTable(c);
-}
-
 void FrameDriver::ApplyKeys(const FrameEnvironment& env) {
   WarpEffect& w = r_.Warp();
   EffectContext& c = r_.Context();
@@ -263,9 +255,9 @@ void FrameDriver::ApplyKeys(const FrameEnvironment& env) {
     if (k.p && q < 100) w.fadeValue = FadeOf(q + 1);
   }
   if (k.a) w.automode = !w.automode;
-  if (k.s) LoadScheme("sunny.raw", "fab2.raw");
-  if (k.d) LoadScheme("fab1.raw", "fab3.raw");
-  if (k.f) LoadScheme("twilite.raw", "fab4.raw");
+  if (k.s) r_.LoadColorScheme("sunny.raw", "fab2.raw");
+  if (k.d) r_.LoadColorScheme("fab1.raw", "fab3.raw");
+  if (k.f) r_.LoadColorScheme("twilite.raw", "fab4.raw");
   if (k.b && w.pictureCount > 1) w.nextPictureRequest = true, r_.pictureCountdown = 2;
   if (k.j) w.firstPictureRequest = true, r_.pictureCountdown = 2;
   if (mode != kWindowView) {

@@ -59,7 +59,6 @@ class FrameDriver {
   bool ViewPoint(const FrameEnvironment& env, int& x, int& y) const;
   void ApplyKeys(const FrameEnvironment& env);
   void ForgetKeys(AnimationInput& input);
-  void LoadScheme(const char* palette, const char* table);
   void RequestPictures();
   void LoadPictureEntry(int index);
   void KeepWarpMap();

@@ -329,6 +329,11 @@ TEST_F(AnimationControl, AStateChangeTogglesTheOnOffOptionToTheCurrentState) {
   w().keyEventPending = true;
   Timer();
   EXPECT_EQ(Option("Stereoscope"), "Off");
+  TheAnimationRenderer().LoadColorScheme("twilite.raw", "fab4.raw");
+  w().changes.colorScheme = true;
+  w().keyEventPending = true;
+  Timer();
+  EXPECT_EQ(Option("Color"), "F");
 }
 
 TEST_F(AnimationControl, StopAndPauseGiveTheScreenBackFromFullScreen) {
