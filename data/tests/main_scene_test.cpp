@@ -144,46 +144,46 @@ TEST_F(MainScene, OpensTheSkinnedMainWindow) {
   EXPECT_FALSE(backend->Window(main)->shape.empty());
   EXPECT_EQ(Get("Szene", "S_Main", "Status"), "open");
   EXPECT_EQ(ui::PictureWindowHandle, 0u);  // the start-up picture closed with the scene
-  EXPECT_EQ(Differences("play_up.bmp", 72, 486), 0);
-  EXPECT_EQ(Differences("close_up.bmp", 714, 22), 0);
+  EXPECT_EQ(Differences("play_up.bmp", 45, 502), 0);
+  EXPECT_EQ(Differences("close_up.bmp", 718, 8), 0);
   EXPECT_EQ(Differences("logo.bmp", 0, 1), 0);
 }
 
 TEST_F(MainScene, ButtonsRollOverPressAndCallThePlayerCommand) {
-  Mouse(platform::BackendInput::Kind::MouseMove, 90, 500);
+  Mouse(platform::BackendInput::Kind::MouseMove, 60, 518);
   EXPECT_EQ(Get("Button", "B_Play", "State"), "RollOver");
-  EXPECT_EQ(Differences("play_over.bmp", 72, 486), 0);
-  Click(90, 500);
+  EXPECT_EQ(Differences("play_over.bmp", 45, 502), 0);
+  Click(60, 518);
   EXPECT_EQ(PlayerCalls(), (std::vector<std::string>{"PlaySong=true"}));
   EXPECT_EQ(Get("Button", "B_Play", "State"), "Passiv");
-  Click(140, 500);
-  Click(40, 500);
-  Click(190, 500);
+  Click(96, 518);
+  Click(24, 518);
+  Click(132, 518);
   EXPECT_EQ(PlayerCalls(), (std::vector<std::string>{"PlaySong=true", "Stop=true",
                                                       "PrevSong=true", "NextSong=true"}));
-  Click(250, 500);  // the loop switch lights and stays lit
+  Click(168, 518);  // the loop switch lights and stays lit
   EXPECT_EQ(Get("Button", "B_Loop", "State"), "Aktiv");
-  EXPECT_EQ(Differences("loop_down.bmp", 232, 486), 0);
-  Click(250, 500);
+  EXPECT_EQ(Differences("loop_down.bmp", 153, 502), 0);
+  Click(168, 518);
   EXPECT_EQ(Get("Button", "B_Loop", "State"), "Passiv");
 }
 
 TEST_F(MainScene, MaximiseAndRestoreRelayTheControls) {
-  Click(694, 34);
+  Click(702, 20);
   EXPECT_EQ(backend->Window(main)->area, (platform::Area{0, 0, 1024, 768}));
-  EXPECT_EQ(Get("Button", "B_Close", "X"), "988");
-  EXPECT_EQ(Get("Button", "B_Play", "Y"), "714");
+  EXPECT_EQ(Get("Button", "B_Close", "X"), "992");
+  EXPECT_EQ(Get("Button", "B_Play", "Y"), "730");
   EXPECT_EQ(Get("Bitmap", "BM_Panel", "Width"), "1024");
-  EXPECT_EQ(Get("Bitmap", "BM_Panel", "Height"), "632");
-  EXPECT_EQ(Get("Bitmap", "BM_Transport", "Y"), "700");
-  EXPECT_EQ(Differences("play_up.bmp", 72, 714), 0);
-  EXPECT_EQ(Differences("close_up.bmp", 988, 22), 0);
-  Click(968, 34);
+  EXPECT_EQ(Get("Bitmap", "BM_Panel", "Height"), "656");
+  EXPECT_EQ(Get("Bitmap", "BM_Transport", "Y"), "724");
+  EXPECT_EQ(Differences("play_up.bmp", 45, 730), 0);
+  EXPECT_EQ(Differences("close_up.bmp", 992, 8), 0);
+  Click(976, 20);
   EXPECT_EQ(backend->Window(main)->area, (platform::Area{137, 114, 750, 540}));
-  EXPECT_EQ(Get("Button", "B_Close", "X"), "714");
-  EXPECT_EQ(Get("Button", "B_Play", "Y"), "486");
+  EXPECT_EQ(Get("Button", "B_Close", "X"), "718");
+  EXPECT_EQ(Get("Button", "B_Play", "Y"), "502");
   EXPECT_EQ(Get("Bitmap", "BM_Back", "Width"), "750");
-  EXPECT_EQ(Differences("play_up.bmp", 72, 486), 0);
+  EXPECT_EQ(Differences("play_up.bmp", 45, 502), 0);
 }
 
 }  // namespace
