@@ -79,7 +79,8 @@ inline const engine::ClassRegistry& Registry() {
     engine::ClassRegistry r;
     commands::PlayerCommand::Register(r);
     for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
-                             "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister"})
+                             "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister",
+                             "DragDrop"})
       r.Register(type, &CreateProbe);
     return r;
   }();
