@@ -1,0 +1,86 @@
+// The playlist page: the playlist folder listed, a .m3u opened into the playlist file lister
+// with its capacity bar, and songs dragged from the archive lister into it at the drop place.
+#include <fstream>
+#include <sstream>
+
+#include "journey/tests/main_window.h"
+
+namespace journey::main_window {
+namespace {
+
+// The playlist tree's first row: the working folder "New" inside the playlist folder.
+constexpr Point kWorkingFolder = Row(60, kPlaylistTreeTop, 0);
+
+class PlaylistPage : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    a = Song("a440.wav", {440, 30});
+    b = Song("b660.wav", {660, 60});
+    fs::create_directories(playlists / "New");
+    std::ofstream(playlists / "New" / "mix.m3u", std::ios::binary) << b << "\r\n" << a << "\r\n";
+  }
+  // Opens the playlist page, its working folder, and "mix.m3u" into the file lister.
+  void OpenMix() {
+    session.input().Click(At(kPlaylistPage));
+    Settle();
+    const Image lister = Shot(kLister);
+    session.input().Click(At(kWorkingFolder));
+    ASSERT_TRUE(Changes(kLister, lister)) << "the playlist folder was not listed";
+    Settle();
+    const Image files = Shot(kFileLister);
+    session.input().DoubleClick(At(ListerRow(0)));
+    ASSERT_TRUE(Changes(kFileLister, files)) << "the playlist did not open";
+    Settle();
+  }
+  // The current list as the program keeps it in the user folder.
+  std::vector<std::string> WorkingList() {
+    std::ifstream in(session.UserFolder() / "temp.m3u", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] != '#') lines.push_back(line);
+    }
+    return lines;
+  }
+  std::string a, b;
+};
+
+TEST_F(PlaylistPage, OpeningAPlaylistFillsTheFileListerAndItsCapacityBar) {
+  Open();
+  const Image bar = Shot(kTimeList), name = Shot(kPlaylistName);
+  OpenMix();
+  for (int row = 0; row < 2; ++row) EXPECT_GT(Drawn(Rect{kFileLister.x, kFileLister.y + row * kRowHeight, 200, kRowHeight}), 20);
+  EXPECT_EQ(Drawn(Rect{kFileLister.x, kFileLister.y + 2 * kRowHeight, 200, kRowHeight}), 0);
+  EXPECT_TRUE(Changes(kTimeList, bar, 10)) << "the capacity bar shows no total";
+  EXPECT_TRUE(Changes(kPlaylistName, name, 10)) << "the playlist's name is not shown";
+  EXPECT_EQ(WorkingList(), (std::vector<std::string>{b, a}));
+
+  // A double click in the file lister plays that entry.
+  session.input().DoubleClick(At(FileListerRow(1)));
+  EXPECT_TRUE(Hears(440)) << Heard();
+}
+
+TEST_F(PlaylistPage, ASongDraggedFromTheArchiveListerJoinsAtTheDropPlace) {
+  fs::create_directories(archive / "Album");
+  const std::string d = (archive / "Album" / "d550.wav").string();
+  ASSERT_TRUE(WriteToneWav(d, {550, 10}));
+  Open();
+  OpenMix();
+  // Back on the archive page, the folder "Album" (the tree's first row) fills the lister.
+  session.input().Click(At(kArchivePage));
+  Settle();
+  const Image lister = Shot(kLister);
+  session.input().Click(At(Row(60, kArchiveTreeTop, 0)));
+  ASSERT_TRUE(Changes(kLister, lister)) << "the album was not listed";
+  Settle();
+  const Image files = Shot(kFileLister);
+  // d550.wav dropped on the list's second row goes before it.
+  session.input().Drag(At(ListerRow(0)), At(FileListerRow(1)), kNone, 20);
+  EXPECT_TRUE(Changes(kFileLister, files)) << "the list did not change";
+  EXPECT_TRUE(WaitFor([&] { return WorkingList().size() == 3; })) << WorkingList().size();
+  EXPECT_EQ(WorkingList(), (std::vector<std::string>{b, d, a}));
+}
+
+}  // namespace
+}  // namespace journey::main_window
