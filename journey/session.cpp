@@ -104,7 +104,8 @@ Session::Session(SessionOptions options) : options_(options) {
     fs::create_directories(folder);
   fs::permissions(RuntimeFolder(), fs::perms::owner_all, fs::perm_options::replace);
   if (!options_.without_user_dirs) {
-    std::ofstream(ConfigFolder() / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    const std::string music = options_.music_folder.empty() ? "$HOME/Music" : options_.music_folder;
+    std::ofstream(ConfigFolder() / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"" << music << "\"\n";
   }
   program_folder_ = TG_STAGE_DIR;
   if (options_.read_only_stage) {

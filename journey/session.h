@@ -43,6 +43,8 @@ struct SessionOptions {
   bool read_only_stage = false;
   // Leaves user-dirs.dirs out, so the music folder is the plain ~/Music default.
   bool without_user_dirs = false;
+  // A music folder of the caller's (kept after the session) instead of ~/Music.
+  std::string music_folder;
 };
 
 class Session {
@@ -59,7 +61,9 @@ class Session {
   // The scratch folders of this journey.
   const fs::path& Root() const { return root_; }
   fs::path Home() const { return root_ / "home"; }
-  fs::path MusicFolder() const { return Home() / "Music"; }
+  fs::path MusicFolder() const {
+    return options_.music_folder.empty() ? Home() / "Music" : fs::path(options_.music_folder);
+  }
   fs::path DataHome() const { return root_ / "data"; }              // XDG_DATA_HOME
   fs::path UserFolder() const { return DataHome() / "tunegarden"; }   // the program's own files
   fs::path ConfigFolder() const { return root_ / "config"; }         // XDG_CONFIG_HOME
