@@ -20,7 +20,8 @@ class PlaylistPage : public MainWindow {
     fs::create_directories(playlists / "New");
     std::ofstream(playlists / "New" / "mix.m3u", std::ios::binary) << b << "\r\n" << a << "\r\n";
   }
-  // Opens the playlist page, its working folder, and "mix.m3u" into the file lister.
+  // Opens the playlist page, its working folder, and its first playlist ("mix.m3u") into the
+  // file lister.
   void OpenMix() {
     session.input().Click(At(kPlaylistPage));
     Settle();
@@ -59,6 +60,33 @@ TEST_F(PlaylistPage, OpeningAPlaylistFillsTheFileListerAndItsCapacityBar) {
   // A double click in the file lister plays that entry.
   session.input().DoubleClick(At(FileListerRow(1)));
   EXPECT_TRUE(Hears(440)) << Heard();
+}
+
+// Pixels of the capacity bar drawn in red (the total no longer fits on a CD) and in the
+// colour of a total that fits (blue).
+int RedPixels(const Image& bar) {
+  int red = 0;
+  for (size_t i = 0; i + 2 < bar.rgb.size(); i += 3) red += bar.rgb[i] > 150 && bar.rgb[i + 1] < 90 && bar.rgb[i + 2] < 90;
+  return red;
+}
+
+TEST_F(PlaylistPage, ATotalLongerThanACdShowsInTheWarningColour) {
+  // 1,700 entries of a one-second song count three seconds each: 85 minutes, over 80.
+  const std::string short_song = Song("short.wav", {440, 1});
+  {
+    std::ofstream long_list(playlists / "New" / "long.m3u", std::ios::binary);
+    for (int i = 0; i < 1700; ++i) long_list << short_song << "\r\n";
+  }
+  Open();
+  OpenMix();  // "long" sorts before "mix": the first row opened is the long list
+  const Image bar = Shot(kTimeList);
+  EXPECT_GT(RedPixels(bar), 10) << "85 minutes do not show as too long";
+  // The short list fits: no red.
+  const Image long_bar = bar;
+  session.input().DoubleClick(At(ListerRow(1)));
+  ASSERT_TRUE(Changes(kTimeList, long_bar, 10));
+  Settle();
+  EXPECT_EQ(RedPixels(Shot(kTimeList)), 0);
 }
 
 TEST_F(PlaylistPage, ASongDraggedFromTheArchiveListerJoinsAtTheDropPlace) {
