@@ -5,9 +5,9 @@
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
 #include "engine/shared_values.h"
+#include "platform/places.h"
 #include "ui/wait_cursor.h"
 #include "ui/window.h"
-#include "platform/places.h"
 
 namespace ui {
 
