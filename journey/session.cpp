@@ -295,6 +295,18 @@ bool Session::AnswerMessageBox(const std::string& title, const std::string& key,
   }, timeout);
 }
 
+int Session::StagedNumber(const std::string& control, const std::string& attribute) const {
+  std::ifstream database(program_folder_ / "zrtdb.txt");
+  const std::string key = "." + attribute + " = ";
+  bool inside = false;
+  for (std::string line; std::getline(database, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("(", 0) == 0) inside = line == "(" + control;
+    if (inside && line.rfind(key, 0) == 0) return std::atoi(line.c_str() + key.size());
+  }
+  return -1;
+}
+
 Image Session::SaveScreenshot(const Rect& area, const std::string& path) {
   Image shot = screen_->Capture(area);
   fs::create_directories(fs::path(path).parent_path());

@@ -111,6 +111,10 @@ class Session {
   bool AnswerMessageBox(const std::string& title, const std::string& key = "Return",
                         Seconds timeout = Seconds(10));
 
+  // A number the staged database gives a control ("LV_Archiv", "Y"), so that journeys follow
+  // the skin's layout; -1 when the section or attribute is missing.
+  int StagedNumber(const std::string& control, const std::string& attribute) const;
+
   // Saves a screenshot of an area (PNG) under `path`; gives the image.
   Image SaveScreenshot(const Rect& area, const std::string& path);
 

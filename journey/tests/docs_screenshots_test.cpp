@@ -37,12 +37,12 @@ TEST_F(DocsScreenshots, ArchiveExplorerAndPlaylistPages) {
 
   session.input().Click(At(kComputerPage));
   Settle();
-  session.input().Click(At({60, kExplorerTreeTop + 15 + 7}));  // the CD image's drive
+  session.input().Click(At(Row(60, explorerTreeTop, 1, kExplorerRowHeight)));  // the CD image's drive
   const Image explorer_page = Save("explorer-page");
 
   session.input().Click(At(kPlaylistPage));
   Settle();
-  session.input().Click(At(Row(60, kPlaylistTreeTop, 0)));
+  session.input().Click(At(Row(60, playlistTreeTop, 0)));
   Settle();
   session.input().DoubleClick(At(ListerRow(0)));
   const Image playlist_page = Save("playlist-page");

@@ -5,10 +5,6 @@
 namespace journey::main_window {
 namespace {
 
-// The explorer tree's rows are 15 pixels high: "(C:)" first, the CD image's drive next.
-constexpr int kExplorerRow = 15;
-constexpr Point kCdDrive{60, kExplorerTreeTop + kExplorerRow + kExplorerRow / 2};
-
 class ExplorerPage : public MainWindow {
  protected:
   void SetUp() override {
@@ -17,23 +13,25 @@ class ExplorerPage : public MainWindow {
     ASSERT_FALSE(cue.empty());
     session.SetCdImages({cue});
   }
+  // The explorer tree's rows: "(C:)" first, the CD image's drive next.
+  Point CdDrive() const { return Row(60, explorerTreeTop, 1, kExplorerRowHeight); }
   std::string cue;
 };
 
 TEST_F(ExplorerPage, ShowsTheDrivesAndTheImagesTracksAndADoubleClickPlaysATrack) {
   Song("a440.wav", {440, 5});
   Open();
-  const Rect tree{9, kExplorerTreeTop, 198, 3 * kExplorerRow};
+  const Rect tree{9, explorerTreeTop, 198, 3 * kExplorerRowHeight};
   const Image archive_tree = Shot(tree);
   session.input().Click(At(kComputerPage));
   ASSERT_TRUE(Changes(tree, archive_tree)) << "the explorer page did not open";
   Settle();
   // Two drives: the root file system and the CD image; nothing in a third row.
-  EXPECT_GT(Drawn({30, kExplorerTreeTop, 100, kExplorerRow}), 20);
-  EXPECT_GT(Drawn({30, kExplorerTreeTop + kExplorerRow, 100, kExplorerRow}), 20);
+  EXPECT_GT(Drawn({30, explorerTreeTop, 100, kExplorerRowHeight}), 20);
+  EXPECT_GT(Drawn({30, explorerTreeTop + kExplorerRowHeight, 100, kExplorerRowHeight}), 20);
 
   const Image lister = Shot(kLister);
-  session.input().Click(At(kCdDrive));
+  session.input().Click(At(CdDrive()));
   ASSERT_TRUE(Changes(kLister, lister)) << "the drive's tracks did not show";
   Settle();
   for (int row = 0; row < 2; ++row) EXPECT_GT(Drawn(ListerRowArea(row)), 20) << "track " << row + 1;

@@ -29,11 +29,13 @@ constexpr Point kBack{25, 518}, kPlay{61, 518}, kStop{97, 518}, kForward{133, 51
 constexpr Point kHelp{646, 20};
 // The button bar's page selectors.
 constexpr Point kComputerPage{60, 77}, kArchivePage{60, 97}, kPlaylistPage{60, 383};
-// The row of each tree when its page is open.
-constexpr int kArchiveTreeTop = 108, kExplorerTreeTop = 88, kPlaylistTreeTop = 128;
+// The explorer tree's rows are 15 pixels high (a smaller font).
+constexpr int kExplorerRowHeight = 15;
 
 // Centre of row `row` of a list whose rows start at `top`, at x.
-constexpr Point Row(int x, int top, int row) { return {x, top + row * kRowHeight + kRowHeight / 2}; }
+constexpr Point Row(int x, int top, int row, int height = kRowHeight) {
+  return {x, top + row * height + height / 2};
+}
 inline Point ListerRow(int row) { return Row(290, kLister.y, row); }
 inline Point FileListerRow(int row) { return Row(560, kFileLister.y, row); }
 // The strip of a lister row (inside the view's scroll bar).
@@ -47,6 +49,13 @@ class MainWindow : public ::testing::Test {
     playlists = session.MusicFolder() / "Playlists";
     fs::create_directories(archive);
     fs::create_directories(playlists);
+    // Where each tree's rows begin when its page is open, as the staged skin places it.
+    archiveTreeTop = session.StagedNumber("LV_Archiv", "Y") + 1;
+    explorerTreeTop = session.StagedNumber("LV_Explorer", "Y") + 1;
+    playlistTreeTop = session.StagedNumber("LV_Playlist", "Y") + 1;
+    ASSERT_GT(archiveTreeTop, 0);
+    ASSERT_GT(explorerTreeTop, 0);
+    ASSERT_GT(playlistTreeTop, 0);
   }
 
   // Starts the program and waits until its window has painted and stopped changing.
@@ -93,6 +102,7 @@ class MainWindow : public ::testing::Test {
   Session session;
   TopWindow window;
   fs::path archive, playlists;
+  int archiveTreeTop = -1, explorerTreeTop = -1, playlistTreeTop = -1;
 };
 
 }  // namespace journey::main_window

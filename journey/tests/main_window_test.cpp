@@ -57,7 +57,7 @@ TEST_F(MainWindow, OpeningAFolderInTheArchiveTreeFillsTheLister) {
   const Image lister = Shot(kLister);
 
   // "Album" is the tree's first row (folders sort before "New").
-  session.input().Click(At(Row(60, kArchiveTreeTop, 0)));
+  session.input().Click(At(Row(60, archiveTreeTop, 0)));
   EXPECT_TRUE(Changes(kLister, lister)) << "the lister did not change";
   Settle();
   session.input().DoubleClick(At(ListerRow(0)));

@@ -8,9 +8,6 @@
 namespace journey::main_window {
 namespace {
 
-// The playlist tree's first row: the working folder "New" inside the playlist folder.
-constexpr Point kWorkingFolder = Row(60, kPlaylistTreeTop, 0);
-
 class PlaylistPage : public MainWindow {
  protected:
   void SetUp() override {
@@ -26,7 +23,8 @@ class PlaylistPage : public MainWindow {
     session.input().Click(At(kPlaylistPage));
     Settle();
     const Image lister = Shot(kLister);
-    session.input().Click(At(kWorkingFolder));
+    // The playlist tree's first row: the working folder "New" inside the playlist folder.
+    session.input().Click(At(Row(60, playlistTreeTop, 0)));
     ASSERT_TRUE(Changes(kLister, lister)) << "the playlist folder was not listed";
     Settle();
     const Image files = Shot(kFileLister);
@@ -99,7 +97,7 @@ TEST_F(PlaylistPage, ASongDraggedFromTheArchiveListerJoinsAtTheDropPlace) {
   session.input().Click(At(kArchivePage));
   Settle();
   const Image lister = Shot(kLister);
-  session.input().Click(At(Row(60, kArchiveTreeTop, 0)));
+  session.input().Click(At(Row(60, archiveTreeTop, 0)));
   ASSERT_TRUE(Changes(kLister, lister)) << "the album was not listed";
   Settle();
   const Image files = Shot(kFileLister);
