@@ -18,7 +18,6 @@ namespace {
 using namespace journey;
 
 constexpr Rect kLister{227, 96, 230, 384};   // the listing area, window-relative
-constexpr Point kFirstTreeRow{60, 116};      // "Big" in the archive tree
 
 int Make(const fs::path& music, int files) {
   const fs::path big = music / "Archive" / "Big";
@@ -39,9 +38,11 @@ int Run(const fs::path& music, bool open) {
   const Rect lister{window->area.x + kLister.x, window->area.y + kLister.y, kLister.width, kLister.height};
   session.screen().WaitForStill(window->area, Seconds(0.25), Seconds(30));
   if (!open) return 0;
+  // "Big", the archive tree's first row, where the staged skin puts it.
+  const Point big{60, session.StagedNumber("LV_Archiv", "Y") + 1 + 8};
   const Image before = session.screen().Capture(lister);
   const auto start = std::chrono::steady_clock::now();
-  session.input().Click(window->At(kFirstTreeRow));
+  session.input().Click(window->At(big));
   if (!session.screen().WaitForChange(lister, before, 200, Seconds(60))) return 4;
   const double painted = Seconds(std::chrono::steady_clock::now() - start).count();
   session.screen().WaitForStill(lister, Seconds(0.1), Seconds(60));
