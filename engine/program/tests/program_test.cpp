@@ -5,16 +5,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -156,6 +160,37 @@ TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
   Process alone = Start({"/music/x.mp3"}, "alone");  // the first is gone: this one runs
   EXPECT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s));
   EXPECT_EQ(alone.Terminate(), 0);
+}
+
+// A first instance that takes no connection (stopped here, its backlog full) must not hold the
+// second for good: it gives up, says so and ends with a failure code.
+TEST_F(Installation, ASecondInstanceGivesUpOnAFirstThatDoesNotAnswer) {
+  Process first = Start({}, "first");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s)) << first.Output();
+  ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  std::vector<int> waiting;
+  for (int i = 0; i < 64; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    waiting.push_back(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) break;
+  }
+  // Headless, so the box is only written out and waits for nobody.
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  ::unsetenv("DISPLAY");
+  auto started = std::chrono::steady_clock::now();
+  Process second = Start({"/music/x.mp3"}, "second");
+  int code = second.Wait(20s);
+  auto took = std::chrono::steady_clock::now() - started;
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+  for (int fd : waiting) ::close(fd);
+  ::kill(first.pid, SIGCONT);
+  EXPECT_EQ(code, 1) << second.Output();
+  EXPECT_LT(took, 10s);
+  EXPECT_NE(second.Output().find("does not answer"), std::string::npos) << second.Output();
+  EXPECT_EQ(first.Terminate(), 0);
 }
 
 TEST_F(Installation, TheWorkerIsStartedRestartedWhenItDiesAndToldToEndAtExit) {
