@@ -14,9 +14,9 @@ namespace journey {
 namespace {
 
 // Places in the main window (window-relative).
-constexpr Rect kSmallView{42, 372, 145, 90};  // the view without the meter rows under it
-constexpr Point kStop{140, 506};
-constexpr Point kClose{726, 34};
+constexpr Rect kSmallView{42, 397, 145, 90};  // the view without the meter rows under it
+constexpr Point kStop{97, 518};
+constexpr Point kClose{730, 20};
 // Places in the visualiser's scene, which lies at 9, 68 of the main window.
 constexpr Rect kSceneView{25, 84, 320, 200};
 constexpr Rect kPaceSlider{409, 90, 200, 12};
