@@ -343,7 +343,7 @@ TEST(BrowserTypeTables, EachTypeBindsTheCommonHandlersItShares) {
       {"ExplorerTree", ExplorerTree::Create(), true, &OnDragDrop, &OnDragTree, &OnFokus},
       {"DirectoryLister", DirectoryLister::Create(), true, &OnDragDrop, nullptr, nullptr},
       {"DirectoryTree", DirectoryTree::Create(), true, nullptr, nullptr, nullptr},
-      {"RecordTree", RecordTree::Create(), false, &OnDragDrop, nullptr, nullptr},
+      {"RecordTree", RecordTree::Create(), true, &OnDragDrop, nullptr, nullptr},
   };
   auto attribute = [](engine::Control& c, const char* key) -> engine::AttributeHandler {
     auto found = c.attributeHandlers.find(key);
