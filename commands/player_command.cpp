@@ -22,6 +22,7 @@ namespace {
 // The command table, by attribute name. The commands of grabbing, encoding, burning, copying,
 // file operations, playlists and pictures join it as they are built.
 const std::map<std::string, engine::AttributeHandler> kAttributeHandlers = {
+    {"AddToList", &PlayerCommand::OnAddToList},
     {"Play", &PlayerCommand::OnPlay},
     {"PlayList", &PlayerCommand::OnPlayList},
     {"PlaySingle", &PlayerCommand::OnPlaySingle},
@@ -47,6 +48,18 @@ const std::map<std::string, engine::AttributeHandler> kAttributeHandlers = {
     {"GrabMp3", &PlayerCommand::OnGrabMp3},
     {"Encode", &PlayerCommand::OnEncode},
     {"Decode", &PlayerCommand::OnDecode},
+    // File operations and the playlist and archive-folder commands.
+    {"Delete", &PlayerCommand::OnDelete},
+    {"Copy", &PlayerCommand::OnCopy},
+    {"Move", &PlayerCommand::OnMove},
+    {"Rename", &PlayerCommand::OnRename},
+    {"NewFolder", &PlayerCommand::OnNewFolder},
+    {"NewSubFolder", &PlayerCommand::OnNewSubFolder},
+    {"NewPlaylist", &PlayerCommand::OnNewPlaylist},
+    {"ResetPlaylist", &PlayerCommand::OnResetPlaylist},
+    {"SavePlaylist", &PlayerCommand::OnSavePlaylist},
+    {"CheckSavePlaylist", &PlayerCommand::OnCheckSavePlaylist},
+    {"SetArchiv", &PlayerCommand::OnSetArchiv},
 };
 // The status poll and the file drop arrive as command events of the window.
 const std::map<base::EventClass, engine::EventHandler> kEventHandlers = {

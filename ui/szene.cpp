@@ -5,28 +5,12 @@
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
 #include "engine/shared_values.h"
+#include "ui/wait_cursor.h"
 #include "ui/window.h"
 
 namespace ui {
 
 namespace {
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
- public:
-  WaitCursor() {
-    if (auto* system = platform::WindowSystem::Current()) {
-      previous_ = system->OverrideCursor();
-      system->SetOverrideCursor(platform::CursorShape::Of(platform::CursorShape::System::Wait));
-    }
-  }
-  ~WaitCursor() {
-    if (auto* system = platform::WindowSystem::Current()) system->SetOverrideCursor(previous_);
-  }
-
- private:
-  std::shared_ptr<platform::CursorShape> previous_;
-};
 
 Window* WindowOf(engine::Control& scene) {
   engine::Control* window = scene.GetWindow();

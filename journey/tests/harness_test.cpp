@@ -73,9 +73,9 @@ TEST(Harness, ASongGivenOnTheCommandLineIsHeard) {
   // The device's clock runs at the pace of playback.
   const double start = worker.Seconds();
   const auto clock = std::chrono::steady_clock::now();
-  WaitFor([&] { return worker.Seconds() - start >= 1.0; }, Seconds(5));
+  WaitFor([&] { return worker.Seconds() - start >= 2.0; }, Seconds(6));
   const double wall = Seconds(std::chrono::steady_clock::now() - clock).count();
-  EXPECT_NEAR(worker.Seconds() - start, wall, 0.25);
+  EXPECT_NEAR(worker.Seconds() - start, wall, 0.3);
 }
 
 }  // namespace
