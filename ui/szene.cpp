@@ -5,6 +5,7 @@
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
 #include "engine/shared_values.h"
+#include "platform/places.h"
 #include "ui/wait_cursor.h"
 #include "ui/window.h"
 
@@ -56,7 +57,7 @@ void Szene::OpenFirst() {
   if (!extra.empty()) {
     // A broken file is ignored; a missing one is a fatal data error, as for every database file.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(extra, error))
+    if (!std::filesystem::is_regular_file(platform::DataFile(extra), error))
       engine::FatalMessage("database error", "cannot load file " + extra);
     engine->LoadFile(extra);
     Set("LoadDatabase", "");
