@@ -32,6 +32,12 @@ Point TrackBox(int n) { return {9 + 18 + 24, 68 + 46 + 8 + 17 * n}; }
 // The progress dialog: 340 x 130, centred in the 750 x 540 main window.
 constexpr Rect kDialog{205, 205, 340, 130};
 constexpr Point kCancel{205 + 232 + 48, 205 + 92 + 14};
+// The archive tree's "New" folder, the archive lister's rows and the menu's entries below the
+// point of the right-click.
+constexpr Point kNewFolderRow{57, 116};
+constexpr int kFirstListerRow = 105, kListerPitch = 17;
+constexpr int kMenuEncode = 34, kMenuDecode = 51;
+constexpr Rect kListerArea{232, 97, 236, 360};
 
 constexpr int kSectorBytes = 2352;
 
@@ -133,6 +139,24 @@ class GrabJourney : public ::testing::Test {
     EXPECT_TRUE(RunTool({"lame", "--quiet", "--decode", mp3.string(), wav.string()}));
     return WavData(wav);
   }
+  // Rows of the archive lister that show a name: runs of pixel rows holding light text.
+  int ListerRows() {
+    const Image shot = session.screen().Capture(
+        {window.area.x + kListerArea.x, window.area.y + kListerArea.y, kListerArea.width,
+         kListerArea.height});
+    int rows = 0;
+    bool inRow = false;
+    for (int y = 0; y < shot.height; ++y) {
+      bool text = false;
+      for (int x = 20; x < shot.width && !text; ++x) {
+        const uint32_t c = shot.Rgb(x, y);
+        text = ((c >> 16) & 0xFF) > 170 && ((c >> 8) & 0xFF) > 170 && (c & 0xFF) > 170;
+      }
+      if (text && !inRow) ++rows;
+      inRow = text;
+    }
+    return rows;
+  }
   pid_t WorkerPid() {
     for (const auto& entry : fs::directory_iterator("/proc")) {
       const std::string name = entry.path().filename().string();
@@ -154,6 +178,9 @@ class GrabJourney : public ::testing::Test {
 
 TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
   Open({{440, 4}, {550, 3}, {660, 5}});
+  session.input().Click(window.At(kNewFolderRow));  // the archive's working folder, empty
+  session.screen().WaitForStill(window.area);
+  EXPECT_EQ(ListerRows(), 0);
   OpenRecordScene();
   const Image before = session.screen().Capture(window.area);
   session.input().Click(window.At(TrackBox(2)));
@@ -176,6 +203,7 @@ TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
     EXPECT_LE(std::labs(frames - expected), 1152) << frames << " vs " << expected;
     EXPECT_NEAR(DominantFrequency(LeftChannel(pcm)), disc.tones[n - 1].hz, 5);
   }
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 2; })) << "the lister shows " << ListerRows();
 
   // The other format: WAV, byte for byte the image's samples.
   OpenRecordScene();
@@ -188,8 +216,7 @@ TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
   ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
   EXPECT_FALSE(fs::exists(Archive() / "Track01.wav"));
   EXPECT_TRUE(WavData(Archive() / "Track02.wav") == disc.TrackBytes(2));
-  session.screen().WaitForStill(window.area);
-  session.SaveScreenshot(window.area, (session.Root() / "after_grab.png").string());
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << "the lister shows " << ListerRows();
 }
 
 TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
@@ -215,7 +242,7 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
 }
 
 TEST_F(GrabJourney, AWorkerThatDiesMidJobEndsTheDialogWithAMessageAndIsStartedAgain) {
-  Open({{440, 300}});
+  Open({{440, 300}, {550, 2}});
   OpenRecordScene();
   session.input().Click(window.At(kStart));
   ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
@@ -229,6 +256,37 @@ TEST_F(GrabJourney, AWorkerThatDiesMidJobEndsTheDialogWithAMessageAndIsStartedAg
     const pid_t again = WorkerPid();
     return again > 0 && again != worker;
   }, Seconds(15))) << "no new worker";
+}
+
+TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
+  Open({{440, 2}, {550, 2}});
+  fs::create_directories(Archive());
+  ASSERT_TRUE(WriteToneWav((Archive() / "a.wav").string(), {330, 3}));
+  ASSERT_TRUE(WriteToneMp3((Archive() / "b.mp3").string(), {770, 3}));
+  session.input().Click(window.At(kNewFolderRow));
+  ASSERT_TRUE(WaitFor([&] { return ListerRows() == 2; })) << ListerRows();
+
+  session.input().RightClick(window.At(300, kFirstListerRow));
+  session.screen().WaitForStill(session.screen().Bounds());
+  session.input().Click(window.At(340, kFirstListerRow + kMenuEncode));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "a.mp3"); }, Seconds(20))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(20)));
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << ListerRows();
+  const std::string encoded = DecodedMp3(Archive() / "a.mp3");
+  EXPECT_LE(std::labs(long(encoded.size() / 4) - 3 * 44100), 1152);
+  EXPECT_NEAR(DominantFrequency(LeftChannel(encoded)), 330, 5);
+
+  // b.mp3 is now the lister's third row (a.mp3, a.wav, b.mp3).
+  session.input().RightClick(window.At(300, kFirstListerRow + 2 * kListerPitch));
+  session.screen().WaitForStill(session.screen().Bounds());
+  session.input().Click(window.At(340, kFirstListerRow + 2 * kListerPitch + kMenuDecode));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "b.wav"); }, Seconds(20))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(20)));
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 4; })) << ListerRows();
+  const std::string decoded = WavData(Archive() / "b.wav");
+  // lame's own MP3 carries its encoder delay and padding: within two frames.
+  EXPECT_LE(std::labs(long(decoded.size() / 4) - 3 * 44100), 2 * 1152);
+  EXPECT_NEAR(DominantFrequency(LeftChannel(decoded)), 770, 5);
 }
 
 }  // namespace
