@@ -80,7 +80,8 @@ void ProgressDialog() {
     bar.Blit(frame, 0, k * height);
   }
   SaveBmp("progress_bar.bmp", bar);
-  Canvas label(8, 20, kPanel);
+  // The labels' tile matches the panel under them, so the texts sit on the panel itself.
+  Canvas label(8, 20, Mix(kPanel, kFace, 0.5));
   SaveBmp("progress_label.bmp", label);
   TextButton("progress_cancel", 96, 28, "Cancel");
 }

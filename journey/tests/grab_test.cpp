@@ -226,6 +226,11 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   session.input().Click(window.At(kStart));
   ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(20)));
+  // The bar moves while the worker grabs.
+  const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
+  EXPECT_TRUE(WaitFor([&] {
+    return PixelsOfColour(session.screen().Capture(bar), {0, 0, 316, 14}, 0x5CC2B5, 6) > 20;
+  }, Seconds(20))) << "the progress bar did not move";
   session.input().Click(window.At(kCancel));
   ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)))
       << "the dialog stayed after Cancel";
