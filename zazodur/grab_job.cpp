@@ -49,6 +49,9 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
   while (state_.statusWord == word && !device.grabFailed) {
     RaiseProgress(burn.progress, burn.step, burn.stepCount, device.grabProgress);
     RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, device.grabProgress);
+    // The last track is read before its MP3 is written; a report of 1000 then would end the main
+    // program's dialog, and a quit after it would stop the encoder and lose that MP3.
+    if (encoderProgress < 1000 && state_.workerProgress >= 1000) state_.workerProgress = 999;
     if (mp3 && !streamStarted && device.grabProgress >= 2) {
       streamStarted = true;
       CommandRouter("encode", "init");

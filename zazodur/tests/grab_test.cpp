@@ -239,6 +239,29 @@ TEST_F(GrabTest, GrabMp3StreamsTheTemporaryFileIntoTheEncoder) {
   EXPECT_EQ(Status().progress, 1000);
 }
 
+TEST_F(GrabTest, TheJobReportsItsEndOnlyOnceTheLastMp3IsWritten) {
+  Drives({{150}});
+  int callsSinceStop = 0;
+  bool stopped = false;
+  std::vector<int> reportedWhileEncoding;
+  worker_->devices().encode = [&](const DeviceCommand& c) {
+    if (c.command == "stream") stopped = false, callsSinceStop = 0;
+  };
+  worker_->devices().stopEncoderStream = [&] { stopped = true; };
+  // Each track's encoder needs a dozen more polls after its read has ended.
+  worker_->devices().encoderProgress = [&] {
+    if (stopped && ++callsSinceStop > 12) return 1000;
+    reportedWhileEncoding.push_back(Status().progress);
+    return 500;
+  };
+  Post(Job(11, {{"command", "grabmp3"}, {"speed", "128"}, {"file000", "D:/Track01.cda"},
+                {"file001", folder_ + "/1.mp3"}}));
+  Ticks(1);
+  ASSERT_FALSE(reportedWhileEncoding.empty());
+  for (int progress : reportedWhileEncoding) EXPECT_LT(progress, 1000);
+  EXPECT_EQ(Status().progress, 1000);
+}
+
 TEST_F(GrabTest, AReadFailingUnderTheStreamStopsTheEncoderAndReportsIt) {
   Drives({{150}, {75}});
   std::vector<std::string> encoder;
