@@ -60,6 +60,9 @@ const std::map<std::string, engine::AttributeHandler> kAttributeHandlers = {
     {"SavePlaylist", &PlayerCommand::OnSavePlaylist},
     {"CheckSavePlaylist", &PlayerCommand::OnCheckSavePlaylist},
     {"SetArchiv", &PlayerCommand::OnSetArchiv},
+    {"AddPicture", &PlayerCommand::OnAddPicture},
+    {"ResetPicture", &PlayerCommand::OnResetPicture},
+    {"ShowPictureList", &PlayerCommand::OnShowPictureList},
 };
 // The status poll and the file drop arrive as command events of the window.
 const std::map<base::EventClass, engine::EventHandler> kEventHandlers = {

@@ -71,6 +71,7 @@ void ControlEngine::EnableSynchronisedControls() {
 bool ControlEngine::LoadFile(const std::string& fileName) {
   if (fileName.empty()) return false;
   std::error_code error;
+  // Found as every data file is: the user's copy first, then the program's.
   if (!std::filesystem::is_regular_file(platform::DataFile(fileName), error)) return false;
   try {
     DatabaseReader reader(fileName);
