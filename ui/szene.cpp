@@ -1,5 +1,7 @@
 #include "ui/szene.h"
 
+#include "platform/places.h"
+
 #include <filesystem>
 
 #include "engine/control_engine.h"
@@ -68,7 +70,8 @@ void Szene::ApplySettings(const std::string& list) {
 
 void Szene::OpenFirst() {
   WaitCursor wait;
-  std::string extra = Get("LoadDatabase");
+  // Shipped beside the program; a copy in the user's folder overrides it.
+  std::string extra = platform::DataFile(Get("LoadDatabase"));
   if (!extra.empty()) {
     // A broken file is ignored; a missing one is a fatal data error, as for every database file.
     std::error_code error;

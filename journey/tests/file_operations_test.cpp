@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "journey/fixtures.h"
 #include "journey/session.h"
@@ -11,18 +12,98 @@
 namespace journey {
 namespace {
 
-TEST(FileOperations, Look) {
-  Session session;
-  ASSERT_TRUE(session.Ready()) << session.Problem();
-  fs::create_directories(session.MusicFolder() / "Archive/Album");
-  ASSERT_TRUE(WriteToneMp3((session.MusicFolder() / "Archive/Album/one.mp3").string(), {440, 3, 0.5}));
-  ASSERT_TRUE(WriteToneWav((session.MusicFolder() / "Archive/Album/two.wav").string(), {550, 3, 0.5}));
-  ASSERT_TRUE(session.Start());
-  auto window = session.WaitForMainWindow();
-  ASSERT_TRUE(window) << session.Output();
-  WaitFor([] { return false; }, Seconds(2));
-  session.SaveScreenshot(window->area, "/tmp/fo/look.png");
-  std::cerr << session.Output();
+// Window-relative places of the shipped skin (750 x 540).
+constexpr Point kArchiveRow0{70, 116};   // first folder row of the archive tree (17 high)
+constexpr int kTreeRow = 17;
+constexpr Point kListerRow0{300, 104};   // first row of the listing area (17 high)
+constexpr int kListerRowHeight = 17;
+constexpr Point kTrash{730, 50};
+constexpr Point kNewList{505, 480};
+constexpr Point kSaveList{533, 480};
+constexpr Point kBrowse{208, 363};
+constexpr Rect kListerRows{240, 96, 220, 17 * 6};
+
+Point Row(Point first, int row, int height) { return {first.x, first.y + row * height}; }
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Light text pixels of a row band of the listing area: 0 for an empty row.
+int TextPixels(const Image& window, int row) {
+  const Rect band{kListerRows.x, kListerRows.y + row * kListerRowHeight, kListerRows.width,
+                  kListerRowHeight};
+  int count = 0;
+  for (int y = band.y; y < band.y + band.height; ++y)
+    for (int x = band.x; x < band.x + band.width; ++x)
+      if ((window.Rgb(x, y) & 0xff) > 0x90) ++count;
+  return count;
+}
+
+int ShownRows(Session& session, const TopWindow& window) {
+  const Image shot = session.screen().Capture(window);
+  int rows = 0;
+  for (int row = 0; row < 6; ++row) rows += TextPixels(shot, row) > 20 ? 1 : 0;
+  return rows;
+}
+
+// A journey over an archive of one album: ~/Music/Archive/Album with the given songs.
+class ArchiveJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(session_.Ready()) << session_.Problem();
+    album_ = session_.MusicFolder() / "Archive/Album";
+    fs::create_directories(album_);
+  }
+  void Song(const std::string& name, int hz) {
+    ASSERT_TRUE(WriteToneMp3((album_ / name).string(), {double(hz), 2, 0.5}));
+  }
+  // Starts the program and opens the album in the archive lister.
+  void OpenAlbum(int songs) {
+    ASSERT_TRUE(session_.Start());
+    auto window = session_.WaitForMainWindow();
+    ASSERT_TRUE(window) << session_.Output();
+    window_ = *window;
+    session_.input().Click(window_.At(kArchiveRow0));
+    ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == songs; }))
+        << "the album's songs are not listed\n" << session_.Output();
+  }
+  void Shot(const std::string& name) {
+    session_.SaveScreenshot(window_.area, "/tmp/fo/" + name + ".png");
+  }
+  fs::path Trash() const { return session_.DataHome() / "Trash"; }
+
+  Session session_;
+  TopWindow window_;
+  fs::path album_;
+};
+
+TEST_F(ArchiveJourney, DeleteSendsASongToTheTrash) {
+  Song("one.mp3", 440);
+  Song("two.mp3", 550);
+  OpenAlbum(2);
+  session_.input().Click(window_.At(kListerRow0));
+  session_.input().Key("Delete");
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "one.mp3"); })) << session_.Output();
+  EXPECT_TRUE(fs::exists(Trash() / "files/one.mp3"));
+  const std::string info = Read(Trash() / "info/one.mp3.trashinfo");
+  EXPECT_NE(info.find("Path=" + (album_ / "one.mp3").string()), std::string::npos) << info;
+  EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
+  Shot("deleted");
+}
+
+TEST_F(ArchiveJourney, ASongDroppedOnTheTrashGoesToTheTrash) {
+  Song("one.mp3", 440);
+  Song("two.mp3", 550);
+  OpenAlbum(2);
+  // The press chooses the row and starts the drag.
+  session_.input().Drag(window_.At(Row(kListerRow0, 1, kListerRowHeight)), window_.At(kTrash));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "two.mp3"); })) << session_.Output();
+  EXPECT_TRUE(fs::exists(Trash() / "files/two.mp3"));
+  EXPECT_TRUE(fs::exists(Trash() / "info/two.mp3.trashinfo"));
+  EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
+  EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
 }
 
 }  // namespace
