@@ -106,5 +106,45 @@ TEST_F(ArchiveJourney, ASongDroppedOnTheTrashGoesToTheTrash) {
   EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
 }
 
+// F2 opens the field on the row: Return renames (the extension stays), Escape leaves the name,
+// a name that exists is refused with the rename error.
+TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
+  Song("one.mp3", 440);
+  Song("taken.mp3", 550);
+  OpenAlbum(2);
+  const Rect field{kListerRows.x - 13, kListerRows.y, 240, 20};
+  auto rename = [&](const std::string& typed, const std::string& key) {
+    const Image before = session_.screen().Capture(window_);
+    session_.input().Click(window_.At(kListerRow0));
+    WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the next press
+    session_.input().Key("F2");
+    EXPECT_TRUE(WaitFor([&] {
+      return DifferingPixels(session_.screen().Capture(window_), before, field) > 50;
+    })) << "no field opened on the row";
+    Shot("field");
+    session_.input().Type(typed);
+    session_.input().Key(key);
+  };
+  rename("zzz", "Escape");
+  WaitFor([] { return false; }, Seconds(1));
+  EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
+  EXPECT_FALSE(fs::exists(album_ / "zzz.mp3"));
+
+  const std::string taken = Read(album_ / "taken.mp3");
+  rename("taken", "Return");
+  // The box says so (every box is also logged); both files stay as they were.
+  EXPECT_TRUE(WaitFor([&] {
+    return session_.Output().find("[Files and folders] " + (album_ / "one.mp3").string() +
+                                  " could not be renamed.") != std::string::npos;
+  })) << session_.Output();
+  session_.AnswerMessageBox("Files and folders", "Return", Seconds(2));
+  EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
+  EXPECT_EQ(Read(album_ / "taken.mp3"), taken);
+
+  rename("renamed", "Return");
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(album_ / "renamed.mp3"); })) << session_.Output();
+  EXPECT_FALSE(fs::exists(album_ / "one.mp3"));
+}
+
 }  // namespace
 }  // namespace journey
