@@ -23,6 +23,10 @@ constexpr Point kSaveList{533, 480};
 constexpr Point kBrowse{208, 363};
 constexpr Rect kListerRows{240, 96, 220, 17 * 6};
 
+constexpr Rect kTreeRows{40, 108, 150, 17 * 8};
+constexpr Point kArchiveExpander0{16, 116};     // the first row's open/close box
+constexpr Point kMenuNewFolderInside{130, 148};  // in the tree menu opened on the first row
+
 Point Row(Point first, int row, int height) { return {first.x, first.y + row * height}; }
 
 std::string Read(const fs::path& path) {
@@ -45,6 +49,20 @@ int ShownRows(Session& session, const TopWindow& window) {
   const Image shot = session.screen().Capture(window);
   int rows = 0;
   for (int row = 0; row < 6; ++row) rows += TextPixels(shot, row) > 20 ? 1 : 0;
+  return rows;
+}
+
+// Rows of the archive tree that show a name.
+int TreeRows(Session& session, const TopWindow& window) {
+  const Image shot = session.screen().Capture(window);
+  int rows = 0;
+  for (int row = 0; row < 8; ++row) {
+    int light = 0;
+    for (int y = kTreeRows.y + row * kTreeRow; y < kTreeRows.y + (row + 1) * kTreeRow; ++y)
+      for (int x = kTreeRows.x; x < kTreeRows.x + kTreeRows.width; ++x)
+        if ((shot.Rgb(x, y) & 0xff) > 0x90) ++light;
+    rows += light > 20 ? 1 : 0;
+  }
   return rows;
 }
 
@@ -144,6 +162,38 @@ TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
   rename("renamed", "Return");
   EXPECT_TRUE(WaitFor([&] { return fs::exists(album_ / "renamed.mp3"); })) << session_.Output();
   EXPECT_FALSE(fs::exists(album_ / "one.mp3"));
+}
+
+// Insert in the archive tree makes a folder beside the chosen one; the tree's menu makes one
+// inside it. Both appear on disk and in the tree.
+TEST_F(ArchiveJourney, NewFolderAndNewSubFolderInTheArchiveTree) {
+  Song("one.mp3", 440);
+  OpenAlbum(1);
+  EXPECT_EQ(TreeRows(session_, window_), 2);  // Album, New
+  const Image before = session_.screen().Capture(window_);
+  session_.input().Key("Insert");
+  ASSERT_TRUE(WaitFor([&] {
+    return DifferingPixels(session_.screen().Capture(window_), before, kTreeRows) > 50;
+  })) << "no field opened";
+  session_.input().Type("Fresh");
+  session_.input().Key("Return");
+  EXPECT_TRUE(WaitFor([&] { return fs::is_directory(album_.parent_path() / "Fresh"); }))
+      << session_.Output();
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));
+
+  session_.input().RightClick(window_.At(kArchiveRow0));
+  WaitFor([] { return false; }, Seconds(0.5));
+  session_.input().Click(window_.At(kMenuNewFolderInside));
+  WaitFor([] { return false; }, Seconds(0.8));
+  // Without a window manager the keyboard stays with the closed menu: give it back.
+  session_.input().Focus(window_);
+  session_.input().Type("Inner");
+  session_.input().Key("Return");
+  EXPECT_TRUE(WaitFor([&] { return fs::is_directory(album_ / "Inner"); })) << session_.Output();
+  // Opening the album shows the new folder inside it.
+  session_.input().Click(window_.At(kArchiveExpander0));
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 4; }));
+  Shot("subfolder");
 }
 
 }  // namespace
