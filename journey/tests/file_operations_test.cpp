@@ -196,5 +196,31 @@ TEST_F(ArchiveJourney, NewFolderAndNewSubFolderInTheArchiveTree) {
   Shot("subfolder");
 }
 
+// Songs dragged onto an archive folder are copied there (Shift: moved); a name that is taken
+// there gives the copy a new name, and nothing is replaced.
+TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
+  Song("one.mp3", 440);
+  Song("two.mp3", 550);
+  const fs::path target = album_.parent_path() / "New";
+  fs::create_directories(target);
+  ASSERT_TRUE(WriteToneWav((target / "one.mp3").string(), {660, 1, 0.5}));
+  const std::string taken = Read(target / "one.mp3");
+  OpenAlbum(2);
+  const Point newFolder = window_.At(Row(kArchiveRow0, 1, kTreeRow));
+  session_.input().Drag(window_.At(kListerRow0), newFolder);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(target / "one (2).mp3"); })) << session_.Output();
+  EXPECT_EQ(Read(target / "one (2).mp3"), Read(album_ / "one.mp3"));
+  EXPECT_EQ(Read(target / "one.mp3"), taken);
+
+  const std::string two = Read(album_ / "two.mp3");
+  session_.input().Click(window_.At(kArchiveRow0));  // the album again
+  WaitFor([] { return false; }, Seconds(0.6));
+  session_.input().Focus(window_);  // Shift reaches the window that has the keyboard
+  session_.input().Drag(window_.At(Row(kListerRow0, 1, kListerRowHeight)), newFolder, kShift);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(target / "two.mp3"); })) << session_.Output();
+  EXPECT_EQ(Read(target / "two.mp3"), two);
+  EXPECT_FALSE(fs::exists(album_ / "two.mp3"));
+}
+
 }  // namespace
 }  // namespace journey
