@@ -150,12 +150,13 @@ TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
 
   const std::string taken = Read(album_ / "taken.mp3");
   rename("taken", "Return");
-  // The box says so (every box is also logged); both files stay as they were.
+  // The box says so (every box is also logged); both files stay as they were. (The box needs
+  // the X server's core fonts: xfonts-base.)
   EXPECT_TRUE(WaitFor([&] {
     return session_.Output().find("[Files and folders] " + (album_ / "one.mp3").string() +
                                   " could not be renamed.") != std::string::npos;
   })) << session_.Output();
-  session_.AnswerMessageBox("Files and folders", "Return", Seconds(2));
+  EXPECT_TRUE(session_.AnswerMessageBox("Files and folders"));
   EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
   EXPECT_EQ(Read(album_ / "taken.mp3"), taken);
 
