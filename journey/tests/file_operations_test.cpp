@@ -157,6 +157,7 @@ TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
                                   " could not be renamed.") != std::string::npos;
   })) << session_.Output();
   EXPECT_TRUE(session_.AnswerMessageBox("Files and folders"));
+  session_.input().Focus(window_);  // no window manager gives the keyboard back
   EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
   EXPECT_EQ(Read(album_ / "taken.mp3"), taken);
 
