@@ -21,6 +21,8 @@ constexpr Point kTrash{730, 50};
 constexpr Point kNewList{505, 480};
 constexpr Point kSaveList{533, 480};
 constexpr Point kBrowse{208, 363};
+constexpr Point kClose{730, 20};
+constexpr Point kPlaylistBelowRows{600, 400};
 constexpr Rect kListerRows{240, 96, 220, 17 * 6};
 
 constexpr Rect kTreeRows{40, 108, 150, 17 * 8};
@@ -222,6 +224,90 @@ TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
   EXPECT_TRUE(WaitFor([&] { return fs::exists(target / "two.mp3"); })) << session_.Output();
   EXPECT_EQ(Read(target / "two.mp3"), two);
   EXPECT_FALSE(fs::exists(album_ / "two.mp3"));
+}
+
+// A stand-in zenity: logs its arguments, answers with the first line of ~/zenity-answers (and
+// drops it), or cancels when there is none.
+constexpr const char* kZenity = R"(#!/bin/sh
+echo "$@" >> "$HOME/zenity.log"
+answers="$HOME/zenity-answers"
+[ -s "$answers" ] || exit 1
+head -n 1 "$answers"
+sed -i 1d "$answers"
+)";
+
+class PlaylistJourney : public ArchiveJourney {
+ protected:
+  void SetUp() override {
+    ArchiveJourney::SetUp();
+    session_.PutTool("zenity", kZenity);
+    lists_ = session_.MusicFolder() / "Playlists";
+  }
+  void Answer(const std::string& line) {
+    std::ofstream(session_.Home() / "zenity-answers", std::ios::app) << line << "\n";
+  }
+  // Rows of the current playlist that show a name.
+  int PlaylistRows() {
+    const Image shot = session_.screen().Capture(window_);
+    int rows = 0;
+    for (int row = 0; row < 8; ++row) {
+      int light = 0;
+      for (int y = 96 + row * 17; y < 96 + (row + 1) * 17; ++y)
+        for (int x = 510; x < 700; ++x)
+          if ((shot.Rgb(x, y) & 0xff) > 0x90) ++light;
+      rows += light > 20 ? 1 : 0;
+    }
+    return rows;
+  }
+  void DragToPlaylist(int listerRow, int playlistRows) {
+    WaitFor([] { return false; }, Seconds(0.6));  // no double click with the last press
+    session_.input().Drag(window_.At(Row(kListerRow0, listerRow, kListerRowHeight)),
+                          window_.At(kPlaylistBelowRows));
+    ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == playlistRows; })) << session_.Output();
+  }
+  fs::path lists_;
+};
+
+TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
+  Song("one.mp3", 440);
+  Song("two.mp3", 550);
+  Song("three.mp3", 660);
+  OpenAlbum(3);
+  DragToPlaylist(0, 1);
+  DragToPlaylist(1, 2);
+  // The lister lists by name: one, three, two.
+  const std::string one = (album_ / "one.mp3").string(), two = (album_ / "three.mp3").string();
+
+  Answer((lists_ / "mine").string());
+  session_.input().Click(window_.At(kSaveList));
+  const fs::path saved = lists_ / "mine.m3u";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); })) << session_.Output();
+  EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n");
+  EXPECT_NE(Read(session_.Home() / "zenity.log").find("--save"), std::string::npos);
+
+  // Changed and quit: "No" keeps the saved file as it was.
+  DragToPlaylist(2, 3);
+  session_.input().Click(window_.At(kClose));
+  EXPECT_TRUE(session_.AnswerMessageBox("Playlist", "Escape")) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n");
+
+  // Started again, the changed playlist is still the current one; quitting, "Yes" saves it under
+  // its name through the dialog.
+  ASSERT_TRUE(session_.Start());
+  auto window = session_.WaitForMainWindow();
+  ASSERT_TRUE(window) << session_.Output();
+  window_ = *window;
+  ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 3; })) << session_.Output();
+  session_.input().Click(window_.At(kArchiveRow0));
+  ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 3; }));
+  DragToPlaylist(0, 4);
+  Answer(saved.string());
+  session_.input().Click(window_.At(kClose));
+  EXPECT_TRUE(session_.AnswerMessageBox("Playlist", "Return")) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  const std::string three = (album_ / "two.mp3").string();
+  EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n" + three + "\r\n" + one + "\r\n");
 }
 
 }  // namespace
