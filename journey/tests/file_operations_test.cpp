@@ -22,6 +22,9 @@ constexpr Point kNewList{505, 480};
 constexpr Point kSaveList{533, 480};
 constexpr Point kBrowse{208, 363};
 constexpr Point kClose{730, 20};
+constexpr Point kPlaylistsSelector{60, 383};  // while the archive page is open
+constexpr Point kArchiveSelector{60, 97};     // while the playlist page is open
+constexpr Point kPlaylistTreeRow0{70, 136};
 constexpr Point kPlaylistBelowRows{600, 400};
 constexpr Rect kListerRows{240, 96, 220, 17 * 6};
 
@@ -241,7 +244,7 @@ class PlaylistJourney : public ArchiveJourney {
   void SetUp() override {
     ArchiveJourney::SetUp();
     session_.PutTool("zenity", kZenity);
-    lists_ = session_.MusicFolder() / "Playlists";
+    lists_ = session_.MusicFolder() / "Playlists/New";  // the playlist tree's folder
   }
   void Answer(const std::string& line) {
     std::ofstream(session_.Home() / "zenity-answers", std::ios::app) << line << "\n";
@@ -284,6 +287,22 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); })) << session_.Output();
   EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n");
   EXPECT_NE(Read(session_.Home() / "zenity.log").find("--save"), std::string::npos);
+
+  // A new list empties it (it was saved: no question); opening the saved file from the
+  // playlist page brings the same songs back.
+  session_.input().Click(window_.At(kNewList));
+  ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 0; })) << session_.Output();
+  session_.input().Click(window_.At(kPlaylistsSelector));
+  WaitFor([] { return false; }, Seconds(0.5));
+  session_.input().Click(window_.At(kPlaylistTreeRow0));
+  ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));  // mine.m3u
+  session_.input().DoubleClick(window_.At(kListerRow0));
+  ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 2; })) << session_.Output();
+  EXPECT_EQ(Read(session_.UserFolder() / "temp.m3u"), Read(saved));
+  session_.input().Click(window_.At(kArchiveSelector));
+  WaitFor([] { return false; }, Seconds(0.6));
+  session_.input().Click(window_.At(kArchiveRow0));
+  ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 3; }));
 
   // Changed and quit: "No" keeps the saved file as it was.
   DragToPlaylist(2, 3);
