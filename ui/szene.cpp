@@ -1,34 +1,17 @@
 #include "ui/szene.h"
 
-#include "platform/places.h"
-
 #include <filesystem>
 
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
 #include "engine/shared_values.h"
+#include "platform/places.h"
+#include "ui/wait_cursor.h"
 #include "ui/window.h"
 
 namespace ui {
 
 namespace {
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
- public:
-  WaitCursor() {
-    if (auto* system = platform::WindowSystem::Current()) {
-      previous_ = system->OverrideCursor();
-      system->SetOverrideCursor(platform::CursorShape::Of(platform::CursorShape::System::Wait));
-    }
-  }
-  ~WaitCursor() {
-    if (auto* system = platform::WindowSystem::Current()) system->SetOverrideCursor(previous_);
-  }
-
- private:
-  std::shared_ptr<platform::CursorShape> previous_;
-};
 
 Window* WindowOf(engine::Control& scene) {
   engine::Control* window = scene.GetWindow();
@@ -70,12 +53,11 @@ void Szene::ApplySettings(const std::string& list) {
 
 void Szene::OpenFirst() {
   WaitCursor wait;
-  // Shipped beside the program; a copy in the user's folder overrides it.
-  std::string extra = platform::DataFile(Get("LoadDatabase"));
+  std::string extra = Get("LoadDatabase");
   if (!extra.empty()) {
     // A broken file is ignored; a missing one is a fatal data error, as for every database file.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(extra, error))
+    if (!std::filesystem::is_regular_file(platform::DataFile(extra), error))
       engine::FatalMessage("database error", "cannot load file " + extra);
     engine->LoadFile(extra);
     Set("LoadDatabase", "");

@@ -170,6 +170,13 @@ class ShippedReferences : public ShippedDatabase {
     if (std::count(reference.begin(), reference.end(), '.') >= 2) return ExpectTyped(where, reference);
     ExpectNamed(where, reference.substr(0, reference.find('.')));
   }
+  // A list item as the engine runs it: "Name.Attribute.Value" of a named control, or
+  // "Type.Name.Attribute.Value" when the first part names no control.
+  void ExpectAssignment(const std::string& where, const std::string& item) {
+    const std::string first = item.substr(0, item.find('.'));
+    if (!typeOf.count(first) && registered.count(first)) return ExpectTyped(where, item);
+    ExpectNamed(where, first);
+  }
   void ExpectNamed(const std::string& where, const std::string& name) {
     EXPECT_TRUE(typeOf.count(name)) << where << " names " << name << ", which has no section";
   }
@@ -218,7 +225,7 @@ TEST_F(ShippedReferences, EveryNameAndFileASectionGivesResolves) {
           ExpectTyped(where, value);
         else if (list == "Post_Execute" || list == "Visible_Close" || list.starts_with("Functions") ||
                  (list.starts_with("Commands.") && list.ends_with(".Function")))
-          ExpectNamed(where, value.substr(0, value.find('.')));
+          ExpectAssignment(where, value);
         else if (list.starts_with("Selection."))
           EXPECT_TRUE(engines.MainDatabase().Find(type + "." + name + ".Commands." + value)) << where;
         else if (list.ends_with(".Allow"))

@@ -24,7 +24,7 @@ std::map<std::string, std::pair<uintmax_t, long>> Snapshot(const fs::path& top) 
 }
 
 // The close button of the main window, window-relative.
-constexpr Point kClose{726, 34};
+constexpr Point kClose{730, 20};
 
 TEST(Places, TheProgramRunsFromAReadOnlyFolderAndWritesOnlyIntoTheUsersFolders) {
   Session session({.read_only_stage = true});
