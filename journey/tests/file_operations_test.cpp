@@ -22,6 +22,7 @@ constexpr Point kNewList{505, 480};
 constexpr Point kSaveList{533, 480};
 constexpr Point kBrowse{208, 363};
 constexpr Point kClose{730, 20};
+constexpr Rect kFolderLabel{9, 352, 186, 22};
 constexpr Point kPlaylistsSelector{60, 383};  // while the archive page is open
 constexpr Point kArchiveSelector{60, 97};     // while the playlist page is open
 constexpr Point kPlaylistTreeRow0{70, 136};
@@ -92,9 +93,6 @@ class ArchiveJourney : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == songs; }))
         << "the album's songs are not listed\n" << session_.Output();
   }
-  void Shot(const std::string& name) {
-    session_.SaveScreenshot(window_.area, "/tmp/fo/" + name + ".png");
-  }
   fs::path Trash() const { return session_.DataHome() / "Trash"; }
 
   Session session_;
@@ -102,7 +100,7 @@ class ArchiveJourney : public ::testing::Test {
   fs::path album_;
 };
 
-TEST_F(ArchiveJourney, DeleteSendsASongToTheTrash) {
+TEST_F(ArchiveJourney, DeleteAndTheTrashButtonSendSongsToTheTrash) {
   Song("one.mp3", 440);
   Song("two.mp3", 550);
   OpenAlbum(2);
@@ -113,7 +111,14 @@ TEST_F(ArchiveJourney, DeleteSendsASongToTheTrash) {
   const std::string info = Read(Trash() / "info/one.mp3.trashinfo");
   EXPECT_NE(info.find("Path=" + (album_ / "one.mp3").string()), std::string::npos) << info;
   EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
-  Shot("deleted");
+
+  // A press on the trash button deletes what the focused list has chosen.
+  session_.input().Click(window_.At(kListerRow0));
+  WaitFor([] { return false; }, Seconds(0.6));
+  session_.input().Click(window_.At(kTrash));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "two.mp3"); })) << session_.Output();
+  EXPECT_TRUE(fs::exists(Trash() / "files/two.mp3"));
+  EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 0; }));
 }
 
 TEST_F(ArchiveJourney, ASongDroppedOnTheTrashGoesToTheTrash) {
@@ -144,7 +149,6 @@ TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
     EXPECT_TRUE(WaitFor([&] {
       return DifferingPixels(session_.screen().Capture(window_), before, field) > 50;
     })) << "no field opened on the row";
-    Shot("field");
     session_.input().Type(typed);
     session_.input().Key(key);
   };
@@ -200,7 +204,6 @@ TEST_F(ArchiveJourney, NewFolderAndNewSubFolderInTheArchiveTree) {
   // Opening the album shows the new folder inside it.
   session_.input().Click(window_.At(kArchiveExpander0));
   EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 4; }));
-  Shot("subfolder");
 }
 
 // Songs dragged onto an archive folder are copied there (Shift: moved); a name that is taken
@@ -223,6 +226,7 @@ TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
   session_.input().Click(window_.At(kArchiveRow0));  // the album again
   WaitFor([] { return false; }, Seconds(0.6));
   session_.input().Focus(window_);  // Shift reaches the window that has the keyboard
+  WaitFor([] { return false; }, Seconds(0.4));
   session_.input().Drag(window_.At(Row(kListerRow0, 1, kListerRowHeight)), newFolder, kShift);
   EXPECT_TRUE(WaitFor([&] { return fs::exists(target / "two.mp3"); })) << session_.Output();
   EXPECT_EQ(Read(target / "two.mp3"), two);
@@ -327,6 +331,31 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
   const std::string three = (album_ / "two.mp3").string();
   EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n" + three + "\r\n" + one + "\r\n");
+}
+
+// The folder button chooses another archive folder through the (scripted) folder chooser: the
+// tree shows it at once and again after a restart.
+TEST_F(PlaylistJourney, ChoosingAnotherArchiveFolderLasts) {
+  Song("one.mp3", 440);
+  const fs::path other = session_.Home() / "Other music";
+  for (const char* folder : {"Jazz", "Live"}) fs::create_directories(other / folder);
+  OpenAlbum(1);
+  ASSERT_EQ(TreeRows(session_, window_), 2);  // Album, New
+  const Image before = session_.screen().Capture(window_);
+  Answer(other.string());
+  session_.input().Click(window_.At(kBrowse));
+  EXPECT_TRUE(WaitFor([&] { return fs::is_directory(other / "New"); })) << session_.Output();
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));  // Jazz, Live, New
+  EXPECT_GT(DifferingPixels(session_.screen().Capture(window_), before, kFolderLabel), 50);
+  EXPECT_NE(Read(session_.Home() / "zenity.log").find("--directory"), std::string::npos);
+
+  session_.input().Click(window_.At(kClose));
+  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  ASSERT_TRUE(session_.Start());
+  auto window = session_.WaitForMainWindow();
+  ASSERT_TRUE(window) << session_.Output();
+  window_ = *window;
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; })) << session_.Output();
 }
 
 }  // namespace
