@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "isoburn/data_cd_routines.h"
+#include "platform/cd_writer.h"
 
 namespace isoburn {
 
 // The environment variable that names the writer's libburn address.
-inline constexpr const char* kBurnDriveVariable = "TUNEGARDEN_BURN_DRIVE";
+inline constexpr const char* kBurnDriveVariable = platform::kBurnDriveVariable;
 
 DataCdRoutines MakeDataCdRoutines(std::string driveAddress);
 

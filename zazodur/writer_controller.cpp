@@ -19,8 +19,10 @@ WriterController::DeviceFactory WriterController::SystemDevice(std::string tempF
   };
 }
 
-WriterController::WriterController(Worker& worker, DeviceFactory factory)
-    : worker_(worker), burn_(worker.state().burn), factory_(std::move(factory)) {
+WriterController::WriterController(Worker& worker, DeviceFactory factory,
+                                   platform::Millis silenceLimit)
+    : worker_(worker), burn_(worker.state().burn), factory_(std::move(factory)),
+      silenceLimit_(silenceLimit) {
   DeviceHooks& hooks = worker_.devices();
   hooks.write = [this](const DeviceCommand& c) { Command(c); };
   hooks.abortWriter = [this] { Abort(); };
@@ -117,7 +119,7 @@ bool WriterController::WaitForWrite(const std::string& word) {
   while (burn_.writerResult == 0 && worker_.state().statusWord == word) {
     worker_.ReportAndYield();
     loop.Sleep(10);
-    if (burn_.writerResult == 0 && loop.clock().Now() - lastEvent_ > kSilenceLimit) {
+    if (burn_.writerResult == 0 && loop.clock().Now() - lastEvent_ > silenceLimit_) {
       burn_.writerResult = -1;
       if (device_) device_->Abort();
     }

@@ -24,7 +24,8 @@ class WriterController final : public WriterRoutines {
   static constexpr platform::Millis kSilenceLimit = 5 * 60 * 1000;
 
   // Plugs itself into the worker's device hooks; the worker must outlive it.
-  WriterController(Worker& worker, DeviceFactory factory);
+  WriterController(Worker& worker, DeviceFactory factory,
+                   platform::Millis silenceLimit = kSilenceLimit);
   ~WriterController() override;  // unplugs; a write under way is stopped, a partial disc discarded
 
   void Command(const DeviceCommand& c);  // "init" loads the device; "close" and "stop" do nothing
@@ -46,6 +47,7 @@ class WriterController final : public WriterRoutines {
   BurnState& burn_;
   DeviceFactory factory_;
   std::unique_ptr<platform::CdWriterDevice> device_;
+  platform::Millis silenceLimit_;
   platform::Millis lastEvent_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // guards posted events
 };
