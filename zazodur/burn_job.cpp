@@ -126,8 +126,13 @@ bool Worker::PrepareTrack(int track, const std::string& word) {
   burn.stepCount = 2 * count + 2;
   if (track > count) return false;
   const std::string& entry = state_.currentJob.files[track - 1];
-  if (const std::optional<int> cdTrack = CdTrackNumber(entry))
-    return GrabToFile(*cdTrack, word, false, "", "");
+  if (const std::optional<int> cdTrack = CdTrackNumber(entry)) {
+    const bool grabbed = GrabToFile(*cdTrack, word, false, "", "");
+    // The grab counts the CD's tracks; the disc being written has the job's.
+    burn.trackCount = count;
+    burn.stepCount = 2 * count + 2;
+    return grabbed;
+  }
   if (burn.trackFile.empty()) return false;
   const int step = burn.step;
   return DecodeFile(entry, burn.trackFile, word, [this, step](int stepProgress) {
