@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -45,6 +46,7 @@ class ScriptedBackEnd final : public platform::CdWriterBackEnd {
  public:
   std::vector<int> percents{10, 50, 80};
   bool fails = false, hangs = false;
+  std::atomic<bool>* held = nullptr;  // the write ends only once the test lets it (5 s at most)
   std::optional<std::string> WriterName(int adapter) override {
     return adapter == 0 ? std::optional<std::string>("scripted") : std::nullopt;
   }
@@ -52,6 +54,8 @@ class ScriptedBackEnd final : public platform::CdWriterBackEnd {
   bool WriteTrack(int, const platform::WavTrack&, bool, int,
                   const std::function<bool(int)>& progress) override {
     for (int p : percents) progress(p);
+    for (int i = 0; held && !*held && i < 5000; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     while (hangs && progress(percents.back())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return !fails && !hangs;
   }
@@ -182,18 +186,22 @@ TEST_F(BurnTest, AWriterThatFallsSilentIsAbortedWithError10) {
 
 // The track's percent moves the job's per mille within its step, never back.
 TEST_F(BurnTest, WriterPercentsRaiseTheProgressOfTheirStep) {
+  // One track: 4 steps; writing is step 2, so 100 % of it is 2 * 1000 / 4 + 1000 / 4 = 750.
+  std::atomic<bool> released{false};
   auto script = std::make_shared<ScriptedBackEnd>();
   script->percents = {40, 20, 100};
+  script->held = &released;
   std::vector<int> seen;
   UseWriter([script] {
     return std::unique_ptr<platform::CdWriterBackEnd>(new ScriptedBackEnd(*script));
   });
-  kom_.beforeJobSlotRead = [&] { seen.push_back(State().burn.progress); };
+  kom_.beforeJobSlotRead = [&] {
+    seen.push_back(State().burn.progress);
+    if (seen.back() == 750) released = true;
+  };
   Run("write", {{"file000", "D:/Track01.cda"}});
-  // One track: 4 steps; writing is step 2, so 100 % of it is 2 * 1000 / 4 + 1000 / 4 = 750.
-  ASSERT_FALSE(seen.empty());
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end() - 1));
-  EXPECT_NE(std::find(seen.begin(), seen.end(), 750), seen.end());
+  EXPECT_TRUE(released) << "the write's last percent was never shown";
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
 TEST(WriterSpeed, JobSpeedCodesGiveWriterSpeeds) {
