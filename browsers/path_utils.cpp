@@ -28,18 +28,21 @@ std::string ReplaceForbidden(const std::string& text, char slashBecomes) {
   return out;
 }
 
+}  // namespace
+
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;  // a dangling link is taken, too
 }
 
-// Cuts to at most `max` bytes without splitting a UTF-8 sequence.
 std::string CutComponent(const std::string& component, unsigned max) {
   if (component.size() <= max) return component;
   size_t end = max;
   while (end > 0 && (static_cast<unsigned char>(component[end]) & 0xC0) == 0x80) --end;
   return component.substr(0, end);
 }
+
+namespace {
 
 bool IsDriveComponent(const std::string& component) {
   return component.size() == 2 && component[1] == ':';
@@ -143,6 +146,11 @@ void DeletePath(const std::string& path) {
 }
 
 std::string UniqueFileName(const std::string& path) {
+  return UniqueFileName(path, [](const std::string& candidate) { return Exists(candidate); });
+}
+
+std::string UniqueFileName(const std::string& path,
+                           const std::function<bool(const std::string&)>& taken) {
   std::string candidate = NormalisePath(path);
   // The counter goes before the last "." of the file name, never into a folder's name.
   size_t nameStart = candidate.rfind('/');
@@ -154,7 +162,7 @@ std::string UniqueFileName(const std::string& path) {
     base = candidate.substr(0, dot);
     extension = candidate.substr(dot + 1);
   }
-  for (unsigned long n = 0; Exists(candidate); ++n) {
+  for (unsigned long n = 0; taken(candidate); ++n) {
     char number[32];
     std::snprintf(number, sizeof number, "%03lu", n);
     candidate = NormalisePath(base + number + "." + extension);

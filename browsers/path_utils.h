@@ -3,6 +3,7 @@
 // legal in Linux names are never rewritten; only names the system creates are cleaned.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace browsers {
@@ -33,6 +34,14 @@ void DeletePath(const std::string& path);
 // The path itself when nothing exists there, else base000.ext, base001.ext ... (the counter is
 // put before the last "." of the file name) until one names nothing.
 std::string UniqueFileName(const std::string& path);
+// The same, where taken(candidate) says whether a name is in use.
+std::string UniqueFileName(const std::string& path,
+                           const std::function<bool(const std::string&)>& taken);
+
+// True when something (also a dangling link) has this name.
+bool Exists(const std::string& path);
+// The first `max` bytes of a name, not splitting a character of several bytes.
+std::string CutComponent(const std::string& component, unsigned max);
 
 // "X:" or "X:/rest" of a drive letter whose volume has a mount point becomes that folder (and
 // rest); any other path comes back unchanged.

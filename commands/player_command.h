@@ -12,11 +12,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/class_registry.h"
 #include "engine/control.h"
 
 namespace commands {
+
+class JobPost;
+class BurnListWriter;
 
 class PlayerCommand : public engine::Control {
  public:
@@ -73,6 +77,28 @@ class PlayerCommand : public engine::Control {
   // One tick of the status poll; false when the play status has not changed since the last.
   bool PollStatus();
 
+  // --- Burning and CD copy (burn_commands.cpp, burn_list.cpp, cd_copy_command.cpp) ---
+  static bool OnBurn(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  static bool OnBurnAudio(engine::Control& control, const std::string& attribute,
+                          const std::string& value);
+  static bool OnBurnIso(engine::Control& control, const std::string& attribute,
+                        const std::string& value);
+  static bool OnSetWriterFormat(engine::Control& control, const std::string& attribute,
+                                const std::string& value);
+  static bool OnArchivSize(engine::Control& control, const std::string& attribute,
+                           const std::string& value);
+  static bool OnCDCopy(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  // Empties the staging folder and lists in the burn list a target in it for every file of the
+  // items (archive folders, or playlist files), up to limit bytes. True when there was more
+  // than fits: the list then holds what fits. burnListFailed tells a list that cannot be made.
+  bool BuildBurnList(const std::vector<std::string>& items, std::vector<std::string>& targets,
+                     uint64_t limit, std::string& stagingFolder);
+  // Posts the job, with the visualiser paused, and follows it in the progress dialog whose
+  // texts are Text.Progress.<textsName>.Title and .Text of the own section.
+  void RunJob(JobPost& post, const std::string& textsName, const std::string& word);
+
   // After a played song ends, the status poll goes on to the next one.
   bool autoAdvance = true;
   // The job number (as the status text carries it) the poll last advanced for.
@@ -92,7 +118,21 @@ class PlayerCommand : public engine::Control {
   std::string stagingFolder;
   std::string burnListPath;
   bool burnListFailed = false;
+
+ private:
+  bool ListArchiveFolders(const std::vector<std::string>& items, uint64_t limit,
+                          const std::string& staging, BurnListWriter& list);
+  bool ListPlaylistFiles(const std::vector<std::string>& items, uint64_t limit,
+                         const std::string& staging, BurnListWriter& list);
 };
+
+// The target name of a file in the staging folder: its base name cut to 60 characters, and its
+// extension ("name." without one).
+std::string BurnTargetName(const std::string& fileName);
+// The volume label of a data CD from the command's source and the playlist option.
+std::string BurnVolumeLabel(const std::string& sourceName, const std::string& playlistOption);
+// After a burn or copy: the message messagePrefix + code when the worker ended with 9, 10 or 11.
+void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix);
 
 // The program-wide playback state. Atomic: the progress dialog's polling thread and the
 // visualiser's frame thread read it while the main thread writes.
