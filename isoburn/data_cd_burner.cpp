@@ -164,6 +164,7 @@ IsoImage* BuildImage(const std::vector<std::string>& entries, const std::string&
 burn::burn_source* ImageSource(IsoImage* image) {
   IsoWriteOpts* options = nullptr;
   if (iso_write_opts_new(&options, 2) < 0) return nullptr;  // Rock Ridge and Joliet
+  iso_write_opts_set_relaxed_vol_atts(options, 1);  // labels keep their blanks ("MP3 CDROM")
   ::burn_source* source = nullptr;
   if (iso_image_create_burn_source(image, options, &source) < 0) source = nullptr;
   iso_write_opts_free(options);
@@ -248,9 +249,10 @@ std::string IsoVolumeId(const std::string& name) {
   std::string id;
   for (unsigned char c : name.substr(0, kVolumeIdLength)) {
     if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ';
     id.push_back(plain ? static_cast<char>(c) : '_');
   }
+  while (!id.empty() && id.back() == ' ') id.pop_back();
   return id;
 }
 
