@@ -1,6 +1,9 @@
 // The write and cdcopy jobs: the writer found and tested, then either a data CD through the ISO
 // server or an audio CD written track by track, each track first prepared as a CD-format WAV
 // file (decoded from a music file, or grabbed from a CD).
+#include <filesystem>
+
+#include "platform/cd_writer.h"
 #include "zazodur/cd_finders.h"
 #include "zazodur/file_steps.h"
 #include "zazodur/worker.h"
@@ -134,6 +137,14 @@ bool Worker::PrepareTrack(int track, const std::string& word) {
     return grabbed;
   }
   if (burn.trackFile.empty()) return false;
+  // A WAV file in CD format is the track as it is: decoding would pad it with silence.
+  if (platform::ReadCdWavTrack(entry)) {
+    std::error_code error;
+    std::filesystem::copy_file(entry, burn.trackFile,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    RaiseProgress(burn.progress, burn.step, burn.stepCount, error ? 0 : 1000);
+    return !error;
+  }
   const int step = burn.step;
   return DecodeFile(entry, burn.trackFile, word, [this, step](int stepProgress) {
     RaiseProgress(state_.burn.progress, step, state_.burn.stepCount, stepProgress);
