@@ -32,8 +32,25 @@ int FoldedSigned(char c) {
 // for the current folder (the empty path), never a name in the root.
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+  std::string joined;
+  joined.reserve(folder.size() + 1 + name.size());
+  joined += folder;
+  if (folder.back() != '/') joined += '/';
+  return joined += name;
+}
+
+// Whether the entry is a link and whether it is (or leads to) a folder; the directory's own
+// entry type answers for plain files and folders, so only links and unknown types cost a stat.
+void EntryKindOf(const dirent& found, const std::string& full, bool& isLink, bool& isFolder) {
+  struct stat info {};
+  switch (found.d_type) {
+    case DT_REG: isLink = false; isFolder = false; return;
+    case DT_DIR: isLink = false; isFolder = true; return;
+    case DT_LNK: isLink = true; break;
+    case DT_UNKNOWN: isLink = ::lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode); break;
+    default: isLink = false; break;
+  }
+  isFolder = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 DirectoryEntry FileEntry(const std::string& folder, const std::string& name) {
@@ -47,13 +64,49 @@ DirectoryEntry FileEntry(const std::string& folder, const std::string& name) {
   return entry;
 }
 
+// DirectoryEntryLess's order on text as bytes that compare unsigned: "a".."z" folded to upper
+// case, the sign bit flipped so that bytes taken as signed keep their order.
+std::string SortKey(const std::string& text) {
+  std::string key(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    key[i] = static_cast<char>(static_cast<unsigned char>(FoldedSigned(text[i])) ^ 0x80);
+  return key;
+}
+
 // Equal texts keep a fixed order by name, so a listing does not depend on the directory's order.
+// Folder listings (folders and files only) sort on keys made once per entry; other kinds take
+// the comparison itself.
 void SortEntries(std::vector<DirectoryEntry>& entries) {
-  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-    if (DirectoryEntryLess(a, b)) return true;
-    if (DirectoryEntryLess(b, a)) return false;
-    return a.Name < b.Name;
+  bool foldersAndFiles = std::all_of(entries.begin(), entries.end(), [](const DirectoryEntry& e) {
+    return e.Kind == kKindFolder || e.Kind == kKindFile;
   });
+  if (!foldersAndFiles) {
+    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+      if (DirectoryEntryLess(a, b)) return true;
+      if (DirectoryEntryLess(b, a)) return false;
+      return a.Name < b.Name;
+    });
+    return;
+  }
+  struct Keyed {
+    bool file;
+    std::string key;
+    const std::string* name;
+    size_t index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    keyed.push_back({entries[i].Kind == kKindFile, SortKey(entries[i].Text), &entries[i].Name, i});
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.file != b.file) return b.file;
+    if (int order = a.key.compare(b.key)) return order < 0;
+    return *a.name < *b.name;
+  });
+  std::vector<DirectoryEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const Keyed& k : keyed) sorted.push_back(std::move(entries[k.index]));
+  entries = std::move(sorted);
 }
 
 }  // namespace
@@ -96,9 +149,8 @@ void DirectoryListing::ListFolder(const std::string& path) {
     std::string name = found->d_name;
     if (name == "." || name == "..") continue;
     std::string full = JoinPath(folder, name);
-    struct stat target {}, link {};
-    bool isLink = ::lstat(full.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    bool isFolder = ::stat(full.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    bool isLink = false, isFolder = false;
+    EntryKindOf(*found, full, isLink, isFolder);
     DirectoryEntry entry;
     if (isFolder) {
       entry.Name = entry.Text = name;

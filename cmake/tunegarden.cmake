@@ -1,8 +1,8 @@
-# tg_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# tg_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # One GoogleTest executable; every test case becomes a CTest test, run headless with
 # SDL's dummy drivers and the staged program folder named in TG_STAGE (cmake/test_environment.cpp).
 function(tg_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/test_environment.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TG_STAGE_DIR="${TG_STAGE}"
@@ -10,7 +10,7 @@ function(tg_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
 endfunction()
 
 # tg_stage_library(<target>): put a shared library into the staged program folder.

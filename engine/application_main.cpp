@@ -56,15 +56,21 @@ void WaitForLaunches() {
 // A second instance: hands the file over through "play" and the running instance's socket,
 // brings that instance's window forward and ends.
 int HandOver(const std::string& socket, const std::string& file) {
-  if (!platform::SendToInstance(socket, {})) return 0;  // no running window: nothing to do
-  std::vector<std::string> lines;
-  if (!file.empty()) {
-    platform::WriteFileAtomic("play", file + "\r\n");
-    lines.push_back(std::string(kSongUpdateMessage) + " 100000 100000");
+  platform::InstanceReply reply = platform::SendToInstance(socket, {});
+  if (reply == platform::InstanceReply::Delivered) {
+    std::vector<std::string> lines;
+    if (!file.empty()) {
+      platform::WriteFileAtomic("play", file + "\r\n");
+      lines.push_back(std::string(kSongUpdateMessage) + " 100000 100000");
+    }
+    lines.push_back(kRaise);
+    reply = platform::SendToInstance(socket, lines);
   }
-  lines.push_back(kRaise);
-  platform::SendToInstance(socket, lines);
-  return 0;
+  if (reply != platform::InstanceReply::NoAnswer) return 0;  // none running: nothing to do
+  std::cerr << "tunegarden is already running but does not answer"
+            << (file.empty() ? std::string() : "; \"" + file + "\" was not handed to it")
+            << std::endl;
+  return kFatalExitCode;
 }
 
 // A line from another instance, on the listener's thread.

@@ -10,10 +10,33 @@ AttributeNode::AttributeNode(std::string key) : key(std::move(key)) {}
 
 AttributeNode::~AttributeNode() { DeleteChildren(); }
 
+namespace {
+constexpr size_t kIndexFrom = 16;  // children at which a node starts keeping its index
+constexpr size_t kFirstCapacity = 12;  // a list item's attributes fit without regrowing
+}
+
 AttributeNode* AttributeNode::Child(std::string_view wanted) const {
+  if (index_) {
+    auto found = index_->find(wanted);
+    return found == index_->end() ? nullptr : found->second;
+  }
   for (const auto& child : children_)
     if (child->key == wanted) return child.get();
   return nullptr;
+}
+
+AttributeNode& AttributeNode::Append(std::string_view wanted) {
+  if (children_.empty()) children_.reserve(kFirstCapacity);
+  children_.push_back(std::make_unique<AttributeNode>(std::string(wanted)));
+  AttributeNode& added = *children_.back();
+  if (index_) {
+    index_->emplace(added.key, &added);  // keeps the first child of an equal key
+  } else if (children_.size() >= kIndexFrom) {
+    index_ = std::make_unique<std::unordered_map<std::string_view, AttributeNode*>>();
+    index_->reserve(children_.size() * 2);
+    for (const auto& child : children_) index_->emplace(child->key, child.get());
+  }
+  return added;
 }
 
 const std::string& AttributeNode::ChildValue(std::string_view wanted) const {
@@ -23,8 +46,7 @@ const std::string& AttributeNode::ChildValue(std::string_view wanted) const {
 
 AttributeNode& AttributeNode::ChildOrAppend(std::string_view wanted) {
   if (AttributeNode* child = Child(wanted)) return *child;
-  children_.push_back(std::make_unique<AttributeNode>(std::string(wanted)));
-  return *children_.back();
+  return Append(wanted);
 }
 
 std::string& AttributeNode::SetAttribute(const std::string& childKey, const std::string& newValue) {
@@ -78,11 +100,13 @@ void AttributeNode::DeleteChildren() {
   // Depth first with an explicit stack, so a very deep tree cannot exhaust the call stack.
   std::vector<std::unique_ptr<AttributeNode>> pending = std::move(children_);
   children_.clear();
+  index_.reset();
   while (!pending.empty()) {
     std::unique_ptr<AttributeNode> node = std::move(pending.back());
     pending.pop_back();
     for (auto& grandchild : node->children_) pending.push_back(std::move(grandchild));
     node->children_.clear();
+    node->index_.reset();
   }
 }
 

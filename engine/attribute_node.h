@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,14 +32,18 @@ class AttributeNode {
   // Deletes every descendant; key and value stay.
   void DeleteChildren();
 
-  std::string key;
+  std::string key;  // fixed once the node is a child: the parent's index points into it
   std::string value;
   const std::vector<std::unique_ptr<AttributeNode>>& Children() const { return children_; }
 
  private:
   AttributeNode& ChildOrAppend(std::string_view key);
+  AttributeNode& Append(std::string_view key);
   static const std::string fallback_;  // what a missing attribute reads as
   std::vector<std::unique_ptr<AttributeNode>> children_;
+  // First child by key, kept once a node has many children, so filling a node of thousands of
+  // items stays linear; small nodes scan, which is cheaper for them.
+  std::unique_ptr<std::unordered_map<std::string_view, AttributeNode*>> index_;
 };
 
 // Cuts a text at a one-character separator, one component per Next().

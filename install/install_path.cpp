@@ -60,6 +60,10 @@ void CreateFolderLevels(const std::string& path) {
 
 std::optional<std::string> SafeListEntry(const std::string& entry) {
   std::string path = Trim(entry);
+  // A NUL ends the name the system calls and a shell script see early ("..\0/x" is ".."), and
+  // other control bytes change what a script line says; no name of ours holds either.
+  for (char c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') return std::nullopt;
   for (char& c : path)
     if (c == '\\') c = '/';
   if (path.empty() || path[0] == '/') return std::nullopt;

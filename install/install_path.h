@@ -23,7 +23,8 @@ std::vector<std::string> FolderLevels(const std::string& path);
 // Creates every missing level that FolderLevels names (failures are skipped).
 void CreateFolderLevels(const std::string& path);
 
-// A list entry as a relative path with '/': nullopt for an absolute path, "..", or an empty name.
+// A list entry as a relative path with '/': nullopt for an absolute path, "..", an empty name,
+// or one holding a NUL or another control character.
 std::optional<std::string> SafeListEntry(const std::string& entry);
 
 bool IsFolder(const std::string& path);

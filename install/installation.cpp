@@ -101,20 +101,14 @@ bool InstallFile(const std::string& source, const std::string& target) {
   if (!keep) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    std::string temp = target + ".tg-install-XXXXXX";
-    int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    bool ok = out >= 0 && CopyBytes(in, out) && ::fsync(out) == 0;
+    platform::ReplacementFile out(target);
+    int fd = out.Descriptor();
+    const struct timespec times[2] = {from.st_atim, from.st_mtim};
+    bool ok = out.IsOpen() && CopyBytes(in, fd) &&
+              ::fchmod(fd, (from.st_mode & 07777) | S_IWUSR) == 0 && ::futimens(fd, times) == 0;
     ::close(in);
-    if (out >= 0) {
-      const struct timespec times[2] = {from.st_atim, from.st_mtim};
-      ok = ok && ::fchmod(out, (from.st_mode & 07777) | S_IWUSR) == 0 &&
-           ::futimens(out, times) == 0;
-      ok = ::close(out) == 0 && ok;
-    }
     // A rename replaces even a running program file, which writing in place could not.
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok && out >= 0) ::unlink(temp.c_str());
-    if (!ok) return false;
+    if (!ok || !out.Commit()) return false;
   }
   // Files from a read-only medium stay read-only unless made writable again.
   return ::stat(target.c_str(), &to) == 0 && ::chmod(target.c_str(), (to.st_mode & 07777) | S_IWUSR) == 0;

@@ -46,8 +46,10 @@ RpcResponse Invoke(const std::vector<AutomationMember>& members, RpcRequest requ
 std::unique_ptr<AutomationServer> AutomationServer::Start(const std::string& socketPath,
                                                           std::string progId,
                                                           std::vector<AutomationMember> members,
-                                                          platform::FormLoop& loop) {
+                                                          platform::FormLoop& loop,
+                                                          SessionLimits limits) {
   std::unique_ptr<AutomationServer> server(new AutomationServer(loop));
+  server->limits_ = std::move(limits);
   server->socketPath_ = socketPath;
   server->progId_ = std::move(progId);
   server->members_ = std::make_shared<const std::vector<AutomationMember>>(std::move(members));
@@ -118,7 +120,10 @@ void AutomationServer::Serve(int fd) {
     return;
   }
   if (!socket.WriteLine(EncodeResponse({true, "", {}, {}}))) return;
-  while (socket.ReadLine(line, -1, stopPipe_[0]) == LineSocket::Read::Line) {
+  for (;;) {
+    LineSocket::Read read = socket.ReadLine(line, limits_.idleMs, stopPipe_[0]);
+    if (read == LineSocket::Read::Timeout && limits_.busy && limits_.busy()) continue;
+    if (read != LineSocket::Read::Line) return;
     auto request = DecodeRequest(line);
     std::optional<RpcResponse> response =
         request ? RunOnLoop(std::move(*request)) : Refuse("the call cannot be read");

@@ -31,13 +31,22 @@ struct AutomationMember {
 // is refused with an error and calls nothing.
 RpcResponse Invoke(const std::vector<AutomationMember>& members, RpcRequest request);
 
+// How long a client object may stay silent before the server ends it, so that clients that
+// never call again cannot take every connection. While `busy` answers true (any thread; the
+// object's work is under way and its client waits for it) silence does not count.
+struct SessionLimits {
+  int idleMs = 5 * 60 * 1000;
+  std::function<bool()> busy;
+};
+
 class AutomationServer {
  public:
   // Serves `members` as class `progId` at socketPath; null when the socket cannot be made.
   // Calls are posted to `loop`, which must outlive the server.
   static std::unique_ptr<AutomationServer> Start(const std::string& socketPath, std::string progId,
                                                  std::vector<AutomationMember> members,
-                                                 platform::FormLoop& loop);
+                                                 platform::FormLoop& loop,
+                                                 SessionLimits limits = {});
   // Stops accepting, ends every connection (a call already answered is still sent) and removes
   // the socket.
   ~AutomationServer();
@@ -62,6 +71,7 @@ class AutomationServer {
   std::string socketPath_;
   std::string progId_;
   std::shared_ptr<const std::vector<AutomationMember>> members_;
+  SessionLimits limits_;
   int listenFd_ = -1;
   int stopPipe_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};

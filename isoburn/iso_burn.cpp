@@ -26,26 +26,40 @@ std::int32_t IsoBurn::AX_Exe_ID() const { return host_.processId ? host_.process
 
 void IsoBurn::IsoBurn_Namen(const std::string& volname, std::int32_t speed) {
   startFlag_ = 0;
+  UpdateBusy();
   volumeName_ = volname;
   speedCode_ = speed;
 }
 
 bool IsoBurn::IsoBurn_AddFiles(const std::string& quelle, const std::string&) {
+  if (overfull_) return false;
+  if (burnEntries_ >= kMaxBurnEntries || burnList_.size() + quelle.size() + 1 > kMaxBurnListBytes) {
+    // Half a list would write half a CD and call it done; none gives "not ok" instead.
+    overfull_ = true;
+    burnList_.clear();
+    burnList_.shrink_to_fit();
+    return false;
+  }
   burnList_ += quelle;
   burnList_.push_back('\0');
+  ++burnEntries_;
   return false;
 }
 
 void IsoBurn::IsoBurn_BurnStart(std::int32_t flags) {
   burnFlags_ = flags;
   startFlag_ = -1;
+  UpdateBusy();
 }
 
 bool IsoBurn::IsoBurn_Init() {
   burnList_.clear();
+  burnEntries_ = 0;
+  overfull_ = false;
   // The named event of the Windows server is opened by nobody else; there is nothing to reset.
   if (windowsDirectory_.empty() && host_.windowsDirectory) windowsDirectory_ = host_.windowsDirectory();
   if (timer_ == 0) timer_ = loop_.AddTimer(kTimerInterval, [this] { Timer1(); });
+  UpdateBusy();
   return false;
 }
 
@@ -78,14 +92,16 @@ void IsoBurn::Timer1() {
   if (startFlag_ != -1) return;
   startFlag_ = 0;
   std::int32_t result = 0;
-  if (routines_.writeDirs)
+  if (routines_.writeDirs && !overfull_)
     result = routines_.writeDirs(burnList_ + '\0', volumeName_, burnFlags_ | SpeedBits(speedCode_));
   WriteResult(result != 0);
+  UpdateBusy();
 }
 
 void IsoBurn::UnloadForm() {
   if (timer_ != 0) loop_.RemoveTimer(timer_);
   timer_ = 0;
+  UpdateBusy();
 }
 
 // The worker polls for the file's existence, so it appears only complete (temporary file and

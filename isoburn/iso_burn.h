@@ -4,6 +4,7 @@
 // thread of the server's FormLoop; the state is shared by every object of the class.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,10 @@ class IsoBurn {
  public:
   static constexpr platform::Millis kTimerInterval = 300;
   static constexpr const char* kResultFileName = "burnfertig.tmp";
+  // An 80-minute CD has 360,000 sectors and every file or folder on it takes one at least, so a
+  // longer list cannot be written; nor can one whose paths outgrow what such a list needs.
+  static constexpr size_t kMaxBurnEntries = 360000;
+  static constexpr size_t kMaxBurnListBytes = 16 * 1024 * 1024;
 
   IsoBurn(platform::FormLoop& loop, DataCdRoutines routines, IsoBurnHost host);
   ~IsoBurn();
@@ -47,7 +52,12 @@ class IsoBurn {
   // The tick of Timer1: takes an armed burn.
   void Timer1();
 
+  // True from an armed burn of a loaded form until its result is written. Any thread.
+  bool Busy() const { return busy_; }
+
   const std::string& BurnList() const { return burnList_; }
+  // More was added than a CD can hold: the list was not kept and the burn reports "not ok".
+  bool Overfull() const { return overfull_; }
   const std::string& VolumeName() const { return volumeName_; }
   bool StartArmed() const { return startFlag_ == -1; }
   bool FormLoaded() const { return timer_ != 0; }
@@ -55,12 +65,16 @@ class IsoBurn {
  private:
   void UnloadForm();
   void WriteResult(bool written);
+  void UpdateBusy() { busy_ = startFlag_ == -1 && timer_ != 0; }
 
   platform::FormLoop& loop_;
   DataCdRoutines routines_;
   IsoBurnHost host_;
 
   std::string burnList_;
+  size_t burnEntries_ = 0;
+  bool overfull_ = false;
+  std::atomic<bool> busy_{false};
   std::string volumeName_;
   std::int32_t speedCode_ = 0;
   std::int32_t burnFlags_ = 0;

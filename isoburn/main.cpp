@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
                          [&] { loop.Quit(); }});
   auto server = isoburn::AutomationServer::Start(
       isoburn::ClassSocketPath(places.RuntimeFolder(), isoburn::kIsoBurnProgId),
-      isoburn::kIsoBurnProgId, isoburn::IsoBurnMembers(burn), loop);
+      isoburn::kIsoBurnProgId, isoburn::IsoBurnMembers(burn), loop,
+      {isoburn::SessionLimits{}.idleMs, [&burn] { return burn.Busy(); }});
   if (!server) return 1;
   loop.Run();
   return 0;

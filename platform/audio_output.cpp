@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <cstring>
 
@@ -68,6 +71,15 @@ size_t FakeAudioOutput::Advance(size_t frames) {
 
 namespace {
 
+// End-to-end tests name a folder in TUNEGARDEN_DISK_AUDIO and pick SDL's "disk" driver: each
+// process then writes what it sounds to <folder>/<process name>.raw (rewritten at each open).
+void NameDiskAudioFile() {
+  const char* folder = std::getenv("TUNEGARDEN_DISK_AUDIO");
+  if (!folder || !*folder) return;
+  const std::string file = std::string(folder) + "/" + program_invocation_short_name + ".raw";
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+}
+
 // The SDL device: its callback sounds the ring. When the player has not yet written the bytes
 // due next, the callback waits a little for them rather than sounding stale ring content.
 class SdlAudioOutput : public AudioOutput {
@@ -86,6 +98,7 @@ class SdlAudioOutput : public AudioOutput {
   }
 
   bool Open() {
+    NameDiskAudioFile();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     sdl_audio_ = true;
     SDL_AudioSpec want{};

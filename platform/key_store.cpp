@@ -241,7 +241,8 @@ KeyStore& KeyStore::User() {
   return store;
 }
 
-KeyStore::KeyStore(std::string path) : path_(std::move(path)) {}
+// Opening the store clears what killed saves left, as every later save does.
+KeyStore::KeyStore(std::string path) : path_(std::move(path)) { RemoveStaleTemporaries(path_); }
 
 void KeyStore::Read(const std::function<void(const Node&)>& reader) const {
   FileLock lock(path_ + ".lock");

@@ -14,7 +14,8 @@ struct SpawnRequest {
   bool detached = false;          // in a session of its own, no controlling terminal
 };
 
-// The child's process id, or -1 when it could not be started. Thread-safe.
+// The child's process id, or -1 when it could not be started. The child gets descriptors 0-2
+// only, whatever else this process holds open. Thread-safe.
 pid_t SpawnProcess(const SpawnRequest& request);
 
 // Collects every child started here that has ended, without waiting. Thread-safe.

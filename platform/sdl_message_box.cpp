@@ -53,10 +53,9 @@ void Report(const MessageBoxRequest& request) {
 }  // namespace
 
 BoxAnswer SdlMessageBox::Show(const MessageBoxRequest& request) {
-  if (Headless()) {
-    Report(request);
-    return BoxAnswer::None;
-  }
+  // Every box is also logged, so a box answered or missed leaves its words behind.
+  Report(request);
+  if (Headless()) return BoxAnswer::None;
   std::vector<Button> buttons = ButtonsOf(request.buttons);
   std::vector<SDL_MessageBoxButtonData> data;
   for (size_t i = 0; i < buttons.size(); ++i) {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,19 +23,45 @@ std::string MembersPath(const std::string& folder, const std::string& name) {
   return PresenceLock::LockPath(folder, name.substr(1) + ".members");
 }
 
-// Opens the block; a fresh one is made anew (so it reads as zeros), a joined one must be ours.
+// A joined block that is missing or too small was changed from outside: mapping it would fault
+// at the first touch past its end, so it is refused and the user told what to do.
+bool JoinedBlockFits(const std::string& name, int fd, size_t size) {
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) >= size)) return true;
+  std::string what = fd < 0 ? std::string(" is gone")
+                            : " holds " + std::to_string(st.st_size) + " bytes, fewer than the " +
+                                  std::to_string(size) + " it needs";
+  // Every channel call tries to join again: the same complaint is made once.
+  static std::mutex toldMutex;
+  static std::string told;
+  std::lock_guard<std::mutex> lock(toldMutex);
+  if (told == name + what) return false;
+  told = name + what;
+  std::cerr << "tunegarden: the shared channel " << name << what
+            << " while other programs use it; it was changed from outside. Close every "
+               "tunegarden program, then start again."
+            << std::endl;
+  return false;
+}
+
+// Opens the block; a fresh one is made anew (so it reads as zeros), a joined one must be ours
+// and whole.
 int OpenBlock(const std::string& name, size_t size, bool fresh) {
   int fd;
   if (fresh) {
     ::shm_unlink(name.c_str());  // a block left by processes that died without leaving
     fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   } else {
-    fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
+    if (!JoinedBlockFits(name, fd, size)) {
+      if (fd >= 0) ::close(fd);
+      return -1;
+    }
   }
   if (fd < 0) return -1;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
-  if (ok && static_cast<size_t>(st.st_size) < size) ok = ::ftruncate(fd, size) == 0;
+  if (ok && fresh) ok = ::ftruncate(fd, size) == 0;
   if (!ok) {
     ::close(fd);
     return -1;

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -62,13 +65,90 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-  std::string tmpl = path + ".XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmpl.c_str());
+  ReplacementFile file(path);
+  return file.IsOpen() && WriteAll(file.Descriptor(), bytes) && file.Commit();
+}
+
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kRandomPart = 6;  // the XXXXXX of mkstemp
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the name is still the file behind fd (a cleaner may have removed it in between).
+bool NameStillNames(const std::string& name, int fd) {
+  struct stat byName {}, byFd {};
+  return ::lstat(name.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && SameFile(byName, byFd);
+}
+
+// Locked at once, so only the moment between making and locking is open to a cleaner; the
+// name check catches that moment and makes another.
+int MakeLockedTemporary(std::string& temp, const std::string& path) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    temp = path + std::string(kTemporaryMark) + std::string(kRandomPart, 'X');
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX) == 0 && NameStillNames(temp, fd)) return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
+void RemoveIfStale(const std::string& candidate) {
+  int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+               ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameStillNames(candidate, fd);
+  if (stale) ::unlink(candidate.c_str());
+  ::close(fd);
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  prefix += kTemporaryMark;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> candidates;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() == prefix.size() + kRandomPart && name.substr(0, prefix.size()) == prefix)
+      candidates.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : candidates)
+    RemoveIfStale(slash == std::string::npos ? name : folder + name);
+}
+
+ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
+  RemoveStaleTemporaries(path_);
+  fd_ = MakeLockedTemporary(temp_, path_);
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ < 0) return;
+  ::unlink(temp_.c_str());
+  ::close(fd_);
+}
+
+bool ReplacementFile::Commit() {
+  if (fd_ < 0) return false;
+  // The copy keeps the lock until the rename, so nobody takes the file for stale before it has
+  // its name; closing the writer's descriptor still reports a late write error.
+  int keep = ::dup(fd_);
+  bool ok = keep >= 0 && ::fsync(fd_) == 0;
+  ok = (::close(fd_) == 0) && ok;
+  fd_ = -1;
+  ok = ok && ::rename(temp_.c_str(), path_.c_str()) == 0;
+  if (!ok) ::unlink(temp_.c_str());
+  if (keep >= 0) ::close(keep);
   return ok;
 }
 

@@ -21,4 +21,29 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
 // On any failure the old file is left as it was and false is returned.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
+// The temporary file that replaces `path` once complete: "<path>.tmp-XXXXXX", locked while this
+// object lives, so that a writer can tell one left by a killed writer from one still being
+// written. Making one first removes the stale temporaries of the same path.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(std::string path);
+  ~ReplacementFile();  // removes the temporary unless it was committed
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  const std::string& TemporaryPath() const { return temp_; }
+  // Syncs and closes the temporary and renames it over the path; false leaves the old file.
+  bool Commit();
+
+ private:
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
+// Removes the temporaries of `path` that no live writer holds (left by one that was killed).
+void RemoveStaleTemporaries(const std::string& path);
+
 }  // namespace platform

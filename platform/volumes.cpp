@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include "platform/percent_escape.h"
 #include "platform/text_file.h"
 
 namespace platform {
@@ -100,14 +101,7 @@ std::string DiskLabel(const std::string& device) {
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == ".." || ResolvedPath(folder + "/" + name) != target) continue;
-    for (size_t i = 0; i < name.size(); ++i) {
-      if (name.compare(i, 2, "\\x") == 0 && i + 3 < name.size()) {
-        label.push_back(static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16)));
-        i += 3;
-      } else {
-        label.push_back(name[i]);
-      }
-    }
+    label = DecodeLabelName(name);
     break;
   }
   ::closedir(dir);
@@ -129,6 +123,22 @@ std::vector<std::string> SplitColons(const std::string& text) {
 }
 
 }  // namespace
+
+std::string DecodeLabelName(std::string_view name) {
+  std::string label;
+  for (size_t i = 0; i < name.size(); ++i) {
+    bool escape = i + 3 < name.size() && name[i] == '\\' && name[i + 1] == 'x';
+    int high = escape ? HexDigit(name[i + 2]) : -1;
+    int low = escape ? HexDigit(name[i + 3]) : -1;
+    if (high >= 0 && low >= 0) {
+      label.push_back(static_cast<char>(high * 16 + low));
+      i += 3;
+    } else {
+      label.push_back(name[i]);
+    }
+  }
+  return label;
+}
 
 VolumeSources SystemVolumeSources() {
   VolumeSources sources;

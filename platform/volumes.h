@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -40,6 +41,10 @@ std::vector<Volume> ListVolumesFrom(const VolumeSources& sources);
 std::vector<Volume> ListVolumes();
 // The volume of a letter (either case); nullopt when no volume has it.
 std::optional<Volume> FindVolume(char letter);
+
+// A label as udev names its link in /dev/disk/by-label: "\xNN" with two hex digits is that byte,
+// anything else is kept as it stands.
+std::string DecodeLabelName(std::string_view name);
 
 // Free bytes available to this user on the file system of `path`; nullopt when it cannot be asked.
 std::optional<uint64_t> FreeSpaceBytes(const std::string& path);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "browsers/path_utils.h"
+#include "engine/texte.h"
 
 namespace playlists {
 namespace {
@@ -30,6 +31,20 @@ std::optional<int32_t> LeadingNumber(const std::string& text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+// A playlist file keeps one song per line, so a name with a line break in it would come back
+// as two songs that do not exist. Says so to the user; true when the name was refused.
+bool RefusedName(const std::string& text) {
+  if (!HoldsLineBreak(text)) return false;
+  std::string shown = text;
+  for (char& c : shown)
+    if (c == '\n' || c == '\r') c = '?';
+  engine::ShowMessageBox(nullptr, "Wubo Tunegarden",
+                         "\"" + shown + "\" was not added to the playlist: its name holds a line "
+                         "break, which a playlist cannot store. Rename the file to add it.",
+                         /*error*/ 3, /*OK*/ 0);
+  return true;
+}
+
 }  // namespace
 
 PlaylistState& CurrentPlaylist::State() {
@@ -48,17 +63,20 @@ void ShowPlaylistName(engine::ControlEngine& engine) {
 }
 
 bool CurrentPlaylist::InsertAt(const std::string& text, int32_t position) {
+  if (RefusedName(text)) return false;
   bool inserted = WorkingFile().InsertAt(text, position);
   WorkingFile().Modified = true;
   return inserted;
 }
 
-void CurrentPlaylist::Append(const std::string& text) {
+bool CurrentPlaylist::Append(const std::string& text) {
+  if (RefusedName(text)) return false;
   LineListFile& file = WorkingFile();
   file.Lines.emplace(file.NextNumber, text);
   ++file.NextNumber;
   file.Save();
   file.Modified = true;
+  return true;
 }
 
 void CurrentPlaylist::Remove(const std::string& numberText) {

@@ -23,6 +23,10 @@ std::mt19937& Shuffler() {
 
 }  // namespace
 
+bool HoldsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 bool LineListFile::Load(const std::string& name) {
   if (name.empty()) return false;
   Lines.clear();
@@ -38,14 +42,14 @@ bool LineListFile::SaveAs(const std::string& name) {
   if (name.empty()) return false;
   std::string out;
   for (const auto& [number, text] : Lines)
-    if (!text.empty()) AppendLine(out, text);
+    if (!text.empty() && !HoldsLineBreak(text)) AppendLine(out, text);
   if (!platform::WriteFileAtomic(name, out)) return false;
   Modified = false;
   return true;
 }
 
 bool LineListFile::InsertAt(const std::string& text, int32_t n) {
-  if (FileName.empty()) return false;
+  if (FileName.empty() || HoldsLineBreak(text)) return false;
   Lines.clear();
   NextNumber = 0;
   auto lines = platform::ReadTextLines(FileName);

@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace playlists {
+
+// True when the text holds a line end: one entry of the format cannot carry it, it would read
+// back as two.
+bool HoldsLineBreak(std::string_view text);
 
 class LineListFile {
  public:
@@ -19,13 +24,14 @@ class LineListFile {
   // FileName and Modified stay.
   bool Load(const std::string& name);
   bool Load() { return Load(FileName); }
-  // Writes every non-empty line, in number order, through a temporary file; clears Modified.
+  // Writes every non-empty line that holds no line break, in number order, through a temporary
+  // file; clears Modified.
   // False, with file and object unchanged, when it cannot be written.
   bool SaveAs(const std::string& name);
   bool Save() { return SaveAs(FileName); }
   // Rewrites the own file with text after its first n lines (empty lines count but are dropped;
   // n < 0 or beyond the end appends), then loads it again and sets Modified. On failure the
-  // lines mirror the file as it stands.
+  // lines mirror the file as it stands; a text holding a line break fails and changes nothing.
   bool InsertAt(const std::string& text, int32_t n);
   // Puts the lines into random order, saves and loads again (Modified ends false).
   void Shuffle();

@@ -122,3 +122,29 @@ TEST(DotTokenizer, CutsComponentsThenGivesTheWholeTextOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large nodes answer through their index: every child is found, keys that only share a prefix
+// are not, and a node emptied and filled again answers with its new children only.
+TEST(AttributeNode, ManyChildrenAreFoundAfterEveryFill) {
+  AttributeNode root;
+  for (int fill = 0; fill < 2; ++fill) {
+    root.DeleteChildren();
+    const std::string tag = fill == 0 ? "old" : "new";
+    for (int i = 0; i < 1000; ++i) root.SetAttribute(std::to_string(i), tag + std::to_string(i));
+    ASSERT_EQ(root.Children().size(), 1000u);
+    for (int i : {0, 1, 15, 16, 17, 999}) {
+      ASSERT_NE(root.Child(std::to_string(i)), nullptr) << i;
+      EXPECT_EQ(root.ChildValue(std::to_string(i)), tag + std::to_string(i));
+    }
+    EXPECT_EQ(root.Child("1000"), nullptr);
+    EXPECT_EQ(root.Child("01"), nullptr);
+    EXPECT_EQ(root.FindAddress("5.x"), nullptr);
+    root.AddPath("5.x", "deep");
+    EXPECT_EQ(root.FindAddress("5.x")->value, "deep");
+    EXPECT_EQ(root.Children().size(), 1000u);  // the existing child took the path
+  }
+}
+
+}  // namespace

@@ -40,6 +40,17 @@ TEST(InstallPath, ListEntriesMustStayBelowTheFolder) {
   for (const auto& [entry, safe] : cases) EXPECT_EQ(SafeListEntry(entry), safe) << entry;
 }
 
+// What a system call or a shell sees ends at a NUL, so "..\0/v" is ".." to them.
+TEST(InstallPath, ListEntriesWithControlBytesAreRefused) {
+  using namespace std::string_literals;
+  const std::string cases[] = {"..\0/v"s, "\0"s,        "a/..\0/b"s, "ok\0"s,
+                               "a\nb"s,    "a\rb"s,     "a\x1b[2Jb"s, "a\x7f"s,
+                               "a/\tb"s};
+  for (const std::string& entry : cases)
+    EXPECT_EQ(SafeListEntry(entry), std::nullopt) << testing::PrintToString(entry);
+  EXPECT_EQ(SafeListEntry("caf\xC3\xA9 m\xC3\xBAsica"), "caf\xC3\xA9 m\xC3\xBAsica");
+}
+
 TEST(InstallPath, ProgressPercentOfTheList) {
   struct Case { long k, n; int percent; };
   const Case cases[] = {{1, 12, 10}, {5, 12, 50}, {10, 12, 100}, {14, 12, 100},

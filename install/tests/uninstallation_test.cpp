@@ -102,6 +102,21 @@ TEST_F(UninstallationTest, LeftoversAreQuotedForTheShellAndRemovedByTheScript) {
   EXPECT_FALSE(FileExists(scratch / "app"));
 }
 
+// "..", a NUL and "/v": the shell drops the NUL, so a line naming it would remove "<app>../v".
+TEST_F(UninstallationTest, EntriesWithANulNeverReachTheScript) {
+  using namespace std::string_literals;
+  WriteText(scratch / "v", "not ours");
+  platform::MakeFolders(scratch / "e", 0755);
+  WriteText(app + "runtime/iliste", "4\r\n..\0/v\r\n#..\0/e\r\ntunegarden\r\n"s);
+  std::string text = ReadText(ProgrammDeinstallation(Context(app + "runtime/"), Texts()));
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_EQ(text.find("rm -f -- "), std::string::npos);
+  std::string command = "cd '" + app + "runtime' && /bin/sh ./deinst.bat 2>/dev/null";
+  if (std::system(command.c_str()) < 0) ADD_FAILURE() << "no shell to run the script";
+  EXPECT_TRUE(FileExists(scratch / "v"));
+  EXPECT_TRUE(FileExists(scratch / "e"));
+}
+
 TEST_F(UninstallationTest, ScriptIsWrittenWithoutAList) {
   ::unlink((app + "runtime/iliste").c_str());
   std::string text = ReadText(ProgrammDeinstallation(Context(app + "runtime/"), Texts()));

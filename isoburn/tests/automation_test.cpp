@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "isoburn/automation_client.h"
@@ -148,6 +151,57 @@ TEST(AutomationClientTest, CallTimesOutWhileTheLoopIsBusy) {
   EXPECT_FALSE(object->Call("Nothing").has_value());  // the connection was given up
   server.reset();  // ends its waiting connection without the loop
   EXPECT_EQ(calls, 0);
+}
+
+// A server with a short idle limit, its loop pumped on a thread of its own.
+class IdleServer {
+ public:
+  explicit IdleServer(std::function<bool()> busy) : loop_(clock_) {
+    server_ = AutomationServer::Start(ClassSocketPath(folder_.Path(), kProgId), kProgId,
+                                      TestMembers(calls_), loop_, {200, std::move(busy)});
+    thread_ = std::thread([this] { loop_.Run(); });
+  }
+  ~IdleServer() {
+    server_.reset();
+    loop_.Quit();
+    thread_.join();
+  }
+  std::unique_ptr<AutomationObject> Create() {
+    return AutomationObject::Create(folder_.Path(), kProgId, 1000);
+  }
+
+ private:
+  platform::SystemClock clock_;
+  platform::FormLoop loop_;
+  platform::fakes::ScratchFolder folder_;
+  int calls_ = 0;
+  std::unique_ptr<AutomationServer> server_;
+  std::thread thread_;
+};
+
+// Clients that never call again took every connection for good; now their silence ends them.
+TEST(AutomationIdleTest, SilentClientsAreEndedSoOthersGetIn) {
+  IdleServer server(nullptr);
+  std::vector<std::unique_ptr<AutomationObject>> silent;
+  for (int i = 0; i < 16; ++i) silent.push_back(server.Create());
+  for (const auto& object : silent) ASSERT_TRUE(object);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto late = server.Create();
+  ASSERT_TRUE(late);
+  EXPECT_TRUE(late->Call("Nothing").has_value());
+  EXPECT_FALSE(silent[0]->Call("Nothing").has_value());
+}
+
+TEST(AutomationIdleTest, SilenceDoesNotCountWhileTheWorkIsUnderWay) {
+  std::atomic<bool> busy{true};
+  IdleServer server([&busy] { return busy.load(); });
+  auto waiting = server.Create();
+  ASSERT_TRUE(waiting);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(waiting->Call("Nothing").has_value());
+  busy = false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(waiting->Call("Nothing").has_value());
 }
 
 }  // namespace

@@ -220,5 +220,47 @@ TEST_F(IsoBurnTest, EndeUnloadsTheFormAndEndsTheProcess) {
   EXPECT_TRUE(writes_.empty());
 }
 
+// A list longer than a CD can hold, in entries or in bytes, is not kept: the burn then reports
+// "not ok" without writing half of it, and the next list starts afresh.
+TEST_F(IsoBurnTest, AListBeyondWhatACdHoldsIsNotKeptAndTheBurnFails) {
+  struct Case {
+    const char* what;
+    size_t calls;
+    std::string entry;
+  };
+  const Case cases[] = {
+      {"entries", IsoBurn::kMaxBurnEntries + 1, "a"},
+      {"bytes", IsoBurn::kMaxBurnListBytes / 65536 + 1, std::string(65535, 'p')},
+  };
+  for (const Case& c : cases) {
+    IsoBurn& burn = Make();
+    writes_.clear();
+    std::filesystem::remove(folder_ / IsoBurn::kResultFileName);
+    burn.IsoBurn_Init();
+    for (size_t i = 0; i < c.calls; ++i) burn.IsoBurn_AddFiles(c.entry, "");
+    EXPECT_TRUE(burn.Overfull()) << c.what;
+    EXPECT_LE(burn.BurnList().size(), IsoBurn::kMaxBurnListBytes) << c.what;
+    burn.IsoBurn_BurnStart(0);
+    Tick();
+    EXPECT_TRUE(writes_.empty()) << c.what;
+    EXPECT_EQ(Result(), "not ok") << c.what;
+    burn.IsoBurn_Init();
+    burn.IsoBurn_AddFiles("/music", "");
+    EXPECT_FALSE(burn.Overfull()) << c.what;
+    EXPECT_EQ(burn.BurnList(), std::string("/music") + '\0') << c.what;
+  }
+}
+
+TEST_F(IsoBurnTest, BusyFromAnArmedBurnUntilItsResult) {
+  IsoBurn& burn = Make();
+  burn.IsoBurn_BurnStart(0);
+  EXPECT_FALSE(burn.Busy());  // no form: nothing will take it
+  burn.IsoBurn_Init();
+  EXPECT_TRUE(burn.Busy());
+  Tick();
+  EXPECT_FALSE(burn.Busy());
+  EXPECT_EQ(Result(), "ok");
+}
+
 }  // namespace
 }  // namespace isoburn

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,12 @@ using platform::KeyStore;
 using platform::KeyValue;
 using platform::ValueType;
 using platform::fakes::ScratchFolder;
+
+size_t FilesIn(const std::string& folder) {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
 
 class KeyStoreTest : public ::testing::Test {
  protected:
@@ -157,7 +164,18 @@ TEST_F(KeyStoreTest, ASaveCutOffByACrashLeavesTheOldFile) {
   EXPECT_EQ(platform::ReadFile(path), before);
   EXPECT_EQ(store.GetString("AudioCD\\shell", ""), "play");
   EXPECT_EQ(store.GetValue("AudioCD\\shell", "big"), std::nullopt);
-  EXPECT_TRUE(store.SetString("AudioCD\\shell", "after", "works"));  // a left-over temp is harmless
+  EXPECT_GT(FilesIn(dir.Path()), 2u);  // the killed save's temporary
+  EXPECT_TRUE(store.SetString("AudioCD\\shell", "after", "works"));
+  EXPECT_EQ(FilesIn(dir.Path()), 2u);  // the store and its lock file; the temporary is gone
+}
+
+TEST_F(KeyStoreTest, OpeningTheStoreRemovesWhatKilledSavesLeft) {
+  ASSERT_TRUE(store.SetString("K", "", "v"));
+  for (const char* left : {"keys.txt.tmp-a1b2c3", "keys.txt.tmp-QWERTY"})
+    ASSERT_TRUE(platform::WriteFileAtomic(dir / left, std::string(1000, 'x')));
+  KeyStore reopened(path);
+  EXPECT_EQ(FilesIn(dir.Path()), 2u);
+  EXPECT_EQ(reopened.GetString("K", ""), "v");
 }
 
 TEST_F(KeyStoreTest, AFailedSaveIsReportedAndChangesNothing) {

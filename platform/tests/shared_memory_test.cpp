@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +70,27 @@ TEST_F(SharedMemoryTest, AMemberThatDiedCountsAsGone) {
   ASSERT_NE(memory, nullptr);
   EXPECT_TRUE(memory->CreatedFresh());
   EXPECT_TRUE(AllZero(*memory));
+}
+
+// Another process of the user shrinks the block (or removes it) while a member uses it: the
+// next joiner must not map past its end, and says why it cannot join.
+TEST_F(SharedMemoryTest, AJoinerRefusesABlockChangedFromOutside) {
+  auto first = Join();
+  ASSERT_NE(first, nullptr);
+  int fd = ::shm_open(name.c_str(), O_RDWR, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 100), 0);
+  ::close(fd);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Join(), nullptr);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("holds 100 bytes, fewer than the 4096"), std::string::npos) << said;
+
+  ::shm_unlink(name.c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Join(), nullptr);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("is gone"), std::string::npos) << said;
 }
 
 TEST(SharedMemoryNames, AnyTextBecomesOnePosixName) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -76,5 +77,29 @@ TEST_F(AtomicWrite, FailedRenameLeavesNoTemporaryFile) {
   EXPECT_FALSE(platform::WriteFileAtomic(path, "data"));
   EXPECT_TRUE(std::filesystem::is_directory(path + "/inner"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+}  // namespace
+
+namespace {
+// What a killed writer left is removed at the next write of the same file; a temporary still
+// being written (locked) and files that only look alike are not.
+TEST_F(AtomicWrite, StaleTemporariesGoAtTheNextWriteLiveOnesStay) {
+  std::string path = dir_ + "/list.m3u";
+  const char* kept[] = {"list.m3u.backup", "list.m3u.tmp-toolong", "other.m3u.tmp-Ab12Cd",
+                        "list.m3u.tmp-"};
+  for (const char* name : kept) ASSERT_TRUE(platform::WriteFileAtomic(dir_ + "/" + name, "x"));
+  for (const char* stale : {"list.m3u.tmp-Ab12Cd", "list.m3u.tmp-zzzzzz"})
+    std::ofstream(dir_ + "/" + stale) << "half";
+  platform::ReplacementFile live(path);
+  ASSERT_TRUE(live.IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/list.m3u.tmp-Ab12Cd"));
+
+  std::ofstream(dir_ + "/list.m3u.tmp-zzzzzz") << "half";
+  ASSERT_TRUE(platform::WriteFileAtomic(path, "song.mp3\r\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/list.m3u.tmp-zzzzzz"));
+  EXPECT_TRUE(std::filesystem::exists(live.TemporaryPath()));
+  for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + name)) << name;
+  EXPECT_TRUE(live.Commit());
+  EXPECT_EQ(platform::ReadFile(path), "");
 }
 }  // namespace

@@ -30,6 +30,21 @@ VolumeSources Fixture() {
   return s;
 }
 
+TEST(Volumes, LabelEscapesAreDecodedOnlyWithTwoHexDigits) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"MY\\x20CD", "MY CD"},
+      {"\\x41\\x62", "Ab"},
+      {"a\\xZZ", "a\\xZZ"},
+      {"a\\x2Z", "a\\x2Z"},
+      {"a\\x-1b", "a\\x-1b"},
+      {"a\\x 1", "a\\x 1"},
+      {"end\\x2", "end\\x2"},
+      {"end\\x", "end\\x"},
+      {"\\x00\\xfF", std::string("\0\xff", 2)},
+  };
+  for (const auto& [name, label] : cases) EXPECT_EQ(platform::DecodeLabelName(name), label) << name;
+}
+
 TEST(Volumes, TableOrderAndFields) {
   struct Row {
     char letter;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/fakes/scripted_message_box.h"
 #include "playlists/tests/playlist_fixture.h"
 
 namespace {
@@ -52,6 +53,27 @@ TEST_F(CurrentPlaylistTest, InsertAtPlacesTheEntryAndMarksModified) {
   EXPECT_TRUE(CurrentPlaylist::InsertAt("n", 1));
   EXPECT_EQ(folder.Read("temp.m3u"), "a\r\nn\r\nb\r\n");
   EXPECT_TRUE(CurrentPlaylist::IsModified());
+}
+
+// "/music/odd<LF>name.mp3" would come back as two songs: refused with a message on both ways in,
+// and neither the file, the lines nor the flag change.
+TEST_F(CurrentPlaylistTest, ANameWithALineBreakIsRefusedWithAMessage) {
+  const std::string names[] = {"/music/odd\nname.mp3", "/music/odd\rname.mp3", "\r\n", "a.mp3\n"};
+  for (const std::string& name : names) {
+    StartWith("a\r\n");
+    platform::ScriptedMessageBox boxes;
+    CurrentPlaylist::Append(name);
+    CurrentPlaylist::InsertAt(name, 0);
+    EXPECT_EQ(folder.Read("temp.m3u"), "a\r\n") << testing::PrintToString(name);
+    EXPECT_EQ(CurrentPlaylist::WorkingFile().Lines, (Lines{{0, "a"}}));
+    EXPECT_FALSE(CurrentPlaylist::IsModified());
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_NE(boxes.Shown()[0].text.find("line break"), std::string::npos);
+    EXPECT_EQ(boxes.Shown()[0].text.find_first_of("\r\n"), std::string::npos);
+  }
+  platform::ScriptedMessageBox boxes;
+  EXPECT_TRUE(CurrentPlaylist::Append("/music/plain name.mp3"));
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(CurrentPlaylistTest, InsertAtBeforeTheWorkingFileHasANameFails) {

@@ -81,6 +81,18 @@ TEST(LineListFile, SaveWritesTheNonEmptyLinesWithCrLf) {
   EXPECT_EQ(file.Lines, (Lines{{0, "x"}, {1, "y"}}));
 }
 
+// Half an entry is never written: a line that holds a line break stays out of the file.
+TEST(LineListFile, LinesHoldingALineBreakAreNeverWritten) {
+  ScratchFolder folder;
+  LineListFile file;
+  file.Lines = {{0, "x"}, {1, "/music/odd\nname.mp3"}, {2, "odd\rtoo"}, {3, "y"}};
+  ASSERT_TRUE(file.SaveAs("out.m3u"));
+  EXPECT_EQ(folder.Read("out.m3u"), "x\r\ny\r\n");
+  file.SetFileName("out.m3u");
+  EXPECT_FALSE(file.InsertAt("a\nb", 0));
+  EXPECT_EQ(folder.Read("out.m3u"), "x\r\ny\r\n");
+}
+
 TEST(LineListFile, SaveThatCannotWriteChangesNothing) {
   ScratchFolder folder;
   LineListFile file;

@@ -1,0 +1,29 @@
+// Files a journey puts in place before it starts the program: songs with a known tone, and CD
+// images for TUNEGARDEN_CD_IMAGES. A tone's frequency is what the audio probe finds again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace journey {
+
+struct Tone {
+  double hz = 440;
+  double seconds = 5;
+  double level = 0.5;  // peak amplitude, 0..1
+};
+
+// A 44100 Hz 16-bit stereo WAV of a sine tone at `path`; false when it cannot be written.
+bool WriteToneWav(const std::string& path, const Tone& tone);
+// An MP3 of the tone (128 kbit/s), made by `lame` from a generated WAV.
+bool WriteToneMp3(const std::string& path, const Tone& tone);
+
+// Writes <folder>/<name>.cue and <name>.bin of audio tracks, each holding its tone (a track is
+// rounded up to whole 1/75 s sectors); gives the CUE path, empty on failure.
+std::string WriteCdImage(const std::string& folder, const std::string& name,
+                         const std::vector<Tone>& tracks);
+
+// Runs a program (looked up in PATH) to its end, up to 60 s; true when it exits with 0.
+bool RunTool(const std::vector<std::string>& command);
+
+}  // namespace journey

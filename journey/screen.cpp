@@ -1,0 +1,267 @@
+#include "journey/screen.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace journey {
+namespace {
+
+int Shift(unsigned long mask) {
+  int shift = 0;
+  while (mask && !(mask & 1)) mask >>= 1, ++shift;
+  return shift;
+}
+
+bool Differs(const uint8_t* a, const uint8_t* b, int tolerance) {
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(int(a[c]) - int(b[c])) > tolerance) return true;
+  return false;
+}
+
+bool Covers(const Image& image, const Rect& r) {
+  return r.x >= 0 && r.y >= 0 && r.x + r.width <= image.width && r.y + r.height <= image.height;
+}
+
+void PutBigEndian(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift & 0xff));
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+  PutBigEndian(out, uint32_t(data.size()));
+  std::string body = std::string(type, 4) + data;
+  out += body;
+  PutBigEndian(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+std::string WindowTitle(Display* display, Window window) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success && data && type == utf8) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data) XFree(data);
+  if (!title.empty()) return title;
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+}  // namespace
+
+Image Image::Crop(const Rect& r) const {
+  Image out;
+  if (!Covers(*this, r)) return out;
+  out.width = r.width;
+  out.height = r.height;
+  out.rgb.reserve(size_t(r.width) * r.height * 3);
+  for (int y = 0; y < r.height; ++y) {
+    const uint8_t* row = Pixel(r.x, r.y + y);
+    out.rgb.insert(out.rgb.end(), row, row + size_t(r.width) * 3);
+  }
+  return out;
+}
+
+bool Image::SavePng(const std::string& path) const {
+  if (width <= 0 || height <= 0) return false;
+  std::string raw;  // each row: filter byte 0, then the row's RGB
+  raw.reserve(size_t(width * 3 + 1) * height);
+  for (int y = 0; y < height; ++y) {
+    raw.push_back('\0');
+    raw.append(reinterpret_cast<const char*>(Pixel(0, y)), size_t(width) * 3);
+  }
+  uLongf packed_size = compressBound(uLong(raw.size()));
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9) != Z_OK)
+    return false;
+  packed.resize(packed_size);
+  std::string header;
+  PutBigEndian(header, uint32_t(width));
+  PutBigEndian(header, uint32_t(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", packed);
+  PutChunk(png, "IEND", "");
+  std::ofstream out(path, std::ios::binary);
+  out.write(png.data(), std::streamsize(png.size()));
+  return bool(out);
+}
+
+bool Image::SavePpm(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+  return bool(out);
+}
+
+std::optional<Image> Image::LoadPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> words;
+  std::string word;
+  while (words.size() < 4 && in >> word) {
+    if (word[0] == '#') {
+      std::getline(in, word);
+      continue;
+    }
+    words.push_back(word);
+  }
+  in.get();
+  if (words.size() < 4 || words[0] != "P6" || words[3] != "255") return std::nullopt;
+  Image image;
+  image.width = std::atoi(words[1].c_str());
+  image.height = std::atoi(words[2].c_str());
+  image.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgb.size() < size_t(image.width) * image.height * 3)
+    return std::nullopt;
+  image.rgb.resize(size_t(image.width) * image.height * 3);
+  return image;
+}
+
+int DifferingPixels(const Image& a, const Image& b, const Rect& r, int tolerance) {
+  if (!Covers(a, r) || !Covers(b, r)) return -1;
+  int differ = 0;
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x) differ += Differs(a.Pixel(x, y), b.Pixel(x, y), tolerance);
+  return differ;
+}
+
+int DifferingPixels(const Image& a, const Image& b, int tolerance) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  return DifferingPixels(a, b, {0, 0, a.width, a.height}, tolerance);
+}
+
+int PixelsOfColour(const Image& image, const Rect& r, uint32_t rgb, int tolerance) {
+  if (!Covers(image, r)) return 0;
+  const uint8_t want[3] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+  int count = 0;
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x) count += !Differs(image.Pixel(x, y), want, tolerance);
+  return count;
+}
+
+Screen::Screen(const std::string& display_name) : display_(XOpenDisplay(display_name.c_str())) {}
+
+Screen::~Screen() {
+  if (display_) XCloseDisplay(display_);
+}
+
+Rect Screen::Bounds() const {
+  if (!display_) return {};
+  int screen = DefaultScreen(display_);
+  return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+std::vector<TopWindow> Screen::Windows() const {
+  std::vector<TopWindow> windows;
+  if (!display_) return windows;
+  Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return windows;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, children[i], &attributes) ||
+        attributes.map_state != IsViewable)
+      continue;
+    TopWindow window;
+    window.id = children[i];
+    window.title = WindowTitle(display_, children[i]);
+    window.area = {attributes.x, attributes.y, attributes.width, attributes.height};
+    windows.push_back(window);
+  }
+  if (children) XFree(children);
+  return windows;
+}
+
+std::optional<TopWindow> Screen::Find(const std::string& title) const {
+  auto windows = Windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (it->title == title) return *it;
+  return std::nullopt;
+}
+
+std::optional<TopWindow> Screen::WaitForWindow(const std::string& title, Seconds timeout) const {
+  std::optional<TopWindow> found;
+  WaitFor([&] { return (found = Find(title)).has_value(); }, timeout);
+  return found;
+}
+
+bool Screen::WaitForWindowGone(const std::string& title, Seconds timeout) const {
+  return WaitFor([&] { return !Find(title).has_value(); }, timeout);
+}
+
+std::vector<TopWindow> Screen::NewWindows(const std::vector<TopWindow>& before) const {
+  std::vector<TopWindow> fresh;
+  for (const auto& window : Windows())
+    if (std::none_of(before.begin(), before.end(), [&](const TopWindow& w) { return w.id == window.id; }))
+      fresh.push_back(window);
+  return fresh;
+}
+
+Image Screen::Capture(const Rect& wanted) const {
+  Image image;
+  if (!display_) return image;
+  Rect bounds = Bounds();
+  Rect area{std::max(0, wanted.x), std::max(0, wanted.y), 0, 0};
+  area.width = std::min(wanted.x + wanted.width, bounds.width) - area.x;
+  area.height = std::min(wanted.y + wanted.height, bounds.height) - area.y;
+  if (area.width <= 0 || area.height <= 0) return image;
+  XImage* shot = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                           unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
+  if (!shot) return image;
+  const int red = Shift(shot->red_mask), green = Shift(shot->green_mask), blue = Shift(shot->blue_mask);
+  image.width = area.width;
+  image.height = area.height;
+  image.rgb.resize(size_t(area.width) * area.height * 3);
+  uint8_t* out = image.rgb.data();
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x) {
+      unsigned long pixel = XGetPixel(shot, x, y);
+      *out++ = uint8_t((pixel & shot->red_mask) >> red);
+      *out++ = uint8_t((pixel & shot->green_mask) >> green);
+      *out++ = uint8_t((pixel & shot->blue_mask) >> blue);
+    }
+  XDestroyImage(shot);
+  return image;
+}
+
+bool Screen::WaitForChange(const Rect& area, const Image& before, int pixels, Seconds timeout) const {
+  const Rect whole{0, 0, area.width, area.height};
+  return WaitFor([&] { return DifferingPixels(Capture(area), before, whole, 2) >= pixels; }, timeout);
+}
+
+Image Screen::WaitForStill(const Rect& area, Seconds settle, Seconds timeout) const {
+  Image last = Capture(area);
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(settle);
+  WaitFor(
+      [&] {
+        std::this_thread::sleep_for(wait);
+        Image now = Capture(area);
+        bool still = DifferingPixels(now, last, 0) == 0;
+        last = std::move(now);
+        return still;
+      },
+      timeout, std::chrono::milliseconds(0));
+  return last;
+}
+
+}  // namespace journey

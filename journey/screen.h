@@ -1,0 +1,102 @@
+// The X server as a test sees it: top-level windows found by title, and pixels read back with
+// XGetImage. Coordinates are screen pixels unless a name says "window-relative".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journey/wait.h"
+
+typedef struct _XDisplay Display;
+
+namespace journey {
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Contains(Point p) const {
+    return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height;
+  }
+  Point Centre() const { return {x + width / 2, y + height / 2}; }
+};
+
+// A mapped top-level window: its X id, title and place on the screen.
+struct TopWindow {
+  unsigned long id = 0;
+  std::string title;
+  Rect area;
+  // The screen point of a window-relative point.
+  Point At(int x, int y) const { return {area.x + x, area.y + y}; }
+  Point At(Point p) const { return At(p.x, p.y); }
+};
+
+// RGB pixels, row by row, 3 bytes a pixel.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+
+  const uint8_t* Pixel(int x, int y) const { return rgb.data() + (size_t(y) * width + x) * 3; }
+  uint32_t Rgb(int x, int y) const {  // 0xRRGGBB
+    const uint8_t* p = Pixel(x, y);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+  Image Crop(const Rect& r) const;
+  bool SavePng(const std::string& path) const;
+  bool SavePpm(const std::string& path) const;
+  static std::optional<Image> LoadPpm(const std::string& path);
+};
+
+// Pixels of `a`'s region `r` that differ from `b`'s same region by more than `tolerance` in any
+// channel. Both images must cover `r` (-1 when one does not).
+int DifferingPixels(const Image& a, const Image& b, const Rect& r, int tolerance = 2);
+// The same over whole images of one size (-1 when the sizes differ).
+int DifferingPixels(const Image& a, const Image& b, int tolerance = 2);
+// Pixels of region `r` whose colour is within `tolerance` of 0xRRGGBB.
+int PixelsOfColour(const Image& image, const Rect& r, uint32_t rgb, int tolerance = 2);
+
+// One connection to the X server. Not thread-safe; one per test.
+class Screen {
+ public:
+  explicit Screen(const std::string& display_name);
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  bool Connected() const { return display_ != nullptr; }
+  Display* X() const { return display_; }
+  Rect Bounds() const;
+
+  // Every mapped top-level window, bottom to top of the stack.
+  std::vector<TopWindow> Windows() const;
+  // The topmost mapped window with exactly this title.
+  std::optional<TopWindow> Find(const std::string& title) const;
+  // Waits until a window of that title is mapped; gives its latest place.
+  std::optional<TopWindow> WaitForWindow(const std::string& title, Seconds timeout = Seconds(15)) const;
+  // Waits until no window of that title is mapped.
+  bool WaitForWindowGone(const std::string& title, Seconds timeout = Seconds(10)) const;
+  // Mapped windows that were not in `before` (by id): pop-ups, quick tips, message boxes.
+  std::vector<TopWindow> NewWindows(const std::vector<TopWindow>& before) const;
+
+  // What the screen shows now in `area` (the whole screen by default).
+  Image Capture(const Rect& area) const;
+  Image Capture() const { return Capture(Bounds()); }
+  Image Capture(const TopWindow& window) const { return Capture(window.area); }
+
+  // Waits until region `area` differs from `before` (an image of that same area) in at least
+  // `pixels` pixels; true when it does.
+  bool WaitForChange(const Rect& area, const Image& before, int pixels = 1,
+                     Seconds timeout = Seconds(5)) const;
+  // Waits until region `area` stays the same over two captures `settle` apart: the program
+  // has finished painting. Gives that image.
+  Image WaitForStill(const Rect& area, Seconds settle = Seconds(0.3), Seconds timeout = Seconds(5)) const;
+
+ private:
+  Display* display_ = nullptr;
+};
+
+}  // namespace journey

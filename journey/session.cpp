@@ -1,0 +1,300 @@
+#include "journey/session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#ifndef TG_STAGE_DIR
+#error "TG_STAGE_DIR names the staged program folder"
+#endif
+
+extern char** environ;
+
+namespace journey {
+namespace {
+
+std::atomic<int> g_sessions{0};
+
+// Starts `argv` with the given environment, standard output and error appended to `log`
+// (unless empty), `extra_fd` kept open as descriptor 3 (unless -1). -1 on failure.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& folder, const std::string& log, int extra_fd = -1) {
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!log.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
+  if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  int failed = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return failed ? -1 : pid;
+}
+
+bool Alive(pid_t pid) {
+  if (pid <= 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void Kill(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  pid = -1;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Makes a folder tree read-only (or writable again) for its owner, as an installed program is.
+void SetWritable(const fs::path& top, bool writable) {
+  auto perms = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  auto how = writable ? fs::perm_options::add : fs::perm_options::remove;
+  std::error_code ignored;
+  for (auto& entry : fs::recursive_directory_iterator(top, ignored))
+    if (!entry.is_symlink()) fs::permissions(entry.path(), writable ? fs::perms::owner_write : perms, how, ignored);
+  fs::permissions(top, writable ? fs::perms::owner_write : perms, how, ignored);
+}
+
+}  // namespace
+
+Session::Session(SessionOptions options) : options_(options) {
+  std::string pattern = (fs::temp_directory_path() / "tg-journey-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    problem_ = "cannot make a scratch folder";
+    return;
+  }
+  root_ = pattern;
+  tag_ = "tg-journey-" + std::to_string(::getpid()) + "-" + std::to_string(g_sessions++);
+  for (const fs::path& folder : {Home(), MusicFolder(), DataHome(), ConfigFolder(), StateFolder(),
+                                 CacheFolder(), RuntimeFolder(), AudioFolder(), ToolsFolder()})
+    fs::create_directories(folder);
+  fs::permissions(RuntimeFolder(), fs::perms::owner_all, fs::perm_options::replace);
+  if (!options_.without_user_dirs) {
+    fs::create_directories(Home() / ".config");
+    std::ofstream(Home() / ".config" / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
+  }
+  program_folder_ = TG_STAGE_DIR;
+  if (options_.read_only_stage) {
+    program_folder_ = root_ / "program";
+    fs::copy(TG_STAGE_DIR, program_folder_, fs::copy_options::recursive);
+    SetWritable(program_folder_, false);
+  }
+  if (StartXvfb()) {
+    screen_ = std::make_unique<Screen>(":" + std::to_string(display_));
+    input_ = std::make_unique<Input>(*screen_);
+    if (!screen_->Connected()) problem_ = "cannot connect to Xvfb";
+  }
+}
+
+Session::~Session() {
+  Stop();
+  input_.reset();
+  screen_.reset();
+  Kill(xvfb_);
+  if (root_.empty()) return;
+  if (std::getenv("JOURNEY_KEEP")) {
+    std::cerr << "journey: kept " << root_ << std::endl;
+    return;
+  }
+  if (options_.read_only_stage) SetWritable(program_folder_, true);
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+bool Session::StartXvfb() {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    problem_ = "no pipe for Xvfb";
+    return false;
+  }
+  std::string size = std::to_string(options_.screen_width) + "x" +
+                     std::to_string(options_.screen_height) + "x24";
+  // -displayfd: Xvfb picks a free display itself and writes its number to descriptor 3.
+  xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-noreset"},
+                {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
+                "", (root_ / "xvfb.log").string(), pipe_fds[1]);
+  ::close(pipe_fds[1]);
+  std::string number;
+  pollfd wait{pipe_fds[0], POLLIN, 0};
+  while (xvfb_ > 0 && number.find('\n') == std::string::npos && ::poll(&wait, 1, 10000) > 0) {
+    char buffer[16];
+    ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, size_t(n));
+  }
+  ::close(pipe_fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    problem_ = "Xvfb did not start: " + ReadFile(root_ / "xvfb.log");
+    Kill(xvfb_);
+    return false;
+  }
+  display_ = std::atoi(number.c_str());
+  return true;
+}
+
+void Session::PutTool(const std::string& name, const std::string& script) {
+  fs::path tool = ToolsFolder() / name;
+  std::ofstream(tool) << script;
+  fs::permissions(tool, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+void Session::SetEnvironment(const std::string& name, const std::string& value) {
+  environment_[name] = value;
+}
+
+void Session::SetCdImages(const std::vector<std::string>& cue_files) {
+  std::string list;
+  for (const auto& cue : cue_files) list += (list.empty() ? "" : ":") + cue;
+  SetEnvironment("TUNEGARDEN_CD_IMAGES", list);
+}
+
+std::vector<std::string> Session::ProgramEnvironment() const {
+  const char* path = std::getenv("PATH");
+  std::map<std::string, std::string> env = {
+      {"HOME", Home().string()},
+      {"USER", std::getenv("USER") ? std::getenv("USER") : "journey"},
+      {"PATH", ToolsFolder().string() + ":" + (path ? path : "/usr/bin:/bin")},
+      {"LANG", "C.UTF-8"},
+      {"TMPDIR", root_.string()},
+      {"DISPLAY", ":" + std::to_string(display_)},
+      {"XDG_DATA_HOME", DataHome().string()},
+      {"XDG_CONFIG_HOME", ConfigFolder().string()},
+      {"XDG_STATE_HOME", StateFolder().string()},
+      {"XDG_CACHE_HOME", CacheFolder().string()},
+      {"XDG_RUNTIME_DIR", RuntimeFolder().string()},
+      {"SDL_VIDEODRIVER", "x11"},
+      {"SDL_AUDIODRIVER", "disk"},
+      // 1024 frames at 44100 Hz last 23 ms: the disk driver then writes at the pace of playback.
+      {"SDL_DISKAUDIODELAY", "23"},
+      {"SDL_NO_SIGNAL_HANDLERS", "1"},
+      {"TUNEGARDEN_DISK_AUDIO", AudioFolder().string()},
+      {"TUNEGARDEN_KOM_NAME", "/" + tag_},
+      {"TG_JOURNEY_TAG", tag_},
+  };
+  for (const auto& [name, value] : environment_) env[name] = value;
+  std::vector<std::string> list;
+  for (const auto& [name, value] : env) list.push_back(name + "=" + value);
+  return list;
+}
+
+bool Session::Start(const std::vector<std::string>& arguments) {
+  if (!Ready()) return false;
+  std::vector<std::string> argv = {(program_folder_ / "tunegarden").string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  // The program is started from the user's home, as a desktop launcher would.
+  program_ = Spawn(argv, ProgramEnvironment(), Home().string(), (root_ / "program.log").string());
+  return program_ > 0;
+}
+
+bool Session::Running() const { return Alive(program_); }
+
+bool Session::WaitForExit(Seconds timeout) {
+  return WaitFor([&] { return !Alive(program_); }, timeout);
+}
+
+// Every process of this journey carries TG_JOURNEY_TAG=<tag> in its environment; the worker
+// and the burn server leave the program's process group, so they are found that way.
+void Session::KillTagged() {
+  const std::string marker = "TG_JOURNEY_TAG=" + tag_;
+  std::error_code ignored;
+  for (int round = 0; round < 3; ++round) {
+    bool found = false;
+    for (auto& entry : fs::directory_iterator("/proc", ignored)) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::istringstream env(ReadFile(entry.path() / "environ"));
+      for (std::string variable; std::getline(env, variable, '\0');)
+        if (variable == marker) {
+          ::kill(std::atoi(pid.c_str()), SIGKILL);
+          found = true;
+          break;
+        }
+    }
+    if (!found) break;
+  }
+}
+
+void Session::Stop() {
+  if (program_ > 0) ::kill(program_, SIGKILL);
+  KillTagged();
+  Kill(program_);
+  // Shared memory outlives killed processes; it is named after this session.
+  std::error_code ignored;
+  for (auto& entry : fs::directory_iterator("/dev/shm", ignored))
+    if (entry.path().filename().string().find(tag_) != std::string::npos)
+      fs::remove(entry.path(), ignored);
+}
+
+std::string Session::Output() const { return ReadFile(root_ / "program.log"); }
+
+std::optional<TopWindow> Session::WaitForMainWindow(Seconds timeout) {
+  if (!Ready()) return std::nullopt;
+  std::optional<TopWindow> window = screen_->WaitForWindow(kMainWindowTitle, timeout);
+  if (!window) return window;
+  // Mapped is not yet painted: wait until the window shows more than one colour.
+  WaitFor(
+      [&] {
+        Image shot = screen_->Capture(*window);
+        if (shot.width == 0) return false;
+        uint32_t first = shot.Rgb(0, 0);
+        return PixelsOfColour(shot, {0, 0, shot.width, shot.height}, first, 0) <
+               shot.width * shot.height / 2;
+      },
+      timeout);
+  return screen_->Find(kMainWindowTitle);
+}
+
+bool Session::AnswerMessageBox(const std::string& title, const std::string& key, Seconds timeout) {
+  auto box = screen_->WaitForWindow(title, timeout);
+  if (!box) return false;
+  input_->Move(box->area.Centre());
+  input_->Focus(*box);
+  input_->Key(key);
+  return WaitFor([&] {
+    auto still = screen_->Find(title);
+    return !still || still->id != box->id;
+  }, timeout);
+}
+
+Image Session::SaveScreenshot(const Rect& area, const std::string& path) {
+  Image shot = screen_->Capture(area);
+  fs::create_directories(fs::path(path).parent_path());
+  shot.SavePng(path);
+  return shot;
+}
+
+}  // namespace journey

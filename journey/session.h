@@ -1,0 +1,131 @@
+// One journey: the staged program run by a test as a user would run it. A Session makes a fresh
+// scratch folder (HOME, XDG data/config/state/cache/runtime, a music folder named in
+// ~/.config/user-dirs.dirs), starts its own Xvfb on a free display, and launches the staged
+// program there with its sound (and its worker's) going to SDL disk-audio files. The destructor
+// kills the program, its worker and Xvfb and removes the scratch folder (kept when the
+// environment variable JOURNEY_KEEP is set, for looking at a failure).
+//
+//   journey::Session session;
+//   journey::WriteToneMp3(session.MusicFolder() / "a.mp3", {440, 5});
+//   session.Start({(session.MusicFolder() / "a.mp3").string()});
+//   auto window = session.WaitForMainWindow();
+//   session.input().Click(window->At(84, 498));
+//   EXPECT_TRUE(journey::WaitFor([&] { return session.WorkerAudio().Playing(440); }));
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journey/audio_probe.h"
+#include "journey/screen.h"
+#include "journey/wait.h"
+#include "journey/x_input.h"
+
+namespace journey {
+
+namespace fs = std::filesystem;
+
+// The main window's title.
+inline constexpr const char* kMainWindowTitle = "Wubo Tunegarden";
+// The processes whose sound a session records (see AudioOf).
+inline constexpr const char* kProgramProcess = "tunegarden";
+inline constexpr const char* kWorkerProcess = "zazodur";
+
+struct SessionOptions {
+  int screen_width = 1024, screen_height = 768;
+  // Runs the program from a read-only copy of the stage instead of the stage itself.
+  bool read_only_stage = false;
+  // Leaves ~/.config/user-dirs.dirs out, so the music folder is the plain ~/Music default.
+  bool without_user_dirs = false;
+};
+
+class Session {
+ public:
+  explicit Session(SessionOptions options = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // False when Xvfb could not be started (the reason is in Problem()); tests then fail early.
+  bool Ready() const { return screen_ != nullptr && screen_->Connected(); }
+  const std::string& Problem() const { return problem_; }
+
+  // The scratch folders of this journey.
+  const fs::path& Root() const { return root_; }
+  fs::path Home() const { return root_ / "home"; }
+  fs::path MusicFolder() const { return Home() / "Music"; }
+  fs::path DataHome() const { return root_ / "data"; }              // XDG_DATA_HOME
+  fs::path UserFolder() const { return DataHome() / "tunegarden"; }   // the program's own files
+  fs::path ConfigFolder() const { return root_ / "config"; }         // XDG_CONFIG_HOME
+  fs::path StateFolder() const { return root_ / "state"; }           // XDG_STATE_HOME
+  fs::path CacheFolder() const { return root_ / "cache"; }           // XDG_CACHE_HOME
+  fs::path RuntimeFolder() const { return root_ / "runtime"; }       // XDG_RUNTIME_DIR
+  fs::path AudioFolder() const { return root_ / "audio"; }           // disk-audio files
+  fs::path ToolsFolder() const { return root_ / "tools"; }           // first on the program's PATH
+  // Where the program runs from: the stage, or its read-only copy.
+  const fs::path& ProgramFolder() const { return program_folder_; }
+
+  // Puts an executable stand-in for an outside tool (zenity, xdg-open, ...) first on the
+  // program's PATH. `script` is the file's text, e.g. "#!/bin/sh\necho \"$@\" >> $HOME/log\n".
+  void PutTool(const std::string& name, const std::string& script);
+  // An environment variable for the program (and so its worker), set before Start.
+  void SetEnvironment(const std::string& name, const std::string& value);
+  // Names CUE images in TUNEGARDEN_CD_IMAGES (before Start).
+  void SetCdImages(const std::vector<std::string>& cue_files);
+
+  // Launches the program with these arguments; its standard output and error go to Output().
+  bool Start(const std::vector<std::string>& arguments = {});
+  bool Running() const;
+  // Waits for the program to end by itself; true when it did within the timeout.
+  bool WaitForExit(Seconds timeout = Seconds(10));
+  // Kills the program, its worker and every process they started.
+  void Stop();
+  // What the program and its worker printed so far. Message boxes show up here as
+  // "[caption] text" lines.
+  std::string Output() const;
+
+  Screen& screen() { return *screen_; }
+  Input& input() { return *input_; }
+  // The main window once it is mapped and painted (its title bar area no longer blank).
+  std::optional<TopWindow> WaitForMainWindow(Seconds timeout = Seconds(20));
+
+  // A process's disk-audio recording: AudioOf(kWorkerProcess) is where songs play.
+  AudioProbe AudioOf(const std::string& process) const {
+    return AudioProbe((AudioFolder() / (process + ".raw")).string());
+  }
+  AudioProbe WorkerAudio() const { return AudioOf(kWorkerProcess); }
+  AudioProbe ProgramAudio() const { return AudioOf(kProgramProcess); }
+
+  // Answers a message box of this title with a key ("Return" or "Escape"); true when the box
+  // appeared and went away.
+  bool AnswerMessageBox(const std::string& title, const std::string& key = "Return",
+                        Seconds timeout = Seconds(10));
+
+  // Saves a screenshot of an area (PNG) under `path`; gives the image.
+  Image SaveScreenshot(const Rect& area, const std::string& path);
+
+ private:
+  bool StartXvfb();
+  std::vector<std::string> ProgramEnvironment() const;
+  void KillTagged();
+
+  SessionOptions options_;
+  fs::path root_;
+  fs::path program_folder_;
+  std::string tag_;  // unique per session: marks every process of this journey
+  std::string problem_;
+  std::map<std::string, std::string> environment_;
+  pid_t xvfb_ = -1;
+  pid_t program_ = -1;
+  int display_ = -1;
+  std::unique_ptr<Screen> screen_;
+  std::unique_ptr<Input> input_;
+};
+
+}  // namespace journey

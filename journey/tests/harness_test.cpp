@@ -1,0 +1,82 @@
+// The harness itself against today's program: the window appears with its skin, a real click
+// changes a button, and a song named on the command line is heard in the worker's sound.
+#include <gtest/gtest.h>
+
+#include "journey/fixtures.h"
+#include "journey/session.h"
+#include "ui/bitmap_image.h"
+
+namespace journey {
+namespace {
+
+// Pixels of a staged skin picture that differ from the screen at window-relative (x, y).
+int DiffersFromPicture(const Image& window_shot, const std::string& picture_file, Point at) {
+  ui::BitmapImage picture;
+  if (!picture.Load(picture_file)) return -1;
+  Image expected;
+  expected.width = picture.Width();
+  expected.height = picture.Height();
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const uint8_t* bgr = picture.Row(y) + 3 * x;
+      expected.rgb.insert(expected.rgb.end(), {bgr[2], bgr[1], bgr[0]});
+    }
+  picture.Free();
+  Image region = window_shot.Crop({at.x, at.y, expected.width, expected.height});
+  return DifferingPixels(region, expected);
+}
+
+// The play button's place in the main window.
+constexpr Point kPlay{72, 486};
+constexpr Rect kPlayArea{72, 486, 40, 40};
+
+TEST(Harness, TheMainWindowShowsItsSkinAndAnswersAClick) {
+  Session session;
+  ASSERT_TRUE(session.Ready()) << session.Problem();
+  ASSERT_TRUE(session.Start());
+  auto window = session.WaitForMainWindow();
+  ASSERT_TRUE(window) << session.Output();
+  EXPECT_EQ(window->area.width, 750);
+  EXPECT_EQ(window->area.height, 540);
+
+  const std::string stage = session.ProgramFolder().string() + "/";
+  ASSERT_TRUE(WaitFor([&] {
+    return DiffersFromPicture(session.screen().Capture(*window), stage + "play_up.bmp", kPlay) == 0;
+  })) << "the play button's picture is not on screen";
+  Image shot = session.screen().Capture(*window);
+  EXPECT_EQ(DiffersFromPicture(shot, stage + "close_up.bmp", {714, 22}), 0);
+
+  // Pressing the button (held down) shows its pressed picture; the pointer over it, its hover one.
+  const Rect play_on_screen{window->area.x + kPlayArea.x, window->area.y + kPlayArea.y, 40, 40};
+  Image before = session.screen().Capture(play_on_screen);
+  session.input().Move(window->At(kPlay.x + 20, kPlay.y + 20));
+  session.input().Press(Button::Left);
+  EXPECT_TRUE(WaitFor([&] {
+    return DiffersFromPicture(session.screen().Capture(*window), stage + "play_down.bmp", kPlay) == 0;
+  })) << "the pressed picture did not show";
+  session.input().Release(Button::Left);
+  EXPECT_TRUE(session.screen().WaitForChange(play_on_screen, before, 100));
+}
+
+TEST(Harness, ASongGivenOnTheCommandLineIsHeard) {
+  Session session;
+  ASSERT_TRUE(session.Ready()) << session.Problem();
+  const std::string song = (session.MusicFolder() / "tone 660.mp3").string();
+  ASSERT_TRUE(WriteToneMp3(song, {660, 8, 0.5}));
+  ASSERT_TRUE(session.Start({song}));
+  ASSERT_TRUE(session.WaitForMainWindow()) << session.Output();
+
+  AudioProbe worker = session.WorkerAudio();
+  EXPECT_TRUE(WaitFor([&] { return worker.Playing(660); }, Seconds(15)))
+      << "heard " << DominantFrequency(worker.Latest(0.4)) << " Hz in " << worker.Seconds()
+      << " s of sound\n" << session.Output();
+  // The device's clock runs at the pace of playback.
+  const double start = worker.Seconds();
+  const auto clock = std::chrono::steady_clock::now();
+  WaitFor([&] { return worker.Seconds() - start >= 1.0; }, Seconds(5));
+  const double wall = Seconds(std::chrono::steady_clock::now() - clock).count();
+  EXPECT_NEAR(worker.Seconds() - start, wall, 0.25);
+}
+
+}  // namespace
+}  // namespace journey

@@ -1,0 +1,126 @@
+// The main window's frame: backgrounds, the mark, the title-bar and transport buttons, the
+// window shape and the mover's cursor.
+#include <cmath>
+#include <tuple>
+
+#include "tools/skin_style.h"
+
+namespace skin {
+namespace {
+
+void Backgrounds() {
+  Canvas back(32, 32, kBackground);
+  back.Set(15, 15, Mix(kBackground, kGlyph, 0.06));
+  SaveBmp("background.bmp", back);
+  Canvas title(16, kBarHeight);
+  title.Paint([](int, int y) { return TitleRow(y); });
+  SaveBmp("titlebar.bmp", title);
+  Canvas panel(32, 32, kPanel);
+  SaveBmp("panel.bmp", panel);
+  Canvas transport(16, kBarHeight);
+  transport.Paint([](int, int y) { return TransportRow(y); });
+  SaveBmp("transport.bmp", transport);
+}
+
+// The program's mark and name at the left of the title bar, on the bar's own rows 1 to 66; a
+// click on it opens the about screen.
+void Logo() {
+  const int top = 1;
+  Canvas logo(221, kBarHeight - 2);
+  logo.Paint([](int, int y) { return TitleRow(top + y); });
+  Mark(logo, 14, 16, 32);
+  int x = 56;
+  x += Text(logo, x, 20, "DejaVu Sans", 22, kGlyphLight, "tune");
+  Text(logo, x, 20, "DejaVu Sans", 22, kAccent, "garden");
+  SaveBmp("logo.bmp", logo);
+}
+
+void TitleButtons() {
+  const int top = 22;  // the buttons' row in the title bar
+  Buttons("min", 24, top, TitleRow, 6, [](Canvas& c, Colour ink, double o) {
+    c.FillRoundedRect(7, 15 + o, 10, 2, 1, ink);
+  });
+  Buttons("max", 24, top, TitleRow, 6, [](Canvas& c, Colour ink, double o) {
+    c.FillShape([o](double x, double y) {
+      bool outer = x >= 7 && x <= 17 && y >= 7 + o && y <= 17 + o;
+      bool inner = x >= 8.6 && x <= 15.4 && y >= 9.6 + o && y <= 15.4 + o;
+      return outer && !inner;
+    }, ink);
+  });
+  Buttons("close", 24, top, TitleRow, 6, [](Canvas& c, Colour ink, double o) {
+    c.FillPolygon(Stroke(7.5, 7.5 + o, 16.5, 16.5 + o, 1.8), ink);
+    c.FillPolygon(Stroke(16.5, 7.5 + o, 7.5, 16.5 + o, 1.8), ink);
+  });
+}
+
+void TransportButtons() {
+  const int top = 14;  // rows of the transport strip under the buttons
+  Buttons("play", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
+    c.FillPolygon(Shifted({{15, 11}, {15, 29}, {29.5, 20}}, 0, o), ink);
+  });
+  Buttons("stop", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
+    c.FillRoundedRect(13, 13 + o, 14, 14, 2, ink);
+  });
+  Buttons("back", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
+    c.FillRoundedRect(11, 13 + o, 2.5, 14, 1, ink);
+    c.FillPolygon(Shifted({{21, 13}, {21, 27}, {13.5, 20}}, 0, o), ink);
+    c.FillPolygon(Shifted({{29, 13}, {29, 27}, {21.5, 20}}, 0, o), ink);
+  });
+  Buttons("forward", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
+    c.FillRoundedRect(26.5, 13 + o, 2.5, 14, 1, ink);
+    c.FillPolygon(Shifted({{19, 13}, {19, 27}, {26.5, 20}}, 0, o), ink);
+    c.FillPolygon(Shifted({{11, 13}, {11, 27}, {18.5, 20}}, 0, o), ink);
+  });
+  Buttons("loop", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
+    c.FillRing(20, 20 + o, 9.5, 7, ink, 35, 75);
+    // The arrow head at the gap's start, pointing along the ring.
+    double a = 35 * kPi / 180, x = 20 + 8.25 * std::cos(a), y = 20 + o - 8.25 * std::sin(a);
+    c.FillPolygon({{x - 4.5, y - 1.5}, {x + 3.5, y - 4.5}, {x + 1.5, y + 4}}, ink);
+  });
+}
+
+void Shape() { Save("mainscreen.rgn", RegionBytes(RoundedOutline(750, 540, 12))); }
+
+void MoveCursor() {
+  const int size = 32;
+  Points arrow;  // four arrows around the centre, as one outline
+  const double c = 16, arm = 3, head = 7, reach = 14, neck = 9;
+  for (int k = 0; k < 4; ++k) {
+    auto turn = [k, c](double u, double v) -> std::pair<double, double> {
+      for (int i = 0; i < k; ++i) std::tie(u, v) = std::make_pair(-v, u);
+      return {c + u, c + v};
+    };
+    arrow.push_back(turn(arm, -arm));
+    arrow.push_back(turn(neck, -arm));
+    arrow.push_back(turn(neck, -head));
+    arrow.push_back(turn(reach, 0));
+    arrow.push_back(turn(neck, head));
+    arrow.push_back(turn(neck, arm));
+  }
+  std::vector<uint32_t> argb(size * size, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      double px = x + 0.5, py = y + 0.5;
+      bool inner = InsidePolygon(arrow, px, py);
+      bool rim = false;
+      for (double dy = -1; dy <= 1 && !rim; ++dy)
+        for (double dx = -1; dx <= 1 && !rim; ++dx) rim = InsidePolygon(arrow, px + dx, py + dy);
+      if (inner) argb[y * size + x] = 0xFFEEF2F5;
+      else if (rim) argb[y * size + x] = 0xFF101214;
+    }
+  Save("move.cur", CursorBytes(argb, size, 16, 16));
+}
+
+void MakeMainWindow() {
+  Backgrounds();
+  Logo();
+  TitleButtons();
+  TransportButtons();
+  Shape();
+  MoveCursor();
+}
+
+const Area area("main window", &MakeMainWindow);
+
+}  // namespace
+}  // namespace skin
