@@ -135,9 +135,10 @@ TEST_F(DataCdBurnerTest, ADataDiscListedByItsDriveRootIsCopiedWhole) {
   const std::string cue =
       fixtures::WriteDataCdImage(folder_.Path(), "disc", *platform::ReadFile(original));
   ::setenv("TUNEGARDEN_CD_IMAGES", cue.c_str(), 1);
-  auto cd = std::find_if(platform::ListVolumes().begin(), platform::ListVolumes().end(),
+  const std::vector<platform::Volume> volumes = platform::ListVolumes();
+  auto cd = std::find_if(volumes.begin(), volumes.end(),
                          [&](const platform::Volume& v) { return v.device == cue; });
-  ASSERT_NE(cd, platform::ListVolumes().end());
+  ASSERT_NE(cd, volumes.end());
   const std::string root = std::string(1, cd->letter) + ":/";
 
   std::string copy = folder_ / "copy.iso";
