@@ -41,6 +41,12 @@ const std::map<std::string, engine::AttributeHandler> kAttributeHandlers = {
     {"Engine", &PlayerCommand::OnEngine},
     {"SwitchAnimation", &PlayerCommand::OnSwitchAnimation},
     {"Shutdown", &PlayerCommand::OnShutdown},
+    {"Burn", &PlayerCommand::OnBurn},
+    {"BurnAudio", &PlayerCommand::OnBurnAudio},
+    {"BurnIso", &PlayerCommand::OnBurnIso},
+    {"SetWriterFormat", &PlayerCommand::OnSetWriterFormat},
+    {"ArchivSize", &PlayerCommand::OnArchivSize},
+    {"CDCopy", &PlayerCommand::OnCDCopy},
 };
 // The status poll and the file drop arrive as command events of the window.
 const std::map<base::EventClass, engine::EventHandler> kEventHandlers = {

@@ -98,6 +98,15 @@ class PlayerCommand : public engine::Control {
   // Posts the job, with the visualiser paused, and follows it in the progress dialog whose
   // texts are Text.Progress.<textsName>.Title and .Text of the own section.
   void RunJob(JobPost& post, const std::string& textsName, const std::string& word);
+  // --- Job progress dialog (job_progress.cpp) ---
+  // Shows S_Progress for the job just posted and returns once it is over: the worker reported
+  // it done or failed (9, 10, 11), Cancel, the worker went away (then a message says so), or the
+  // program is quitting (then the job is stopped). Main thread; runs a nested loop.
+  void ShowJobProgress(const std::string& title, const std::string& text,
+                       const std::string& word);
+  // One poll of the dialog's thread: reads the status, hands the bar and label to the main
+  // thread, pauses 250 ms and decides whether the dialog ends. Polling thread only.
+  void PollJobStatus(const std::string& word);
 
   // After a played song ends, the status poll goes on to the next one.
   bool autoAdvance = true;
@@ -114,6 +123,15 @@ class PlayerCommand : public engine::Control {
   std::atomic<bool> dialogDone{false};
   // The command word of the job the progress dialog follows.
   std::string jobWord;
+  // The last progress dialog ended because the worker went away before the job did.
+  std::atomic<bool> workerLost{false};
+  // The dialog's own state: set before its thread starts, then the thread's alone.
+  int32_t followedJob = -1;      // the job number the dialog follows
+  std::string followedWorker;    // the worker process that reported on it
+  int absentPolls = 0;           // polls in a row that found no worker
+  std::string finishedWord;      // the word after the percentage
+  int64_t dialogStartMs = 0;
+  std::atomic<uint32_t> dialogRun{0};  // counts dialogs: updates posted for an older one are dropped
   // The staging folder and the list file of the last data-CD burn.
   std::string stagingFolder;
   std::string burnListPath;

@@ -64,7 +64,7 @@ inline bool OnKeyDown(engine::Control& control, base::event& record) {
 
 inline std::unique_ptr<engine::Control> CreateProbe() {
   auto probe = std::make_unique<engine::Control>();
-  for (const char* attribute : {"State", "Text", "StepTo", "Fill"})
+  for (const char* attribute : {"State", "Text", "StepTo", "Fill", "SetText"})
     probe->attributeHandlers[attribute] = &LogAttribute;
   probe->attributeHandlers["Engine"] = &engine::IgnoreAttribute;
   probe->attributeHandlers["Visible"] = &OnVisible;
@@ -79,7 +79,8 @@ inline const engine::ClassRegistry& Registry() {
     engine::ClassRegistry r;
     commands::PlayerCommand::Register(r);
     for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
-                             "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister"})
+                             "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister",
+                             "Szene", "Bitmap", "Texte"})
       r.Register(type, &CreateProbe);
     return r;
   }();

@@ -1,0 +1,233 @@
+// The job progress dialog: the bar's smoothing, what a status means for the dialog, and the
+// dialog run against a scripted worker writing into the test's channel.
+#include "commands/job_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "command_fixture.h"
+#include "commands/job_posting.h"
+#include "engine/window_proc.h"
+#include "platform/fakes/scripted_message_box.h"
+
+namespace {
+
+using commands::EstimateJobProgress;
+using commands::JobProgressEstimate;
+
+TEST(EstimateJobProgress, CreepsWhileNothingIsReported) {
+  JobProgressEstimate state;
+  float previous = 0;
+  for (int t = 250; t <= 1750; t += 250) {
+    const float e = EstimateJobProgress(state, t, 0);
+    EXPECT_GE(e, t * 0.0001f - 1e-4f) << t;
+    EXPECT_GT(e, previous) << t;
+    previous = e;
+  }
+}
+
+TEST(EstimateJobProgress, SameTimeGivesTheSameEstimateAndAThousandIsFinal) {
+  JobProgressEstimate state;
+  const float first = EstimateJobProgress(state, 500, 100);
+  EXPECT_FLOAT_EQ(first, 100.0f);
+  EXPECT_FLOAT_EQ(EstimateJobProgress(state, 500, 700), first);
+  EXPECT_FLOAT_EQ(EstimateJobProgress(state, 750, 1000), 1000.0f);
+  EXPECT_FLOAT_EQ(state.estimate, first);  // 1000 leaves the memory alone
+}
+
+TEST(EstimateJobProgress, AJumpMovesAtMostHalfAgainAsFastAndAStallAtLeastHalvesTheRate) {
+  JobProgressEstimate state;
+  for (int t = 250; t <= 2000; t += 250) EstimateJobProgress(state, t, t / 20);  // 0.05 per ms
+  const float rate = state.rate;
+  const float before = state.estimate;
+  const float jumped = EstimateJobProgress(state, 2250, 500);
+  EXPECT_LE(jumped - before, 1.5f * rate * 250 + 1e-3f);
+  const float rateAfterJump = state.rate;
+  EstimateJobProgress(state, 2500, 500);  // stalls
+  EXPECT_GE(state.rate, 0.5f * rateAfterJump - 1e-6f);
+  EXPECT_LT(state.rate, rateAfterJump);
+}
+
+TEST(EstimateJobProgress, NeverReachesTheEndBeforeTheWorkerDoes) {
+  JobProgressEstimate state;
+  float previous = 0;
+  for (int t = 250; t <= 200000; t += 250) {
+    const float e = EstimateJobProgress(state, t, std::min(t / 10, 990));
+    ASSERT_GE(e, previous);
+    ASSERT_LE(e, 999.9f);
+    previous = e;
+  }
+  EXPECT_GT(previous, 990.0f);
+}
+
+std::string Status(const std::string& word, int progress, int job, int error = 0,
+                   const std::string& pid = "77") {
+  jobs::StatusRecord status;
+  status.word = word;
+  status.progress = progress;
+  status.jobNumber = job;
+  status.error = error;
+  status.processId = pid;
+  return jobs::BuildStatusText(status);
+}
+
+TEST(ReadJobPoll, EndsOnlyForTheFollowedJob) {
+  struct Case {
+    const char* name;
+    std::string status;
+    bool readable, wordMatches, ends;
+  };
+  const Case cases[] = {
+      {"done", Status("grab", 1000, 7), true, true, true},
+      {"done under another word", Status("stop", 1000, 7), true, false, true},
+      {"previous job done", Status("play", 1000, 6), true, false, false},
+      {"writer failure", Status("write", 300, 7, 10), true, false, true},
+      {"no source", Status("grab", 300, 7, 11), true, true, true},
+      {"other code", Status("grab", 300, 7, 12), true, true, false},
+      {"error of another job", Status("grab", 300, 6, 11), true, true, false},
+      {"running", Status("grab", 300, 7), true, true, false},
+      {"cleared slot", "", false, false, false},
+  };
+  for (const Case& c : cases) {
+    JobProgressEstimate estimate;
+    const commands::JobPollView view = commands::ReadJobPoll(c.status, "grab", 7, 500, "done", estimate);
+    EXPECT_EQ(view.readable, c.readable) << c.name;
+    EXPECT_EQ(view.wordMatches, c.wordMatches) << c.name;
+    EXPECT_EQ(view.ends, c.ends) << c.name;
+  }
+}
+
+TEST(ReadJobPoll, LabelAndBarFollowTheEstimate) {
+  JobProgressEstimate estimate;
+  const auto view = commands::ReadJobPoll(Status("grab", 1000, 3), "grab", 3, 800, "finished", estimate);
+  EXPECT_EQ(view.label, "100.00 % finished");
+  EXPECT_EQ(view.barStep, 1000);
+  EXPECT_EQ(commands::ProgressLabel(99.99f, "x"), "99.99 % x");
+}
+
+// The dialog against a worker that a thread of the test plays.
+class JobProgressDialogTest : public commandtest::CommandTest {
+ protected:
+  void SetUp() override {
+    Start(R"(
+(Szene (S_Progress
+.Typ = Szene
+))
+(MultiBitmap (MBM_DialogProgress
+.Typ = MultiBitmap
+))
+(Button (B_AbbrechenDialog
+.Typ = Button
+))
+(Bitmap
+(BM_TextPrint1
+.Typ = Bitmap
+)
+(BM_TextPrint2
+.Typ = Bitmap
+)
+(BM_DialTitl
+.Typ = Bitmap
+)
+)
+(Texte (T_Texte
+.Typ = Texte
+.ProgressFinished.Text = done
+.JobWorkerLost.Type = Error
+.JobWorkerLost.Header = Worker
+.JobWorkerLost.Text = The worker stopped
+))
+)");
+    engine::Shell().workerPresent = [] { return true; };
+  }
+  void TearDown() override {
+    if (worker_.joinable()) worker_.join();
+    engine::Shell().workerPresent = [] { return true; };
+  }
+  // Posts a job numbered as the dialog will see it.
+  int PostGrab() {
+    commands::JobPost post;
+    post.Text().Add("command", "grabwav");
+    post.Write();
+    return post.Number();
+  }
+  void Worker(std::function<void()> script) { worker_ = std::thread(std::move(script)); }
+  static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  std::thread worker_;
+};
+
+TEST_F(JobProgressDialogTest, FollowsTheJobToItsEndAndCloses) {
+  const int job = PostGrab();
+  Worker([job] {
+    Pause(100);
+    KomSetString(Status("play", 1000, job - 1).c_str(), kom::kStatusSlot);  // the last song
+    Pause(300);
+    KomSetString(Status("grab", 500, job).c_str(), kom::kStatusSlot);
+    Pause(300);
+    KomSetString(Status("grab", 1000, job).c_str(), kom::kStatusSlot);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  player_->ShowJobProgress("Grab", "Tracks to WAV", "grab");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(700));  // the previous job's 1000 did not end it
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_FALSE(commands::JobDialogActive);
+  const auto bar = Logged("MBM_DialogProgress.StepTo=");
+  ASSERT_GE(bar.size(), 3u);
+  EXPECT_EQ(bar.front(), "MBM_DialogProgress.StepTo=0");
+  EXPECT_EQ(bar.back(), "MBM_DialogProgress.StepTo=0");
+  EXPECT_EQ(Logged("BM_DialTitl.SetText=").front(), "BM_DialTitl.SetText=Grab");
+  EXPECT_EQ(Logged("BM_TextPrint2.SetText=").front(), "BM_TextPrint2.SetText=Tracks to WAV");
+  EXPECT_EQ(Logged("BM_TextPrint1.SetText=").front(), "BM_TextPrint1.SetText=0.00 % done");
+  EXPECT_EQ(Logged("S_Progress.Visible=").back(), "S_Progress.Visible=false");
+}
+
+TEST_F(JobProgressDialogTest, CancelStopsTheJobWithinOnePoll) {
+  PostGrab();
+  std::atomic<int64_t> cancelledAt{0};
+  Worker([this, &cancelledAt] {
+    Pause(400);
+    cancelledAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    commands::PlayerCommand::OnCancel(*player_, "Cancel", "true");
+  });
+  player_->ShowJobProgress("Grab", "Tracks", "grab");
+  const auto ended = std::chrono::steady_clock::now().time_since_epoch().count();
+  EXPECT_LT(ended - cancelledAt, std::chrono::nanoseconds(std::chrono::milliseconds(250)).count());
+  EXPECT_EQ(PostedJob().command, "stop");
+  EXPECT_FALSE(player_->workerLost);
+}
+
+TEST_F(JobProgressDialogTest, AWorkerThatGoesAwayEndsTheDialogWithAMessage) {
+  const int job = PostGrab();
+  platform::ScriptedMessageBox boxes;
+  std::atomic<bool> present{true};
+  engine::Shell().workerPresent = [&present] { return present.load(); };
+  Worker([job, &present] {
+    KomSetString(Status("grab", 200, job).c_str(), kom::kStatusSlot);
+    Pause(400);
+    present = false;  // the status stays as the dead worker left it
+  });
+  player_->ShowJobProgress("Grab", "Tracks", "grab");
+  EXPECT_TRUE(player_->workerLost);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "The worker stopped");
+}
+
+TEST_F(JobProgressDialogTest, AReplacedWorkerCountsAsGone) {
+  const int job = PostGrab();
+  platform::ScriptedMessageBox boxes;
+  Worker([job] {
+    KomSetString(Status("grab", 200, job, 0, "100").c_str(), kom::kStatusSlot);
+    Pause(400);
+    KomSetString(Status("grab", 200, job, 0, "101").c_str(), kom::kStatusSlot);
+  });
+  player_->ShowJobProgress("Grab", "Tracks", "grab");
+  EXPECT_TRUE(player_->workerLost);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+}
+
+}  // namespace
