@@ -140,7 +140,7 @@ TEST_F(BurnCommandsTest, APlaylistBurnsAsAnAudioCdTrackByTrack) {
   EXPECT_EQ(job.files[1], "/music/b.wav");
   EXPECT_EQ(Texts(), std::vector<std::string>{"burn?"});
   EXPECT_EQ(Log().back(), "A_WaveVisual.Visible=start");
-  EXPECT_FALSE(commandtest::Logged("B_BurnList.State=Passiv").empty());
+  EXPECT_FALSE(Logged("B_BurnList.State=Passiv").empty());
 }
 
 TEST_F(BurnCommandsTest, TheArchiveAlwaysBurnsADataCdOfTheStagingFolder) {
@@ -199,17 +199,17 @@ TEST_F(BurnCommandsTest, CdCopyPostsItsKeysWithTheCommandLast) {
   EXPECT_NE(slot.find("speed\r4\rquality\r1\riso\r0\rcommand\rcdcopy\r#Ende#"), std::string::npos)
       << slot;
   EXPECT_EQ(Texts(), (std::vector<std::string>{"copy?", "copy failed"}));
-  EXPECT_FALSE(commandtest::Logged("B_CDCopy.State=Passiv").empty());
+  EXPECT_FALSE(Logged("B_CDCopy.State=Passiv").empty());
 }
 
 TEST_F(BurnCommandsTest, SetWriterFormatLightsItsButtonAndStoresTheOption) {
   EXPECT_TRUE(Call("SetWriterFormat", "Cdrom"));
-  EXPECT_EQ(commandtest::Logged("B_"), (std::vector<std::string>{"B_Audio.State=Passiv",
+  EXPECT_EQ(Logged("B_"), (std::vector<std::string>{"B_Audio.State=Passiv",
                                                                   "B_CDRom.State=Aktiv"}));
   EXPECT_EQ(engine_->Get("Options", "O_General", "Option.WriterTyp.Value"), "Cdrom");
   Log().clear();
   EXPECT_TRUE(Call("SetWriterFormat", "CDROM"));
-  EXPECT_TRUE(commandtest::Logged("B_").empty());
+  EXPECT_TRUE(Logged("B_").empty());
   EXPECT_EQ(engine_->Get("Options", "O_General", "Option.WriterTyp.Value"), "Cdrom");
 }
 
