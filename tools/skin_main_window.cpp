@@ -17,7 +17,7 @@ void Backgrounds() {
   SaveBmp("titlebar.bmp", title);
   Canvas panel(32, 32, kPanel);
   SaveBmp("panel.bmp", panel);
-  Canvas transport(16, kBarHeight);
+  Canvas transport(16, kTransportHeight);
   transport.Paint([](int, int y) { return TransportRow(y); });
   SaveBmp("transport.bmp", transport);
 }
@@ -36,7 +36,7 @@ void Logo() {
 }
 
 void TitleButtons() {
-  const int top = 22;  // the buttons' row in the title bar
+  const int top = 8;  // the buttons' first row in the title bar
   Buttons("min", 24, top, TitleRow, 6, [](Canvas& c, Colour ink, double o) {
     c.FillRoundedRect(7, 15 + o, 10, 2, 1, ink);
   });
@@ -53,29 +53,38 @@ void TitleButtons() {
   });
 }
 
+// The player's buttons, 32 x 32; glyphs drawn on a 40-unit grid scaled to the button.
 void TransportButtons() {
-  const int top = 14;  // rows of the transport strip under the buttons
-  Buttons("play", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
-    c.FillPolygon(Shifted({{15, 11}, {15, 29}, {29.5, 20}}, 0, o), ink);
+  const int top = 6;  // rows of the transport strip above the buttons
+  const double k = 32.0 / 40.0;
+  auto at = [k](Points points, double o) {
+    for (auto& [x, y] : points) x *= k, y = (y + o) * k;
+    return points;
+  };
+  auto box = [k](Canvas& c, double x, double y, double w, double h, double r, Colour ink) {
+    c.FillRoundedRect(x * k, y * k, w * k, h * k, r * k, ink);
+  };
+  Buttons("play", 32, top, TransportRow, 8, [=](Canvas& c, Colour ink, double o) {
+    c.FillPolygon(at({{15, 11}, {15, 29}, {29.5, 20}}, o), ink);
   });
-  Buttons("stop", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
-    c.FillRoundedRect(13, 13 + o, 14, 14, 2, ink);
+  Buttons("stop", 32, top, TransportRow, 8, [=](Canvas& c, Colour ink, double o) {
+    box(c, 13, 13 + o, 14, 14, 2, ink);
   });
-  Buttons("back", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
-    c.FillRoundedRect(11, 13 + o, 2.5, 14, 1, ink);
-    c.FillPolygon(Shifted({{21, 13}, {21, 27}, {13.5, 20}}, 0, o), ink);
-    c.FillPolygon(Shifted({{29, 13}, {29, 27}, {21.5, 20}}, 0, o), ink);
+  Buttons("back", 32, top, TransportRow, 8, [=](Canvas& c, Colour ink, double o) {
+    box(c, 11, 13 + o, 2.5, 14, 1, ink);
+    c.FillPolygon(at({{21, 13}, {21, 27}, {13.5, 20}}, o), ink);
+    c.FillPolygon(at({{29, 13}, {29, 27}, {21.5, 20}}, o), ink);
   });
-  Buttons("forward", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
-    c.FillRoundedRect(26.5, 13 + o, 2.5, 14, 1, ink);
-    c.FillPolygon(Shifted({{19, 13}, {19, 27}, {26.5, 20}}, 0, o), ink);
-    c.FillPolygon(Shifted({{11, 13}, {11, 27}, {18.5, 20}}, 0, o), ink);
+  Buttons("forward", 32, top, TransportRow, 8, [=](Canvas& c, Colour ink, double o) {
+    box(c, 26.5, 13 + o, 2.5, 14, 1, ink);
+    c.FillPolygon(at({{19, 13}, {19, 27}, {26.5, 20}}, o), ink);
+    c.FillPolygon(at({{11, 13}, {11, 27}, {18.5, 20}}, o), ink);
   });
-  Buttons("loop", 40, top, TransportRow, 9, [](Canvas& c, Colour ink, double o) {
-    c.FillRing(20, 20 + o, 9.5, 7, ink, 35, 75);
+  Buttons("loop", 32, top, TransportRow, 8, [=](Canvas& c, Colour ink, double o) {
+    c.FillRing(16, 16 + o * k, 7.6, 5.6, ink, 35, 75);
     // The arrow head at the gap's start, pointing along the ring.
-    double a = 35 * kPi / 180, x = 20 + 8.25 * std::cos(a), y = 20 + o - 8.25 * std::sin(a);
-    c.FillPolygon({{x - 4.5, y - 1.5}, {x + 3.5, y - 4.5}, {x + 1.5, y + 4}}, ink);
+    double a = 35 * kPi / 180, x = 16 + 6.6 * std::cos(a), y = 16 + o * k - 6.6 * std::sin(a);
+    c.FillPolygon({{x - 3.6, y - 1.2}, {x + 2.8, y - 3.6}, {x + 1.2, y + 3.2}}, ink);
   });
 }
 

@@ -38,7 +38,7 @@ Colour TitleRow(int y) {
 }
 
 Colour TransportRow(int y) {
-  return y == 0 ? kLine : Mix(Colour{33, 38, 46}, Colour{24, 27, 33}, y / double(kBarHeight - 1));
+  return y == 0 ? kLine : Mix(Colour{33, 38, 46}, Colour{24, 27, 33}, y / double(kTransportHeight - 1));
 }
 
 int Text(Canvas& canvas, int x, int y, const std::string& face, int size, Colour colour,

@@ -23,7 +23,8 @@ inline const Colour kFace{44, 50, 60};
 inline const Colour kFaceLight{56, 64, 76};
 inline const Colour kFaceDown{22, 26, 31};
 
-constexpr int kBarHeight = 68;  // the title bar and the transport bar are 68 rows high
+constexpr int kBarHeight = 68;        // the title bar
+constexpr int kTransportHeight = 44;  // the transport bar at the window's foot
 constexpr double kPi = 3.14159265358979323846;
 
 // The folder the pictures go to, and whether any write failed.

@@ -144,46 +144,88 @@ TEST_F(MainScene, OpensTheSkinnedMainWindow) {
   EXPECT_FALSE(backend->Window(main)->shape.empty());
   EXPECT_EQ(Get("Szene", "S_Main", "Status"), "open");
   EXPECT_EQ(ui::PictureWindowHandle, 0u);  // the start-up picture closed with the scene
-  EXPECT_EQ(Differences("play_up.bmp", 72, 486), 0);
-  EXPECT_EQ(Differences("close_up.bmp", 714, 22), 0);
+  EXPECT_EQ(Differences("play_up.bmp", 45, 502), 0);
+  EXPECT_EQ(Differences("close_up.bmp", 718, 8), 0);
   EXPECT_EQ(Differences("logo.bmp", 0, 1), 0);
 }
 
 TEST_F(MainScene, ButtonsRollOverPressAndCallThePlayerCommand) {
-  Mouse(platform::BackendInput::Kind::MouseMove, 90, 500);
+  Mouse(platform::BackendInput::Kind::MouseMove, 60, 518);
   EXPECT_EQ(Get("Button", "B_Play", "State"), "RollOver");
-  EXPECT_EQ(Differences("play_over.bmp", 72, 486), 0);
-  Click(90, 500);
+  EXPECT_EQ(Differences("play_over.bmp", 45, 502), 0);
+  Click(60, 518);
   EXPECT_EQ(PlayerCalls(), (std::vector<std::string>{"PlaySong=true"}));
   EXPECT_EQ(Get("Button", "B_Play", "State"), "Passiv");
-  Click(140, 500);
-  Click(40, 500);
-  Click(190, 500);
+  Click(96, 518);
+  Click(24, 518);
+  Click(132, 518);
   EXPECT_EQ(PlayerCalls(), (std::vector<std::string>{"PlaySong=true", "Stop=true",
                                                       "PrevSong=true", "NextSong=true"}));
-  Click(250, 500);  // the loop switch lights and stays lit
+  Click(168, 518);  // the loop switch lights and stays lit
   EXPECT_EQ(Get("Button", "B_Loop", "State"), "Aktiv");
-  EXPECT_EQ(Differences("loop_down.bmp", 232, 486), 0);
-  Click(250, 500);
+  EXPECT_EQ(Differences("loop_down.bmp", 153, 502), 0);
+  Click(168, 518);
   EXPECT_EQ(Get("Button", "B_Loop", "State"), "Passiv");
 }
 
 TEST_F(MainScene, MaximiseAndRestoreRelayTheControls) {
-  Click(694, 34);
+  Click(702, 20);
   EXPECT_EQ(backend->Window(main)->area, (platform::Area{0, 0, 1024, 768}));
-  EXPECT_EQ(Get("Button", "B_Close", "X"), "988");
-  EXPECT_EQ(Get("Button", "B_Play", "Y"), "714");
+  EXPECT_EQ(Get("Button", "B_Close", "X"), "992");
+  EXPECT_EQ(Get("Button", "B_Play", "Y"), "730");
   EXPECT_EQ(Get("Bitmap", "BM_Panel", "Width"), "1024");
-  EXPECT_EQ(Get("Bitmap", "BM_Panel", "Height"), "632");
-  EXPECT_EQ(Get("Bitmap", "BM_Transport", "Y"), "700");
-  EXPECT_EQ(Differences("play_up.bmp", 72, 714), 0);
-  EXPECT_EQ(Differences("close_up.bmp", 988, 22), 0);
-  Click(968, 34);
+  EXPECT_EQ(Get("Bitmap", "BM_Panel", "Height"), "656");
+  EXPECT_EQ(Get("Bitmap", "BM_Transport", "Y"), "724");
+  EXPECT_EQ(Differences("play_up.bmp", 45, 730), 0);
+  EXPECT_EQ(Differences("close_up.bmp", 992, 8), 0);
+  Click(976, 20);
   EXPECT_EQ(backend->Window(main)->area, (platform::Area{137, 114, 750, 540}));
-  EXPECT_EQ(Get("Button", "B_Close", "X"), "714");
-  EXPECT_EQ(Get("Button", "B_Play", "Y"), "486");
+  EXPECT_EQ(Get("Button", "B_Close", "X"), "718");
+  EXPECT_EQ(Get("Button", "B_Play", "Y"), "502");
   EXPECT_EQ(Get("Bitmap", "BM_Back", "Width"), "750");
-  EXPECT_EQ(Differences("play_up.bmp", 72, 486), 0);
+  EXPECT_EQ(Differences("play_up.bmp", 45, 502), 0);
+}
+
+TEST_F(MainScene, OpeningPrintsNoMissingPicture) {
+  // Every picture, strip and scroll part the scene's controls ask for is named and staged.
+  engine::TheEngine().Set("Szene", "S_Main", "Visible", "false");
+  engine::TheEngine().Teardown();
+  ::testing::internal::CaptureStdout();
+  engine::TheEngine().Load();
+  engine::TheEngine().Set("Szene", "S_Main", "Visible", "true");
+  Pump();
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("missing"), std::string::npos) << printed;
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+}
+
+TEST_F(MainScene, AButtonsQuickTipOpensTheTipScene) {
+  ui::NativeWindow* window = ui::NativeWindowOf(*engine::TheEngine().Find("W_MainScreen"));
+  ASSERT_NE(window, nullptr);
+  base::quicktipevent tip;
+  tip.x = 60;
+  tip.y = 518;
+  tip.show = 1;
+  window->Send(tip);
+  Pump();
+  EXPECT_EQ(Get("Szene", "S_QuickTip", "Status"), "open");
+  EXPECT_EQ(Get("TextOutput", "TO_QuickTip", "Text"), "Play");
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+}
+
+TEST_F(MainScene, TheArchivePageAndListerShowAtStart) {
+  EXPECT_EQ(Get("ButtonBar", "BBAR_Outlook", "Active"), "1");
+  EXPECT_EQ(Get("Button", "B_SelectArchive", "State"), "Aktiv");
+  EXPECT_EQ(Get("Button", "B_MusicFiles", "State"), "Archiv");
+  EXPECT_EQ(Differences("heading_archive.bmp", 227, 72), 0);
+  EXPECT_EQ(Differences("sel_archive_on.bmp", 9, 88), 0);
+  Click(60, 78);  // the computer page
+  EXPECT_EQ(Get("Button", "B_SelectComputer", "State"), "Aktiv");
+  EXPECT_EQ(Get("Button", "B_SelectArchive", "State"), "Passiv");
+  EXPECT_EQ(Differences("sel_computer_on.bmp", 9, 68), 0);
+  EXPECT_EQ(Differences("sel_archive.bmp", 9, 354), 0);  // stacked at the bar's foot
+  EXPECT_TRUE(engine::TheEngine().Find("C_Archiv")->enabled == false);
+  EXPECT_TRUE(engine::TheEngine().Find("C_Explorer")->enabled);
 }
 
 }  // namespace

@@ -164,18 +164,21 @@ TEST_F(Screenshots, TheMainWindowShowsTheSkin) {
     const char* file;
     int x, y;
     int corner = 0;
-  } regions[] = {{"play_up.bmp", 72, 486},   {"stop_up.bmp", 120, 486},
-                 {"back_up.bmp", 24, 486},   {"forward_up.bmp", 168, 486},
-                 {"loop_up.bmp", 232, 486},  {"min_up.bmp", 650, 22},
-                 {"max_up.bmp", 682, 22},    {"close_up.bmp", 714, 22},
-                 {"logo.bmp", 0, 1, 12}};
+  } regions[] = {{"play_up.bmp", 45, 502},         {"stop_up.bmp", 81, 502},
+                 {"back_up.bmp", 9, 502},          {"forward_up.bmp", 117, 502},
+                 {"loop_up.bmp", 153, 502},        {"help_up.bmp", 634, 8},
+                 {"min_up.bmp", 662, 8},           {"max_up.bmp", 690, 8},
+                 {"close_up.bmp", 718, 8},         {"logo.bmp", 0, 1, 12},
+                 {"sel_computer.bmp", 9, 68},      {"sel_archive_on.bmp", 9, 88},
+                 {"sel_playlists.bmp", 9, 374},    {"heading_archive.bmp", 227, 72},
+                 {"visual_back.bmp", 42, 397}};
   Screenshot shot;
   bool shown = false;
   for (int attempt = 0; attempt < 60 && !shown; ++attempt) {
     std::this_thread::sleep_for(250ms);
     shown = Take(shot, TG_SCREENSHOT_PATH) &&
-            Differences(shot, stage + "play_up.bmp", 72, 486) == 0 &&
-            Differences(shot, stage + "close_up.bmp", 714, 22) == 0;
+            Differences(shot, stage + "play_up.bmp", 45, 502) == 0 &&
+            Differences(shot, stage + "heading_archive.bmp", 227, 72) == 0;
   }
   ASSERT_TRUE(shown) << "the skin did not appear; last screenshot in " << TG_SCREENSHOT_PATH;
   for (const auto& region : regions)
