@@ -51,7 +51,7 @@ int32_t RowBelow(engine::TreeModel& model, ui::ListView& view) {
 int32_t RowAbove(engine::TreeModel& model, ui::ListView& view) {
   int32_t ystart = ViewInt(view, "Ystart");
   const int32_t yend = ViewInt(view, "Yend");
-  if (model.selection.Count() == 0) return ViewInt(view, "Ytotal") > 0 ? yend : -1;
+  if (model.selection.Count() == 0) return LastWholeRow(view);
   const int32_t h = model.selection.At(0);
   if (h <= ystart) {
     if (!model.Seek(ystart - 1)) return -1;
@@ -60,6 +60,11 @@ int32_t RowAbove(engine::TreeModel& model, ui::ListView& view) {
   }
   const int32_t above = std::max(h - 1, ystart);
   return above > yend ? yend - 1 : above;
+}
+
+int32_t LastWholeRow(ui::ListView& view) {
+  const int32_t ytotal = ViewInt(view, "Ytotal");
+  return ytotal > 0 ? std::min(ViewInt(view, "Yend"), ytotal - 1) : -1;
 }
 
 void ChooseRow(ViewedControl& lister, ui::ListView& view, int32_t row) {
@@ -80,10 +85,10 @@ void ChooseFirstRow(ViewedControl& lister, ui::ListView& view) {
   ChooseRow(lister, view, 0);
 }
 
-void OpenMenuAtChosenRow(ViewedControl& lister, ui::ListView& view) {
+void OpenMenuAtChosenRow(ViewedControl& lister, ui::ListView& view, bool needsChosenRow) {
   const std::string selected = view.Get("Selected");
-  if (selected.empty()) return;
-  lister.model->Seek(engine::ParseLeadingInt(selected));
+  if (selected.empty() && needsChosenRow) return;
+  if (!selected.empty()) lister.model->Seek(engine::ParseLeadingInt(selected));
   if (ui::PopUpOpen) {
     engine::PopUpCloseRequested = true;
     return;

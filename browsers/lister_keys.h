@@ -30,14 +30,19 @@ bool ScrollOneRow(ViewedControl& lister, ui::ListView& view, int32_t keyCode);
 int32_t RowBelow(engine::TreeModel& model, ui::ListView& view);
 // The row that Left or Up chooses, scrolling by one at the first row drawn; -1: none.
 int32_t RowAbove(engine::TreeModel& model, ui::ListView& view);
+// The last row drawn whole, which Up takes when nothing is chosen; never past the last row (when
+// every row fits, Yend counts them all); -1 for an empty list.
+int32_t LastWholeRow(ui::ListView& view);
 // The row alone selected, the view's Selected and the model's cursor on it.
 void ChooseRow(ViewedControl& lister, ui::ListView& view, int32_t row);
 // Control+A: every row's selection toggled, the view's Selected and the model's cursor on row 0.
 void ToggleAllRows(ui::ListView& view, TreeModelBase& model);
 // Home: the view scrolled to the top and the first row alone chosen.
 void ChooseFirstRow(ViewedControl& lister, ui::ListView& view);
-// The menu key: the own Menu at the chosen row, or an open pop-up asked to close.
-void OpenMenuAtChosenRow(ViewedControl& lister, ui::ListView& view);
+// The menu key: the own Menu at the chosen row, or an open pop-up asked to close. Without a
+// chosen row nothing opens, unless `needsChosenRow` is false: then the menu opens at the row
+// under the model's cursor.
+void OpenMenuAtChosenRow(ViewedControl& lister, ui::ListView& view, bool needsChosenRow = true);
 // F5 calls `onVisible` with "reload.0"; Delete, F2 and (with `insertAdds`) Insert send Delete,
 // Rename and AddToList for the lister; the menu key opens the menu; Page Up/Down scroll.
 // True when the key was one of them.

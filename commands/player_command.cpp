@@ -22,6 +22,7 @@ namespace {
 // The command table, by attribute name. The commands of grabbing, encoding, burning, copying,
 // file operations, playlists and pictures join it as they are built.
 const std::map<std::string, engine::AttributeHandler> kAttributeHandlers = {
+    {"AddToList", &PlayerCommand::OnAddToList},
     {"Play", &PlayerCommand::OnPlay},
     {"PlayList", &PlayerCommand::OnPlayList},
     {"PlaySingle", &PlayerCommand::OnPlaySingle},

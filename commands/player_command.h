@@ -56,6 +56,12 @@ class PlayerCommand : public engine::Control {
   // had a current item, true when one had to be chosen (or none qualifies: then false too).
   static bool FocusPlayingLister(PlayerCommand& self);
 
+  // --- Playlist commands ---
+  // AddToList (add_to_list.cpp): the source's items into the current playlist at InsertAt of
+  // C_PlaylistFileLister; the archive tree's folders give every music file below them.
+  static bool OnAddToList(engine::Control& control, const std::string& attribute,
+                          const std::string& value);
+
   // --- Status poll and transport (status_polling.cpp) ---
   static bool OnCommand(engine::Control& control, base::event& record);
   static bool OnStop(engine::Control& control, const std::string& attribute,

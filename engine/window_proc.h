@@ -39,6 +39,10 @@ struct ShellServices {
   std::function<bool()> animationOn = [] { return true; };  // quick tips only while true
   std::function<bool()> workerPresent = [] { return true; };
   std::function<void()> startWorker = [] {};
+  // A folder for a list to go to, starting from the one it shows; empty when none is chosen.
+  // Nothing asks the user yet, so it answers empty.
+  std::function<std::string(const std::string& current)> askFolderName =
+      [](const std::string&) { return std::string(); };
   // Opens a document of the program's folder (the help) with the desktop's viewer.
   std::function<void(const std::string&)> openDocument;
   // Size of a text in a face of a cell height; the text layer supplies it (none: 0 x 0).

@@ -7,7 +7,7 @@
 namespace ui {
 
 void HighlightBar::Track(WindowSurface& surface, int x, int y, int width, int row_height, int top,
-                         int bottom, int offset, int grey, int alpha) {
+                         int bottom, int offset, int grey, int alpha, int origin) {
   if (row_height <= 0) return;  // no rows to snap to
   if (!shown_) {
     bar_.Allocate(width, row_height);
@@ -18,8 +18,8 @@ void HighlightBar::Track(WindowSurface& surface, int x, int y, int width, int ro
     shown_ = true;
   }
   if (y < top + offset || y > bottom - offset) return;
-  const int v = y - offset;
-  MoveTo(x, v - v % row_height + 2, alpha);
+  const int v = y - offset - origin;
+  MoveTo(x, origin + v - v % row_height + 2, alpha);
 }
 
 bool HighlightBar::Hide() {

@@ -341,7 +341,8 @@ TEST(BrowserTypeTables, EachTypeBindsTheCommonHandlersItShares) {
       {"ExplorerLister", ExplorerLister::Create(), true, &OnDragDrop, &OnDragLister, &OnFokus},
       {"ArchivTree", ArchivTree::Create(), true, &OnDragDrop, &OnDragTree, &OnFokus},
       {"ExplorerTree", ExplorerTree::Create(), true, &OnDragDrop, &OnDragTree, &OnFokus},
-      {"DirectoryLister", DirectoryLister::Create(), true, &OnDragDrop, nullptr, nullptr},
+      {"DirectoryLister", DirectoryLister::Create(), true, &OnDragDrop, &DirectoryLister::OnDrag,
+       nullptr},
       {"DirectoryTree", DirectoryTree::Create(), true, nullptr, nullptr, nullptr},
       {"RecordTree", RecordTree::Create(), false, &OnDragDrop, nullptr, nullptr},
   };

@@ -16,7 +16,7 @@ using typetest::CheckControlType;
 
 TEST(BrowserTypes, RegisterAndBuildTheirOwnObjects) {
   engine::ClassRegistry registry;
-  CheckControlType<browsers::ExplorerTree>(registry, "ExplorerTree", false);
+  CheckControlType<browsers::ExplorerTree>(registry, "ExplorerTree", true);
   CheckControlType<browsers::ExplorerLister>(registry, "ExplorerLister", true);
   CheckControlType<browsers::ArchivTree>(registry, "ArchivTree", true);
   CheckControlType<browsers::ArchivLister>(registry, "ArchivLister", true);
@@ -31,7 +31,8 @@ TEST(BrowserTypes, TreesStartWithoutChoiceModelOrHighlight) {
   auto& tree = static_cast<browsers::ArchivTree&>(*control);
   EXPECT_TRUE(tree.viewType.empty());
   EXPECT_TRUE(tree.viewName.empty());
-  EXPECT_TRUE(tree.chosenItem.empty());
+  EXPECT_TRUE(tree.currentItem.empty());
+  EXPECT_FALSE(tree.dragActive);
   EXPECT_FALSE(tree.dropHighlight.Shown());
   EXPECT_EQ(tree.model, nullptr);
   EXPECT_EQ(tree.view, nullptr);

@@ -212,6 +212,8 @@ TEST_F(MusicListerTest, CursorKeysStepTheSelectionAndUpDownPlayIt) {
       {kDown, {8}, 0, 5, 10, {0}, 0, true},    // below the drawn rows: back to Ystart
       {kDown, {}, 0, 5, 10, {0}, 0, true},     // nothing chosen: the first row
       {kUp, {}, 0, 5, 10, {5}, 0, true},       // nothing chosen: row Yend
+      {kUp, {}, 0, 10, 10, {9}, 0, true},      // every row fits, Yend = Ytotal: the last row
+      {kLeft, {}, 0, 10, 10, {9}, 0, false},
       {kUp, {0}, 0, 5, 10, {0}, 0, false},     // the first row: nothing
       {kUp, {3}, 3, 8, 10, {2}, 2, true},      // at Ystart: scrolls one row back
       {kRight, {2}, 0, 5, 10, {3}, 0, false},  // Right and Left do not play

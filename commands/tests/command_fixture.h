@@ -80,7 +80,7 @@ inline const engine::ClassRegistry& Registry() {
     commands::PlayerCommand::Register(r);
     for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
                              "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister",
-                             "Szene", "Bitmap", "Texte"})
+                             "Szene", "Bitmap", "Texte", "DragDrop"})
       r.Register(type, &CreateProbe);
     return r;
   }();

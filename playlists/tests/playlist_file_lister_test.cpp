@@ -178,6 +178,7 @@ TEST_F(PlaylistFileListerTest, ItemsFromAnotherControlAreInsertedAtTheNearestGap
 
 TEST_F(PlaylistFileListerTest, HoversAndPointsOutsideTheViewLeaveTheRecordAlone) {
   PlaylistFileLister& lister = Start({"a", "b"});
+  const std::string insertAt = lister.Get("InsertAt");
   base::dropevent hover = Release(120, "C_ArchivLister");
   hover.moving = 1;
   hover.dropped = 0;
@@ -187,7 +188,7 @@ TEST_F(PlaylistFileListerTest, HoversAndPointsOutsideTheViewLeaveTheRecordAlone)
     EXPECT_EQ(drop->targetName, "C_ArchivLister");
     EXPECT_TRUE(drop->dropCommand.empty());
   }
-  EXPECT_EQ(lister.Get("InsertAt"), "");
+  EXPECT_EQ(lister.Get("InsertAt"), insertAt);
 }
 
 TEST_F(PlaylistFileListerTest, OwnEntryMovesIntoTheGapWhereItWasDropped) {

@@ -12,7 +12,7 @@ using typetest::CheckControlType;
 
 TEST(PlaylistTypes, RegisterAndBuildTheirOwnObjects) {
   engine::ClassRegistry registry;
-  CheckControlType<playlists::PlaylistTree>(registry, "PlaylistTree", false);
+  CheckControlType<playlists::PlaylistTree>(registry, "PlaylistTree", true);
   // A lister without a command handler passes the record by; the file lister takes it.
   CheckControlType<playlists::PlaylistLister>(registry, "PlaylistLister", false);
   CheckControlType<playlists::PlaylistFileLister>(registry, "PlaylistFileLister", true);

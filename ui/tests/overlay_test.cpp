@@ -106,6 +106,19 @@ TEST_F(HighlightBarTest, SnapsToTheRowUnderThePointer) {
   EXPECT_EQ(At(10, 40), (Bgr{}));  // the old row is put back
 }
 
+TEST_F(HighlightBarTest, SnapsToTheRowsOfAListWhereverItStands) {
+  // A list at y 8 draws rows of 17 from 9: the pointer at 40 is in the row 26 .. 42, and the
+  // bar (origin 7, the list's top - 1) covers it from 26; without an origin it would start at
+  // 36, half over the next row.
+  struct Case {
+    int y, origin, top;
+  };
+  for (const Case& c : {Case{40, 7, 26}, Case{43, 7, 43}, Case{40, 0, 36}}) {
+    bar_.Track(surface_, 0, c.y, 50, 17, 8, 119, 0, 255, 40, c.origin);
+    EXPECT_EQ(bar_.GetRect().y, c.top) << c.y << " from " << c.origin;
+  }
+}
+
 TEST_F(HighlightBarTest, StaysOutsideTheBandAndHidesOnce) {
   // Row height 15, offset 5, band 10 + 5 .. 100 - 5.
   bar_.Track(surface_, 2, 30, 40, 15, 10, 100, 5, 255, 30);

@@ -1,0 +1,73 @@
+// AddToList: the items of a list or tree (dragged, or chosen when Insert was pressed) join the
+// current playlist at the point where the last drop on the playlist landed.
+#include <string>
+#include <vector>
+
+#include "browsers/disk_space.h"
+#include "browsers/path_utils.h"
+#include "browsers/wait_cursor.h"
+#include "commands/player_command.h"
+#include "engine/control_engine.h"
+#include "engine/shared_values.h"
+#include "playlists/current_playlist.h"
+
+namespace commands {
+namespace {
+
+constexpr char kFileLister[] = "C_PlaylistFileLister";
+constexpr char kAppend[] = "-1";  // InsertAt while no drop position is kept
+
+// An archive folder stands for every MP3 and WAV file below it, sub-folders included.
+std::vector<std::string> MusicFilesBelow(const std::vector<std::string>& folders) {
+  std::vector<std::string> files;
+  uint64_t notSummed = browsers::kSizesNotWanted;
+  for (const std::string& folder : folders)
+    browsers::CollectFiles(browsers::NormalisePath(folder), 0, "(mp3)|(wav)", files, notSummed);
+  return files;
+}
+
+// The playlist line of the i-th item: a CD track as its track reference, with the disc's title
+// in front when it is known; anything else as the item itself.
+std::string EntryOf(engine::Control& command, const std::string& source, size_t i,
+                    const std::string& item) {
+  const std::string index = std::to_string(i);
+  if (command.QueryByName(source, "DragDrop", "MimeType." + index) != "audio/cdda") return item;
+  const std::string track = command.QueryByName(source, "DragDrop", "Track." + index);
+  const std::string title = command.QueryByName(source, "DragDrop", "CDDBName." + index);
+  return title.empty() ? track : "(" + title + ")" + track;
+}
+
+// Where the first item goes: after the first InsertAt entries (empty counts as 0), or after
+// the last entry while the list keeps no drop position (negative). The position serves one
+// command: the next one appends unless another drop sets it again.
+int32_t TakeInsertPosition(engine::ControlEngine& engine) {
+  const int32_t position =
+      engine::ParseLeadingInt(engine.Get("PlaylistFileLister", kFileLister, "InsertAt"));
+  engine.Set("PlaylistFileLister", kFileLister, "InsertAt", kAppend);
+  if (position >= 0) return position;
+  return static_cast<int32_t>(playlists::CurrentPlaylist::WorkingFile().Lines.size());
+}
+
+void InsertEntries(PlayerCommand& self, const std::vector<std::string>& items, int32_t first) {
+  for (size_t i = 0; i < items.size(); ++i)
+    playlists::CurrentPlaylist::InsertAt(EntryOf(self, self.sourceName, i, items[i]),
+                                         first + static_cast<int32_t>(i));
+}
+
+}  // namespace
+
+bool PlayerCommand::OnAddToList(engine::Control& control, const std::string&,
+                                const std::string& value) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  std::vector<std::string> items = self.GetDragItems(value, "AddToList");
+  {
+    browsers::WaitCursor wait;
+    if (self.sourceName == "C_Archiv") items = MusicFilesBelow(items);
+    if (items.empty()) return true;
+    InsertEntries(self, items, TakeInsertPosition(*self.engine));
+  }
+  self.engine->Set("PlaylistFileLister", "C_PlaylistFileLister", "Visible", "reload.0");
+  return true;
+}
+
+}  // namespace commands
