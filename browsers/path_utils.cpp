@@ -145,12 +145,8 @@ void DeletePath(const std::string& path) {
   std::filesystem::remove_all(target, error);
 }
 
-std::string UniqueFileName(const std::string& path) {
-  return UniqueFileName(path, [](const std::string& candidate) { return Exists(candidate); });
-}
-
 std::string UniqueFileName(const std::string& path,
-                           const std::function<bool(const std::string&)>& taken) {
+                           const std::function<bool(const std::string&)>& alsoTaken) {
   std::string candidate = NormalisePath(path);
   // The counter goes before the last "." of the file name, never into a folder's name.
   size_t nameStart = candidate.rfind('/');
@@ -162,6 +158,7 @@ std::string UniqueFileName(const std::string& path,
     base = candidate.substr(0, dot);
     extension = candidate.substr(dot + 1);
   }
+  auto taken = [&](const std::string& name) { return Exists(name) || (alsoTaken && alsoTaken(name)); };
   for (unsigned long n = 0; taken(candidate); ++n) {
     char number[32];
     std::snprintf(number, sizeof number, "%03lu", n);

@@ -32,11 +32,10 @@ std::string CreateFolderPath(const std::string& path, unsigned maxComponent);
 // Refuses the empty path and the root. The outcome is not reported.
 void DeletePath(const std::string& path);
 // The path itself when nothing exists there, else base000.ext, base001.ext ... (the counter is
-// put before the last "." of the file name) until one names nothing.
-std::string UniqueFileName(const std::string& path);
-// The same, where taken(candidate) says whether a name is in use.
+// put before the last "." of the file name) until one names nothing. `alsoTaken`, when given,
+// names further paths to pass over (targets already promised to a job).
 std::string UniqueFileName(const std::string& path,
-                           const std::function<bool(const std::string&)>& taken);
+                           const std::function<bool(const std::string&)>& alsoTaken = nullptr);
 
 // True when something (also a dangling link) has this name.
 bool Exists(const std::string& path);

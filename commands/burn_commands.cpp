@@ -9,6 +9,7 @@
 #include "browsers/path_utils.h"
 #include "browsers/wait_cursor.h"
 #include "commands/job_posting.h"
+#include "commands/long_jobs.h"
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
 #include "engine/texte.h"
@@ -54,15 +55,6 @@ void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefi
     engine::ShowTextMessage(engine, messagePrefix + code, kOk);
 }
 
-// The job road of every long job: the visualiser pauses, the job goes out and the progress
-// dialog follows it to its end.
-void PlayerCommand::RunJob(JobPost& post, const std::string& textsName, const std::string& word) {
-  engine->Set("Animation", "A_WaveVisual", "Visible", "pause");
-  post.Write();
-  ShowJobProgress(GetPath("Text.Progress." + textsName + ".Title"),
-                  GetPath("Text.Progress." + textsName + ".Text"), word);
-}
-
 bool PlayerCommand::OnBurn(engine::Control& control, const std::string&, const std::string& value) {
   auto& self = static_cast<PlayerCommand&>(control);
   if (!self.ResolveSource(value, "Burn")) return false;
@@ -99,10 +91,9 @@ bool PlayerCommand::OnBurnAudio(engine::Control& control, const std::string&,
   post.Text().Add("iso", "0");
   for (std::size_t i = 0; i < items.size() && !post.Text().ListFull(); ++i)
     post.Text().AddFile(static_cast<int>(i), items[i]);
-  self.RunJob(post, "Burn", "write");
+  RunFollowedJob(self, post, "Burn", "write");
   Passive(engine, "B_BurnList");
   ShowJobError(engine, "CDWriteError");
-  engine.Set("Animation", "A_WaveVisual", "Visible", "start");
   return true;
 }
 
@@ -146,11 +137,10 @@ bool PlayerCommand::OnBurnIso(engine::Control& control, const std::string&,
   post.Text().Add("volume",
                   BurnVolumeLabel(self.sourceName, options->GetPath("Option.Playlist.Value")));
   post.Text().AddFile(0, staging);
-  self.RunJob(post, "Burn", "write");
+  RunFollowedJob(self, post, "Burn", "write");
   if (!staging.empty()) browsers::DeletePath(staging);
   Passive(engine, "B_BurnList");
   ShowJobError(engine, "CDWriteError");
-  engine.Set("Animation", "A_WaveVisual", "Visible", "start");
   return true;
 }
 

@@ -56,7 +56,7 @@ class BurnListWriter {
   explicit BurnListWriter(std::vector<std::string>& targets) : targets_(targets) {}
   void Add(const std::string& source, const std::string& target) {
     const std::string unique = browsers::NormalisePath(browsers::UniqueFileName(
-        target, [this](const std::string& t) { return taken_.count(t) || browsers::Exists(t); }));
+        target, [this](const std::string& t) { return taken_.count(t) != 0; }));
     taken_.insert(unique);
     text_ += source + "\r\n" + unique + "\r\n";
     targets_.push_back(unique);

@@ -1,6 +1,7 @@
 // CDCopy: after the user's yes, one "cdcopy" job; the worker finds the source CD itself and
 // copies it as a data CD or track by track. A failure is shown after the progress dialog.
 #include "commands/job_posting.h"
+#include "commands/long_jobs.h"
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
 #include "engine/texte.h"
@@ -21,10 +22,9 @@ bool PlayerCommand::OnCDCopy(engine::Control& control, const std::string&, const
   post.Text().Add("quality", QualityValue(options->GetPath("Option.GrabSpeed.Value")));
   post.Text().Add("iso", CopyIsoValue(options->GetPath("Option.WriterTyp.Value")));
   post.Text().Add("command", "cdcopy");
-  self.RunJob(post, "CDCopy", "cdcopy");
+  RunFollowedJob(self, post, "CDCopy", "cdcopy");
   engine.Set("Button", "B_CDCopy", "State", "Passiv");
   ShowJobError(engine, "CDCopyError");
-  engine.Set("Animation", "A_WaveVisual", "Visible", "start");
   return true;
 }
 

@@ -83,6 +83,20 @@ class PlayerCommand : public engine::Control {
   // One tick of the status poll; false when the play status has not changed since the last.
   bool PollStatus();
 
+  // --- Grab commands (grab_commands.cpp) and conversions (encode_commands.cpp) ---
+  static bool OnRecord(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnGrab(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  static bool OnGrabWav(engine::Control& control, const std::string& attribute,
+                        const std::string& value);
+  static bool OnGrabMp3(engine::Control& control, const std::string& attribute,
+                        const std::string& value);
+  static bool OnEncode(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnDecode(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+
   // --- Burning and CD copy (burn_commands.cpp, burn_list.cpp, cd_copy_command.cpp) ---
   static bool OnBurn(engine::Control& control, const std::string& attribute,
                      const std::string& value);
@@ -101,9 +115,6 @@ class PlayerCommand : public engine::Control {
   // than fits: the list then holds what fits. burnListFailed tells a list that cannot be made.
   bool BuildBurnList(const std::vector<std::string>& items, std::vector<std::string>& targets,
                      uint64_t limit, std::string& stagingFolder);
-  // Posts the job, with the visualiser paused, and follows it in the progress dialog whose
-  // texts are Text.Progress.<textsName>.Title and .Text of the own section.
-  void RunJob(JobPost& post, const std::string& textsName, const std::string& word);
   // --- Job progress dialog (job_progress.cpp) ---
   // Shows S_Progress for the job just posted and returns once it is over: the worker reported
   // it done or failed (9, 10, 11), Cancel, the worker went away (then a message says so), or the

@@ -139,7 +139,7 @@ TEST_F(BurnCommandsTest, APlaylistBurnsAsAnAudioCdTrackByTrack) {
   EXPECT_EQ(job.files[0], "/music/a.mp3");
   EXPECT_EQ(job.files[1], "/music/b.wav");
   EXPECT_EQ(Texts(), std::vector<std::string>{"burn?"});
-  EXPECT_EQ(Log().back(), "A_WaveVisual.Visible=start");
+  EXPECT_FALSE(Logged("A_WaveVisual.Visible=start").empty());
   EXPECT_FALSE(Logged("B_BurnList.State=Passiv").empty());
 }
 

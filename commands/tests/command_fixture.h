@@ -80,7 +80,8 @@ inline const engine::ClassRegistry& Registry() {
     commands::PlayerCommand::Register(r);
     for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
                              "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister",
-                             "Szene", "Bitmap", "Texte", "DragDrop"})
+                             "Szene", "Bitmap", "Texte", "ArchivTree", "RecordTree", "ListView",
+                             "DragDrop"})
       r.Register(type, &CreateProbe);
     return r;
   }();

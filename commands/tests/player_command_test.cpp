@@ -96,7 +96,8 @@ TEST_F(PlayerCommandTest, TheTableHoldsTheBuiltCommands) {
   for (const char* command :
        {"Play", "PlayList", "PlaySingle", "PlayShell", "Stop", "Seek", "CDCalc", "SetVolume",
         "SetPitch", "SetJog", "ResetJog", "Cancel", "PlaySong", "NextSong", "PrevSong", "Loop",
-        "Engine", "SwitchAnimation", "Shutdown"})
+        "Engine", "SwitchAnimation", "Shutdown", "Record", "Grab", "GrabWav", "GrabMp3", "Encode",
+        "Decode"})
     EXPECT_EQ(player_->attributeHandlers.count(command), 1u) << command;
   EXPECT_EQ(player_->eventHandlers.count(base::EventClass::Command), 1u);
 }

@@ -1,0 +1,131 @@
+// Grabbing audio-CD tracks into the archive's working folder as WAV or MP3 files: the record
+// scene that lets the user pick them, and the grab job the worker runs under the progress
+// dialog. Also the shared steps of the long jobs (long_jobs.h).
+#include <algorithm>
+
+#include "browsers/path_utils.h"
+#include "commands/job_texts.h"
+#include "commands/long_jobs.h"
+#include "engine/control_engine.h"
+#include "engine/texte.h"
+#include "kom/channel.h"
+
+namespace commands {
+
+namespace {
+
+constexpr const char* kCdTrackType = "audio/cdda";
+
+// The archive folder that receives grabbed tracks, with "/" separators and no trailing one.
+std::string GrabFolder(engine::ControlEngine& engine) {
+  std::string folder = browsers::NormalisePath(engine.Get("ArchivTree", "C_Archiv", "WorkingPath"));
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The recording format: the preset of GrabWav/GrabMp3, else the option in lower case.
+std::string GrabFormat(const PlayerCommand& player, const engine::Control& options) {
+  if (!player.presetFormat.empty()) return player.presetFormat;
+  std::string format = options.GetPath("Option.Record.Value");
+  std::transform(format.begin(), format.end(), format.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return format;
+}
+
+}  // namespace
+
+std::string JobTargets::Take(const std::string& wanted) {
+  std::string target = browsers::UniqueFileName(
+      wanted, [this](const std::string& path) { return taken_.count(path) != 0; });
+  if (target != browsers::NormalisePath(wanted)) ++renamed_;
+  taken_.insert(target);
+  return target;
+}
+
+void RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
+                    const std::string& word) {
+  engine::ControlEngine& engine = *player.engine;
+  engine.Set("Animation", "A_WaveVisual", "Visible", "pause");
+  post.Write();
+  const std::string texts = "Text.Progress." + kind;
+  player.ShowJobProgress(player.GetPath(texts + ".Title"), player.GetPath(texts + ".Text"), word);
+  engine.Set("Animation", "A_WaveVisual", "Visible", "start");
+}
+
+// Each item the caller offers is asked for its kind; its CD tracks become pairs of track
+// reference and target. Items of other kinds are passed over, so a folder chosen among tracks
+// does not keep the tracks after it from being grabbed.
+bool PlayerCommand::OnGrab(engine::Control& control, const std::string&,
+                           const std::string& value) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  const std::vector<std::string> items = self.GetDragItems(value, "Grab");
+  if (items.empty()) return true;
+  BlankJobSlot();
+  engine::Control* options = self.engine->Find("O_General");
+  if (!options) return false;
+  const std::string format = GrabFormat(self, *options);
+  JobPost post;
+  jobs::JobTextBuilder& text = post.Text();
+  text.Add("command", "grab" + format);
+  text.Add("speed", options->GetPath("Option.Quality.Value"));
+  text.Add("quality", QualityValue(options->GetPath("Option.GrabSpeed.Value")));
+  const std::string folder = GrabFolder(*self.engine);
+  JobTargets targets;
+  int pairs = 0;
+  for (size_t i = 0; i < items.size() && pairs < kMaxJobPairs && !text.ListFull(); ++i) {
+    const std::string k = std::to_string(i);
+    if (self.QueryByName(self.sourceName, "DragDrop", "MimeType." + k) != kCdTrackType) continue;
+    const std::string track = self.QueryByName(self.sourceName, "DragDrop", "Track." + k);
+    const std::string title = self.QueryByName(self.sourceName, "DragDrop", "Text." + k);
+    text.AddFile(2 * pairs, track);
+    text.AddFile(2 * pairs + 1,
+                 targets.Take(folder + "/" + browsers::TitleToFileName(title) + "." + format));
+    ++pairs;
+  }
+  if (pairs == 0) {
+    BlankJobSlot();
+    return false;
+  }
+  RunFollowedJob(self, post, format == "mp3" ? "GrabMp3" : "GrabWav", "grab");
+  self.engine->Set("ArchivTree", "C_Archiv", "Visible", "reload.0");
+  self.engine->Set(self.sourceType, self.sourceName, "Visible", "reload.0");
+  // The worker reports tracks it could not read when the job ends; the files of the others stay.
+  const jobs::StatusRecord status = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot));
+  if (status.jobNumber == post.Number() && status.error == 11 && !self.workerLost)
+    engine::ShowTextMessage(*self.engine, "GrabError11", 0);
+  return true;
+}
+
+bool PlayerCommand::OnGrabWav(engine::Control& control, const std::string& attribute,
+                              const std::string& value) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  self.presetFormat = "wav";
+  OnGrab(control, attribute, value);
+  self.presetFormat.clear();
+  return true;
+}
+
+bool PlayerCommand::OnGrabMp3(engine::Control& control, const std::string& attribute,
+                              const std::string& value) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  self.presetFormat = "mp3";
+  OnGrab(control, attribute, value);
+  self.presetFormat.clear();
+  return true;
+}
+
+bool PlayerCommand::OnRecord(engine::Control& control, const std::string&, const std::string&) {
+  engine::ControlEngine& engine = *control.engine;
+  if (engine.Find("B_StartRecord")) engine.Set("Button", "B_StartRecord", "State", "Passiv");
+  engine.Set("Szene", "S_Record", "Visible", "true");
+  const bool wav = engine.Get("Options", "O_General", "Option.Record.Value") == "Wav";
+  engine.Set("Bitmap", "BM_Aufnahmeformat", "SetText",
+             engine::FormatText(engine, "T_Texte", wav ? "RecordAsWav" : "RecordAsMp3"));
+  engine.Set("Bitmap", "BM_VerzeichnisRecord", "SetText",
+             engine.Get("ArchivTree", "C_Archiv", "WorkingPath"));
+  engine.Set("RecordTree", "C_Record", "Visible", "enable");
+  engine.Set("ListView", "LV_Record", "Visible", "screenupdate");
+  return true;
+}
+
+}  // namespace commands

@@ -1,0 +1,36 @@
+// What the grab, encode and decode commands share: naming the files a job will write without
+// ever replacing one that exists, and running a posted job under the progress dialog.
+// Main thread only.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "commands/job_posting.h"
+#include "commands/player_command.h"
+
+namespace commands {
+
+// Most pairs one job carries: the worker keeps entries file000 to file999 apart.
+inline constexpr int kMaxJobPairs = 500;
+
+// The targets of one job. A wanted path that names an existing file, or one already given to
+// this job, becomes base000.ext, base001.ext ...: a job never writes over a file.
+class JobTargets {
+ public:
+  std::string Take(const std::string& wanted);
+  // How many targets had to be renamed.
+  int Renamed() const { return renamed_; }
+
+ private:
+  std::set<std::string> taken_;
+  int renamed_ = 0;
+};
+
+// The steps every followed job takes once its text is complete: the visualiser pauses, the text
+// goes into the job slot, the progress dialog follows it (titled from the player's own
+// "Text.Progress.<kind>.Title" and ".Text"), and the visualiser starts again.
+void RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
+                    const std::string& word);
+
+}  // namespace commands
