@@ -25,8 +25,8 @@ void WordButton(const std::string& name, const std::string& word, bool withDisc)
     const Colour ink = s.state == State::Up ? kGlyph : kGlyphLight;
     const int offset = s.state == State::Down ? 1 : 0;
     const int textWidth = TextWidth("Arial", 12, word);
-    const int left = withDisc ? 20 : (kRowWidth - textWidth) / 2;
-    if (withDisc) Disc(c, 11, 12 + offset, 7, s.state == State::Down ? kAccent : ink);
+    const int left = withDisc ? 16 : (kRowWidth - textWidth) / 2;
+    if (withDisc) Disc(c, 9, 12 + offset, 5.5, s.state == State::Down ? kAccent : ink);
     Text(c, left, 5 + offset, "Arial", 12, ink, word);
     SaveBmp(name + "_" + s.suffix + ".bmp", c);
   }

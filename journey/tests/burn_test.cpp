@@ -25,6 +25,12 @@ constexpr Point kBurnButton{616, 480};
 constexpr Point kDataFormat{666, 480};
 constexpr Point kAudioFormat{716, 480};
 constexpr Point kCopyButton{702, 50};
+// The archive tree's first folder row, the rows' pitch, the menu rows' pitch.
+constexpr Point kFirstFolder{70, 117};
+constexpr int kTreeRow = 17;
+constexpr int kMenuRow = 17;
+// The rows of the current playlist, window-relative.
+constexpr Rect kPlaylistRows{493, 96, 234, 344};
 constexpr const char* kBurnCaption = "Write a CD";
 constexpr const char* kCopyCaption = "Copy a CD";
 
@@ -86,9 +92,9 @@ std::string Output(std::vector<std::string> argv) {
   return text;
 }
 
-// The files of an ISO image: path and size of each, as xorriso finds them.
+// The files of an ISO image, one quoted path a line, as xorriso finds them.
 std::string IsoFiles(const fs::path& image) {
-  return Output({"xorriso", "-indev", image.string(), "-find", "/", "-type", "f", "-exec", "lsdl"});
+  return Output({"xorriso", "-indev", image.string(), "-find", "/", "-type", "f"});
 }
 std::string IsoVolume(const fs::path& image) {
   const std::string info = Output({"xorriso", "-indev", image.string(), "-pvd_info"});
@@ -108,19 +114,39 @@ class BurnJourney : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(session_.Ready()) << session_.Problem();
     fs::create_directories(session_.MusicFolder() / "Mix");
-    songs_ = {session_.MusicFolder() / "Mix/one.mp3", session_.MusicFolder() / "Mix/two.wav",
-              session_.MusicFolder() / "Mix/three.mp3"};
+    songs_ = {session_.MusicFolder() / "Mix/a one.mp3", session_.MusicFolder() / "Mix/b two.wav",
+              session_.MusicFolder() / "Mix/c three.mp3"};
     ASSERT_TRUE(WriteToneMp3(songs_[0].string(), {.hz = 440, .seconds = 2.3}));
     ASSERT_TRUE(WriteToneWav(songs_[1].string(), {.hz = 660, .seconds = 1.7}));
     ASSERT_TRUE(WriteToneMp3(songs_[2].string(), {.hz = 880, .seconds = 1.1}));
     scratch_ = session_.Root() / "check";
     fs::create_directories(scratch_);
+    ArchiveIsTheMusicFolder();
   }
-  // The current playlist as the last session left it: the working file in the user's folder.
-  void Playlist(const std::vector<fs::path>& songs) {
+  // The archive is the music folder, as the user chose it in the options.
+  void ArchiveIsTheMusicFolder() {
     fs::create_directories(session_.UserFolder());
-    std::ofstream list(session_.UserFolder() / "temp.m3u", std::ios::binary);
-    for (const fs::path& song : songs) list << song.string() << "\r\n";
+    std::ofstream(session_.UserFolder() / "tunegarden.opt", std::ios::binary)
+        << "Option.ArchivePath.Value=" << session_.MusicFolder().string() << "\r\n";
+  }
+  // Right-clicks the archive tree's folder row (0 the first) and chooses a command of its menu
+  // (0 the first).
+  void ArchiveMenu(int row, int command) {
+    session_.input().RightClick(window_->At(kFirstFolder.x, kFirstFolder.y + row * kTreeRow));
+    auto menu = session_.screen().WaitForWindow("PopUp", Seconds(10));
+    ASSERT_TRUE(menu) << session_.Output();
+    session_.input().Click({menu->area.x + 40, menu->area.y + 8 + command * kMenuRow});
+    ASSERT_TRUE(session_.screen().WaitForWindowGone("PopUp"));
+  }
+  // The songs of the folder Mix become the current playlist through the archive tree's menu;
+  // waits until the playlist shows them.
+  void PlaylistOfMix() {
+    const Rect list{window_->area.x + kPlaylistRows.x, window_->area.y + kPlaylistRows.y,
+                    kPlaylistRows.width, kPlaylistRows.height};
+    const Image before = session_.screen().Capture(list);
+    ArchiveMenu(0, 0);
+    ASSERT_TRUE(session_.screen().WaitForChange(list, before, 50, Seconds(10)));
+    session_.screen().WaitForStill(list);
   }
   void StartProgram() {
     ASSERT_TRUE(session_.Start());
@@ -131,8 +157,12 @@ class BurnJourney : public ::testing::Test {
   // Answers the question of a burn or copy with OK and waits for the job's end: its error
   // message, or the dialog gone without one.
   void Confirm(const std::string& caption) {
-    ASSERT_TRUE(session_.AnswerMessageBox(caption, "Return", Seconds(15))) << session_.Output();
+    ASSERT_TRUE(session_.screen().WaitForWindow(caption, Seconds(15))) << session_.Output();
+    session_.AnswerMessageBox(caption, "Return", Seconds(15));
+    ASSERT_TRUE(session_.screen().WaitForWindowGone(caption, Seconds(15)));
   }
+  // The error messages of the burns and copies all say what could not be done.
+  bool AnyErrorShown() { return session_.Output().find("could not") != std::string::npos; }
   bool MessageShown(const std::string& text) {
     return WaitFor([&] { return session_.Output().find(text) != std::string::npos; }, Seconds(60));
   }
@@ -149,8 +179,8 @@ class BurnJourney : public ::testing::Test {
 TEST_F(BurnJourney, APlaylistBurnedAsAnAudioCdReadsBackAsItsSongs) {
   const fs::path image = session_.Root() / "audio.cue";
   session_.SetEnvironment("TUNEGARDEN_CD_WRITER_IMAGE", image.string());
-  Playlist(songs_);
   StartProgram();
+  PlaylistOfMix();
   Click(kAudioFormat);
   Click(kBurnButton);
   Confirm(kBurnCaption);
@@ -160,29 +190,43 @@ TEST_F(BurnJourney, APlaylistBurnedAsAnAudioCdReadsBackAsItsSongs) {
   EXPECT_TRUE(tracks[0] == AsTrack(DecodedSamples(songs_[0], scratch_)));
   EXPECT_TRUE(tracks[1] == AsTrack(WavSamples(songs_[1]))) << "a WAV is written byte for byte";
   EXPECT_TRUE(tracks[2] == AsTrack(DecodedSamples(songs_[2], scratch_)));
-  EXPECT_EQ(session_.Output().find("[" + std::string(kBurnCaption) + "]"), std::string::npos)
-      << "no error message: " << session_.Output();
+  EXPECT_FALSE(AnyErrorShown()) << session_.Output();
 }
 
 TEST_F(BurnJourney, ThePlaylistAndAnArchiveFolderAsDataCds) {
   const fs::path image = session_.Root() / "data.iso";
   session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());
-  Playlist(songs_);
   StartProgram();
+  PlaylistOfMix();
   Click(kDataFormat);
   Click(kBurnButton);
   Confirm(kBurnCaption);
-  ASSERT_TRUE(FileAppears(image));
-  ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("three.mp3") != std::string::npos; },
-                      Seconds(60)));
-  const std::string files = IsoFiles(image);
+  ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
+                      Seconds(60)))
+      << session_.Output();
+  std::string files = IsoFiles(image);
   for (const fs::path& song : songs_) {
-    EXPECT_NE(files.find("/" + song.filename().string()), std::string::npos) << files;
+    EXPECT_NE(files.find("'/" + song.filename().string() + "'"), std::string::npos) << files;
     EXPECT_EQ(IsoFile(image, "/" + song.filename().string(), scratch_), ReadAll(song));
   }
   EXPECT_EQ(IsoVolume(image), "MP3 CDROM");
-  EXPECT_FALSE(fs::exists(session_.CacheFolder() / "tunegarden/Tunegarden"))
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(session_.CacheFolder() / "tunegarden/Tunegarden"); }))
       << "the staging folder goes after the burn";
+
+  // The folder itself, from the archive tree's menu: it reappears on the disc with its name.
+  const fs::path playlistDisc = session_.Root() / "playlist.iso";
+  fs::rename(image, playlistDisc);  // a blank disc in the drive again
+  ArchiveMenu(0, 1);
+  Confirm(kBurnCaption);
+  ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
+                      Seconds(60)))
+      << session_.Output();
+  files = IsoFiles(image);
+  for (const fs::path& song : songs_) {
+    EXPECT_NE(files.find("'/Mix/" + song.filename().string() + "'"), std::string::npos) << files;
+    EXPECT_EQ(IsoFile(image, "/Mix/" + song.filename().string(), scratch_), ReadAll(song));
+  }
+  EXPECT_EQ(IsoVolume(image), "MP3 CDROM");
 }
 
 TEST_F(BurnJourney, CdCopyOfAnAudioImageWritesEqualTracks) {
@@ -214,8 +258,9 @@ TEST_F(BurnJourney, CdCopyOfADataImageWritesAnEqualFileTree) {
   Confirm(kCopyCaption);
   ASSERT_TRUE(FileAppears(copy)) << session_.Output();
   ASSERT_TRUE(WaitFor([&] { return IsoFiles(copy) == IsoFiles(original); }, Seconds(60)))
-      << IsoFiles(copy);
-  EXPECT_EQ(IsoFile(copy, "/two.wav", scratch_), ReadAll(songs_[1]));
+      << IsoFiles(copy) << session_.Output();
+  for (const fs::path& song : songs_)
+    EXPECT_EQ(IsoFile(copy, "/" + song.filename().string(), scratch_), ReadAll(song));
   EXPECT_EQ(IsoVolume(copy), "HOLIDAY");
 }
 
@@ -223,8 +268,8 @@ TEST_F(BurnJourney, CdCopyOfADataImageWritesAnEqualFileTree) {
 // message, and nothing is written.
 TEST_F(BurnJourney, AMissingWriterAnUnreadyOneAndTooMuchEndWithTheirMessage) {
   session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "/dev/no-such-writer");
-  Playlist(songs_);
   StartProgram();
+  PlaylistOfMix();
   Click(kAudioFormat);
   Click(kBurnButton);
   Confirm(kBurnCaption);
@@ -237,6 +282,7 @@ TEST_F(BurnJourney, AMissingWriterAnUnreadyOneAndTooMuchEndWithTheirMessage) {
   std::ofstream(taken) << "a disc already";
   session_.SetEnvironment("TUNEGARDEN_CD_WRITER_IMAGE", taken.string());
   StartProgram();
+  PlaylistOfMix();
   Click(kAudioFormat);
   Click(kBurnButton);
   Confirm(kBurnCaption);
@@ -249,14 +295,13 @@ TEST_F(BurnJourney, AMissingWriterAnUnreadyOneAndTooMuchEndWithTheirMessage) {
   // Too much for one data CD: two sparse songs of 400 MB; the warning is answered with Cancel.
   const fs::path image = session_.Root() / "big.iso";
   session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());
-  std::vector<fs::path> big;
-  for (const char* name : {"big1.wav", "big2.wav"}) {
-    big.push_back(session_.MusicFolder() / name);
-    std::ofstream(big.back()).close();
-    fs::resize_file(big.back(), 400u << 20);
+  fs::create_directories(session_.MusicFolder() / "Big");
+  for (const char* name : {"Big/big1.wav", "Big/big2.wav"}) {
+    std::ofstream(session_.MusicFolder() / name).close();
+    fs::resize_file(session_.MusicFolder() / name, 400u << 20);
   }
-  Playlist(big);
   StartProgram();
+  ArchiveMenu(0, 0);  // "Big" is the first folder now
   Click(kDataFormat);
   Click(kBurnButton);
   Confirm(kBurnCaption);
