@@ -36,7 +36,9 @@ const char kArchiv[] = "C_Archiv";
 
 ArchivePlaces ArchivePlaces::OfThisProgram() {
   const platform::Places& places = platform::Places::Get();
-  return {places.ProgramFolder(), places.FallbackFolder()};
+  // The music folder may not exist yet on a fresh account; the archive is made inside it.
+  platform::MakeFolders(places.MusicFolder(), 0755);
+  return {places.MusicFolder(), places.FallbackFolder()};
 }
 
 ArchivTreeModel::ArchivTreeModel(bool folderMode, engine::ControlEngine& engine,
@@ -51,8 +53,8 @@ ArchivTreeModel::ArchivTreeModel(bool folderMode, engine::ControlEngine& engine,
 void ArchivTreeModel::SettleFolders(engine::ControlEngine& engine, const ArchivePlaces& places) {
   std::string archive = engine.Get(kOptions, kGeneral, kArchivePath);
   if (archive.empty() || archive == ".") {
-    const std::string program = places.programFolder.empty() ? "." : places.programFolder;
-    archive = NormalisePath(program) + "/" +
+    const std::string music = places.musicFolder.empty() ? "." : places.musicFolder;
+    archive = NormalisePath(music) + "/" +
               engine.Get(kArchivTree, kArchiv, "Folder.StartArchive.Text");
     engine.Set(kOptions, kGeneral, kArchivePath, archive);
   }

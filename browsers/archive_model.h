@@ -12,9 +12,10 @@
 
 namespace browsers {
 
-// Where a default archive is made, and the fixed folder that serves when none can be made.
+// Where a default archive is made (the user's music folder), and the fixed folder that serves
+// when none can be made.
 struct ArchivePlaces {
-  std::string programFolder;
+  std::string musicFolder;
   std::string fallbackFolder;
   static ArchivePlaces OfThisProgram();  // from platform::Places
 };

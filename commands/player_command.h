@@ -125,6 +125,39 @@ class PlayerCommand : public engine::Control {
   // thread, pauses 250 ms and decides whether the dialog ends. Polling thread only.
   void PollJobStatus(const std::string& word);
 
+  // --- File operations (file_operations.cpp) ---
+  static bool OnDelete(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnCopy(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  static bool OnMove(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  static bool OnRename(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  static bool OnNewFolder(engine::Control& control, const std::string& attribute,
+                          const std::string& value);
+  static bool OnNewSubFolder(engine::Control& control, const std::string& attribute,
+                             const std::string& value);
+  // Asks for a name and makes the folder beside (NewFolder) or inside (NewSubFolder) the
+  // source's; true when a creation was tried.
+  static bool CreateFolder(PlayerCommand& self, const std::string& value);
+
+  // --- Playlist and archive-folder commands (playlist_commands.cpp) ---
+  static bool OnNewPlaylist(engine::Control& control, const std::string& attribute,
+                            const std::string& value);
+  static bool OnResetPlaylist(engine::Control& control, const std::string& attribute,
+                              const std::string& value);
+  static bool OnCheckSavePlaylist(engine::Control& control, const std::string& attribute,
+                                  const std::string& value);
+  // True when the playlist was written; the own SavePlaylist attribute then holds the path,
+  // and is empty otherwise.
+  static bool OnSavePlaylist(engine::Control& control, const std::string& attribute,
+                             const std::string& value);
+  static bool OnSetArchiv(engine::Control& control, const std::string& attribute,
+                          const std::string& value);
+  // Adds the music files of the last drop on a window to the current playlist.
+  void ReloadPlaylistFiles();
+
   // After a played song ends, the status poll goes on to the next one.
   bool autoAdvance = true;
   // The job number (as the status text carries it) the poll last advanced for.
@@ -161,6 +194,10 @@ class PlayerCommand : public engine::Control {
                          const std::string& staging, BurnListWriter& list);
 };
 
+// Whether Shift is held now (Delete: for good; Copy: move). Tests replace it.
+extern bool (*ShiftKeyHeld)();
+// The path a playlist is saved under: "m3u" added to a name without it.
+std::string WithPlaylistExtension(std::string path);
 // The target name of a file in the staging folder: its base name cut to 60 characters, and its
 // extension ("name." without one).
 std::string BurnTargetName(const std::string& fileName);

@@ -84,7 +84,7 @@ bool PlayerCommand::OnCommand(engine::Control& control, base::event& record) {
   auto& self = static_cast<PlayerCommand&>(control);
   const auto& command = static_cast<base::commandevent&>(record);
   if (command.command == "timer") return self.PollStatus();
-  // "filedrop" reloads the playlist files once the playlist commands exist.
+  if (command.command == "filedrop") self.ReloadPlaylistFiles();
   return true;
 }
 

@@ -42,7 +42,8 @@ std::atomic<int> launchesRunning{0};
 void LaunchWorker() {
   if (services && services->komSetString) services->komSetString(kBlanks, 0);
   platform::ReapChildren();
-  platform::SpawnProcess({kWorkerProgram, {}, ".", true});  // a missing worker is no error
+  const std::string worker = platform::Places::Get().ProgramFolder() + "/" + kWorkerProgram;
+  platform::SpawnProcess({worker, {}, ".", true});  // a missing worker is no error
   --launchesRunning;
 }
 
@@ -158,7 +159,9 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   auto instance = platform::PresenceLock::TryAcquireIn(runtime, kInstanceLock);
   const platform::Places& places = platform::Places::Get();
   std::string startFolder = CurrentFolder();
-  if (::chdir(places.ProgramFolder().c_str()) != 0)
+  // The user folder is the current one: files the program writes beside itself land there,
+  // and shipped files are found through platform::DataFile.
+  if (::chdir(places.UserFolder().c_str()) != 0)
     FatalMessage("Wubo Tunegarden", "FATAL ERROR");
   std::string file = FileArgument(arguments);
   // A relative path means the folder the program was started in, not the program's folder.
@@ -166,7 +169,7 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   std::string socket = InstanceSocketPath(runtime);
   if (!instance) return HandOver(socket, file);
 
-  for (const char* font : kFonts) platform::AddApplicationFont(CurrentFolder() + "/" + font);
+  for (const char* font : kFonts) platform::AddApplicationFont(platform::DataFile(font));
   Shell().startWorker = StartWorker;
   Shell().workerPresent = [] { return platform::PresenceLock::IsHeld(kWorkerPresence); };
   StartWorker();

@@ -11,7 +11,7 @@ AttributeNode::AttributeNode(std::string key) : key(std::move(key)) {}
 AttributeNode::~AttributeNode() { DeleteChildren(); }
 
 namespace {
-constexpr size_t kIndexFrom = 16;  // children at which a node starts keeping its index
+constexpr size_t kIndexFrom = 32;  // children at which a node starts keeping its index
 constexpr size_t kFirstCapacity = 12;  // a list item's attributes fit without regrowing
 }
 

@@ -26,7 +26,7 @@ class ControlEngine {
   ControlEngine(const ControlEngine&) = delete;
   ControlEngine& operator=(const ControlEngine&) = delete;
 
-  // Reads "zrtdb.txt" (and "texte.txt") from the current folder, files its typed sections into
+  // Reads "zrtdb.txt" (and "texte.txt") as platform::DataFile finds them, files its typed sections into
   // the main database and enables the controls the synchronisation table names. A read error
   // offers "Database Error" with OK (retry) and Cancel (end).
   void Load();

@@ -4,6 +4,7 @@
 
 #include "engine/fatal_exit.h"
 #include "platform/text_file.h"
+#include "platform/places.h"
 
 namespace engine {
 namespace {
@@ -15,7 +16,7 @@ bool IsSpace(char c) {
 }  // namespace
 
 DatabaseReader::DatabaseReader(const std::string& fileName) : fileName_(fileName) {
-  auto bytes = platform::ReadFile(fileName);
+  auto bytes = platform::ReadFile(platform::DataFile(fileName));
   if (!bytes) FatalMessage("database error", "cannot load file " + fileName);
   contents_ = std::move(*bytes);
   text_ = contents_;
@@ -27,7 +28,7 @@ DatabaseReader::DatabaseReader(std::string fileName, std::string_view text, Text
 
 TextsTable DatabaseReader::LoadTexts(const std::string& path) {
   TextsTable texts;
-  auto lines = platform::ReadTextLines(path);
+  auto lines = platform::ReadTextLines(platform::DataFile(path));
   if (!lines) return texts;
   // A key line takes the next line as its text, also when that line is the file's last one
   // and has no line end.

@@ -18,7 +18,7 @@ using TextsTable = std::map<std::string, std::string>;
 class DatabaseReader {
  public:
   // Opens the file by its name (a file that cannot be read ends the program with "cannot load
-  // file") and reads "texte.txt" from the current folder into the texts table.
+  // file") and reads "texte.txt" (as platform::DataFile finds it) into the texts table.
   explicit DatabaseReader(const std::string& fileName);
   // A reader over text held by the caller for the reader's life, with a given texts table.
   DatabaseReader(std::string fileName, std::string_view text, TextsTable texts);

@@ -7,6 +7,7 @@
 #include "engine/control.h"
 #include "engine/control_engine.h"
 #include "platform/process_spawn.h"
+#include "platform/places.h"
 
 namespace engine {
 
@@ -131,9 +132,7 @@ void FillFocusOrder(std::vector<std::string>& order) {
 }
 
 void OpenHelp() {
-  char folder[4096];
-  std::string path = ::getcwd(folder, sizeof folder) ? std::string(folder) + "/" + kHelpFile
-                                                     : std::string(kHelpFile);
+  std::string path = platform::DataFile(kHelpFile);
   if (Shell().openDocument) {
     Shell().openDocument(path);
     return;

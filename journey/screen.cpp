@@ -159,7 +159,15 @@ int PixelsOfColour(const Image& image, const Rect& r, uint32_t rgb, int toleranc
   return count;
 }
 
-Screen::Screen(const std::string& display_name) : display_(XOpenDisplay(display_name.c_str())) {}
+namespace {
+// Windows come and go while a test looks at them: an error about a window that just went is
+// no reason to end the test program (Xlib's default handler exits).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+Screen::Screen(const std::string& display_name) : display_(XOpenDisplay(display_name.c_str())) {
+  XSetErrorHandler(&IgnoreXError);
+}
 
 Screen::~Screen() {
   if (display_) XCloseDisplay(display_);

@@ -104,8 +104,7 @@ Session::Session(SessionOptions options) : options_(options) {
     fs::create_directories(folder);
   fs::permissions(RuntimeFolder(), fs::perms::owner_all, fs::perm_options::replace);
   if (!options_.without_user_dirs) {
-    fs::create_directories(Home() / ".config");
-    std::ofstream(Home() / ".config" / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    std::ofstream(ConfigFolder() / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
   }
   program_folder_ = TG_STAGE_DIR;
   if (options_.read_only_stage) {
@@ -201,6 +200,9 @@ std::vector<std::string> Session::ProgramEnvironment() const {
       // 1024 frames at 44100 Hz last 23 ms: the disk driver then writes at the pace of playback.
       {"SDL_DISKAUDIODELAY", "23"},
       {"SDL_NO_SIGNAL_HANDLERS", "1"},
+      // No session bus: without an address libdbus would "autolaunch" one through the X
+      // server, which can block SDL's start for good.
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root_ / "no-session-bus").string()},
       {"TUNEGARDEN_DISK_AUDIO", AudioFolder().string()},
       {"TUNEGARDEN_KOM_NAME", "/" + tag_},
       {"TG_JOURNEY_TAG", tag_},
@@ -263,19 +265,20 @@ std::string Session::Output() const { return ReadFile(root_ / "program.log"); }
 
 std::optional<TopWindow> Session::WaitForMainWindow(Seconds timeout) {
   if (!Ready()) return std::nullopt;
-  std::optional<TopWindow> window = screen_->WaitForWindow(kMainWindowTitle, timeout);
-  if (!window) return window;
-  // Mapped is not yet painted: wait until the window shows more than one colour.
-  WaitFor(
+  // Mapped is not yet painted (and a window may be mapped off screen first, then placed): wait
+  // until the window, where it stands now, shows more than one colour.
+  std::optional<TopWindow> window;
+  const bool painted = WaitFor(
       [&] {
+        window = screen_->Find(kMainWindowTitle);
+        if (!window) return false;
         Image shot = screen_->Capture(*window);
-        if (shot.width == 0) return false;
-        uint32_t first = shot.Rgb(0, 0);
-        return PixelsOfColour(shot, {0, 0, shot.width, shot.height}, first, 0) <
+        if (shot.width != window->area.width || shot.height != window->area.height) return false;
+        return PixelsOfColour(shot, {0, 0, shot.width, shot.height}, shot.Rgb(0, 0), 0) <
                shot.width * shot.height / 2;
       },
       timeout);
-  return screen_->Find(kMainWindowTitle);
+  return painted ? window : std::nullopt;
 }
 
 bool Session::AnswerMessageBox(const std::string& title, const std::string& key, Seconds timeout) {

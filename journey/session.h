@@ -1,6 +1,6 @@
 // One journey: the staged program run by a test as a user would run it. A Session makes a fresh
 // scratch folder (HOME, XDG data/config/state/cache/runtime, a music folder named in
-// ~/.config/user-dirs.dirs), starts its own Xvfb on a free display, and launches the staged
+// $XDG_CONFIG_HOME/user-dirs.dirs), starts its own Xvfb on a free display, and launches the staged
 // program there with its sound (and its worker's) going to SDL disk-audio files. The destructor
 // kills the program, its worker and Xvfb and removes the scratch folder (kept when the
 // environment variable JOURNEY_KEEP is set, for looking at a failure).
@@ -41,7 +41,7 @@ struct SessionOptions {
   int screen_width = 1024, screen_height = 768;
   // Runs the program from a read-only copy of the stage instead of the stage itself.
   bool read_only_stage = false;
-  // Leaves ~/.config/user-dirs.dirs out, so the music folder is the plain ~/Music default.
+  // Leaves user-dirs.dirs out, so the music folder is the plain ~/Music default.
   bool without_user_dirs = false;
 };
 
@@ -92,7 +92,7 @@ class Session {
 
   Screen& screen() { return *screen_; }
   Input& input() { return *input_; }
-  // The main window once it is mapped and painted (its title bar area no longer blank).
+  // The main window once it is mapped and painted where it stands (null after the timeout).
   std::optional<TopWindow> WaitForMainWindow(Seconds timeout = Seconds(20));
 
   // A process's disk-audio recording: AudioOf(kWorkerProcess) is where songs play.

@@ -4,30 +4,13 @@
 #include <cctype>
 
 #include "kom/cd_audio.h"
-#include "kom/decoder.h"
+#include "kom/duration_probe.h"
 #include "kom/zrt_kom_sound.h"
 
 namespace kom {
 
 namespace {
 constexpr size_t kLongestPath = 300;
-
-int32_t FileDuration(const std::string& path) {
-  int64_t result = 0;
-  try {
-    BASSDEC_SetMusicFormat(44100, 0);
-    BASSDEC_SetStreamPosMode(1);
-    if (DecoderHandle stream = BASSDEC_StreamInitialize(0, path.c_str(), 0, 0, 0)) {
-      result = BASSDEC_ChannelGetDuration(stream);
-      BASSDEC_StreamFree(stream);
-    } else if (DecoderHandle music = BASSDEC_MusicLoad(0, path.c_str(), 0, 0, kMusicFlags)) {
-      result = BASSDEC_ChannelGetDuration(music);
-      BASSDEC_MusicFree(music);
-    }
-  } catch (...) {
-  }
-  return int32_t(result);
-}
 }  // namespace
 
 std::optional<int> TrackNumberOfName(const std::string& path) {
@@ -43,7 +26,7 @@ int32_t Duration(const std::string& path) {
   const std::optional<int> track = TrackNumberOfName(path);
   int64_t result = 0;
   if (!track) {
-    result = FileDuration(path);
+    result = ProbeDurationMs(path);
   } else if (*track >= 1) {
     result = int64_t(cdgettrackduration(*track)) * 1000;
     ReleaseCdSelection();

@@ -1,4 +1,5 @@
 #include "platform/cursor_file.h"
+#include "platform/places.h"
 
 #include <fstream>
 #include <iterator>
@@ -160,7 +161,7 @@ std::shared_ptr<CursorShape> ParseCursor(const std::vector<uint8_t>& bytes) {
 }
 
 std::shared_ptr<CursorShape> LoadCursorFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(DataFile(path), std::ios::binary);
   if (!in) return nullptr;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() > (16u << 20)) return nullptr;

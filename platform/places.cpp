@@ -1,5 +1,7 @@
 #include "platform/places.h"
 
+#include "platform/text_file.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -40,6 +42,25 @@ std::string XdgFolder(const PlacesInput& input, const std::string& name, const s
   std::string value = Variable(input, name);
   if (!value.empty() && value[0] == '/') return value;
   return home + "/" + fallback;
+}
+
+// XDG_MUSIC_DIR from $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/..." or an absolute path);
+// else ~/Music. A value of "$HOME" alone means the user turned the folder off.
+std::string MusicFolderFor(const PlacesInput& input, const std::string& home) {
+  const std::string fallback = home + "/Music";
+  auto lines = ReadTextLines(XdgFolder(input, "XDG_CONFIG_HOME", home, ".config") + "/user-dirs.dirs");
+  if (!lines) return fallback;
+  const std::string key = "XDG_MUSIC_DIR=";
+  for (std::string line : *lines) {
+    if (line.rfind(key, 0) != 0) continue;
+    line = line.substr(key.size());
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
+    if (line.rfind("$HOME", 0) == 0) line = home + line.substr(5);
+    while (line.size() > 1 && line.back() == '/') line.pop_back();
+    if (line.empty() || line[0] != '/' || line == home) return fallback;
+    return line;
+  }
+  return fallback;
 }
 
 std::string RuntimeFolderFor(const PlacesInput& input, const std::string& state_folder) {
@@ -105,12 +126,15 @@ Places Places::Compute(const PlacesInput& input) {
   std::string home = Variable(input, "HOME");
   if (home.empty() || home[0] != '/') home = input.passwd_home.empty() ? "/" : input.passwd_home;
 
+  places.user_folder_ = XdgFolder(input, "XDG_DATA_HOME", home, ".local/share") + "/tunegarden";
+  places.music_folder_ = MusicFolderFor(input, home);
   places.state_folder_ = XdgFolder(input, "XDG_STATE_HOME", home, ".local/state") + "/tunegarden";
   places.config_folder_ = XdgFolder(input, "XDG_CONFIG_HOME", home, ".config") + "/tunegarden";
   places.burn_staging_folder_ =
       XdgFolder(input, "XDG_CACHE_HOME", home, ".cache") + "/tunegarden/Tunegarden";
   places.fallback_folder_ = home + "/Wubo";
 
+  MakePrivateFolder(places.user_folder_, input.uid);
   MakePrivateFolder(places.state_folder_, input.uid);
   MakeFolders(places.config_folder_, 0700);
   places.runtime_folder_ = RuntimeFolderFor(input, places.state_folder_);
@@ -131,6 +155,22 @@ const Places& Places::Get() {
 }
 
 bool Places::Computed() { return g_computed; }
+
+std::string DataFile(const std::string& name) {
+  if (name.empty() || name[0] == '/') return name;
+  if (::access(name.c_str(), F_OK) == 0) {
+    char folder[PATH_MAX];
+    return ::getcwd(folder, sizeof folder) ? std::string(folder) + "/" + name : name;
+  }
+  // The program folder of this process, without computing (and making) the other places.
+  static const std::string program = [] {
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? ParentFolder(std::string(buffer, static_cast<size_t>(n))) : std::string();
+  }();
+  const std::string shipped = program + "/" + name;
+  return !program.empty() && ::access(shipped.c_str(), F_OK) == 0 ? shipped : name;
+}
 
 const std::string& Places::PrivateTempFolder() const {
   std::call_once(temp_->once, [this] {

@@ -1,4 +1,5 @@
-// Where the system keeps its files, per user: the stand-ins for the program's folder, the
+// Where the system keeps its files, per user: the program's own (read-only) folder, the user
+// folder for every file the program writes beside itself, the user's music folder, the
 // "Windows directory", the runtime folder for locks and sockets, the config folder of the key
 // store, private temporary files, the fixed fallback folder and the burn staging folder.
 #pragma once
@@ -23,7 +24,7 @@ struct PlacesInput {
 class Places {
  public:
   // The places of this process, computed once from /proc/self/exe and the environment.
-  // The state, runtime and config folders exist when this returns (when they could be made).
+  // The user, state, runtime and config folders exist when this returns (when they could be made).
   static const Places& Get();
   // True once Get() has computed the places of this process.
   static bool Computed();
@@ -33,8 +34,15 @@ class Places {
   // The input of this process: /proc/self/exe, the environment, the user id.
   static PlacesInput CurrentInput();
 
+  // Where the program's files are; only read, it may be read-only.
   const std::string& ProgramFolder() const { return program_folder_; }
   const std::string& InstallFolder() const { return install_folder_; }
+  // $XDG_DATA_HOME/tunegarden (0700): options files, "temp.m3u", "play"; the main program's
+  // current folder.
+  const std::string& UserFolder() const { return user_folder_; }
+  // XDG_MUSIC_DIR of user-dirs.dirs, else ~/Music; not made here. The default archive and
+  // playlist folders are made inside it.
+  const std::string& MusicFolder() const { return music_folder_; }
   const std::string& StateFolder() const { return state_folder_; }
   const std::string& RuntimeFolder() const { return runtime_folder_; }
   const std::string& ConfigFolder() const { return config_folder_; }
@@ -48,6 +56,8 @@ class Places {
 
   std::string program_folder_;
   std::string install_folder_;
+  std::string user_folder_;
+  std::string music_folder_;
   std::string state_folder_;
   std::string runtime_folder_;
   std::string config_folder_;
@@ -60,6 +70,11 @@ class Places {
   };
   std::shared_ptr<TempFolder> temp_;
 };
+
+// A shipped data file by name: a relative name found in the current folder (the user's
+// override) gives that file, else the program folder's file when it exists there; an absolute
+// name, or one found nowhere, is given back unchanged.
+std::string DataFile(const std::string& name);
 
 // Makes a folder and its missing parents (mode 0755 for parents, `mode` for the last one).
 bool MakeFolders(const std::string& path, mode_t mode);

@@ -39,6 +39,8 @@ pid_t SpawnProcess(const SpawnRequest& request) {
   posix_spawnattr_setsigdefault(&attributes, &all);
   if (!request.workingFolder.empty())
     posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
+  if (request.standardOutput >= 0)
+    posix_spawn_file_actions_adddup2(&actions, request.standardOutput, STDOUT_FILENO);
   // A descriptor that another thread or a library opened without close-on-exec (a pipe, a
   // lock file) must not live on in the child, where it can hold a reader or a lock for good.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);

@@ -12,6 +12,7 @@ struct SpawnRequest {
   std::vector<std::string> arguments;  // argv[1..]
   std::string workingFolder;      // empty: the current one
   bool detached = false;          // in a session of its own, no controlling terminal
+  int standardOutput = -1;        // a descriptor the child writes its output to; -1: ours
 };
 
 // The child's process id, or -1 when it could not be started. The child gets descriptors 0-2

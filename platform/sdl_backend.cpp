@@ -1,5 +1,7 @@
 #include "platform/sdl_backend.h"
 
+#include "platform/async_keys.h"
+
 #include <SDL.h>
 #include <SDL_shape.h>
 
@@ -29,6 +31,41 @@ Key KeyOf(SDL_Keycode code) {
   };
   auto it = table.find(code);
   return it == table.end() ? Key::Other : it->second;
+}
+
+// The digit of a main-row or keypad digit key, else 0.
+char DigitOf(SDL_Keycode code) {
+  if (code >= SDLK_0 && code <= SDLK_9) return static_cast<char>('0' + (code - SDLK_0));
+  if (code >= SDLK_KP_1 && code <= SDLK_KP_9) return static_cast<char>('1' + (code - SDLK_KP_1));
+  if (code == SDLK_KP_0) return '0';
+  return 0;
+}
+
+// Every key, button and pointer move reaches the polled state, whichever window it went to.
+void NoteAsyncInput(const SDL_Event& event, WindowId window) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const SDL_Keycode code = event.key.keysym.sym;
+      char character = DigitOf(code);
+      if (code >= 'a' && code <= 'z') character = static_cast<char>(code);
+      NoteKeyDown(KeyOf(code), character, event.type == SDL_KEYDOWN);
+      NoteControlHeld(event.key.keysym.mod & KMOD_CTRL);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      if (window) NotePointer(PointerSurface::Window, window, event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)
+        NoteButton(event.button.button == SDL_BUTTON_LEFT ? kAsyncLeft : kAsyncRight,
+                   event.type == SDL_MOUSEBUTTONDOWN);
+      if (window) NotePointer(PointerSurface::Window, window, event.button.x, event.button.y);
+      break;
+    default:
+      break;
+  }
 }
 
 std::map<WindowId, SDL_Window*>& Windows() {
@@ -177,7 +214,17 @@ class SdlBackend final : public WindowBackend {
     return {0, 0, mode.w, mode.h};
   }
 
+  // Over one of our windows the position comes from that window's own motion events: the X11
+  // driver's global state is a cache that pointer moves it was not told of leave stale.
   bool GlobalMouse(int& x, int& y) const override {
+    if (SDL_Window* focus = SDL_GetMouseFocus()) {
+      int left = 0, top = 0, inX = 0, inY = 0;
+      SDL_GetWindowPosition(focus, &left, &top);
+      SDL_GetMouseState(&inX, &inY);
+      x = left + inX;
+      y = top + inY;
+      return true;
+    }
     SDL_GetGlobalMouseState(&x, &y);
     return true;
   }
@@ -224,6 +271,12 @@ class SdlBackend final : public WindowBackend {
 
   bool Convert(const SDL_Event& event, BackendInput& input) {
     using Kind = BackendInput::Kind;
+    if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+        event.type == SDL_MOUSEBUTTONUP)
+      NoteAsyncInput(event, IdOf(event.type == SDL_MOUSEMOTION ? event.motion.windowID
+                                                               : event.button.windowID));
+    else
+      NoteAsyncInput(event, 0);
     Modifiers(SDL_GetModState(), input);
     switch (event.type) {
       case SDL_MOUSEMOTION:

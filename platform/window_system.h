@@ -139,6 +139,8 @@ class WindowSystem {
   WindowId Capture() const { return capture_; }
   // The mouse buttons held now (kLeftButton, kRightButton, kMiddleButton).
   uint32_t ButtonsHeld() const { return buttons_; }
+  // The modifier keys held at the last input (kShiftHeld, kControlHeld, kAltHeld, kLogoHeld).
+  uint32_t ModifiersHeld() const { return modifiers_; }
   // The top-level screen position of the pointer, and the window under it (0 for none of ours).
   bool CursorPosition(int& x, int& y) const { return backend_->GlobalMouse(x, y); }
   WindowId WindowAtCursor() const;

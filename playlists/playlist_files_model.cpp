@@ -172,8 +172,12 @@ bool PlaylistFilesModel::OfferToSave() {
   const int answer = engine::ShowTextMessage(engine_, "DeletePlaylist", kYesNoCancel);
   if (answer == kAnswerNo) return true;
   if (answer != kAnswerYes) return false;
-  engine_.Set("PlayerCommand", "PC_PlayerCommand", "SavePlaylist", "C_PlaylistTree");
-  return !engine_.Get("PlayerCommand", "PC_PlayerCommand", "SavePlaylist").empty();
+  // Only the path that the save itself leaves behind counts: the command's handler is called
+  // without storing the value, so a command that does not save leaves the attribute empty.
+  engine::Control& command = engine_.FindOrCreate("PlayerCommand", "PC_PlayerCommand");
+  command.Set("SavePlaylist", "");
+  command.HandleAttribute("SavePlaylist", "C_PlaylistTree");
+  return !command.Get("SavePlaylist").empty();
 }
 
 void PlaylistFilesModel::LoadPlaylist(const std::string& path) {

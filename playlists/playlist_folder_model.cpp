@@ -36,7 +36,8 @@ std::string FolderOrFallback(const std::string& path, const std::string& fallbac
 
 PlaylistPlaces PlaylistPlaces::OfThisProgram() {
   const platform::Places& places = platform::Places::Get();
-  return {places.ProgramFolder(), places.FallbackFolder()};
+  platform::MakeFolders(places.MusicFolder(), 0755);  // a fresh account may have none yet
+  return {places.MusicFolder(), places.FallbackFolder()};
 }
 
 PlaylistFolderModel::PlaylistFolderModel(bool folderMode, engine::ControlEngine& engine,
@@ -44,10 +45,10 @@ PlaylistFolderModel::PlaylistFolderModel(bool folderMode, engine::ControlEngine&
     : FolderModel("Playlist", folderMode, {"BM_PLUS_PLAYLIST", "BM_MINUS_PLAYLIST"}) {
   const std::string name = engine.Get(kPlaylistTree, kPlaylist, "Folder.Name.Text");
   const std::string working = engine.Get(kPlaylistTree, kPlaylist, "Folder.Working.Text");
-  const std::string program =
-      browsers::NormalisePath(places.programFolder.empty() ? "." : places.programFolder);
+  const std::string music =
+      browsers::NormalisePath(places.musicFolder.empty() ? "." : places.musicFolder);
   const std::string fallback = browsers::NormalisePath(places.fallbackFolder);
-  playlistFolder_ = FolderOrFallback(browsers::NormalisePath(program + "/" + name), fallback);
+  playlistFolder_ = FolderOrFallback(browsers::NormalisePath(music + "/" + name), fallback);
   workingFolder_ =
       FolderOrFallback(browsers::NormalisePath(playlistFolder_ + "/" + working), fallback);
   engine.Set(kPlaylistTree, kPlaylist, "WorkingPath", workingFolder_);

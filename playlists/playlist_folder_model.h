@@ -13,10 +13,10 @@
 
 namespace playlists {
 
-// The program folder the playlist folder is made in, and the fixed folder that serves when
-// a folder cannot be made.
+// The folder the playlist folder is made in (the user's music folder), and the fixed folder
+// that serves when a folder cannot be made.
 struct PlaylistPlaces {
-  std::string programFolder;
+  std::string musicFolder;
   std::string fallbackFolder;
   static PlaylistPlaces OfThisProgram();  // from platform::Places
 };

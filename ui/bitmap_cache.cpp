@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/text_file.h"
+#include "platform/places.h"
 
 namespace ui {
 namespace {
@@ -80,7 +81,7 @@ void BitmapData::FlipRows() {
 
 std::optional<BitmapData> ReadBmpFile(const std::string& file_name) {
   std::optional<BitmapData> data;
-  if (std::optional<std::string> bytes = platform::ReadFile(file_name)) data = Decode(*bytes);
+  if (std::optional<std::string> bytes = platform::ReadFile(platform::DataFile(file_name))) data = Decode(*bytes);
   if (!data) {
     std::printf("bitmap %s missing \n", file_name.c_str());
     std::fflush(stdout);

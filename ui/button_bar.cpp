@@ -9,16 +9,15 @@
 
 namespace ui {
 
-namespace {
-
-ButtonBar& Self(engine::Control& control) { return static_cast<ButtonBar&>(control); }
-
-// Records whether the pointer is inside the bar; the record goes on to the others.
 bool HitTestMouse(engine::Control& control, base::event& record) {
   auto& mouse = static_cast<base::mouseevent&>(record);
   control.HitTest(mouse.x, mouse.y);
   return true;
 }
+
+namespace {
+
+ButtonBar& Self(engine::Control& control) { return static_cast<ButtonBar&>(control); }
 
 // After every deferred setting the control's geometry is written back and re-read, so that the
 // section holds what the control shows.

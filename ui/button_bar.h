@@ -17,6 +17,10 @@
 
 namespace ui {
 
+// Records whether the pointer is inside the control; the record goes on to the others. Shared
+// by the types that only need to know where the pointer is.
+bool HitTestMouse(engine::Control& control, base::event& record);
+
 // An attribute and a value handed to every control of a host list or of the selector group.
 class DeferredSetting {
  public:

@@ -190,27 +190,8 @@ int FontHandle::LineWidth(std::u32string_view line) const {
   return width;
 }
 
-void FontHandle::DrawLine(BitmapImage& image, int x, int y, std::u32string_view line,
-                          int clip_width, int clip_height) const {
-  if (image.Empty()) return;
-  const int right = std::min(image.Width(), clip_width);
-  const int bottom = std::min(image.Height(), clip_height);
-  const int stride = image.Stride();
-  // Raises the pixels of a rows x width block at (left, top) to the coverage, clipped.
-  auto raise = [&](int left, int top, int width, int rows, const uint8_t* coverage, int pitch) {
-    const int c0 = std::max(0, -left), c1 = std::min(width, right - left);
-    const int r0 = std::max(0, -top), r1 = std::min(rows, bottom - top);
-    for (int r = r0; r < r1; ++r) {
-      uint8_t* p = image.Pixels() + static_cast<size_t>(top + r) * stride + (left + c0) * 3;
-      const uint8_t* level = coverage + r * pitch + c0;
-      for (int c = c0; c < c1; ++c, p += 3, ++level)
-        if (const uint8_t v = *level) {
-          p[0] = std::max(p[0], v);
-          p[1] = std::max(p[1], v);
-          p[2] = std::max(p[2], v);
-        }
-    }
-  };
+template <typename Raise>
+void FontHandle::LayLine(int x, int y, std::u32string_view line, Raise raise) const {
   int pen = x;
   for (char32_t c : line) {
     const Glyph& g = GlyphFor(c);
@@ -223,6 +204,50 @@ void FontHandle::DrawLine(BitmapImage& image, int x, int y, std::u32string_view 
     for (int r = 0; r < underline_thickness_; ++r)
       raise(x, y + underline_top_ + r, pen - x, 1, solid.data(), 0);
   }
+}
+
+namespace {
+
+// Raises the pixels of a rows x width block at (left, top) of a raster with `channels` bytes
+// per pixel to the coverage, clipped to right x bottom; every channel gets the same level.
+template <int channels>
+void RaiseBlock(uint8_t* pixels, int stride, int right, int bottom, int left, int top, int width,
+                int rows, const uint8_t* coverage, int pitch) {
+  const int c0 = std::max(0, -left), c1 = std::min(width, right - left);
+  const int r0 = std::max(0, -top), r1 = std::min(rows, bottom - top);
+  for (int r = r0; r < r1; ++r) {
+    uint8_t* p = pixels + static_cast<size_t>(top + r) * stride + (left + c0) * channels;
+    const uint8_t* level = coverage + r * pitch + c0;
+    if constexpr (channels == 1) {
+      for (int c = 0; c < c1 - c0; ++c) p[c] = std::max(p[c], level[c]);  // vectorises
+    } else {
+      for (int c = c0; c < c1; ++c, p += channels, ++level)
+        if (const uint8_t v = *level)
+          for (int ch = 0; ch < channels; ++ch) p[ch] = std::max(p[ch], v);
+    }
+  }
+}
+
+}  // namespace
+
+void FontHandle::DrawLine(BitmapImage& image, int x, int y, std::u32string_view line,
+                          int clip_width, int clip_height) const {
+  if (image.Empty()) return;
+  const int right = std::min(image.Width(), clip_width);
+  const int bottom = std::min(image.Height(), clip_height);
+  LayLine(x, y, line, [&](int left, int top, int width, int rows, const uint8_t* cov, int pitch) {
+    RaiseBlock<3>(image.Pixels(), image.Stride(), right, bottom, left, top, width, rows, cov, pitch);
+  });
+}
+
+void FontHandle::DrawLine(CoverageImage& image, int x, int y, std::u32string_view line,
+                          int clip_width, int clip_height) const {
+  if (image.levels.empty()) return;
+  const int right = std::min(image.width, clip_width);
+  const int bottom = std::min(image.height, clip_height);
+  LayLine(x, y, line, [&](int left, int top, int width, int rows, const uint8_t* cov, int pitch) {
+    RaiseBlock<1>(image.levels.data(), image.width, right, bottom, left, top, width, rows, cov, pitch);
+  });
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // A font made ready for drawing: a FreeType face at a cell height, with its glyphs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,19 @@ struct FontRequest {
   bool italic = false;
   bool underline = false;
   bool operator==(const FontRequest&) const = default;
+};
+
+// Grey levels of text, one byte per pixel: what text is drawn into before it is coloured.
+struct CoverageImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> levels;  // height rows of width bytes, top row first
+  void Allocate(int w, int h) {
+    width = std::max(w, 0);
+    height = std::max(h, 0);
+    levels.assign(static_cast<size_t>(width) * height, 0);
+  }
+  uint8_t* Row(int r) { return levels.data() + static_cast<size_t>(r) * width; }
+  const uint8_t* Row(int r) const { return levels.data() + static_cast<size_t>(r) * width; }
 };
 
 // Decodes UTF-8; a byte that starts no valid sequence is taken as a Latin-1 character, so that
@@ -48,6 +62,9 @@ class FontHandle {
   // clip_width x clip_height rectangle at its top-left, are skipped.
   void DrawLine(BitmapImage& image, int x, int y, std::u32string_view line, int clip_width,
                 int clip_height) const;
+  // The same into grey levels: what the image's three channels would each hold.
+  void DrawLine(CoverageImage& image, int x, int y, std::u32string_view line, int clip_width,
+                int clip_height) const;
 
   struct Face;  // an open FreeType face, shared by the handles of one font file
 
@@ -61,6 +78,9 @@ class FontHandle {
   // Scales the face so that its cell fills the requested height; false when FreeType refuses.
   bool SetCellHeight();
   const Glyph& GlyphFor(char32_t c) const;
+  // Calls raise(left, top, width, rows, coverage, pitch) for each glyph and the underline.
+  template <typename Raise>
+  void LayLine(int x, int y, std::u32string_view line, Raise raise) const;
 
   FontRequest request_;
   std::shared_ptr<Face> face_;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/audio_output.h"
+#include "platform/places.h"
 
 namespace ui {
 
@@ -45,7 +46,7 @@ InterfaceSoundPlayer& Player() {
 }  // namespace
 
 std::optional<InterfaceSound> ReadInterfaceSound(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::DataFile(path), std::ios::binary);
   if (!in) return std::nullopt;
   std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0)

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "platform/text_file.h"
+#include "platform/places.h"
 
 namespace ui {
 
 std::optional<std::vector<RegionPoint>> ReadRegionFile(const std::string& file_name) {
-  std::optional<std::string> bytes = platform::ReadFile(file_name);
+  std::optional<std::string> bytes = platform::ReadFile(platform::DataFile(file_name));
   if (!bytes) return std::nullopt;
   auto s32 = [&](size_t at) {
     const auto* b = reinterpret_cast<const uint8_t*>(bytes->data()) + at;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "engine/attribute_node.h"
+#include "platform/places.h"
 
 namespace ui {
 
@@ -72,7 +73,7 @@ bool ShellSpawnRequest(const ShellRequest& request, platform::SpawnRequest& spaw
   spawn.workingFolder = request.folder;
   // Names are taken relative to the current folder, whatever folder the process starts in.
   std::error_code error;
-  std::string file = request.file;
+  std::string file = platform::DataFile(request.file);
   if (!file.empty() && std::filesystem::exists(file, error))
     file = std::filesystem::absolute(file, error).string();
   if (IsExecutableFile(file)) {

@@ -5,28 +5,13 @@
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
 #include "engine/shared_values.h"
+#include "platform/places.h"
+#include "ui/wait_cursor.h"
 #include "ui/window.h"
 
 namespace ui {
 
 namespace {
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
- public:
-  WaitCursor() {
-    if (auto* system = platform::WindowSystem::Current()) {
-      previous_ = system->OverrideCursor();
-      system->SetOverrideCursor(platform::CursorShape::Of(platform::CursorShape::System::Wait));
-    }
-  }
-  ~WaitCursor() {
-    if (auto* system = platform::WindowSystem::Current()) system->SetOverrideCursor(previous_);
-  }
-
- private:
-  std::shared_ptr<platform::CursorShape> previous_;
-};
 
 Window* WindowOf(engine::Control& scene) {
   engine::Control* window = scene.GetWindow();
@@ -72,7 +57,7 @@ void Szene::OpenFirst() {
   if (!extra.empty()) {
     // A broken file is ignored; a missing one is a fatal data error, as for every database file.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(extra, error))
+    if (!std::filesystem::is_regular_file(platform::DataFile(extra), error))
       engine::FatalMessage("database error", "cannot load file " + extra);
     engine->LoadFile(extra);
     Set("LoadDatabase", "");

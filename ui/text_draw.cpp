@@ -1,10 +1,12 @@
 #include "ui/text_draw.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ui/bitmap_image.h"
 #include "ui/drawing_context.h"
 #include "ui/font.h"
+#include "ui/font_face.h"
 
 namespace ui {
 namespace {
@@ -17,12 +19,84 @@ int RoundUp4(long long value) {
   return static_cast<int>(std::clamp<long long>((value + 3) & ~3LL, 0, 1 << 28));
 }
 
-// The text white on black in a work image of the drawing's scale.
+// The text's coverage in a work image of the drawing's scale.
 struct WorkText {
   int scale = 1;
   int result = 0;  // the text's width at its own size
-  BitmapImage work;
+  CoverageImage work;
 };
+
+// Reads grey levels from either kind of work image: a coverage image, or the first byte of each
+// pixel of a BGR image drawn white on black.
+struct Levels {
+  const uint8_t* pixels;
+  size_t stride;
+  int step;
+  int width, height;
+  const uint8_t* Row(int r) const { return pixels + static_cast<size_t>(r) * stride; }
+};
+Levels LevelsOf(const CoverageImage& work) {
+  return {work.levels.data(), static_cast<size_t>(work.width), 1, work.width, work.height};
+}
+Levels LevelsOf(const BitmapImage& work) {
+  return {work.Pixels(), static_cast<size_t>(work.Stride()), 3, work.Width(), work.Height()};
+}
+
+template <int step>
+void AddRow(uint16_t* sums, const uint8_t* levels, size_t count) {
+  for (size_t i = 0; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + levels[i * step]);
+}
+
+void Reduce(BitmapImage& output, const Levels& work, const TextPaint& paint) {
+  const int columns = std::min(output.Width(), work.width / kSupersample);
+  const int rows = std::min(output.Height(), work.height / kSupersample);
+  const uint8_t t[3] = {paint.colour.blue, paint.colour.green, paint.colour.red};
+  std::vector<uint16_t> sums(static_cast<size_t>(columns) * kSupersample);
+  for (int r = 0; r < rows; ++r) {
+    // The four work rows summed per work column first, then four columns per output pixel.
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int k = 0; k < kSupersample; ++k) {
+      const uint8_t* w = work.Row(kSupersample * r + k);
+      if (work.step == 1)
+        AddRow<1>(sums.data(), w, sums.size());
+      else
+        AddRow<3>(sums.data(), w, sums.size());
+    }
+    uint8_t* d = output.Row(r);
+    for (int c = 0; c < columns; ++c, d += 3) {
+      const uint16_t* s = &sums[static_cast<size_t>(c) * kSupersample];
+      const int v = (*paint.curve)[(s[0] + s[1] + s[2] + s[3]) >> 4];
+      if (v == 0) continue;  // no text here: the pixel stays as it is
+      for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
+    }
+  }
+}
+
+void Blend(BitmapImage& output, const Levels& work, TextColour colour) {
+  const int columns = std::min(output.Width(), work.width);
+  const int rows = std::min(output.Height(), work.height);
+  const uint8_t t[3] = {colour.blue, colour.green, colour.red};
+  for (int r = 0; r < rows; ++r) {
+    uint8_t* d = output.Row(r);
+    const uint8_t* w = work.Row(r);
+    for (int c = 0; c < columns; ++c, d += 3, w += work.step) {
+      const int v = w[0];
+      for (int ch = 0; ch < 3; ++ch)
+        d[ch] = v > kThreshold ? t[ch]
+                               : static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
+    }
+  }
+}
+
+// The text's lines white into the coverage image, as DrawWhiteText lays them.
+void DrawWhiteLevels(CoverageImage& work, const FontHandle& font, const std::string& text) {
+  int top = 0;
+  for (const std::u32string& line : TextLines(text)) {
+    const int left = TextCentring ? (work.width - font.LineWidth(line)) / 2 : 0;
+    font.DrawLine(work, left, top, line, work.width, work.height);
+    top += font.CellHeight();
+  }
+}
 
 void DrawWork(WorkText& out, const Font& font, const std::string& text, int max_width) {
   Font temp = font.CopyDescription();
@@ -38,16 +112,14 @@ void DrawWork(WorkText& out, const Font& font, const std::string& text, int max_
     work_width = limit;
   }
   // As tall as the text, also when centring: only the width takes part in centring.
-  out.work.CreateDib(RoundUp4(work_width), RoundUp4(height));
-  temp.SelectInto(out.work);
-  DrawWhiteText(out.work.DeviceContext(), text, out.work.Width(), out.work.Height());
+  out.work.Allocate(RoundUp4(work_width), RoundUp4(height));
+  if (temp.Handle() && !text.empty()) DrawWhiteLevels(out.work, *temp.Handle(), text);
 }
 
 void Colour(BitmapImage& output, const WorkText& text, const TextPaint& paint) {
-  if (text.scale == kSupersample)
-    ReduceText(output, text.work, paint);
-  else
-    BlendText(output, text.work, paint.colour);
+  if (output.Empty() || text.work.levels.empty()) return;
+  if (text.scale != kSupersample) return Blend(output, LevelsOf(text.work), paint.colour);
+  if (paint.curve) Reduce(output, LevelsOf(text.work), paint);
 }
 
 int ScaleFor(const Font& font) {
@@ -62,8 +134,8 @@ int DrawTextAt(BitmapImage& target, const TextPaint& paint, int x, int y, const 
   text_image.scale = ScaleFor(font);
   DrawWork(text_image, font, text, max_width);
   BitmapImage output;  // black
-  output.Allocate(text_image.work.Width() / text_image.scale,
-                  text_image.work.Height() / text_image.scale);
+  output.Allocate(text_image.work.width / text_image.scale,
+                  text_image.work.height / text_image.scale);
   // The background under the text; parts outside the target are neither taken nor put back.
   if (!on_black) output.CopyRect(target, 0, 0, output.Width(), output.Height(), x, y);
   Colour(output, text_image, paint);
@@ -110,39 +182,12 @@ void DrawWhiteText(DrawingContext* context, const std::string& text, int width, 
 
 void ReduceText(BitmapImage& output, const BitmapImage& work, const TextPaint& paint) {
   if (output.Empty() || work.Empty() || !paint.curve) return;
-  const int columns = std::min(output.Width(), work.Width() / kSupersample);
-  const int rows = std::min(output.Height(), work.Height() / kSupersample);
-  const uint8_t t[3] = {paint.colour.blue, paint.colour.green, paint.colour.red};
-  for (int r = 0; r < rows; ++r) {
-    uint8_t* d = output.Row(r);
-    const uint8_t* w[4] = {work.Row(4 * r), work.Row(4 * r + 1), work.Row(4 * r + 2),
-                           work.Row(4 * r + 3)};
-    for (int c = 0; c < columns; ++c, d += 3) {
-      int sum = 0;
-      for (const uint8_t* row : w)
-        for (int k = 0; k < 4; ++k) sum += row[(4 * c + k) * 3];
-      const int v = (*paint.curve)[sum >> 4];
-      if (v == 0) continue;  // no text here: the pixel stays as it is
-      for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
-    }
-  }
+  Reduce(output, LevelsOf(work), paint);
 }
 
 void BlendText(BitmapImage& output, const BitmapImage& work, TextColour colour) {
   if (output.Empty() || work.Empty()) return;
-  const int columns = std::min(output.Width(), work.Width());
-  const int rows = std::min(output.Height(), work.Height());
-  const uint8_t t[3] = {colour.blue, colour.green, colour.red};
-  for (int r = 0; r < rows; ++r) {
-    uint8_t* d = output.Row(r);
-    const uint8_t* w = work.Row(r);
-    for (int c = 0; c < columns; ++c, d += 3, w += 3) {
-      const int v = w[0];
-      for (int ch = 0; ch < 3; ++ch)
-        d[ch] = v > kThreshold ? t[ch]
-                               : static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
-    }
-  }
+  Blend(output, LevelsOf(work), colour);
 }
 
 int TextLineHeight(const Font& font) {

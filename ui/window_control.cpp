@@ -13,6 +13,7 @@
 #include "ui/proportional_layout.h"
 #include "ui/relayout_engine.h"
 #include "ui/text_draw.h"
+#include "platform/places.h"
 
 namespace ui {
 
@@ -34,7 +35,7 @@ WindowControl& Self(engine::Control& control) { return static_cast<WindowControl
 platform::WindowSystem* System() { return platform::WindowSystem::Current(); }
 
 bool FileExists(const std::string& name) {
-  return !name.empty() && ::access(name.c_str(), R_OK) == 0;
+  return !name.empty() && ::access(platform::DataFile(name).c_str(), R_OK) == 0;
 }
 
 std::string OrDefault(const std::string& value, const char* fallback) {

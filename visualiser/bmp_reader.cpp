@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/text_file.h"
+#include "platform/places.h"
 
 namespace visualiser {
 namespace {
@@ -135,7 +136,7 @@ std::optional<BmpPicture> DecodeBmp(const std::string& b) {
 }
 
 std::optional<BmpPicture> ReadBmp(const std::string& file_name) {
-  std::optional<std::string> bytes = platform::ReadFile(file_name);
+  std::optional<std::string> bytes = platform::ReadFile(platform::DataFile(file_name));
   if (!bytes) return std::nullopt;
   return DecodeBmp(*bytes);
 }

@@ -1,5 +1,6 @@
 #include "visualiser/renderer_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -264,6 +265,26 @@ void AnimationRenderer::EnterSmallMode(platform::WindowId window, int32_t x, int
   RebuildFieldKeepingCentre();
   warpMapCountdown = 0;
   warp_.viewMode = kSmallView;
+}
+
+void AnimationRenderer::CopyToDisplay() {
+  if (!display_ || !displayOpen) return;
+  SurfaceLock lock;
+  if (!display_->Lock(lock)) return;
+  const EffectContext& c = context_;
+  const int bytes = lock.depth == 24 ? 3 : 4;
+  const int64_t first =
+      ((int64_t{displayHeight} - c.effectHeight + 1) * displayWidth - c.effectWidth) / 2;
+  const int top = static_cast<int>(first / std::max<int>(displayWidth, 1));
+  const int left = static_cast<int>(first % std::max<int>(displayWidth, 1));
+  const int width = std::min(c.effectWidth, lock.width - left);
+  const uint8_t* image = c.currentFrame;
+  for (int i = 0; image && lock.pixels && i < c.effectHeight && top + i < lock.height; ++i) {
+    const uint8_t* in = c.PixelAt(const_cast<uint8_t*>(image), 0, i);
+    uint8_t* out = lock.pixels + static_cast<size_t>(top + i) * lock.pitch + static_cast<size_t>(left) * bytes;
+    for (int j = 0; j < width; ++j, in += 4, out += bytes) std::copy_n(in, 3, out);
+  }
+  display_->Unlock();
 }
 
 void AnimationRenderer::FetchSamples(const AudioRingView& ring) {

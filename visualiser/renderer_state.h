@@ -61,6 +61,8 @@ class AnimationRenderer {
 
   // Rebuilds the vector field keeping its centre, then the warp map.
   void RebuildFieldKeepingCentre();
+  // Full screen: the current image's effect area onto the display's surface, centred in height.
+  void CopyToDisplay();
 
   WarpEffect& Warp() { return warp_; }
   EffectContext& Context() { return context_; }
@@ -80,6 +82,10 @@ class AnimationRenderer {
   // thread's pace handler while frames run.
   std::atomic<int32_t> warpMapCountdown{0};
   bool lightSpotsOn = false;
+  // Where the window view lies in its top-level window, for the pointer; set by the main thread
+  // when the view opens.
+  std::atomic<uint32_t> pointerRoot{0};
+  std::atomic<int32_t> pointerOriginX{0}, pointerOriginY{0};
 
  private:
   void StoreView(platform::WindowId window, int32_t x, int32_t y, int32_t effectWidth,

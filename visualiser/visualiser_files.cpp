@@ -6,6 +6,7 @@
 
 #include "visualiser/bmp_reader.h"
 #include "visualiser/warp_effect.h"
+#include "platform/places.h"
 
 namespace visualiser {
 namespace {
@@ -25,7 +26,7 @@ void WarpEffect::LoadPalette(EffectContext& c) {
     const auto grey = static_cast<uint8_t>(255 - i);
     c.palette[static_cast<size_t>(i)] = {grey, grey, grey};
   }
-  std::FILE* file = std::fopen(c.paletteFileName.c_str(), "rb");
+  std::FILE* file = std::fopen(platform::DataFile(c.paletteFileName).c_str(), "rb");
   if (!file) return;
   std::array<uint8_t, kPaletteBytes> bytes{};
   const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
@@ -43,7 +44,7 @@ void WarpEffect::LoadColorTable(EffectContext& c) {
     c.colorTable[static_cast<size_t>(k)] = {grey, grey, grey};
   }
   c.colorTableCount = kColorTableSize;
-  std::FILE* file = std::fopen(c.colorTableFileName.c_str(), "rb");
+  std::FILE* file = std::fopen(platform::DataFile(c.colorTableFileName).c_str(), "rb");
   if (!file) {
     SetError("Kann Farbtabelle nicht öffnen!");
     return;

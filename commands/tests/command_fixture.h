@@ -62,10 +62,29 @@ inline bool OnKeyDown(engine::Control& control, base::event& record) {
   return true;
 }
 
+// What the user types into the next text inputs, in order; "" stands for Escape.
+inline std::vector<std::string>& TypedTexts() {
+  static std::vector<std::string> typed;
+  return typed;
+}
+
+// The text edit logs the proposal and leaves the next typed text in its Text.
+inline bool OnGet(engine::Control& control, const std::string& attribute,
+                  const std::string& value) {
+  LogAttribute(control, attribute, value);
+  std::vector<std::string>& typed = TypedTexts();
+  control.Set("Text", typed.empty() ? std::string() : typed.front());
+  if (!typed.empty()) typed.erase(typed.begin());
+  return true;
+}
+
 inline std::unique_ptr<engine::Control> CreateProbe() {
   auto probe = std::make_unique<engine::Control>();
-  for (const char* attribute : {"State", "Text", "StepTo", "Fill", "SetText"})
+  for (const char* attribute : {"State", "Text", "StepTo", "Fill", "Label", "X", "Y", "SetText",
+                                "Active", "Browse", "WorkingPath", "Save",
+                                "Option.ArchivePath.Value"})
     probe->attributeHandlers[attribute] = &LogAttribute;
+  probe->attributeHandlers["Get"] = &OnGet;
   probe->attributeHandlers["Engine"] = &engine::IgnoreAttribute;
   probe->attributeHandlers["Visible"] = &OnVisible;
   probe->attributeHandlers["DragDrop"] = &OnDragDrop;
@@ -80,8 +99,8 @@ inline const engine::ClassRegistry& Registry() {
     commands::PlayerCommand::Register(r);
     for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
                              "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister",
-                             "Szene", "Bitmap", "Texte", "ArchivTree", "RecordTree", "ListView",
-                             "DragDrop"})
+                             "DragDrop", "Szene", "Bitmap", "Texte", "ArchivTree", "RecordTree",
+                             "ListView", "PlaylistTree", "PlaylistLister", "TextEdit", "ButtonBar"})
       r.Register(type, &CreateProbe);
     return r;
   }();
@@ -108,6 +127,7 @@ class CommandTest : public ::testing::Test {
   // Builds the engine over the player's section plus the test's own database text.
   void Start(const std::string& database = "") {
     Log().clear();
+    TypedTexts().clear();
     ui::FocusName.clear();
     commands::JobNumber = 0;
     commands::CdTrackPlaying = false;

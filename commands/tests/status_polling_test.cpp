@@ -1,5 +1,6 @@
 // The status poll on the timer and the transport commands.
 #include "commands/status_polling.h"
+#include "engine/window_proc.h"
 
 #include "commands/tests/command_fixture.h"
 
@@ -135,11 +136,12 @@ TEST_F(StatusPollTest, MissingControlsArePassedOver) {
   EXPECT_EQ(engine_->Find("MBM_POSITION"), nullptr);
 }
 
-TEST_F(StatusPollTest, OtherCommandEventsAreIgnored) {
+TEST_F(StatusPollTest, AFileDropReloadsThePlaylistButDoesNotPoll) {
   WriteStatus("play", 300, 3000, 2);
+  engine::DroppedFiles.clear();
   base::commandevent drop("filedrop");
   EXPECT_TRUE(player_->HandleEvent(drop));
-  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(Log(), (Lines{"C_PlaylistFileLister.Visible=reload.0"}));
 }
 
 TEST_F(StatusPollTest, StopPausesTheVisualiserCancelEndsTheDialog) {

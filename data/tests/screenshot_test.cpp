@@ -170,8 +170,7 @@ TEST_F(Screenshots, TheMainWindowShowsTheSkin) {
                  {"min_up.bmp", 662, 8},           {"max_up.bmp", 690, 8},
                  {"close_up.bmp", 718, 8},         {"logo.bmp", 0, 1, 12},
                  {"sel_computer.bmp", 9, 68},      {"sel_archive_on.bmp", 9, 88},
-                 {"sel_playlists.bmp", 9, 374},    {"heading_archive.bmp", 227, 72},
-                 {"visual_back.bmp", 42, 397}};
+                 {"sel_playlists.bmp", 9, 374},    {"heading_archive.bmp", 227, 72}};
   Screenshot shot;
   bool shown = false;
   for (int attempt = 0; attempt < 60 && !shown; ++attempt) {

@@ -128,9 +128,19 @@ TEST_F(ShippedDatabase, EveryFileItNamesIsStagedAndReadable) {
     ASSERT_FALSE(file.empty()) << name;
     auto data = ui::ReadBmpFile(Staged(file));
     ASSERT_TRUE(data.has_value()) << name << " " << file;
+    // A pattern is the whole picture, or a tile cut at the offset from inside it.
     if (!Get("Bitmap." + name + ".PatternX").empty()) {
-      EXPECT_EQ(std::to_string(data->width), Get("Bitmap." + name + ".PatternX")) << name;
-      EXPECT_EQ(std::to_string(data->height), Get("Bitmap." + name + ".PatternY")) << name;
+      int offsetX = std::atoi(Get("Bitmap." + name + ".OffsetX").c_str());
+      int offsetY = std::atoi(Get("Bitmap." + name + ".OffsetY").c_str());
+      int tileX = std::atoi(Get("Bitmap." + name + ".PatternX").c_str());
+      int tileY = std::atoi(Get("Bitmap." + name + ".PatternY").c_str());
+      if (offsetX == 0 && offsetY == 0) {
+        EXPECT_EQ(data->width, tileX) << name;
+        EXPECT_EQ(data->height, tileY) << name;
+      } else {
+        EXPECT_LE(offsetX + tileX, data->width) << name;
+        EXPECT_LE(offsetY + tileY, data->height) << name;
+      }
     }
   }
   for (const char* key : {"Startup.Bitmap", "Impressum.Bitmap"})
@@ -169,6 +179,13 @@ class ShippedReferences : public ShippedDatabase {
   void ExpectReference(const std::string& where, const std::string& reference) {
     if (std::count(reference.begin(), reference.end(), '.') >= 2) return ExpectTyped(where, reference);
     ExpectNamed(where, reference.substr(0, reference.find('.')));
+  }
+  // A list item as the engine runs it: "Name.Attribute.Value" of a named control, or
+  // "Type.Name.Attribute.Value" when the first part names no control.
+  void ExpectAssignment(const std::string& where, const std::string& item) {
+    const std::string first = item.substr(0, item.find('.'));
+    if (!typeOf.count(first) && registered.count(first)) return ExpectTyped(where, item);
+    ExpectNamed(where, first);
   }
   void ExpectNamed(const std::string& where, const std::string& name) {
     EXPECT_TRUE(typeOf.count(name)) << where << " names " << name << ", which has no section";
@@ -218,7 +235,7 @@ TEST_F(ShippedReferences, EveryNameAndFileASectionGivesResolves) {
           ExpectTyped(where, value);
         else if (list == "Post_Execute" || list == "Visible_Close" || list.starts_with("Functions") ||
                  (list.starts_with("Commands.") && list.ends_with(".Function")))
-          ExpectNamed(where, value.substr(0, value.find('.')));
+          ExpectAssignment(where, value);
         else if (list.starts_with("Selection."))
           EXPECT_TRUE(engines.MainDatabase().Find(type + "." + name + ".Commands." + value)) << where;
         else if (list.ends_with(".Allow"))
@@ -289,6 +306,10 @@ TEST_F(ShippedReferences, TheMainWindowHoldsTheControlsTheProgramReaches) {
                            "PlaylistLister.C_PlaylistLister", "PlaylistFileLister.C_PlaylistFileLister",
                            "ButtonBar.BBAR_Outlook"})
     EXPECT_LT(at(list), at("DragDrop.DND_Wavorette")) << list;
+  // The trees' drop bar snaps to 17 (archive) and 15 (computer) pixel steps from the window's
+  // top, offset by 2: rows, which start one pixel into a view, fall there when Y is 1 past one.
+  EXPECT_EQ(std::atoi(Get("ListView.LV_Archiv.Y").c_str()) % 17, 1);
+  EXPECT_EQ(std::atoi(Get("ListView.LV_Explorer.Y").c_str()) % 15, 1);
   EXPECT_EQ(shown.front(), "Options.O_General");
   EXPECT_EQ(shown.back(), "PlayerCommand.PC_PlayerCommand");
 }

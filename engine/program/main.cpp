@@ -17,6 +17,7 @@
 #include "ui/multi_bitmap.h"
 #include "ui/native_window.h"
 #include "visualiser/animation.h"
+#include "visualiser/platform_adapters.h"
 
 namespace {
 
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
     font.Create();
     font.Measure(text, width, height);
   };
+
+  // The visualiser's frame thread polls the platform's keys and shows full screen through it.
+  visualiser::ConnectVisualiserToPlatform();
 
   engine::ApplicationServices services = Services();
   int code = engine::ApplicationMain(std::vector<std::string>(argv, argv + argc), services);

@@ -134,7 +134,7 @@ TEST(AttributeNode, ManyChildrenAreFoundAfterEveryFill) {
     const std::string tag = fill == 0 ? "old" : "new";
     for (int i = 0; i < 1000; ++i) root.SetAttribute(std::to_string(i), tag + std::to_string(i));
     ASSERT_EQ(root.Children().size(), 1000u);
-    for (int i : {0, 1, 15, 16, 17, 999}) {
+    for (int i : {0, 1, 31, 32, 33, 999}) {
       ASSERT_NE(root.Child(std::to_string(i)), nullptr) << i;
       EXPECT_EQ(root.ChildValue(std::to_string(i)), tag + std::to_string(i));
     }

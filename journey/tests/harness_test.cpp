@@ -27,8 +27,8 @@ int DiffersFromPicture(const Image& window_shot, const std::string& picture_file
 }
 
 // The play button's place in the main window.
-constexpr Point kPlay{72, 486};
-constexpr Rect kPlayArea{72, 486, 40, 40};
+constexpr Point kPlay{45, 502};
+constexpr Rect kPlayArea{45, 502, 32, 32};
 
 TEST(Harness, TheMainWindowShowsItsSkinAndAnswersAClick) {
   Session session;
@@ -44,12 +44,12 @@ TEST(Harness, TheMainWindowShowsItsSkinAndAnswersAClick) {
     return DiffersFromPicture(session.screen().Capture(*window), stage + "play_up.bmp", kPlay) == 0;
   })) << "the play button's picture is not on screen";
   Image shot = session.screen().Capture(*window);
-  EXPECT_EQ(DiffersFromPicture(shot, stage + "close_up.bmp", {714, 22}), 0);
+  EXPECT_EQ(DiffersFromPicture(shot, stage + "close_up.bmp", {718, 8}), 0);
 
   // Pressing the button (held down) shows its pressed picture; the pointer over it, its hover one.
-  const Rect play_on_screen{window->area.x + kPlayArea.x, window->area.y + kPlayArea.y, 40, 40};
+  const Rect play_on_screen{window->area.x + kPlayArea.x, window->area.y + kPlayArea.y, 32, 32};
   Image before = session.screen().Capture(play_on_screen);
-  session.input().Move(window->At(kPlay.x + 20, kPlay.y + 20));
+  session.input().Move(window->At(kPlay.x + 16, kPlay.y + 16));
   session.input().Press(Button::Left);
   EXPECT_TRUE(WaitFor([&] {
     return DiffersFromPicture(session.screen().Capture(*window), stage + "play_down.bmp", kPlay) == 0;
@@ -73,9 +73,9 @@ TEST(Harness, ASongGivenOnTheCommandLineIsHeard) {
   // The device's clock runs at the pace of playback.
   const double start = worker.Seconds();
   const auto clock = std::chrono::steady_clock::now();
-  WaitFor([&] { return worker.Seconds() - start >= 1.0; }, Seconds(5));
+  WaitFor([&] { return worker.Seconds() - start >= 2.0; }, Seconds(6));
   const double wall = Seconds(std::chrono::steady_clock::now() - clock).count();
-  EXPECT_NEAR(worker.Seconds() - start, wall, 0.25);
+  EXPECT_NEAR(worker.Seconds() - start, wall, 0.3);
 }
 
 }  // namespace

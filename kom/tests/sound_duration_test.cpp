@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "kom/decoder.h"
+#include "kom/duration_probe.h"
 #include "kom/durations.h"
 #include "kom/tests/sound_fixtures.h"
 #include "kom/zrt_kom_sound.h"
@@ -43,6 +45,43 @@ TEST(SoundDuration, FilesInMilliseconds) {
   for (const auto& [path, ms] : cases) EXPECT_EQ(SoundDuration(path.c_str()), ms) << path;
   // An MP3's length comes from its header: within a frame or two of the decoded length.
   EXPECT_NEAR(SoundDuration(mp3.c_str()), mp3_ms, 60);
+}
+
+// The decoder's own length of a stream opened for playing, in ms; 0 when it opens nothing.
+int64_t DecoderMs(const std::string& path) {
+  DecoderHandle stream = BASSDEC_StreamInitialize(0, path.c_str(), 0, 0, 0);
+  if (!stream) return 0;
+  const int64_t ms = BASSDEC_ChannelGetDuration(stream);
+  BASSDEC_StreamFree(stream);
+  return ms;
+}
+
+// The quick probe reads each file once through its own buffer; it must tell the same time as
+// the decoder that plays the file, for every kind of file it takes or refuses.
+TEST(SoundDuration, ProbeTellsWhatTheDecoderTells) {
+  TempDir dir;
+  struct Mp3Case { const char* name; int rate, channels; std::string prefix; };
+  const Mp3Case mp3s[] = {{"cd.mp3", 44100, 2, ""},
+                          {"resampled.mp3", 48000, 2, ""},
+                          {"mono.mp3", 22050, 1, ""},
+                          {"tagged.mp3", 44100, 2, "ID3\x03" + std::string(6, '\0')},
+                          {"junk_first.mp3", 44100, 2, std::string(300, 'j')}};
+  std::vector<std::string> paths;
+  for (const Mp3Case& c : mp3s) {
+    const std::string plain = dir.File(std::string("plain_") + c.name);
+    ASSERT_TRUE(fixtures::EncodeMp3(plain, fixtures::Tone(2 * c.rate, c.channels, c.rate), c.rate,
+                                    c.channels, 128));
+    fixtures::WriteFile(dir.File(c.name), c.prefix + fixtures::ReadFile(plain));
+    paths.push_back(dir.File(c.name));
+  }
+  fixtures::WriteFile(dir.File("odd_rate.wav"), fixtures::WavBytes(fixtures::Tone(48000, 2, 48000), 48000, 2, 16));
+  fixtures::WriteFile(dir.File("notes.txt"), std::string(20000, 'n'));
+  fixtures::WriteFile(dir.File("fake.wav"), "RIFF\x10\0\0\0WAVEjunkjunk");
+  for (const char* name : {"odd_rate.wav", "notes.txt", "fake.wav", "missing.mp3"})
+    paths.push_back(dir.File(name));
+  for (const std::string& path : paths) EXPECT_EQ(ProbeDurationMs(path), DecoderMs(path)) << path;
+  EXPECT_GT(ProbeDurationMs(dir.File("resampled.mp3")), 1900);
+  EXPECT_EQ(ProbeDurationMs(dir.File("odd_rate.wav")), 1000);
 }
 
 TEST(SoundDuration, TrackNamesAreFoundFromTheThirdCharacter) {

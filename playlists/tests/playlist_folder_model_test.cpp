@@ -57,7 +57,7 @@ TEST_F(PlaylistFolderModelTest, MakesThePlaylistAndWorkingFolders) {
 
 TEST_F(PlaylistFolderModelTest, FallsBackWhenNoFolderCanBeMade) {
   // A file where the program folder should be: nothing can be made below it.
-  places.programFolder = folder.Write("NotAFolder", "");
+  places.musicFolder = folder.Write("NotAFolder", "");
   auto tree = Make(true);
   const std::string fallback = folder.Path() + "/Wubo";
   EXPECT_TRUE(std::filesystem::is_directory(fallback));

@@ -331,3 +331,88 @@ TEST_F(Text, UnderlineAddsInkBelowTheLetters) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+// The plain reduction, pixel by pixel: the mean of the 4 x 4 block's first bytes through the
+// curve weighs the colour against the pixel; at scale 1 the threshold blend.
+void PlainColour(BitmapImage& row, const BitmapImage& work, const TextPaint& paint, int scale) {
+  const uint8_t t[3] = {paint.colour.blue, paint.colour.green, paint.colour.red};
+  for (int r = 0; r < row.Height(); ++r)
+    for (int c = 0; c < row.Width(); ++c) {
+      int sum = 0;
+      for (int i = 0; i < scale; ++i)
+        for (int k = 0; k < scale; ++k) sum += work.Row(scale * r + i)[(scale * c + k) * 3];
+      uint8_t* d = row.Row(r) + 3 * c;
+      if (scale == 1) {
+        for (int ch = 0; ch < 3; ++ch)
+          d[ch] = sum > 100 ? t[ch] : static_cast<uint8_t>((t[ch] * sum + d[ch] * (256 - sum)) >> 8);
+        continue;
+      }
+      const int v = (*paint.curve)[sum >> 4];
+      if (v == 0) continue;
+      for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
+    }
+}
+
+// The text drawn the long way: white into a 24-bit work image at the drawing's scale, then
+// coloured over the background from the work image's first bytes.
+void ReferenceRow(const Font& font, const std::string& text, const TextPaint& paint,
+                  const BitmapImage& background, BitmapImage& out) {
+  const int scale = font.height >= 10 ? 4 : 1;
+  Font big = font.CopyDescription();
+  big.height *= scale;
+  big.Create();
+  int width = 0, height = 0;
+  big.Measure(text, width, height);
+  BitmapImage work;
+  work.CreateDib((width + 3) & ~3, (height + 3) & ~3);
+  big.SelectInto(work);
+  DrawWhiteText(work.DeviceContext(), text, work.Width(), work.Height());
+  BitmapImage row;
+  row.Allocate(work.Width() / scale, work.Height() / scale);
+  row.CopyRect(background, 0, 0, row.Width(), row.Height(), 0, 0);
+  PlainColour(row, work, paint, scale);
+  out.Allocate(background.Width(), background.Height());
+  out.CopyRect(background, 0, 0, background.Width(), background.Height(), 0, 0);
+  out.Paste(row, 0, 0);
+}
+
+// Rows drawn through grey levels give exactly the pixels of the long way, for both scales,
+// bold, underlined, overlapping letters and two lines.
+TEST(TextRows, GreyLevelRowsMatchTheFullColourWorkImage) {
+  struct Case { const char* face; int height, weight; bool underline; const char* text; int colour; };
+  const Case cases[] = {{"Arial", 16, 400, false, "Artist 12 - Title of song.mp3", 0xE0E0E0},
+                        {"Arial", 22, 400, true, "fjord jiffy Wavy", 0x40C0FF},
+                        {"Tahoma", 14, 400, false, "Bold tips", 0x00FF00},
+                        {"Arial", 9, 400, false, "small text", 0xFFFFFF},
+                        {"Arial", 16, 400, false, "two\nlines", 0x102030}};
+  const CoverageCurve curve = MakeCoverageCurve();
+  for (const Case& c : cases) {
+    Font font;
+    font.face_name = c.face;
+    font.height = c.height;
+    font.weight = c.weight;
+    font.underline = c.underline;
+    font.Create();
+    BitmapImage background;
+    background.Allocate(400, 60);
+    test::Fill(background, 400, 60, Bgr{70, 40, 20});
+    const TextPaint paint{TextColourFromValue(c.colour), &curve};
+    BitmapImage drawn;
+    drawn.Allocate(400, 60);
+    drawn.CopyRect(background, 0, 0, 400, 60, 0, 0);
+    DrawTextOver(drawn, paint, 0, 0, font, c.text, -1, -1);
+    BitmapImage expected;
+    ReferenceRow(font, c.text, paint, background, expected);
+    int differing = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 400; ++x) differing += !(PixelAt(drawn, x, y) == PixelAt(expected, x, y));
+    EXPECT_EQ(differing, 0) << c.text;
+    EXPECT_GT(InkOf(drawn, Bgr{70, 40, 20}).Width(), 0) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace ui

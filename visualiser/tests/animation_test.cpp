@@ -1,26 +1,347 @@
-// The Animation control type: its factory builds a fresh visualiser control and makes the next
-// start set the visualiser up again.
+// The Animation control in an engine of its own: starting, pausing and stopping the frame
+// thread, the settings it takes (Set, Pace, Fade), the options it reads and writes back through
+// a real option set, and the sliders and level meters it moves.
 #include "visualiser/animation.h"
 
-#include <gtest/gtest.h>
+#include <map>
+#include <thread>
 
+#include "commands/player_command.h"
+#include "engine/control_engine.h"
+#include "engine/database_reader.h"
+#include "engine/options.h"
+#include "engine/window_routing.h"
+#include "ui/native_window.h"
+#include "ui/window_surface.h"
+#include "visualiser/frame_driver.h"
+#include "visualiser/tests/visualiser_fixtures.h"
+
+namespace visualiser {
 namespace {
+
+// What reached the probes: "Name.Attribute=value".
+std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+bool LogAttribute(engine::Control& control, const std::string& attribute, const std::string& value) {
+  Log().push_back(control.name + "." + attribute + "=" + value);
+  return true;
+}
+
+std::unique_ptr<engine::Control> CreateProbe() {
+  auto probe = std::make_unique<engine::Control>();
+  for (const char* attribute : {"State", "StepTo", "Visible", "Value", "SetText"})
+    probe->attributeHandlers[attribute] = &LogAttribute;
+  probe->attributeHandlers["Engine"] = &engine::IgnoreAttribute;
+  return probe;
+}
+
+const engine::ClassRegistry& Registry() {
+  static engine::ClassRegistry registry = [] {
+    engine::ClassRegistry r;
+    Animation::Register(r);
+    engine::Options::Register(r);
+    for (const char* type : {"MultiBitmap", "Bitmap", "Button", "Szene", "Window"})
+      r.Register(type, &CreateProbe);
+    return r;
+  }();
+  return registry;
+}
+
+// The main window's surface, with a back buffer of the main window's size.
+class Routing : public engine::WindowRouting {
+ public:
+  Routing() { surface.CreateBackBuffer(750, 540); }
+  void Subscribe(engine::Control&, base::EventClass, engine::Control&) override {}
+  ui::WindowSurface* Surface(engine::Control&) override { return &surface; }
+  void InvalidateArea(engine::Control&, int, int, int, int) override {}
+  bool SetCapture(engine::Control&, engine::Control&) override { return true; }
+  bool ReleaseCapture(engine::Control&, engine::Control&) override { return true; }
+  ui::WindowSurface surface;
+};
+
+constexpr const char* kDatabase = R"(
+(Window
+(W_MainScreen
+.Title = Main
+)
+(W_Animation
+.Title = [Animation]
+)
+)
+(Animation
+(A_WaveVisual
+.Window = W_MainScreen
+.X = 42
+.Y = 400
+.Width = 145
+.Height = 95
+)
+(A_AnimView
+.Window = W_Animation
+.Dummy = on
+.X = 16
+.Y = 24
+.Width = 320
+.Height = 200
+)
+)
+(Options
+(O_General
+.File = general.opt
+.Option.AnimatorPictures.Value = a.bmp|b.bmp|
+)
+(O_Animation
+.File = animation.opt
+.Option.Automode.Value = On
+.Option.Automode.Typ = OnOff
+.Option.Stereoscope.Value = Off
+.Option.Stereoscope.Typ = OnOff
+.Option.Grid.Value = Off
+.Option.Grid.Typ = OnOff
+.Option.Style.Value = W
+.Option.Style.Typ = Style
+.Option.Color.Value = S
+.Option.Color.Typ = Color
+.Option.Fade.Value = 64
+.Option.Pace.Value = 900
+.Option.Fx.Value = 7
+.Option.Fx.Typ = Fx
+)
+)";
+
+class AnimationControl : public testing::InTemporaryFolder {
+ protected:
+  void SetUp() override {
+    InTemporaryFolder::SetUp();
+    Log().clear();
+    commands::VisualiserEnabled = true;
+    commands::SongPlaying = false;
+    engine_ = std::make_unique<engine::ControlEngine>(Registry());
+    engine_->SetRouting(&routing_);
+    engine::DatabaseReader reader("test.txt", kDatabase, {});
+    reader.Parse(engine_->MainDatabase());
+    options_ = &engine_->FindOrCreate("Options", "O_Animation");
+    engine_->FindOrCreate("Options", "O_General");
+    view_ = &static_cast<Animation&>(engine_->FindOrCreate("Animation", "A_WaveVisual"));
+    Log().clear();
+  }
+  void TearDown() override {
+    view_->StopThread();
+    TheAnimationRenderer().Release();
+    TheAnimationRenderer().Warp().viewMode = kSmallView;
+    engine_.reset();
+    InTemporaryFolder::TearDown();
+  }
+  void Visible(const std::string& value) { engine_->Set("Animation", "A_WaveVisual", "Visible", value); }
+  void Set(const std::string& attribute, const std::string& value) {
+    engine_->Set("Animation", "A_WaveVisual", attribute, value);
+  }
+  void Timer() {
+    base::commandevent tick("timer");
+    view_->HandleEvent(tick);
+  }
+  std::string Option(const std::string& name) {
+    return engine_->Get("Options", "O_Animation", "Option." + name + ".Value");
+  }
+  bool Logged(const std::string& entry) {
+    return std::find(Log().begin(), Log().end(), entry) != Log().end();
+  }
+  WarpEffect& w() { return TheAnimationRenderer().Warp(); }
+  EffectContext& c() { return TheAnimationRenderer().Context(); }
+
+  Routing routing_;
+  std::unique_ptr<engine::ControlEngine> engine_;
+  engine::Control* options_ = nullptr;
+  Animation* view_ = nullptr;
+};
 
 TEST(AnimationType, EveryNewControlClearsTheSetUpState) {
   engine::ClassRegistry registry;
-  visualiser::Animation::Register(registry);
-  ASSERT_EQ(registry.FactoryOf("Animation"), &visualiser::Animation::Create);
-  for (int round = 0; round < 2; ++round) {
-    visualiser::VisualiserActive = true;
-    visualiser::VisualiserPaused = true;
-    std::unique_ptr<engine::Control> control = registry.FactoryOf("Animation")();
-    auto* animation = dynamic_cast<visualiser::Animation*>(control.get());
-    ASSERT_NE(animation, nullptr);
-    EXPECT_TRUE(animation->firstStart);
-    EXPECT_FALSE(animation->switching);
-    EXPECT_FALSE(visualiser::VisualiserActive);
-    EXPECT_FALSE(visualiser::VisualiserPaused);
+  Animation::Register(registry);
+  ASSERT_EQ(registry.FactoryOf("Animation"), &Animation::Create);
+  VisualiserActive = true;
+  VisualiserPaused = true;
+  std::unique_ptr<engine::Control> control = registry.FactoryOf("Animation")();
+  auto* animation = dynamic_cast<Animation*>(control.get());
+  ASSERT_NE(animation, nullptr);
+  EXPECT_TRUE(animation->firstStart);
+  EXPECT_FALSE(VisualiserActive);
+  EXPECT_FALSE(VisualiserPaused);
+}
+
+TEST(FrameThread, WaitAfterAPass) {
+  struct Case {
+    bool drew;
+    int64_t took;
+    int wait;
+  } cases[] = {{false, 0, 50}, {true, 0, 40}, {true, 10, 30}, {true, 37, 3}, {true, 90, 3}};
+  for (const Case& k : cases) EXPECT_EQ(WaitAfterFrame(k.drew, k.took), k.wait) << k.took;
+}
+
+TEST_F(AnimationControl, StartSetsUpOnceAndRunsOneThread) {
+  commands::VisualiserEnabled = false;
+  Visible("start");
+  EXPECT_FALSE(VisualiserActive);
+  EXPECT_FALSE(view_->ThreadRunning());
+  commands::VisualiserEnabled = true;
+  Visible("start");
+  EXPECT_TRUE(VisualiserActive);
+  EXPECT_TRUE(view_->ThreadRunning());
+  EXPECT_EQ(c().effectWidth, 145);
+  EXPECT_EQ(TheAnimationRenderer().outputX, 42);
+  EXPECT_EQ(TheAnimationRenderer().outputY, 400);
+  // The options were read: style W, scheme S, effect 7 asked for, the user's pictures listed.
+  EXPECT_EQ(w().style, 1);
+  EXPECT_EQ(c().colorTableFileName, "fab2.raw");
+  EXPECT_EQ(w().pictureCount, 3);
+  Visible("start");  // running: nothing changes
+  EXPECT_TRUE(view_->ThreadRunning());
+}
+
+TEST_F(AnimationControl, PauseKeepsTheRendererAndStopReleasesIt) {
+  Visible("start");
+  Visible("pause");
+  EXPECT_FALSE(VisualiserActive);
+  EXPECT_TRUE(VisualiserPaused);
+  EXPECT_FALSE(view_->ThreadRunning());
+  EXPECT_TRUE(WarpReady(c()));
+  for (const char* meter : {"MBM_VOLUMERIGHT", "MBM_VOLUMELEFT", "MBM_VOLUMELISTER"})
+    EXPECT_TRUE(Logged(std::string(meter) + ".StepTo=0")) << meter;
+  EXPECT_TRUE(Logged("BM_026.Visible=screenupdate"));
+  c().fieldCentreX = 1234;  // a pause followed by a start keeps the renderer as it was
+  Visible("start");
+  EXPECT_TRUE(VisualiserActive);
+  EXPECT_FALSE(VisualiserPaused);
+  EXPECT_EQ(c().fieldCentreX, 1234);
+  Visible("stop");
+  EXPECT_FALSE(view_->ThreadRunning());
+  EXPECT_FALSE(WarpReady(c()));
+  Visible("start");  // set up again from nothing
+  EXPECT_TRUE(WarpReady(c()));
+  EXPECT_EQ(c().fieldCentreX, 2048);
+}
+
+TEST_F(AnimationControl, StoppingWhileFramesRunJoinsTheThreadBeforeFreeing) {
+  commands::SongPlaying = true;
+  for (int round = 0; round < 5; ++round) {
+    Visible("start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    Visible("stop");
+    EXPECT_FALSE(view_->ThreadRunning());
+  }
+  EXPECT_GT(TheAnimationRenderer().frameCounter + 1, 0);
+}
+
+TEST_F(AnimationControl, PaceAndFadeSettings) {
+  struct Case {
+    const char* attribute;
+    const char* value;
+    double zoom;
+    int32_t fade;
+  } cases[] = {
+      {"Pace", "800", 0.0, 4000},  {"Pace", "1600", 8.0, 4000}, {"Pace", "junk", 8.0, 4000},
+      {"Fade", "100", 8.0, 4200},  {"Fade", "64", 8.0, 3996},   {"Fade", "1", 8.0, 2100},
+      {"Fade", "0", 8.0, 0},       {"Fade", "x", 8.0, 0},       {"Fade", "-5", 8.0, 0},
+  };
+  w().fadeValue = 4000;
+  for (const Case& k : cases) {
+    Set(k.attribute, k.value);
+    EXPECT_DOUBLE_EQ(c().zoom, k.zoom) << k.attribute << " " << k.value;
+    EXPECT_EQ(w().fadeValue, k.fade) << k.attribute << " " << k.value;
+    EXPECT_EQ(Option(k.attribute), k.value);  // kept in the option as given
   }
 }
 
+TEST_F(AnimationControl, AKeyFromABillboardButtonEndsAutomodeAndReachesTheOptions) {
+  Visible("start");
+  view_->StopThread();  // frames are driven by hand below
+  w().automode = true;
+  Set("Set", "7");
+  EXPECT_TRUE(w().skipPoll);
+  FrameEnvironment env;
+  env.now = TickCount();
+  TheFrameDriver().Frame(env);
+  EXPECT_EQ(w().effectNumber, 7);
+  EXPECT_FALSE(w().automode);
+  Timer();
+  EXPECT_EQ(Option("Fx"), "7");
+  EXPECT_EQ(Option("Automode"), "Off");
+  EXPECT_FALSE(w().keyEventPending);
+}
+
+TEST_F(AnimationControl, CrAloneMeansEnter) {
+  Set("Set", "C");
+  EXPECT_FALSE(w().keys.enter);
+  Set("Set", "CR");
+  EXPECT_TRUE(w().keys.enter);
+  EXPECT_TRUE(w().skipPoll);
+}
+
+TEST_F(AnimationControl, SlidersInTheWindowViewMoveOnlyTheirPictures) {
+  Visible("start");
+  view_->StopThread();
+  w().viewMode = kWindowView;
+  c().zoom = ZoomOf(1590);
+  view_->PaceSliderUp();
+  EXPECT_TRUE(Logged("MBM_PACEPROGRESS.StepTo=1600"));
+  EXPECT_TRUE(Logged("MBM_PACEPROGRESS.Value=1600"));
+  EXPECT_DOUBLE_EQ(c().zoom, ZoomOf(1590));  // the slider's own Update brings the pace
+  w().fadeValue = FadeOf(98);
+  view_->FadeSliderUp();
+  EXPECT_TRUE(Logged("MBM_FADEPROGRESS.StepTo=100"));
+  Log().clear();
+  w().viewMode = kSmallView;
+  view_->PaceSliderDown();  // outside the window view the pace follows at once
+  EXPECT_DOUBLE_EQ(c().zoom, ZoomOf(1580));
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(AnimationControl, TheTimerMovesTheMetersOncePerRenderedFrame) {
+  Visible("start");
+  view_->StopThread();
+  c().loudnessIndex = 3;
+  c().leftLoudness[3] = 5000;
+  c().rightLoudness[3] = 7000;
+  w().frameRendered = true;
+  Timer();
+  EXPECT_TRUE(Logged("MBM_VOLUMERIGHT.StepTo=7000"));
+  EXPECT_TRUE(Logged("MBM_VOLUMELEFT.StepTo=5000"));
+  EXPECT_TRUE(Logged("MBM_VOLUMELISTER.StepTo=5000"));
+  Log().clear();
+  Timer();
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(AnimationControl, AStateChangeTogglesTheOnOffOptionToTheCurrentState) {
+  Visible("start");
+  view_->StopThread();
+  w().stereoscopeOn = true;
+  w().changes.stereoscope = true;
+  w().keyEventPending = true;
+  Timer();
+  EXPECT_EQ(Option("Stereoscope"), "On");
+  w().stereoscopeOn = false;
+  w().changes.stereoscope = true;
+  w().keyEventPending = true;
+  Timer();
+  EXPECT_EQ(Option("Stereoscope"), "Off");
+}
+
+TEST_F(AnimationControl, AnEffectOptionThatIsNoDigitRequestsNothing) {
+  engine_->Set("Options", "O_Animation", "Option.Fx.Value", "x");
+  Visible("start");
+  EXPECT_EQ(w().requestedEffect, kNoEffect);
+}
+
+TEST_F(AnimationControl, TheDummyOnlyMarksWhereTheWindowViewGoes) {
+  VisualiserActive = true;
+  engine_->FindOrCreate("Animation", "A_AnimView");
+  EXPECT_EQ(ui::VisualiserViewPosition.x, 16);
+  EXPECT_EQ(ui::VisualiserViewPosition.y, 24);
+}
+
 }  // namespace
+}  // namespace visualiser

@@ -1,5 +1,5 @@
 // A stand-in worker for the program's tests: holds the worker's presence, writes a status of ten
-// lines, and ends on the exit job. "worker.log" in its folder says what happened.
+// lines, and ends on the exit job. "worker.log" in its current folder says what happened.
 #include <unistd.h>
 
 #include <chrono>

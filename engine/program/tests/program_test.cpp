@@ -79,7 +79,8 @@ struct Process {
 };
 
 // A program folder of its own (program, library, the small database, the stand-in worker) and
-// a home with its own runtime, state and config folders.
+// a home with its own runtime, data, state and config folders. The program's current folder,
+// where "play" and the stand-in worker's "worker.log" land, is the user folder.
 class Installation : public ::testing::Test {
  protected:
   Installation() {
@@ -97,8 +98,9 @@ class Installation : public ::testing::Test {
     ::chmod((home / "run").c_str(), 0700);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
       ::setenv(variable, (home / variable).c_str(), 1);
+    user = home / "XDG_DATA_HOME" / "tunegarden";
     ::setenv("TUNEGARDEN_KOM_NAME", ("/tg-program-test-" + std::to_string(::getpid())).c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     socket = home / "run" / "tunegarden" / "Wubo_Tunegarden.sock";
@@ -120,7 +122,7 @@ class Installation : public ::testing::Test {
 
   std::vector<pid_t> WorkerPids() const {
     std::vector<pid_t> pids;
-    std::istringstream log(ReadAll(program / "worker.log"));
+    std::istringstream log(ReadAll(user / "worker.log"));
     std::string word;
     pid_t pid;
     while (log >> word)
@@ -128,7 +130,7 @@ class Installation : public ::testing::Test {
     return pids;
   }
 
-  fs::path root, program, socket;
+  fs::path root, program, user, socket;
 };
 
 TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
@@ -137,18 +139,18 @@ TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
 
   Process second = Start({"/music/My Song.mp3"}, "second");
   EXPECT_EQ(second.Wait(), 0);
-  EXPECT_EQ(ReadAll(program / "play"), "/music/My Song.mp3\r\n");
+  EXPECT_EQ(ReadAll(user / "play"), "/music/My Song.mp3\r\n");
   EXPECT_TRUE(WaitFor([&] {
     return first.Output().find("song update: /music/My Song.mp3\n") != std::string::npos;
   }, 5s)) << first.Output();
 
   Process third = Start({}, "third");  // no file: only brings the first forward
   EXPECT_EQ(third.Wait(), 0);
-  EXPECT_EQ(ReadAll(program / "play"), "/music/My Song.mp3\r\n");
+  EXPECT_EQ(ReadAll(user / "play"), "/music/My Song.mp3\r\n");
 
   Process relative = Start({"music/b.mp3"}, "relative");  // from where it was started
   EXPECT_EQ(relative.Wait(), 0);
-  EXPECT_EQ(ReadAll(program / "play"), (fs::current_path() / "music/b.mp3").string() + "\r\n");
+  EXPECT_EQ(ReadAll(user / "play"), (fs::current_path() / "music/b.mp3").string() + "\r\n");
 
   EXPECT_EQ(first.Terminate(), 0);
   Process alone = Start({"/music/x.mp3"}, "alone");  // the first is gone: this one runs
@@ -173,8 +175,8 @@ TEST_F(Installation, TheWorkerIsStartedRestartedWhenItDiesAndToldToEndAtExit) {
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(main.Terminate(), 0);
   EXPECT_TRUE(WaitFor([&] {
-    return ReadAll(program / "worker.log").find("ende 0\n") != std::string::npos;
-  }, 5s)) << ReadAll(program / "worker.log");
+    return ReadAll(user / "worker.log").find("ende 0\n") != std::string::npos;
+  }, 5s)) << ReadAll(user / "worker.log");
 }
 
 TEST_F(Installation, AMissingWorkerIsNoError) {

@@ -1,0 +1,154 @@
+// File operations on real files in scratch folders, and the zenity dialogs through stand-in
+// zenity scripts put first in PATH.
+#include "platform/file_operations.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fakes/scratch_folder.h"
+#include "platform/file_dialogs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::fakes::ScratchFolder;
+
+void Write(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FileOperations, RenameNeverReplacesAnExistingName) {
+  ScratchFolder folder;
+  Write(folder / "a", "a");
+  Write(folder / "b", "b");
+  EXPECT_NE(platform::RenameNoReplace(folder / "a", folder / "b"), "");
+  EXPECT_EQ(Read(folder / "a"), "a");
+  EXPECT_EQ(Read(folder / "b"), "b");
+  EXPECT_EQ(platform::RenameNoReplace(folder / "a", folder / "c"), "");
+  EXPECT_EQ(Read(folder / "c"), "a");
+}
+
+TEST(FileOperations, FreeNamesCountBeforeTheExtension) {
+  ScratchFolder folder;
+  Write(folder / "song.mp3", "");
+  Write(folder / "song (2).mp3", "");
+  fs::create_directory(folder / ".hidden");
+  EXPECT_EQ(platform::FreeNameFor(folder / "new.mp3"), folder / "new.mp3");
+  EXPECT_EQ(platform::FreeNameFor(folder / "song.mp3"), folder / "song (3).mp3");
+  EXPECT_EQ(platform::FreeNameFor(folder / ".hidden"), folder / ".hidden (2)");
+}
+
+TEST(FileOperations, CopyAndMoveKeepEveryFileAndRefuseAFolderIntoItself) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "Album/Disc");
+  Write(folder / "Album/Disc/one.wav", "one");
+  fs::create_directories(folder / "target/Album");
+  EXPECT_TRUE(platform::CopyInto({folder / "Album"}, folder / "target", false).empty());
+  EXPECT_EQ(Read(folder / "target/Album (2)/Disc/one.wav"), "one");
+  EXPECT_TRUE(fs::is_directory(folder / "target/Album"));
+
+  const auto failures = platform::CopyInto({folder / "Album"}, folder / "Album/Disc", true);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].path, folder / "Album");
+  EXPECT_TRUE(fs::exists(folder / "Album/Disc/one.wav"));
+
+  // A move into the folder it is in already changes nothing.
+  EXPECT_TRUE(platform::CopyInto({folder / "Album/Disc/one.wav"}, folder / "Album/Disc", true)
+                  .empty());
+  EXPECT_EQ(Read(folder / "Album/Disc/one.wav"), "one");
+  EXPECT_EQ(platform::CopyInto({folder / "missing.mp3"}, folder / "target", false).size(), 1u);
+  EXPECT_EQ(platform::CopyInto({folder / "Album"}, folder / "nofolder", false).size(), 1u);
+}
+
+TEST(FileOperations, DeleteForGoodRemovesTreesAndReportsWhatIsMissing) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "tree/sub");
+  Write(folder / "tree/sub/x", "x");
+  EXPECT_TRUE(platform::DeleteForGood({folder / "tree"}).empty());
+  EXPECT_FALSE(fs::exists(folder / "tree"));
+  EXPECT_EQ(platform::DeleteForGood({folder / "tree", "/"}).size(), 2u);
+}
+
+// An item on another file system than the home trash goes to that volume's own trash, with its
+// path recorded relative to the volume's top.
+TEST(FileOperations, ItemsOnAnotherVolumeGoToThatVolumesTrash) {
+  ScratchFolder home;
+  const std::string volume = "/dev/shm";
+  struct stat homeInfo, volumeInfo;
+  if (::stat(home.Path().c_str(), &homeInfo) != 0 || ::stat(volume.c_str(), &volumeInfo) != 0 ||
+      homeInfo.st_dev == volumeInfo.st_dev || ::access(volume.c_str(), W_OK) != 0)
+    GTEST_SKIP() << "no second writable file system";
+  ::setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+  const std::string name = "tg-trash-test-" + std::to_string(::getpid());
+  Write(volume + "/" + name, "tone");
+  const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
+  const bool trashExisted = fs::exists(trash);
+  EXPECT_TRUE(platform::MoveToTrash({volume + "/" + name}).empty());
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(Read(trash + "/files/" + name), "tone");
+  const std::string info = Read(trash + "/info/" + name + ".trashinfo");
+  EXPECT_NE(info.find("\nPath=" + name + "\n"), std::string::npos) << info;
+  EXPECT_FALSE(fs::exists(home / "Trash/files/" + name));
+  std::error_code ignored;
+  fs::remove(trash + "/files/" + name, ignored);
+  fs::remove(trash + "/info/" + name + ".trashinfo", ignored);
+  if (!trashExisted) fs::remove_all(trash, ignored);
+}
+
+TEST(FileDialogs, ZenityIsAskedForWhatEachDialogNeeds) {
+  platform::FileDialogRequest save;
+  save.kind = platform::FileDialogKind::SaveFile;
+  save.initialFolder = "/music/lists";
+  save.fileName = "best.m3u";
+  save.filterName = "Playlist";
+  save.filterPattern = "*.m3u";
+  EXPECT_EQ(platform::ZenityArguments(save),
+            (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
+                                      "--filename=/music/lists/best.m3u",
+                                      "--file-filter=Playlist | *.m3u", "--file-filter=* | *"}));
+  platform::FileDialogRequest folder;
+  folder.kind = platform::FileDialogKind::ChooseFolder;
+  folder.title = "Archive";
+  EXPECT_EQ(platform::ZenityArguments(folder),
+            (std::vector<std::string>{"--file-selection", "--directory", "--title=Archive"}));
+}
+
+// Runs a dialog with a stand-in zenity (a shell script) as the only one in PATH.
+platform::FileDialogAnswer WithZenity(const std::string& script) {
+  ScratchFolder bin;
+  if (!script.empty()) {
+    Write(bin / "zenity", "#!/bin/sh\n" + script + "\n");
+    ::chmod((bin / "zenity").c_str(), 0755);
+  }
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", bin.Path().c_str(), 1);
+  platform::FileDialogRequest request;
+  request.kind = platform::FileDialogKind::OpenFile;
+  request.initialFolder = "/start";
+  const platform::FileDialogAnswer answer = platform::ShowFileDialog(request);
+  ::setenv("PATH", path.c_str(), 1);
+  return answer;
+}
+
+TEST(FileDialogs, TheChoiceCancelAndAMissingZenityAreTold) {
+  const platform::FileDialogAnswer chosen = WithZenity("echo \"/picked/$2 file\"");
+  EXPECT_EQ(chosen.path, "/picked/--filename=/start/ file");
+  EXPECT_EQ(chosen.problem, "");
+  const platform::FileDialogAnswer cancelled = WithZenity("exit 1");
+  EXPECT_EQ(cancelled.path, "");
+  EXPECT_EQ(cancelled.problem, "");
+  const platform::FileDialogAnswer missing = WithZenity("");
+  EXPECT_EQ(missing.path, "");
+  EXPECT_NE(missing.problem.find("zenity"), std::string::npos);
+}
+
+}  // namespace
