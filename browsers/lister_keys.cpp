@@ -139,7 +139,8 @@ void ShowRow(ViewedControl& lister, ui::ListView& view, TreeModelBase& model,
 }
 
 void TakeForeignDrop(ViewedControl& lister, base::dropevent& drop) {
-  if (drop.targetName == lister.name || drop.moving) return;
+  // The listers share one place on screen: a hidden one under the pointer takes nothing.
+  if (!lister.enabled || drop.targetName == lister.name || drop.moving) return;
   if (drop.targetType == "PlaylistFileLister") {
     SendCommand(lister, "Delete", "C_PlaylistFileLister");
     return;

@@ -54,7 +54,8 @@ bool ClickView(ViewedControl& lister, ui::ListView* view, base::mousedownevent& 
 void ShowRow(ViewedControl& lister, ui::ListView& view, TreeModelBase& model,
              const std::string& row);
 // A drop whose drag began elsewhere: playlist entries dragged out are deleted from the
-// playlist, anything else is addressed to the lister. Own drags and moves pass by.
+// playlist, anything else is addressed to the lister. Own drags, moves and a hidden lister
+// pass by.
 void TakeForeignDrop(ViewedControl& lister, base::dropevent& drop);
 // The drop addressed to the lister with its DropCommand.
 void AddressDrop(ViewedControl& lister, base::dropevent& drop);

@@ -240,6 +240,7 @@ TEST_F(PlaylistListerTest, DropsFromThePlaylistRemoveEntriesOthersTakeTheDropCom
     bool hover;
     std::vector<std::string> sent;
     std::string command;
+    bool hidden = false;  // another lister holds the listing area
   };
   const Case cases[] = {
       {"PlaylistFileLister", "C_PlaylistFileLister", false,
@@ -247,9 +248,13 @@ TEST_F(PlaylistListerTest, DropsFromThePlaylistRemoveEntriesOthersTakeTheDropCom
       {"PlaylistLister", "C_PlaylistLister", false, {}, ""},
       {"ArchivLister", "C_ArchivLister", true, {}, ""},
       {"ArchivLister", "C_ArchivLister", false, {}, "PlayerCommand.PC_PlayerCommand.Copy"},
+      // A click on the archive lister drops its row where it was, over the hidden lister.
+      {"ArchivLister", "C_ArchivLister", false, {}, "", true},
+      {"PlaylistFileLister", "C_PlaylistFileLister", false, {}, "", true},
   };
   for (const Case& c : cases) {
     ProbeLog().clear();
+    lister.enabled = !c.hidden;
     base::dropevent drop;
     drop.x = 10;
     drop.y = 60;
