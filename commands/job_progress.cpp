@@ -191,7 +191,9 @@ void PlayerCommand::ShowJobProgress(const std::string& title, const std::string&
   posted.number = -1;
   jobs::ApplyJobText(kom::ReadSlot(kom::kJobSlot), posted);
   followedJob = posted.number;
-  followedWorker.clear();
+  // The worker writing the status now is the one that takes the job; a status under another
+  // process id later, even before the first poll, comes from a replacement.
+  followedWorker = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot)).processId;
   absentPolls = 0;
   KomSetString("", kom::kStatusSlot);
   dialogDone = false;

@@ -249,4 +249,42 @@ TEST_F(JobProgressDialogTest, AReplacedWorkerCountsAsGone) {
   EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
+// Whenever the worker that took the job is replaced or goes, the dialog ends as lost. A dialog
+// that misses it is cancelled after a while, so the case fails instead of hanging.
+TEST_F(JobProgressDialogTest, AWorkerReplacedOrGoneAtAnyMomentEndsTheDialogAsLost) {
+  struct Case {
+    const char* name;
+    std::string tookJob;      // the status written before the dialog opens; empty for none
+    int replacedAfterMs;      // then the replacement writes its own status; -1 for never
+    bool presentAtAll;
+  };
+  const Case cases[] = {
+      // The first worker's status is there when the dialog opens, but no poll ever reads it.
+      {"replaced between the first polls", "100", 200, true},
+      {"gone before the dialog opens", "100", -1, false},
+      {"gone without ever writing", "", -1, false},
+  };
+  for (const Case& c : cases) {
+    const int job = PostGrab();
+    platform::ScriptedMessageBox boxes;
+    engine::Shell().workerPresent = [&c] { return c.presentAtAll; };
+    if (!c.tookJob.empty())
+      KomSetString(Status("grab", 200, job, 0, c.tookJob).c_str(), kom::kStatusSlot);
+    std::atomic<bool> ended{false};
+    Worker([this, job, &c, &ended] {
+      if (c.replacedAfterMs >= 0) {
+        Pause(c.replacedAfterMs);
+        KomSetString(Status("grab", 200, job, 0, "101").c_str(), kom::kStatusSlot);
+      }
+      for (int waited = 0; waited < 3000 && !ended; waited += 10) Pause(10);
+      if (!ended) commands::PlayerCommand::OnCancel(*player_, "Cancel", "true");
+    });
+    player_->ShowJobProgress("Grab", "Tracks", "grab");
+    ended = true;
+    worker_.join();
+    EXPECT_TRUE(player_->workerLost) << c.name;
+    EXPECT_EQ(boxes.Shown().size(), 1u) << c.name;
+  }
+}
+
 }  // namespace
