@@ -134,6 +134,16 @@ Session::~Session() {
   fs::remove_all(root_, ignored);
 }
 
+std::string Session::JobText() const {
+  // The channel is POSIX shared memory: its bytes are the file of its name in /dev/shm. The job
+  // slot is the first 30000 bytes, its text ending at the first zero.
+  std::ifstream in("/dev/shm/" + tag_, std::ios::binary);
+  std::string slot(30000, '\0');
+  in.read(slot.data(), std::streamsize(slot.size()));
+  slot.resize(size_t(in.gcount()));
+  return slot.substr(0, slot.find('\0'));
+}
+
 bool Session::StartXvfb() {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {

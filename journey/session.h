@@ -70,6 +70,8 @@ class Session {
   fs::path ToolsFolder() const { return root_ / "tools"; }           // first on the program's PATH
   // Where the program runs from: the stage, or its read-only copy.
   const fs::path& ProgramFolder() const { return program_folder_; }
+  // The job slot of the program's channel to its worker: the last job text it posted.
+  std::string JobText() const;
 
   // Puts an executable stand-in for an outside tool (zenity, xdg-open, ...) first on the
   // program's PATH. `script` is the file's text, e.g. "#!/bin/sh\necho \"$@\" >> $HOME/log\n".
