@@ -11,12 +11,19 @@ namespace {
 constexpr int kPanelWidth = 732, kPanelHeight = 428;
 constexpr int kChoiceWidth = 72, kChoiceHeight = 24;
 
-Colour PanelRow(int) { return kPanel; }
+// The rows' band: the face colour faintly over the panel, as the panel picture draws it.
+Colour Band() {
+  Canvas dot(1, 1);
+  dot.Paint([](int, int) { return kPanel; });
+  dot.FillRoundedRect(0, 0, 1, 1, 0, kFace, 0.35);
+  return dot.At(0, 0);
+}
+Colour BandRow(int) { return Band(); }
 
 // One choice button per word: <file>_up.bmp dark, <file>_down.bmp lit; the word centred.
 void Choice(const std::string& file, const std::string& word, int width = kChoiceWidth) {
   for (auto [state, suffix] : {std::pair{State::Up, "up"}, std::pair{State::Down, "down"}}) {
-    Canvas canvas = ButtonFace(width, kChoiceHeight, 0, PanelRow, state, 5);
+    Canvas canvas = ButtonFace(width, kChoiceHeight, 0, BandRow, state, 5);
     if (state == State::Down) canvas.FillRoundedRect(1, 1, width - 2, kChoiceHeight - 2, 5, kAccent, 0.35);
     Colour ink = state == State::Down ? kGlyphLight : kGlyph;
     int x = (width - TextWidth("DejaVu Sans", 12, word)) / 2;
@@ -35,7 +42,7 @@ void Panel() {
     panel.FillRoundedRect(8, 44 + row * 40, kPanelWidth - 16, 32, 5, kFace, 0.35);
   SaveBmp("options_panel.bmp", panel);
   Canvas strip(8, 20);
-  strip.Paint([](int, int) { return kPanel; });
+  strip.Paint([](int, int) { return Band(); });
   SaveBmp("options_label.bmp", strip);
   Canvas line(8, 24);
   line.Paint([](int, int y) { return y == 0 || y == 23 ? kLine : Colour{18, 21, 25}; });
