@@ -14,6 +14,8 @@ function(tg_add_test name)
 endfunction()
 
 # tg_stage_library(<target>): put a shared library into the staged program folder.
+# Every staged target is also recorded, so that the installation medium's list follows them.
 function(tg_stage_library target)
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TG_STAGE})
+  set_property(GLOBAL APPEND PROPERTY TG_STAGED_TARGETS ${target})
 endfunction()
