@@ -226,8 +226,12 @@ std::vector<std::string> Session::ProgramEnvironment() const {
 }
 
 bool Session::Start(const std::vector<std::string>& arguments) {
+  return StartProgram(program_folder_ / "tunegarden", arguments);
+}
+
+bool Session::StartProgram(const fs::path& program, const std::vector<std::string>& arguments) {
   if (!Ready()) return false;
-  std::vector<std::string> argv = {(program_folder_ / "tunegarden").string()};
+  std::vector<std::string> argv = {program.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   // The program is started from the user's home, as a desktop launcher would.
   program_ = Spawn(argv, ProgramEnvironment(), Home().string(), (root_ / "program.log").string());

@@ -87,6 +87,8 @@ class Session {
 
   // Launches the program with these arguments; its standard output and error go to Output().
   bool Start(const std::vector<std::string>& arguments = {});
+  // Starts another program (an installer, an installed copy) the same way, in its place.
+  bool StartProgram(const fs::path& program, const std::vector<std::string>& arguments = {});
   bool Running() const;
   // Waits for the program to end by itself; true when it did within the timeout.
   bool WaitForExit(Seconds timeout = Seconds(10));
