@@ -214,7 +214,17 @@ class SdlBackend final : public WindowBackend {
     return {0, 0, mode.w, mode.h};
   }
 
+  // Over one of our windows the position comes from that window's own motion events: the X11
+  // driver's global state is a cache that pointer moves it was not told of leave stale.
   bool GlobalMouse(int& x, int& y) const override {
+    if (SDL_Window* focus = SDL_GetMouseFocus()) {
+      int left = 0, top = 0, inX = 0, inY = 0;
+      SDL_GetWindowPosition(focus, &left, &top);
+      SDL_GetMouseState(&inX, &inY);
+      x = left + inX;
+      y = top + inY;
+      return true;
+    }
     SDL_GetGlobalMouseState(&x, &y);
     return true;
   }

@@ -1,7 +1,7 @@
 // The pictures of the main window's controls: title texts' backgrounds, level meters, the
 // position, volume, pitch and jog sliders, splitter bars, the button bar's selectors, the
-// listing area's heading, the playlist's name and time bars, the help and trash buttons and the
-// quick tip's background.
+// listing area's heading, the playlist's name and time bars, the help button and the quick
+// tip's background.
 #include <cmath>
 
 #include "tools/skin_style.h"
@@ -9,7 +9,6 @@
 namespace skin {
 namespace {
 
-const Colour kPanelText{188, 196, 206};
 const Colour kTrackDark{14, 16, 20};
 const Colour kAmber{232, 160, 92};
 
@@ -100,32 +99,23 @@ void PageGlyph(Canvas& c, int page, double x, double y, Colour ink) {
   }
 }
 
-// Selectors of the button bar, 212 x 20: at rest and lit (the open page).
-void Selectors() {
+// The left caps of the button bar's selectors (212 x 20 when shown) and of the listing area's
+// heading (246 x 22): a glyph on the face; the program tiles the cap's last column to the
+// control's width and draws the label, so both stretch with their column.
+void Caps() {
   const char* names[] = {"computer", "archive", "playlists"};
-  const char* labels[] = {"Computer", "Archive", "Playlists"};
-  for (int page = 0; page < 3; ++page)
+  for (int page = 0; page < 3; ++page) {
     for (bool on : {false, true}) {
-      Canvas c(212, 20, kPanel);
-      c.FillRoundedRect(0.5, 1, 211, 18, 4, on ? Colour{40, 50, 58} : kFace, 1.0);
+      Canvas c(30, 20, kPanel);
+      c.FillRoundedRect(0.5, 1, 40, 18, 4, on ? Colour{40, 50, 58} : kFace, 1.0);
       if (on) c.FillRoundedRect(0.5, 1, 3, 18, 1.5, kAccent);
-      Colour ink = on ? kGlyphLight : kPanelText;
       PageGlyph(c, page, 10, 3, on ? kAccent : kGlyph);
-      Text(c, 32, 3, "DejaVu Sans", 12, ink, labels[page]);
       SaveBmp(std::string("sel_") + names[page] + (on ? "_on" : "") + ".bmp", c);
     }
-}
-
-// The heading of the listing area (B_MusicFiles): which lister shows, 260 x 22.
-void ListHeading() {
-  const char* names[] = {"heading_computer", "heading_archive", "heading_playlists"};
-  const char* labels[] = {"Computer", "Archive", "Playlists"};
-  for (int page = 0; page < 3; ++page) {
-    Canvas c(260, 22, kPanel);
-    c.FillRoundedRect(0, 0, 260, 22, 4, kFace, 0.7);
-    PageGlyph(c, page, 8, 4, kAccent);
-    Text(c, 30, 4, "DejaVu Sans", 13, kGlyphLight, labels[page]);
-    SaveBmp(std::string(names[page]) + ".bmp", c);
+    Canvas h(30, 22, kPanel);
+    h.FillRoundedRect(0, 0, 40, 22, 4, Mix(kPanel, kFace, 0.7));
+    PageGlyph(h, page, 8, 4, kAccent);
+    SaveBmp(std::string("heading_") + names[page] + ".bmp", h);
   }
 }
 
@@ -146,13 +136,6 @@ void SmallButtons() {
     c.FillRing(12, 9.5 + o, 4.2, 2.6, ink, 200, 250);
     c.FillRoundedRect(11.2, 12 + o, 1.6, 3, 0.6, ink);
     c.FillShape([o](double x, double y) { return std::hypot(x - 12, y - 17.5 - o) <= 1.1; }, ink);
-  });
-  Buttons("trash", 24, 38, TitleRow, 6, [](Canvas& c, Colour ink, double o) {
-    c.FillRoundedRect(6.5, 7 + o, 11, 1.6, 0.6, ink);
-    c.FillRoundedRect(10, 5.5 + o, 4, 2, 0.6, ink);
-    c.FillPolygon({{7.5, 9.5 + o}, {16.5, 9.5 + o}, {15.5, 18.5 + o}, {8.5, 18.5 + o}}, ink);
-    for (double x : {10.3, 12.0, 13.7})
-      c.FillRoundedRect(x - 0.4, 11 + o, 0.8, 6, 0.3, kFaceDown);
   });
 }
 
@@ -176,8 +159,7 @@ void MakeControls() {
   Wheel("pitch.bmp", kAccent);
   Wheel("jog.bmp", kAmber);
   Splitter();
-  Selectors();
-  ListHeading();
+  Caps();
   LabelTiles();
   SmallButtons();
 }

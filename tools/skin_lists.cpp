@@ -202,7 +202,7 @@ void Icons() {
 
 // --- List backgrounds and scroll bars ---
 
-const Colour kList{24, 28, 34};     // doubled by the selection bar: 48, 56, 68
+const Colour kList{23, 29, 36};     // doubled by the selection bar: 46, 58, 72
 const Colour kTrack{30, 34, 41};
 const Colour kThumb{70, 80, 94};
 

@@ -228,4 +228,97 @@ TEST_F(MainScene, TheArchivePageAndListerShowAtStart) {
   EXPECT_TRUE(engine::TheEngine().Find("C_Explorer")->enabled);
 }
 
+// Maximising to 1024 x 768 gives 274 more pixels across, shared by the left column, the
+// listing area and the playlist (91, 91, 92), and 228 more down to each column's lists.
+TEST_F(MainScene, MaximisingSharesTheSpaceAmongTheColumns) {
+  Click(702, 20);
+  const struct {
+    const char* type;
+    const char* name;
+    const char* x;
+    const char* y;
+    const char* width;
+    const char* height;
+  } expected[] = {
+      {"ButtonBar", "BBAR_Outlook", "9", "68", "303", "554"},
+      {"ListView", "LV_Archiv", "9", "120", "289", "482"},
+      {"Scroller", "SBV_Archiv", "298", "108", "14", "494"},
+      {"Splitter", "SPV_LEFT", "312", "68", "6", "656"},
+      {"Button", "B_MusicFiles", "318", "72", "337", "22"},
+      {"ListView", "LV_ArchivLister", "318", "96", "337", "612"},
+      {"ArchivLister", "C_ArchivLister", "318", "96", "337", "612"},
+      {"ListView", "LV_ExplorerLister", "318", "96", "337", "612"},
+      {"Scroller", "SBV_ArchivLister", "655", "96", "14", "612"},
+      {"Scroller", "SBV_PlaylistLister", "655", "96", "14", "612"},
+      {"Scroller", "SBH_ArchivLister", "318", "708", "337", "14"},
+      {"Splitter", "SPV_RIGHT", "669", "68", "6", "656"},
+      {"Bitmap", "BM_Playlist", "675", "72", "326", "20"},
+      {"ListView", "LV_PlaylistFileLister", "675", "96", "326", "572"},
+      {"Scroller", "SBV_PlaylistFileLister", "1001", "96", "14", "572"},
+      {"Bitmap", "BM_TimeList", "675", "672", "326", "18"},
+      {"Animation", "A_WaveVisual", "133", "625", "145", "95"},
+      {"MultiBitmap", "MBM_POSITION", "195", "738", "250", "16"},
+      {"MultiBitmap", "MBM_VOLUMESLIDER", "870", "738", "120", "16"},
+      {"WindowSizer", "WS_001", "1008", "752", "16", "16"},
+  };
+  EXPECT_EQ(Get("Button", "B_SelectComputer", "State"), "Passiv");
+  EXPECT_EQ(Get("Button", "B_SelectArchive", "State"), "Aktiv");
+  EXPECT_EQ(Differences("sel_computer.bmp", 9, 68), 0);  // the cap of the selector at rest
+  EXPECT_EQ(Differences("sel_archive_on.bmp", 9, 88), 0);
+  for (const auto& e : expected) {
+    std::string got = Get(e.type, e.name, "X") + "," + Get(e.type, e.name, "Y") + "," +
+                      Get(e.type, e.name, "Width") + "," + Get(e.type, e.name, "Height");
+    EXPECT_EQ(got, std::string(e.x) + "," + e.y + "," + e.width + "," + e.height) << e.name;
+  }
+}
+
+// Dragging the right splitter 40 pixels right widens the listing area and narrows the
+// playlist by as much; the playlist's right edge stays.
+TEST_F(MainScene, TheRightSplitterMovesSpaceFromThePlaylistToTheListingArea) {
+  Mouse(platform::BackendInput::Kind::MouseButton, 489, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseMove, 510, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseMove, 529, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseButton, 529, 300, false);
+  const struct {
+    const char* type;
+    const char* name;
+    const char* x;
+    const char* width;
+  } expected[] = {
+      {"ListView", "LV_ArchivLister", "227", "286"},  {"Scroller", "SBV_ArchivLister", "513", "14"},
+      {"Splitter", "SPV_RIGHT", "527", "6"},          {"Bitmap", "BM_Playlist", "533", "194"},
+      {"ListView", "LV_PlaylistFileLister", "533", "194"},
+      {"Scroller", "SBV_PlaylistFileLister", "727", "14"},
+  };
+  for (const auto& e : expected)
+    EXPECT_EQ(Get(e.type, e.name, "X") + "," + Get(e.type, e.name, "Width"),
+              std::string(e.x) + "," + e.width)
+        << e.name;
+}
+
+// Dragging the left splitter 40 pixels right widens the left column and its page, and
+// narrows the listing area; the listing area's right edge stays.
+TEST_F(MainScene, TheLeftSplitterMovesSpaceFromTheListingAreaToTheLeftColumn) {
+  Mouse(platform::BackendInput::Kind::MouseButton, 223, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseMove, 240, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseMove, 263, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseButton, 263, 300, false);
+  const struct {
+    const char* type;
+    const char* name;
+    const char* x;
+    const char* width;
+  } expected[] = {
+      {"ButtonBar", "BBAR_Outlook", "9", "252"},    {"ListView", "LV_Archiv", "9", "238"},
+      {"Scroller", "SBV_Archiv", "247", "14"},      {"Splitter", "SPV_LEFT", "261", "6"},
+      {"Button", "B_MusicFiles", "267", "206"},     {"ListView", "LV_ArchivLister", "267", "206"},
+      {"Scroller", "SBH_ArchivLister", "267", "206"}, {"Scroller", "SBV_ArchivLister", "473", "14"},
+      {"Splitter", "SPV_RIGHT", "487", "6"},
+  };
+  for (const auto& e : expected)
+    EXPECT_EQ(Get(e.type, e.name, "X") + "," + Get(e.type, e.name, "Width"),
+              std::string(e.x) + "," + e.width)
+        << e.name;
+}
+
 }  // namespace

@@ -128,9 +128,19 @@ TEST_F(ShippedDatabase, EveryFileItNamesIsStagedAndReadable) {
     ASSERT_FALSE(file.empty()) << name;
     auto data = ui::ReadBmpFile(Staged(file));
     ASSERT_TRUE(data.has_value()) << name << " " << file;
+    // A pattern is the whole picture, or a tile cut at the offset from inside it.
     if (!Get("Bitmap." + name + ".PatternX").empty()) {
-      EXPECT_EQ(std::to_string(data->width), Get("Bitmap." + name + ".PatternX")) << name;
-      EXPECT_EQ(std::to_string(data->height), Get("Bitmap." + name + ".PatternY")) << name;
+      int offsetX = std::atoi(Get("Bitmap." + name + ".OffsetX").c_str());
+      int offsetY = std::atoi(Get("Bitmap." + name + ".OffsetY").c_str());
+      int tileX = std::atoi(Get("Bitmap." + name + ".PatternX").c_str());
+      int tileY = std::atoi(Get("Bitmap." + name + ".PatternY").c_str());
+      if (offsetX == 0 && offsetY == 0) {
+        EXPECT_EQ(data->width, tileX) << name;
+        EXPECT_EQ(data->height, tileY) << name;
+      } else {
+        EXPECT_LE(offsetX + tileX, data->width) << name;
+        EXPECT_LE(offsetY + tileY, data->height) << name;
+      }
     }
   }
   for (const char* key : {"Startup.Bitmap", "Impressum.Bitmap"})
@@ -296,6 +306,10 @@ TEST_F(ShippedReferences, TheMainWindowHoldsTheControlsTheProgramReaches) {
                            "PlaylistLister.C_PlaylistLister", "PlaylistFileLister.C_PlaylistFileLister",
                            "ButtonBar.BBAR_Outlook"})
     EXPECT_LT(at(list), at("DragDrop.DND_Wavorette")) << list;
+  // The trees' drop bar snaps to 17 (archive) and 15 (computer) pixel steps from the window's
+  // top, offset by 2: rows, which start one pixel into a view, fall there when Y is 1 past one.
+  EXPECT_EQ(std::atoi(Get("ListView.LV_Archiv.Y").c_str()) % 17, 1);
+  EXPECT_EQ(std::atoi(Get("ListView.LV_Explorer.Y").c_str()) % 15, 1);
   EXPECT_EQ(shown.front(), "Options.O_General");
   EXPECT_EQ(shown.back(), "PlayerCommand.PC_PlayerCommand");
 }
