@@ -11,12 +11,14 @@
 #include "install/window_form.h"
 
 int main(int argc, char** argv) {
-  install::PromptMessageBox box(std::cin, std::cout, install::PromptMessageBox::SdlBoxesUsable());
+  // With a display the form is a window, and its questions are boxes beside it.
+  const bool windowed = install::DisplayUsable();
+  install::PromptMessageBox box(std::cin, std::cout,
+                                windowed || install::PromptMessageBox::SdlBoxesUsable());
   platform::SetMessageBoxResponder(&box);
 
   install::InstallerContext context = install::InstallerContext::ForThisProcess();
   const install::InstForm* shown = nullptr;
-  const bool windowed = install::DisplayUsable();
   // Progress of the copy shows as it changes, in the window or on the terminal.
   context.doEvents = [&shown, windowed] {
     if (windowed) install::PumpWindowForm();

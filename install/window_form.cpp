@@ -271,6 +271,9 @@ class WindowForm {
 }  // namespace
 
 bool DisplayUsable() {
+  // SDL's dummy and offscreen drivers show nothing: tests and scripts use the terminal form.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (display && *display) || (wayland && *wayland);
