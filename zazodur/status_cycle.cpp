@@ -33,7 +33,7 @@ void Worker::WriteStatus() {
   DispatchCommand();
   if (!state_.ended) {
     UpdateProgress();
-    state_.statusError = kom_.SoundGetError();
+    state_.statusError = state_.jobError != 0 ? state_.jobError : kom_.SoundGetError();
     jobs::StatusRecord status;
     status.word = state_.statusWord;
     status.progress = state_.statusProgress;
@@ -68,10 +68,11 @@ void Worker::DispatchCommand() {
     kom_.SoundSetPosition(0);
     kom_.SoundSetError(0);
   }
-  // The write and copy jobs join this table with their own issue.
   static constexpr JobWorker kJobWorkers[] = {
       {"play", &Worker::PlayJob},
       {"decode", &Worker::DecodeJob},
+      {"write", &Worker::WriteJob},
+      {"cdcopy", &Worker::CdCopyJob},
       {"grabwav", &Worker::GrabWavJob},
       {"grabmp3", &Worker::GrabMp3Job},
       {"encode", &Worker::EncodeJob},
