@@ -25,8 +25,9 @@ constexpr Point kBurnButton{616, 480};
 constexpr Point kDataFormat{666, 480};
 constexpr Point kAudioFormat{716, 480};
 constexpr Point kCopyButton{702, 50};
-// The archive tree's first folder row, the rows' pitch, the menu rows' pitch.
-constexpr Point kFirstFolder{70, 117};
+// The middle of the archive tree's first folder row (its list starts at y 120), the rows'
+// pitch, the menu rows' pitch.
+constexpr Point kFirstFolder{70, 128};
 constexpr int kTreeRow = 17;
 constexpr int kMenuRow = 17;
 // The rows of the current playlist, window-relative.
