@@ -89,6 +89,10 @@ bool PlayerCommand::OnGrab(engine::Control& control, const std::string&,
   RunFollowedJob(self, post, format == "mp3" ? "GrabMp3" : "GrabWav", "grab");
   self.engine->Set("ArchivTree", "C_Archiv", "Visible", "reload.0");
   self.engine->Set(self.sourceType, self.sourceName, "Visible", "reload.0");
+  // The archive lister on screen lists its folder again, so that new tracks in it show.
+  engine::Control* lister = self.engine->Find("C_ArchivLister");
+  if (lister && lister->enabled && self.sourceName != lister->name)
+    self.engine->Set(lister->type, lister->name, "Visible", "reload.0");
   // The worker reports tracks it could not read when the job ends; the files of the others stay.
   const jobs::StatusRecord status = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot));
   if (status.jobNumber == post.Number() && status.error == 11 && !self.workerLost)

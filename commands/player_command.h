@@ -155,6 +155,14 @@ class PlayerCommand : public engine::Control {
                              const std::string& value);
   static bool OnSetArchiv(engine::Control& control, const std::string& attribute,
                           const std::string& value);
+  // The visualiser's pictures (picture_commands.cpp): true when a file was chosen.
+  static bool OnAddPicture(engine::Control& control, const std::string& attribute,
+                           const std::string& value);
+  static bool OnResetPicture(engine::Control& control, const std::string& attribute,
+                             const std::string& value);
+  // Shows the file names of a list in the option's format in BM_PicList.
+  static bool OnShowPictureList(engine::Control& control, const std::string& attribute,
+                                const std::string& value);
   // Adds the music files of the last drop on a window to the current playlist.
   void ReloadPlaylistFiles();
 

@@ -71,10 +71,12 @@ bool PlayerCommand::PollStatus() {
       }
     }
   }
+  // Only a change is set: the same state again would repaint the button on every tick.
   if (engine::Control* play = engine->Find("B_Play")) {
-    if (SongPlaying)
+    const std::string shown = play->Get("State");
+    if (SongPlaying && shown != "Aktiv")
       engine->Set("Button", "B_Play", "State", "Aktiv");
-    else if (play->Get("State") != "RollOver")
+    else if (!SongPlaying && shown != "RollOver" && shown != "Passiv")
       engine->Set("Button", "B_Play", "State", "Passiv");
   }
   return true;

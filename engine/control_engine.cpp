@@ -6,6 +6,7 @@
 #include "engine/control.h"
 #include "engine/database_reader.h"
 #include "engine/fatal_exit.h"
+#include "platform/places.h"
 
 namespace engine {
 
@@ -70,7 +71,8 @@ void ControlEngine::EnableSynchronisedControls() {
 bool ControlEngine::LoadFile(const std::string& fileName) {
   if (fileName.empty()) return false;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error)) return false;
+  // Found as every data file is: the user's copy first, then the program's.
+  if (!std::filesystem::is_regular_file(platform::DataFile(fileName), error)) return false;
   try {
     DatabaseReader reader(fileName);
     reader.Parse(mainDatabase_);

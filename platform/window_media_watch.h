@@ -24,7 +24,8 @@ class MediaWatch {
   MediaWatch(const MediaWatch&) = delete;
   MediaWatch& operator=(const MediaWatch&) = delete;
 
-  // The CD drives of the volume table, each opened to see whether it holds a disc.
+  // The CD drives of the volume table, each opened to see whether it holds a disc; the table is
+  // built again only after the mounts or the optical devices changed. Watch thread only.
   static Probe DriveProbe();
 
  private:

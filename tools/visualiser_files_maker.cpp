@@ -1,6 +1,6 @@
 // tg_visualiser_files: makes the visualiser's files in the staged program folder: the three
 // palettes and three colour tables of its colour schemes, the punch mask of the small view, the
-// brand picture, and the pictures of the visualiser's panel in the main window and of its own
+// brand picture, the level meter under the small view, and the pictures of the visualiser's own
 // scene (frame, keys, sliders).
 #include <algorithm>
 #include <array>
@@ -149,14 +149,6 @@ void DrawText(Canvas& canvas, int x, int y, const std::string& text, Colour colo
 const Colour kPanel{26, 30, 36}, kWell{12, 13, 17}, kEdge{58, 64, 76}, kText{196, 202, 214};
 const Colour kKeyUp{44, 49, 60}, kKeyDown{226, 150, 62}, kKeyTextDown{24, 20, 16};
 
-// The panel of the small view in the main window: a sunken well around the 145 x 95 view.
-void ViewPanel() {
-  Canvas panel(212, 96, kPanel);
-  panel.FillRoundedRect(30, 0, 151, 96, 6, kEdge);
-  panel.FillRoundedRect(32, 1, 147, 94, 5, kWell);
-  Write("visual_panel.bmp", panel.BmpBytes());
-}
-
 void Key(const std::string& name, const std::string& label, int width) {
   for (bool down : {false, true}) {
     Canvas key(width, 24, kPanel);
@@ -230,12 +222,10 @@ int main(int argc, char** argv) {
   Palettes();
   Mask();
   Brand();
-  ViewPanel();
   ScenePanel();
   SliderStrip("anim_pace.bmp", 161);  // pace 0 to 1600 in steps of 10
   SliderStrip("anim_fade.bmp", 101);  // fade 0 to 100 percent
   SceneKeys();
   MeterStrip("meter_view.bmp", 145, 5, 30);
-  MeterStrip("meter_level.bmp", 120, 4, 30);
   return failed ? 1 : 0;
 }

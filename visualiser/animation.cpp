@@ -186,6 +186,8 @@ void Animation::SceneMode() {
   if (active) {
     StartThread();
     VisualiserActive = true;
+  } else {
+    ShowStillFrame();
   }
   switching = false;
 }
@@ -202,6 +204,14 @@ void Animation::MaskMode() {
     StartThread();
     VisualiserActive = true;
   }
+}
+
+void Animation::ShowStillFrame() {
+  AnimationRenderer& r = Renderer();
+  EffectContext& c = r.Context();
+  if (!WarpReady(c) || !r.targetWindow) return;
+  TheFrameOutput().Show(r.targetWindow, 0, 0, c.PixelAt(c.otherFrame, 0, 0), c.rowBytes,
+                        c.effectWidth, c.effectHeight, nullptr);
 }
 
 // --- Engine, mouse, resize
@@ -301,7 +311,6 @@ void Animation::ApplyOptions() {
     return engine->Get("Options", "O_Animation", std::string("Option.") + key + ".Value");
   };
   WarpEffect& w = Renderer().Warp();
-  EffectContext& c = Renderer().Context();
   w.automode = option("Automode") == "On";
   w.stereoscopeOn = option("Stereoscope") == "On";
   w.gridOn = option("Grid") == "On";
@@ -313,12 +322,8 @@ void Animation::ApplyOptions() {
   const std::map<std::string, std::pair<const char*, const char*>> schemes = {
       {"S", {"sunny.raw", "fab2.raw"}}, {"D", {"fab1.raw", "fab3.raw"}},
       {"F", {"twilite.raw", "fab4.raw"}}};
-  if (auto it = schemes.find(color); it != schemes.end()) {
-    c.paletteFileName = it->second.first;
-    c.colorTableFileName = it->second.second;
-    w.LoadPalette(c);
-    w.LoadColorTable(c);
-  }
+  if (auto it = schemes.find(color); it != schemes.end())
+    Renderer().LoadColorScheme(it->second.first, it->second.second);
   OnFade(*this, "Fade", option("Fade"));
   OnPace(*this, "Pace", option("Pace"));
   const std::string fx = option("Fx");

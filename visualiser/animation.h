@@ -70,6 +70,8 @@ class Animation : public engine::Control {
   void MaskMode();
   // Records the main window's back buffer under the view; false when it has no size yet.
   bool BindBackground();
+  // A window view without frames shows the renderer's picture, not what lay under it.
+  void ShowStillFrame();
   void ZeroMeters();
   void RedrawUnderView();
   void ThreadProc();

@@ -198,8 +198,7 @@ void Animation::SyncChangedOptions() {
   if (taken(f.style) && w.style >= 0 && w.style <= 3)
     SetOption("Set", std::string("Style.") + "QWER"[w.style]);
   if (taken(f.colorScheme)) {
-    const std::string& table = Renderer().Context().colorTableFileName;
-    const char scheme = table.size() > 3 ? table[3] : 0;
+    const char scheme = Renderer().ColorSchemeDigit();
     if (scheme == '2') SetOption("Set", "Color.S");
     if (scheme == '3') SetOption("Set", "Color.D");
     if (scheme == '4') SetOption("Set", "Color.F");

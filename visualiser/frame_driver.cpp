@@ -69,6 +69,7 @@ void FrameDriver::Frame(const FrameEnvironment& env) {
   if (env.songPlaying || mode != kSmallView) Render(env);
   Automode(env);
   bool poll = Mouse(env);
+  if (!env.keysEnabled && env.input) ForgetKeys(*env.input);
   if (poll && !w.skipPoll && env.keysEnabled && env.input) {
     PollKeys(*env.input);
   } else {
@@ -216,12 +217,13 @@ void FrameDriver::PollKeys(AnimationInput& input) {
   w.keyEventPending = true;
 }
 
-void FrameDriver::LoadScheme(const char* palette, const char* table) {
-  EffectContext& c = r_.Context();
-  c.paletteFileName = palette;
-  c.colorTableFileName = table;
-  r_.Warp().LoadPalette(c);
-  r_.Warp().LoadColorTable(c);
+void FrameDriver::ForgetKeys(AnimationInput& input) {
+  // What is typed into a text field or a dialog is not the visualiser's: read and dropped, so
+  // that it does not act once the keys are the visualiser's again.
+  for (int k = 0; k < static_cast<int>(VisualKey::Count); ++k) {
+    const auto key = static_cast<VisualKey>(k);
+    Latch(latched_, key) = input.Down(key);
+  }
 }
 
 void FrameDriver::ApplyKeys(const FrameEnvironment& env) {
@@ -253,9 +255,9 @@ void FrameDriver::ApplyKeys(const FrameEnvironment& env) {
     if (k.p && q < 100) w.fadeValue = FadeOf(q + 1);
   }
   if (k.a) w.automode = !w.automode;
-  if (k.s) LoadScheme("sunny.raw", "fab2.raw");
-  if (k.d) LoadScheme("fab1.raw", "fab3.raw");
-  if (k.f) LoadScheme("twilite.raw", "fab4.raw");
+  if (k.s) r_.LoadColorScheme("sunny.raw", "fab2.raw");
+  if (k.d) r_.LoadColorScheme("fab1.raw", "fab3.raw");
+  if (k.f) r_.LoadColorScheme("twilite.raw", "fab4.raw");
   if (k.b && w.pictureCount > 1) w.nextPictureRequest = true, r_.pictureCountdown = 2;
   if (k.j) w.firstPictureRequest = true, r_.pictureCountdown = 2;
   if (mode != kWindowView) {

@@ -58,7 +58,7 @@ class FrameDriver {
   bool Mouse(const FrameEnvironment& env);
   bool ViewPoint(const FrameEnvironment& env, int& x, int& y) const;
   void ApplyKeys(const FrameEnvironment& env);
-  void LoadScheme(const char* palette, const char* table);
+  void ForgetKeys(AnimationInput& input);
   void RequestPictures();
   void LoadPictureEntry(int index);
   void KeepWarpMap();

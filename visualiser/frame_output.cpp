@@ -54,6 +54,16 @@ uint64_t MailboxFrameOutput::Presented() const {
   return presented_;
 }
 
+void MailboxFrameOutput::KeepInBackBuffer(ui::BitmapImage& back, const Waiting& frame,
+                                          int stride) {
+  if (back.Empty() || frame.x < 0 || frame.y < 0) return;
+  const int width = std::min(frame.width, back.Width() - frame.x);
+  for (int row = 0; row < frame.height && frame.y + row < back.Height(); ++row)
+    if (width > 0)
+      std::copy_n(shown_.data() + static_cast<size_t>(row) * stride,
+                  static_cast<size_t>(width) * 3, back.Row(frame.y + row) + 3 * frame.x);
+}
+
 void MailboxFrameOutput::PresentNow() {
   Waiting frame;
   {
@@ -82,6 +92,9 @@ void MailboxFrameOutput::PresentNow() {
         std::copy_n(back->Row(by) + 3 * bx, 3, out + 3 * col);
     }
   }
+  // The small view also goes into the back buffer, so that a repaint of the window shows the
+  // last frame rather than flashing the backdrop under it; the empty mask keeps the background.
+  if (back && !frame.mask.empty()) KeepInBackBuffer(*back, frame, stride);
   system->Present(frame.window, shown_.data(), stride, frame.width, frame.height, frame.x,
                   frame.y);
   std::lock_guard<std::mutex> lock(mutex_);

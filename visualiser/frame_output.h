@@ -11,6 +11,7 @@
 #include "platform/window_backend.h"
 
 namespace ui {
+class BitmapImage;
 class WindowSurface;
 }
 
@@ -48,6 +49,8 @@ class MailboxFrameOutput : public FrameOutput {
     std::vector<uint8_t> bgr;   // 3 bytes a pixel, rows of 3 x width
     std::vector<uint8_t> mask;  // empty: opaque
   };
+  void KeepInBackBuffer(ui::BitmapImage& back, const Waiting& frame, int stride);
+
   mutable std::mutex mutex_;
   Waiting waiting_;
   bool full_ = false;

@@ -92,10 +92,7 @@ void AnimationRenderer::Setup(platform::WindowId window, int32_t x, int32_t y, i
     ClearLoudness();
     c.automaticGain = true;
     c.beat = false;
-    c.paletteFileName = "fab1.raw";
-    warp_.LoadPalette(c);
-    c.colorTableFileName = "fab3.raw";
-    warp_.LoadColorTable(c);
+    LoadColorScheme("fab1.raw", "fab3.raw");
     c.frameRate = 25.0;
     c.zoom = 1.0;
     warp_.SelectField(c);
@@ -207,6 +204,14 @@ bool AnimationRenderer::CloseDirectDraw() {
   const bool released = display_ && display_->Close();
   displayOpen = false;
   return released;
+}
+
+void AnimationRenderer::LoadColorScheme(const char* palette, const char* table) {
+  context_.paletteFileName = palette;
+  warp_.LoadPalette(context_);
+  context_.colorTableFileName = table;
+  warp_.LoadColorTable(context_);
+  schemeDigit_ = context_.colorTableFileName.size() > 3 ? context_.colorTableFileName[3] : 0;
 }
 
 void AnimationRenderer::RebuildFieldKeepingCentre() {

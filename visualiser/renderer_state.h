@@ -59,6 +59,11 @@ class AnimationRenderer {
   // Samples of the played sound around a zero crossing near the play position, and the FFT input.
   void FetchSamples(const AudioRingView& ring);
 
+  // Names and loads a palette and a colour table. The fourth character of the table's name
+  // tells the scheme ("2", "3", "4"); it is also kept where the main thread may read it.
+  void LoadColorScheme(const char* palette, const char* table);
+  char ColorSchemeDigit() const { return schemeDigit_; }
+
   // Rebuilds the vector field keeping its centre, then the warp map.
   void RebuildFieldKeepingCentre();
   // Full screen: the current image's effect area onto the display's surface, centred in height.
@@ -97,6 +102,7 @@ class AnimationRenderer {
   void GiveDisplayBack();
 
   FullScreenDisplay* display_ = nullptr;
+  std::atomic<char> schemeDigit_{0};
   WarpEffect warp_;
   EffectContext context_;
 };

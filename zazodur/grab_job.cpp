@@ -6,6 +6,10 @@
 
 namespace zazodur {
 
+namespace {
+constexpr int kNoSourceError = 11;  // the status text's code for a source that could not be read
+}  // namespace
+
 void Worker::GrabJob(bool mp3) {
   const int n = BeginPairJob("grab");
   if (n < 0) return;  // the job runs further down the stack
@@ -18,7 +22,10 @@ void Worker::GrabJob(bool mp3) {
       const bool ok = GrabToFile(*track, "grab", mp3, target,
                                  std::to_string(int64_t(state_.currentJob.speed) * 1000));
       std::error_code ignored;
-      if (!ok) std::filesystem::remove(state_.burn.trackFile, ignored);
+      if (!ok) {
+        std::filesystem::remove(state_.burn.trackFile, ignored);
+        state_.jobError = kNoSourceError;  // the other tracks go on; the job ends reporting it
+      }
     }
     state_.pairIndex += 1;
     if (state_.statusWord != "grab") break;
@@ -42,6 +49,9 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
   while (state_.statusWord == word && !device.grabFailed) {
     RaiseProgress(burn.progress, burn.step, burn.stepCount, device.grabProgress);
     RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, device.grabProgress);
+    // The last track is read before its MP3 is written; a report of 1000 then would end the main
+    // program's dialog, and a quit after it would stop the encoder and lose that MP3.
+    if (encoderProgress < 1000 && state_.workerProgress >= 1000) state_.workerProgress = 999;
     if (mp3 && !streamStarted && device.grabProgress >= 2) {
       streamStarted = true;
       CommandRouter("encode", "init");
@@ -57,6 +67,9 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
     }
     if (!WaitForGrabPass(word)) break;
   }
+  // A read that failed under a running stream: the encoder would go on polling the deleted WAV
+  // until the next job, and its partial MP3 would stay. Closing it stops it and deletes that.
+  if (device.grabFailed && streamStarted) CommandRouter("encode", "close");
   loop_.Sleep(80);
   if (state_.currentJob.quality == 0) loop_.Sleep(250);
   return !device.grabFailed;

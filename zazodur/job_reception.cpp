@@ -24,7 +24,9 @@ bool Worker::ReadJob() {
   std::string job = ReadJobSlot();
   if (onJobRead_) onJobRead_(job);
   if (job.empty()) return false;
-  return jobs::ApplyJobText(job, state_.currentJob);
+  if (!jobs::ApplyJobText(job, state_.currentJob)) return false;
+  state_.jobError = 0;
+  return true;
 }
 
 // Reads the slot into the buffer; a failed read leaves the buffer, and so the text, as it was.

@@ -33,7 +33,7 @@ void Worker::WriteStatus() {
   DispatchCommand();
   if (!state_.ended) {
     UpdateProgress();
-    state_.statusError = kom_.SoundGetError();
+    state_.statusError = state_.jobError != 0 ? state_.jobError : kom_.SoundGetError();
     jobs::StatusRecord status;
     status.word = state_.statusWord;
     status.progress = state_.statusProgress;

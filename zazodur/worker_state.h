@@ -40,6 +40,9 @@ struct WorkerState {
   // Status.
   std::string statusWord;
   int statusProgress = 0, statusPlayTime = 0, statusError = 0;
+  // An error of the running job itself (11: a track could not be read), reported in place of
+  // the player's until the next job arrives.
+  int jobError = 0;
   int workerProgress = 0;  // per mille of a decode, grab or encode job
   int pairIndex = 0;
   int pairCount = 0;     // pairs of the running decode, grab or encode job

@@ -344,7 +344,7 @@ TEST(BrowserTypeTables, EachTypeBindsTheCommonHandlersItShares) {
       {"DirectoryLister", DirectoryLister::Create(), true, &OnDragDrop, &DirectoryLister::OnDrag,
        nullptr},
       {"DirectoryTree", DirectoryTree::Create(), true, nullptr, nullptr, nullptr},
-      {"RecordTree", RecordTree::Create(), false, &OnDragDrop, nullptr, nullptr},
+      {"RecordTree", RecordTree::Create(), true, &OnDragDrop, nullptr, nullptr},
   };
   auto attribute = [](engine::Control& c, const char* key) -> engine::AttributeHandler {
     auto found = c.attributeHandlers.find(key);

@@ -11,7 +11,9 @@
 #include "command_fixture.h"
 #include "commands/job_posting.h"
 #include "engine/window_proc.h"
+#include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scripted_message_box.h"
+#include "platform/window_system.h"
 
 namespace {
 
@@ -198,6 +200,23 @@ TEST_F(JobProgressDialogTest, CancelStopsTheJobWithinOnePoll) {
   const auto ended = std::chrono::steady_clock::now().time_since_epoch().count();
   EXPECT_LT(ended - cancelledAt, std::chrono::nanoseconds(std::chrono::milliseconds(250)).count());
   EXPECT_EQ(PostedJob().command, "stop");
+  EXPECT_FALSE(player_->workerLost);
+}
+
+TEST_F(JobProgressDialogTest, QuittingDuringTheDialogStopsTheJobAndPassesTheQuitOn) {
+  PostGrab();
+  platform::SystemClock clock;
+  platform::WindowSystem system(std::make_unique<platform::FakeWindowBackend>(clock), clock);
+  platform::WindowSystem::SetCurrent(&system);
+  Worker([&system] {
+    Pause(300);
+    system.PostQuit(0);
+  });
+  player_->ShowJobProgress("Grab", "Tracks", "grab");
+  platform::WindowSystem::SetCurrent(nullptr);
+  EXPECT_EQ(PostedJob().command, "stop");
+  EXPECT_TRUE(system.QuitPending());  // the program's own loop ends next
+  EXPECT_FALSE(commands::JobDialogActive);
   EXPECT_FALSE(player_->workerLost);
 }
 

@@ -101,6 +101,7 @@ TEST_F(StatusPollTest, AnotherWordClearsPlayingAndDimsPlayUnlessTheMouseIsOver) 
   const std::pair<const char*, Lines> cases[] = {
       {"Aktiv", {"B_Play.State=Passiv"}},
       {"RollOver", {}},
+      {"Passiv", {}},  // already dim: not set again, so nothing is repainted
   };
   for (const auto& [state, logged] : cases) {
     commands::SongPlaying = true;
@@ -119,6 +120,9 @@ TEST_F(StatusPollTest, AShortStatusKeepsPlayingAndOnlyRefreshesPlay) {
   EXPECT_TRUE(Tick());
   EXPECT_TRUE(commands::SongPlaying);
   EXPECT_EQ(Log(), (Lines{"B_Play.State=Aktiv"}));
+  Log().clear();
+  EXPECT_TRUE(Tick());
+  EXPECT_EQ(Log(), Lines{}) << "a lit play button is not set again on every tick";
 }
 
 TEST_F(StatusPollTest, WhileSeekingTheSliderStaysButTheTimeMoves) {

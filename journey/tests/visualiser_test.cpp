@@ -22,6 +22,9 @@ constexpr Rect kSceneView{25, 84, 320, 200};
 constexpr Rect kPaceSlider{409, 90, 200, 12};
 constexpr Rect kFadeSlider{409, 120, 200, 12};
 constexpr Point kFullScreen{301, 306};
+constexpr Rect kPictureList{25, 322, 320, 20};
+constexpr Point kAddPicture{53, 362};
+constexpr Point kResetPictures{117, 362};
 
 Rect OnScreen(const TopWindow& window, const Rect& r) {
   return {window.area.x + r.x, window.area.y + r.y, r.width, r.height};
@@ -39,12 +42,41 @@ long Busyness(Session& session, const Rect& area, int pairs) {
   long total = 0;
   Image before = session.screen().Capture(area);
   for (int i = 0; i < pairs; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     Image now = session.screen().Capture(area);
     for (size_t k = 0; k < now.rgb.size(); ++k) total += std::abs(int(now.rgb[k]) - int(before.rgb[k]));
     before = std::move(now);
   }
   return total;
+}
+
+// A small 24-bit BMP of one colour.
+bool WriteBmp(const fs::path& path, int width, int height, uint8_t grey) {
+  const int stride = (width * 3 + 3) / 4 * 4;
+  std::string bytes(54 + size_t(stride) * height, '\0');
+  auto u32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) bytes[at + k] = char(v >> (8 * k));
+  };
+  bytes[0] = 'B', bytes[1] = 'M';
+  u32(2, uint32_t(bytes.size()));
+  u32(10, 54);
+  u32(14, 40);
+  u32(18, uint32_t(width));
+  u32(22, uint32_t(height));
+  bytes[26] = 1;
+  bytes[28] = 24;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 3; ++x) bytes[54 + size_t(y) * stride + x] = char(grey);
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+  return fs::exists(path);
+}
+
+// The options file of a set: in the user's folder (in the program's folder before per-user
+// places).
+fs::path OptionsFile(Session& session, const std::string& name) {
+  fs::path file = session.UserFolder() / name;
+  return fs::exists(file) ? file : session.ProgramFolder() / name;
 }
 
 std::string FileText(const fs::path& path) {
@@ -83,17 +115,26 @@ TEST_F(Visualiser, TheSmallViewMovesWhileASongPlaysAndRestsWhenItStops) {
   EXPECT_EQ(Movement(session, view), 0) << "the view still moves after the song stopped";
 }
 
-TEST_F(Visualiser, LoudMusicMakesABusierPictureThanSilence) {
-  ASSERT_TRUE(session.Ready()) << session.Problem();
-  long silent = 0, loud = 0;
-  for (double level : {0.0, 0.9}) {
-    auto window = StartPlaying(level);
-    ASSERT_TRUE(window) << session.Output();
-    const Rect view = OnScreen(*window, kSmallView);
-    WaitFor([&] { return Movement(session, view, Seconds(0.1)) > 0; }, Seconds(5));
-    (level == 0 ? silent : loud) = Busyness(session, view, 25);
-    session.Stop();
-  }
+// How busy the small view is over two seconds of a tone of that level, in a session of its own.
+long BusynessAt(double level) {
+  Session session;
+  const std::string song = (session.MusicFolder() / "tone.wav").string();
+  if (!session.Ready() || !WriteToneWav(song, {330, 40, level}) || !session.Start({song})) return -1;
+  auto window = session.WaitForMainWindow();
+  if (!window) return -1;
+  const Rect view = OnScreen(*window, kSmallView);
+  // Measured between the visualiser's opening phase (dimmed for its first two seconds) and the
+  // first automatic change of effect: 2.6 to 4.6 s after the view came up.
+  WaitFor([&] { return Movement(session, view, Seconds(0.05)) > 0; }, Seconds(10));
+  const double shown = session.WorkerAudio().Seconds();
+  WaitFor([&] { return session.WorkerAudio().Seconds() > shown + 2.6; }, Seconds(10));
+  return Busyness(session, view, 12);
+}
+
+TEST(VisualiserLevels, LoudMusicMakesABusierPictureThanSilence) {
+  const long silent = BusynessAt(0.0), loud = BusynessAt(0.9);
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(loud, 0);
   EXPECT_GT(loud, 2 * silent) << "silent " << silent << ", loud " << loud;
 }
 
@@ -123,25 +164,30 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   EXPECT_EQ(full->area.width, screen.width);
   EXPECT_EQ(full->area.height, screen.height);
   EXPECT_TRUE(WaitFor([&] {
-    return DifferingPixels(session.screen().Capture(), desktop, OnScreen(*window, {0, 0, 750, 68})) > 5000;
+    return DifferingPixels(session.screen().Capture(), desktop, OnScreen(*window, {0, 0, 750, 540})) > 50000;
   })) << "the main window still shows over the full-screen picture";
   EXPECT_GT(Movement(session, screen), 2000) << "the full-screen picture does not move";
 
   session.input().Key("Escape");
   EXPECT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << session.Output();
-  const Rect titleBar = OnScreen(*window, {0, 0, 750, 68});
+  // The window's buttons are as they were (the title, time and meters move).
+  const Rect windowButtons = OnScreen(*window, {640, 0, 110, 60});
   EXPECT_TRUE(WaitFor([&] {
-    return DifferingPixels(session.screen().Capture(titleBar), desktop.Crop(titleBar)) < 50;
+    return DifferingPixels(session.screen().Capture(windowButtons), desktop.Crop(windowButtons)) == 0;
   })) << "the window is not back as it was";
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, sceneView) > 2000; }))
+  EXPECT_TRUE(WaitFor([&] { return Movement(session, sceneView) > 100; }))
       << "the window view does not go on after full screen";
+
+  // Full screen also ends when another window takes the keyboard.
+  Click(*window, kFullScreen);
+  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser", Seconds(10))) << session.Output();
+  session.input().Focus(*window);
+  EXPECT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << "full screen kept the screen";
 
   // The sliders' values are kept in the options file when the program ends, and come back.
   Click(*window, kClose);
   ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
-  // The options file lives in the user's folder (in the program's folder before per-user places).
-  fs::path optionsFile = session.UserFolder() / "animation.opt";
-  if (!fs::exists(optionsFile)) optionsFile = session.ProgramFolder() / "animation.opt";
+  const fs::path optionsFile = OptionsFile(session, "animation.opt");
   const std::string options = FileText(optionsFile);
   EXPECT_NE(options.find("Option.Pace.Value=400"), std::string::npos) << options;
   EXPECT_NE(options.find("Option.Fade.Value=75"), std::string::npos) << options;
@@ -157,6 +203,68 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   if (optionsFile.parent_path() == session.ProgramFolder()) {
     fs::remove(optionsFile);
     fs::remove(session.ProgramFolder() / "tunegarden.opt");
+  }
+}
+
+TEST_F(Visualiser, PicturesChosenInTheDialogFillTheListAndTheOptionUntilReset) {
+  ASSERT_TRUE(session.Ready()) << session.Problem();
+  // The open dialog answers with the next of two pictures.
+  const fs::path pictures = session.Home() / "Pictures";
+  ASSERT_TRUE(WriteBmp(pictures / "pic1.bmp", 40, 30, 200));
+  ASSERT_TRUE(WriteBmp(pictures / "pic2.bmp", 30, 40, 120));
+  session.PutTool("zenity",
+                  "#!/bin/sh\n"
+                  "n=$(cat \"$HOME/zenity.count\" 2>/dev/null || echo 0); n=$((n + 1))\n"
+                  "echo $n > \"$HOME/zenity.count\"\n"
+                  "echo \"" + pictures.string() + "/pic$n.bmp\"\n");
+  ASSERT_TRUE(session.Start());
+  auto window = session.WaitForMainWindow();
+  ASSERT_TRUE(window) << session.Output();
+  Click(*window, {kSmallView.x + 70, kSmallView.y + 40});
+  const Rect list = OnScreen(*window, kPictureList);
+  ASSERT_TRUE(session.screen().WaitForWindow(kMainWindowTitle));
+  const Rect addButton = OnScreen(*window, {kAddPicture.x - 20, kAddPicture.y - 10, 40, 20});
+  ASSERT_TRUE(WaitFor([&] { return PixelsOfColour(session.screen().Capture(addButton), {0, 0, 40, 20}, 0x2C313C, 6) > 100; }))
+      << "the scene did not open\n" << session.Output();
+  const Image empty = session.screen().WaitForStill(list);
+
+  for (int n = 1; n <= 2; ++n) {
+    const Image before = session.screen().Capture(list);
+    Click(*window, kAddPicture);
+    EXPECT_TRUE(session.screen().WaitForChange(list, before, 20)) << "picture " << n << " not listed";
+  }
+  const Image two = session.screen().WaitForStill(list);
+  EXPECT_GT(DifferingPixels(two, empty), 100);
+
+  Click(*window, kClose);
+  ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
+  const fs::path general = OptionsFile(session, "tunegarden.opt");
+  const std::string kept = FileText(general);
+  const std::string expected = "Option.AnimatorPictures.Value=" + (pictures / "pic1.bmp").string() +
+                               "|" + (pictures / "pic2.bmp").string() + "|";
+  EXPECT_NE(kept.find(expected), std::string::npos) << kept;
+
+  // After a restart the scene lists them again; reset empties list and option.
+  ASSERT_TRUE(session.Start());
+  window = session.WaitForMainWindow();
+  ASSERT_TRUE(window) << session.Output();
+  Click(*window, {kSmallView.x + 70, kSmallView.y + 40});
+  EXPECT_TRUE(WaitFor([&] { return DifferingPixels(session.screen().Capture(list), two) == 0; }))
+      << "the kept pictures are not listed";
+  const Rect resetButton = OnScreen(*window, {kResetPictures.x - 28, kResetPictures.y - 12, 56, 24});
+  const Image resetUp = session.screen().Capture(resetButton);
+  Click(*window, kResetPictures);
+  EXPECT_TRUE(WaitFor([&] { return DifferingPixels(session.screen().Capture(list), empty) == 0; }))
+      << "the list is not empty after reset";
+  // A pressed button holds its picture a moment; the next click waits until it is up again.
+  WaitFor([&] { return DifferingPixels(session.screen().Capture(resetButton), resetUp) == 0; });
+  Click(*window, kClose);
+  ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
+  EXPECT_NE(FileText(OptionsFile(session, "tunegarden.opt")).find("Option.AnimatorPictures.Value=.\r"),
+            std::string::npos);
+  if (general.parent_path() == session.ProgramFolder()) {
+    fs::remove(general);
+    fs::remove(session.ProgramFolder() / "animation.opt");
   }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/window_routing.h"
 #include "ui/native_window.h"
 #include "ui/window_surface.h"
+#include "visualiser/fakes/fake_full_screen_display.h"
 #include "visualiser/frame_driver.h"
 #include "visualiser/tests/visualiser_fixtures.h"
 
@@ -328,6 +329,30 @@ TEST_F(AnimationControl, AStateChangeTogglesTheOnOffOptionToTheCurrentState) {
   w().keyEventPending = true;
   Timer();
   EXPECT_EQ(Option("Stereoscope"), "Off");
+  TheAnimationRenderer().LoadColorScheme("twilite.raw", "fab4.raw");
+  w().changes.colorScheme = true;
+  w().keyEventPending = true;
+  Timer();
+  EXPECT_EQ(Option("Color"), "F");
+}
+
+TEST_F(AnimationControl, StopAndPauseGiveTheScreenBackFromFullScreen) {
+  fakes::FakeFullScreenDisplay display;
+  TheAnimationRenderer().SetFullScreenDisplay(&display);
+  for (const char* word : {"stop", "pause"}) {
+    Visible("start");
+    view_->StopThread();
+    TheAnimationRenderer().EnterWindowMode(5);
+    TheAnimationRenderer().EnterFullScreen();
+    ASSERT_TRUE(display.open);
+    view_->StartThread();
+    Visible(word);
+    EXPECT_FALSE(display.open) << word;
+    EXPECT_FALSE(view_->ThreadRunning()) << word;
+    EXPECT_EQ(w().viewMode, kWindowView) << word;
+  }
+  Visible("stop");
+  TheAnimationRenderer().SetFullScreenDisplay(nullptr);
 }
 
 TEST_F(AnimationControl, AnEffectOptionThatIsNoDigitRequestsNothing) {

@@ -247,6 +247,21 @@ TEST_F(Frames, LosingTheFocusLeavesFullScreen) {
   EXPECT_FALSE(display.open);
 }
 
+TEST_F(Frames, KeysHeldWhileTheyAreNotTheVisualisersNeverAct) {
+  w().automode = false;
+  env.keysEnabled = false;  // a text field has the keys
+  input.down = {VisualKey::T, VisualKey::Digit4};
+  Run(2);
+  env.keysEnabled = true;  // still held when the field closes: no new press
+  Run();
+  EXPECT_FALSE(w().stereoscopeOn);
+  input.down.clear();
+  Run();
+  input.down = {VisualKey::T};
+  Run();
+  EXPECT_TRUE(w().stereoscopeOn);
+}
+
 TEST_F(Frames, ASetKeyIsAppliedWithoutPollingTheKeyboard) {
   w().automode = false;
   w().keys.u = true;

@@ -239,6 +239,55 @@ TEST_F(GrabTest, GrabMp3StreamsTheTemporaryFileIntoTheEncoder) {
   EXPECT_EQ(Status().progress, 1000);
 }
 
+TEST_F(GrabTest, TheJobReportsItsEndOnlyOnceTheLastMp3IsWritten) {
+  Drives({{150}});
+  int callsSinceStop = 0;
+  bool stopped = false;
+  std::vector<int> reportedWhileEncoding;
+  worker_->devices().encode = [&](const DeviceCommand& c) {
+    if (c.command == "stream") stopped = false, callsSinceStop = 0;
+  };
+  worker_->devices().stopEncoderStream = [&] { stopped = true; };
+  // Each track's encoder needs a dozen more polls after its read has ended.
+  worker_->devices().encoderProgress = [&] {
+    if (stopped && ++callsSinceStop > 12) return 1000;
+    reportedWhileEncoding.push_back(Status().progress);
+    return 500;
+  };
+  Post(Job(11, {{"command", "grabmp3"}, {"speed", "128"}, {"file000", "D:/Track01.cda"},
+                {"file001", folder_ + "/1.mp3"}}));
+  Ticks(1);
+  ASSERT_FALSE(reportedWhileEncoding.empty());
+  for (int progress : reportedWhileEncoding) EXPECT_LT(progress, 1000);
+  EXPECT_EQ(Status().progress, 1000);
+}
+
+TEST_F(GrabTest, AReadFailingUnderTheStreamStopsTheEncoderAndReportsIt) {
+  Drives({{150}, {75}});
+  std::vector<std::string> encoder;
+  worker_->devices().encode = [&](const DeviceCommand& c) {
+    encoder.push_back(c.command);
+    // The drive fails just after the encoder began streaming the first track.
+    if (c.command == "stream" && encoder.size() == 3) worker_->CommandRouter("grab", "fehler");
+  };
+  worker_->devices().encoderProgress = [] { return 500; };
+  Post(Job(9, {{"command", "grabmp3"}, {"speed", "128"}, {"file000", "D:/Track01.cda"},
+               {"file001", folder_ + "/1.mp3"}, {"file002", "D:/Track02.cda"},
+               {"file003", folder_ + "/2.mp3"}}));
+  Ticks(1);
+  // The job's own opening close, then the failed track's stream closed at once.
+  ASSERT_GE(encoder.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(encoder.begin(), encoder.begin() + 4),
+            (std::vector<std::string>{"close", "init", "stream", "close"}));
+  EXPECT_FALSE(fs::exists(State().paths.tempFile));
+  EXPECT_EQ(State().pairIndex, 2);  // the second track was still grabbed
+  EXPECT_EQ(Status().progress, 1000);
+  EXPECT_EQ(Status().error, 11);
+  Post(Job(10, {{"command", "stop"}}));
+  Ticks(1);
+  EXPECT_EQ(Status().error, 0);  // the next job starts clean
+}
+
 TEST_F(GrabTest, DigitalCdPlayPlaysTheGrowingTemporaryFile) {
   Drives({{75, 150}});
   const std::string temp = State().paths.tempFile;

@@ -127,12 +127,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string a = Data(kom_wav), b = Data(ref_wav);
-  const bool same = a.size() >= b.size() && a.compare(0, b.size(), b) == 0;
+  // The whole outputs: a longer or shorter decode is different work, not the same samples.
+  const bool same = a == b;
   std::printf("3-minute MP3 to WAV, best of %d runs\n", runs);
   std::printf("zrt_kom (SoundPlay + SoundSchritt): %.3f s\n", kom);
   std::printf("mpg123 -w:                          %.3f s\n", ref);
   std::printf("speed of zrt_kom relative to mpg123: %.2f (target at least 0.80)\n", ref / kom);
-  std::printf("same samples as mpg123: %s\n", same ? "yes" : "no");
+  std::printf("same samples as mpg123: %s (%zu and %zu bytes)\n", same ? "yes" : "no", a.size(),
+              b.size());
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,0 +1,298 @@
+// Grabbing a CD image into the archive from the record scene, converting files from the lister's
+// menu, cancelling a grab and losing the worker mid-job, all through the staged program with
+// real pointer input. The image's tracks hold known tones, so every output can be checked
+// against the samples it came from.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "journey/audio_probe.h"
+#include "journey/fixtures.h"
+#include "journey/session.h"
+#include "ui/bitmap_image.h"
+
+namespace journey {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Window-relative places. The record scene's window stands at 9, 68; its list at 18, 46 in it.
+constexpr Point kRecordButton{646, 50};
+constexpr Point kStart{9 + 436 + 66, 68 + 374 + 18};
+constexpr Point kWavButton{9 + 532 + 45, 68 + 94 + 14};
+constexpr Point kMp3Button{9 + 436 + 45, 68 + 94 + 14};
+// The check box of track n (1 = first): rows 17 pixels apart below the drive row.
+Point TrackBox(int n) { return {9 + 18 + 24, 68 + 46 + 8 + 17 * n}; }
+// The progress dialog: 340 x 130, centred in the 750 x 540 main window.
+constexpr Rect kDialog{205, 205, 340, 130};
+constexpr Point kCancel{205 + 232 + 48, 205 + 92 + 14};
+// The archive tree's "New" folder, the archive lister's rows and the menu's entries below the
+// point of the right-click.
+constexpr Point kNewFolderRow{57, 116};
+constexpr int kFirstListerRow = 105, kListerPitch = 17;
+constexpr int kMenuEncode = 34, kMenuDecode = 51;
+constexpr Rect kListerArea{232, 97, 236, 360};
+
+constexpr int kSectorBytes = 2352;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether the screen shows the staged picture's top rows at window-relative `at`.
+bool ShowsPicture(Session& session, const TopWindow& window, const std::string& file, Point at,
+                  int rows) {
+  ui::BitmapImage picture;
+  if (!picture.Load((session.ProgramFolder() / file).string())) return false;
+  Image expected;
+  expected.width = picture.Width();
+  expected.height = rows;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const uint8_t* bgr = picture.Row(y) + 3 * x;
+      expected.rgb.insert(expected.rgb.end(), {bgr[2], bgr[1], bgr[0]});
+    }
+  picture.Free();
+  Image shot = session.screen().Capture(
+      {window.area.x + at.x, window.area.y + at.y, expected.width, expected.height});
+  return DifferingPixels(shot, expected, 4) < expected.width / 10;
+}
+
+bool DialogShown(Session& session, const TopWindow& window) {
+  return ShowsPicture(session, window, "progress_panel.bmp", {kDialog.x, kDialog.y}, 4);
+}
+
+// The PCM bytes of a WAV file's data chunk.
+std::string WavData(const fs::path& path) {
+  const std::string bytes = ReadAll(path);
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    if (bytes.compare(at, 4, "data") == 0) return bytes.substr(at + 8, size);
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// Left channel of 16-bit stereo PCM as floats.
+std::vector<float> LeftChannel(const std::string& pcm) {
+  std::vector<float> left;
+  for (size_t i = 0; i + 4 <= pcm.size(); i += 4) {
+    int16_t s;
+    std::memcpy(&s, pcm.data() + i, 2);
+    left.push_back(s / 32768.0f);
+  }
+  return left;
+}
+
+// The image's tracks: their tones and where their bytes lie in the .bin file.
+struct Disc {
+  std::vector<Tone> tones;
+  std::string cue, bin;
+  std::string TrackBytes(int n) const {  // n from 1
+    size_t from = 0;
+    for (int t = 1; t < n; ++t) from += Sectors(t) * kSectorBytes;
+    return bin.substr(from, Sectors(n) * kSectorBytes);
+  }
+  size_t Sectors(int n) const { return size_t(std::ceil(tones[n - 1].seconds * 75)); }
+};
+
+Disc MakeDisc(Session& session, const std::vector<Tone>& tones) {
+  Disc disc;
+  disc.tones = tones;
+  disc.cue = WriteCdImage(session.Root().string(), "disc", tones);
+  disc.bin = ReadAll(session.Root() / "disc.bin");
+  session.SetCdImages({disc.cue});
+  return disc;
+}
+
+class GrabJourney : public ::testing::Test {
+ protected:
+  void Open(const std::vector<Tone>& tones) {
+    ASSERT_TRUE(session.Ready()) << session.Problem();
+    disc = MakeDisc(session, tones);
+    ASSERT_TRUE(session.Start());
+    auto shown = session.WaitForMainWindow();
+    ASSERT_TRUE(shown) << session.Output();
+    window = *shown;
+    session.screen().WaitForStill(window.area);
+  }
+  void OpenRecordScene() {
+    session.input().Click(window.At(kRecordButton));
+    ASSERT_TRUE(WaitFor([&] {
+      return ShowsPicture(session, window, "record_panel.bmp", {9, 68}, 30);
+    })) << session.Output();
+    session.screen().WaitForStill(window.area);
+  }
+  fs::path Archive() const { return session.MusicFolder() / "Archive" / "New"; }
+  // Decodes an MP3 with lame and gives its PCM.
+  std::string DecodedMp3(const fs::path& mp3) {
+    const fs::path wav = session.Root() / (mp3.stem().string() + ".decoded.wav");
+    EXPECT_TRUE(RunTool({"lame", "--quiet", "--decode", mp3.string(), wav.string()}));
+    return WavData(wav);
+  }
+  // Rows of the archive lister that show a name: runs of pixel rows holding light text.
+  int ListerRows() {
+    const Image shot = session.screen().Capture(
+        {window.area.x + kListerArea.x, window.area.y + kListerArea.y, kListerArea.width,
+         kListerArea.height});
+    int rows = 0;
+    bool inRow = false;
+    for (int y = 0; y < shot.height; ++y) {
+      bool text = false;
+      for (int x = 20; x < shot.width && !text; ++x) {
+        const uint32_t c = shot.Rgb(x, y);
+        text = ((c >> 16) & 0xFF) > 170 && ((c >> 8) & 0xFF) > 170 && (c & 0xFF) > 170;
+      }
+      if (text && !inRow) ++rows;
+      inRow = text;
+    }
+    return rows;
+  }
+  pid_t WorkerPid() {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream comm(entry.path() / "comm");
+      std::string command;
+      std::getline(comm, command);
+      if (command != "zazodur") continue;
+      const std::string environment = ReadAll(entry.path() / "environ");
+      if (environment.find(session.Root().string()) != std::string::npos) return std::stoi(name);
+    }
+    return -1;
+  }
+
+  Session session;
+  Disc disc;
+  TopWindow window;
+};
+
+TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
+  Open({{440, 4}, {550, 3}, {660, 5}});
+  session.input().Click(window.At(kNewFolderRow));  // the archive's working folder, empty
+  session.screen().WaitForStill(window.area);
+  EXPECT_EQ(ListerRows(), 0);
+  OpenRecordScene();
+  const Image before = session.screen().Capture(window.area);
+  session.input().Click(window.At(TrackBox(2)));
+  ASSERT_TRUE(session.screen().WaitForChange(
+      {window.area.x + TrackBox(2).x - 6, window.area.y + TrackBox(2).y - 6, 12, 12},
+      before.Crop({TrackBox(2).x - 6, TrackBox(2).y - 6, 12, 12})));
+  session.input().Click(window.At(kStart));
+  EXPECT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10)))
+      << "no progress dialog\n" << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(60)))
+      << session.Output();
+
+  EXPECT_FALSE(fs::exists(Archive() / "Track02.mp3"));
+  for (int n : {1, 3}) {
+    SCOPED_TRACE(n);
+    const fs::path mp3 = Archive() / ("Track0" + std::to_string(n) + ".mp3");
+    ASSERT_TRUE(fs::exists(mp3)) << session.Output();
+    const std::string pcm = DecodedMp3(mp3);
+    const long frames = long(pcm.size() / 4), expected = long(disc.Sectors(n) * 588);
+    EXPECT_LE(std::labs(frames - expected), 1152) << frames << " vs " << expected;
+    EXPECT_NEAR(DominantFrequency(LeftChannel(pcm)), disc.tones[n - 1].hz, 5);
+  }
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 2; })) << "the lister shows " << ListerRows();
+
+  // The other format: WAV, byte for byte the image's samples.
+  OpenRecordScene();
+  session.input().Click(window.At(kWavButton));
+  session.input().Click(window.At(TrackBox(1)));
+  session.input().Click(window.At(TrackBox(3)));
+  session.input().Click(window.At(kStart));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.wav"); }, Seconds(30)))
+      << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
+  EXPECT_FALSE(fs::exists(Archive() / "Track01.wav"));
+  EXPECT_TRUE(WavData(Archive() / "Track02.wav") == disc.TrackBytes(2));
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << "the lister shows " << ListerRows();
+}
+
+TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
+  Open({{440, 240}, {550, 2}});
+  OpenRecordScene();
+  session.input().Click(window.At(TrackBox(2)));  // the long track alone
+  session.input().Click(window.At(kStart));
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(20)));
+  // The bar moves while the worker grabs.
+  const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
+  EXPECT_TRUE(WaitFor([&] {
+    return PixelsOfColour(session.screen().Capture(bar), {0, 0, 316, 14}, 0x5CC2B5, 6) > 20;
+  }, Seconds(20))) << "the progress bar did not move";
+  session.input().Click(window.At(kCancel));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)))
+      << "the dialog stayed after Cancel";
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Archive() / "Track01.mp3"); }, Seconds(5)))
+      << "a partial MP3 was left";
+
+  // The worker takes the next job at once.
+  OpenRecordScene();
+  session.input().Click(window.At(TrackBox(1)));
+  session.input().Click(window.At(kStart));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.mp3"); }, Seconds(30)));
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
+  EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
+}
+
+TEST_F(GrabJourney, AWorkerThatDiesMidJobEndsTheDialogWithAMessageAndIsStartedAgain) {
+  Open({{440, 300}, {550, 2}});
+  OpenRecordScene();
+  session.input().Click(window.At(kStart));
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  const pid_t worker = WorkerPid();
+  ASSERT_GT(worker, 0);
+  ::kill(worker, SIGKILL);
+  EXPECT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(15))) << session.Output();
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)));
+  EXPECT_NE(session.Output().find("The worker stopped"), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] {
+    const pid_t again = WorkerPid();
+    return again > 0 && again != worker;
+  }, Seconds(15))) << "no new worker";
+}
+
+TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
+  Open({{440, 2}, {550, 2}});
+  fs::create_directories(Archive());
+  ASSERT_TRUE(WriteToneWav((Archive() / "a.wav").string(), {330, 3}));
+  ASSERT_TRUE(WriteToneMp3((Archive() / "b.mp3").string(), {770, 3}));
+  session.input().Click(window.At(kNewFolderRow));
+  ASSERT_TRUE(WaitFor([&] { return ListerRows() == 2; })) << ListerRows();
+
+  session.input().RightClick(window.At(300, kFirstListerRow));
+  session.screen().WaitForStill(session.screen().Bounds());
+  session.input().Click(window.At(340, kFirstListerRow + kMenuEncode));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "a.mp3"); }, Seconds(20))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(20)));
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << ListerRows();
+  const std::string encoded = DecodedMp3(Archive() / "a.mp3");
+  EXPECT_LE(std::labs(long(encoded.size() / 4) - 3 * 44100), 1152);
+  EXPECT_NEAR(DominantFrequency(LeftChannel(encoded)), 330, 5);
+
+  // b.mp3 is now the lister's third row (a.mp3, a.wav, b.mp3).
+  session.input().RightClick(window.At(300, kFirstListerRow + 2 * kListerPitch));
+  session.screen().WaitForStill(session.screen().Bounds());
+  session.input().Click(window.At(340, kFirstListerRow + 2 * kListerPitch + kMenuDecode));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "b.wav"); }, Seconds(20))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(20)));
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 4; })) << ListerRows();
+  const std::string decoded = WavData(Archive() / "b.wav");
+  // lame's own MP3 carries its encoder delay and padding: within two frames.
+  EXPECT_LE(std::labs(long(decoded.size() / 4) - 3 * 44100), 2 * 1152);
+  EXPECT_NEAR(DominantFrequency(LeftChannel(decoded)), 770, 5);
+}
+
+}  // namespace
+}  // namespace journey
