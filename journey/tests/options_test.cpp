@@ -20,6 +20,8 @@ constexpr Point kWav{249, 156}, kMp3{329, 156};
 constexpr Point kQuality320{569, 196};
 constexpr Point kGrabSecure{329, 236};
 constexpr Point kAnimClose{669, 462};  // the visualiser scene's close button
+constexpr Point kChooseFolder{9 + 620 + 48, 68 + 328 + 12};
+constexpr Rect kArchiveLine{9 + 240, 68 + 328, 372, 24};
 // The record scene: its start button and the check box of the first track.
 constexpr Point kStartRecord{9 + 436 + 66, 68 + 374 + 18};
 constexpr Point kFirstTrackBox{9 + 18 + 24, 68 + 46 + 8 + 17};
@@ -152,6 +154,26 @@ TEST_F(Options, NoOtherSceneStandsOpenWithTheOptions) {
   EXPECT_TRUE(Shows({{"opt_mp3_down.bmp", kMp3}, {"options_down.bmp", kOptionsButtonCorner}}))
       << "the options did not come back\n" << session.Output();
   EXPECT_FALSE(ShowsTopRows("record_panel.bmp", {9, 68})) << "the record scene still shows";
+}
+
+TEST_F(Options, ChoosingAnotherArchiveFolderShowsItAndKeepsIt) {
+  const fs::path other = session.MusicFolder() / "Collection";
+  fs::create_directories(other);
+  // The folder dialog stands in: it answers with the new folder.
+  session.PutTool("zenity", "#!/bin/sh\necho '" + other.string() + "'\n");
+  Open();
+  Click(kOptionsButton);
+  ASSERT_TRUE(Shows({{"opt_wav_down.bmp", kWav}})) << session.Output();
+  const Image line = Shot(kArchiveLine);
+  Click(kChooseFolder);
+  EXPECT_TRUE(WaitFor([&] { return Saved("Option.ArchivePath.Value=" + other.string()); }))
+      << FileText(OptionsFile());
+  EXPECT_TRUE(Changes(kArchiveLine, line)) << "the archive line still shows the old folder";
+  // Defaults keep the archive folder and give the record format back its first value.
+  Click({9 + 20 + 48, 68 + 388 + 12});
+  EXPECT_TRUE(Shows({{"opt_mp3_down.bmp", kMp3}, {"opt_wav_up.bmp", kWav}}));
+  EXPECT_TRUE(WaitFor([&] { return Saved("Option.Record.Value=Mp3"); })) << FileText(OptionsFile());
+  EXPECT_TRUE(Saved("Option.ArchivePath.Value=" + other.string())) << FileText(OptionsFile());
 }
 
 }  // namespace
