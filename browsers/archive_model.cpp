@@ -80,6 +80,9 @@ void ArchivTreeModel::SettleFolders(engine::ControlEngine& engine, const Archive
   archiveFolder_ = NormalisePath(archive);
   workingFolder_ = NormalisePath(working);
   engine.Set(kArchivTree, kArchiv, "WorkingPath", workingFolder_);
+  // The label under the archive tree names the folder (it is never made here).
+  if (engine.Find("BM_Verzeichnis"))
+    engine.Set("Bitmap", "BM_Verzeichnis", "SetText", archiveFolder_);
 }
 
 void ArchivTreeModel::Fill(engine::AttributeNode& node, size_t position, bool clear) {

@@ -28,18 +28,21 @@ std::string ReplaceForbidden(const std::string& text, char slashBecomes) {
   return out;
 }
 
+}  // namespace
+
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;  // a dangling link is taken, too
 }
 
-// Cuts to at most `max` bytes without splitting a UTF-8 sequence.
 std::string CutComponent(const std::string& component, unsigned max) {
   if (component.size() <= max) return component;
   size_t end = max;
   while (end > 0 && (static_cast<unsigned char>(component[end]) & 0xC0) == 0x80) --end;
   return component.substr(0, end);
 }
+
+namespace {
 
 bool IsDriveComponent(const std::string& component) {
   return component.size() == 2 && component[1] == ':';

@@ -37,6 +37,11 @@ void DeletePath(const std::string& path);
 std::string UniqueFileName(const std::string& path,
                            const std::function<bool(const std::string&)>& alsoTaken = nullptr);
 
+// True when something (also a dangling link) has this name.
+bool Exists(const std::string& path);
+// The first `max` bytes of a name, not splitting a character of several bytes.
+std::string CutComponent(const std::string& component, unsigned max);
+
 // "X:" or "X:/rest" of a drive letter whose volume has a mount point becomes that folder (and
 // rest); any other path comes back unchanged.
 std::string DrivePathToFolder(const std::string& path);

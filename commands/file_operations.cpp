@@ -4,9 +4,6 @@
 // the controls concerned reload.
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "browsers/path_utils.h"
 #include "browsers/wait_cursor.h"
 #include "commands/player_command.h"

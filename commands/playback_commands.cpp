@@ -36,6 +36,25 @@ void SendKey(engine::Control& control, int32_t keyCode, int32_t modifier = 0) {
   control.HandleEvent(key);
 }
 
+// While a lister answers a key, the Play it sends is its own: the button whose function called
+// this command is not that Play's source, so the caller is set aside meanwhile, then put back.
+class ListerIsTheSource {
+ public:
+  explicit ListerIsTheSource(engine::Control& self)
+      : self_(self), type_(self.GetPath("Caller.Typ")), name_(self.GetPath("Caller.Name")) {
+    self_.SetPath("Caller.Typ", "");
+    self_.SetPath("Caller.Name", "");
+  }
+  ~ListerIsTheSource() {
+    self_.SetPath("Caller.Typ", type_);
+    self_.SetPath("Caller.Name", name_);
+  }
+
+ private:
+  engine::Control& self_;
+  std::string type_, name_;
+};
+
 void SetBackForwardPassive(engine::ControlEngine& engine) {
   engine.Set("Button", "B_Back", "State", "Passiv");
   engine.Set("Button", "B_Forward", "State", "Passiv");
@@ -73,6 +92,7 @@ bool StepAndPlay(PlayerCommand& self, bool nextSong) {
   }
   engine::Control* lister = engine.Find(focused);
   if (lister) {
+    ListerIsTheSource source(self);
     if (nextSong && lister->Get("AtEnd") == "true") {
       if (engine.Get("Button", "B_Loop", "State") != "Aktiv") {
         self.autoAdvance = false;
@@ -176,6 +196,7 @@ bool PlayerCommand::OnPlaySong(engine::Control& control, const std::string&,
   base::keydownevent key;
   key.keyCode = kKeySpace;
   key.modifier = kShift;
+  ListerIsTheSource source(self);
   SendEventToControl(*self.engine, ui::FocusName, key);
   return true;
 }

@@ -63,6 +63,12 @@ const std::map<std::string, engine::AttributeHandler> kAttributeHandlers = {
     {"AddPicture", &PlayerCommand::OnAddPicture},
     {"ResetPicture", &PlayerCommand::OnResetPicture},
     {"ShowPictureList", &PlayerCommand::OnShowPictureList},
+    {"Burn", &PlayerCommand::OnBurn},
+    {"BurnAudio", &PlayerCommand::OnBurnAudio},
+    {"BurnIso", &PlayerCommand::OnBurnIso},
+    {"SetWriterFormat", &PlayerCommand::OnSetWriterFormat},
+    {"ArchivSize", &PlayerCommand::OnArchivSize},
+    {"CDCopy", &PlayerCommand::OnCDCopy},
 };
 // The status poll and the file drop arrive as command events of the window.
 const std::map<base::EventClass, engine::EventHandler> kEventHandlers = {

@@ -12,11 +12,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/class_registry.h"
 #include "engine/control.h"
 
 namespace commands {
+
+class JobPost;
+class BurnListWriter;
 
 class PlayerCommand : public engine::Control {
  public:
@@ -93,6 +97,24 @@ class PlayerCommand : public engine::Control {
   static bool OnDecode(engine::Control& control, const std::string& attribute,
                        const std::string& value);
 
+  // --- Burning and CD copy (burn_commands.cpp, burn_list.cpp, cd_copy_command.cpp) ---
+  static bool OnBurn(engine::Control& control, const std::string& attribute,
+                     const std::string& value);
+  static bool OnBurnAudio(engine::Control& control, const std::string& attribute,
+                          const std::string& value);
+  static bool OnBurnIso(engine::Control& control, const std::string& attribute,
+                        const std::string& value);
+  static bool OnSetWriterFormat(engine::Control& control, const std::string& attribute,
+                                const std::string& value);
+  static bool OnArchivSize(engine::Control& control, const std::string& attribute,
+                           const std::string& value);
+  static bool OnCDCopy(engine::Control& control, const std::string& attribute,
+                       const std::string& value);
+  // Empties the staging folder and lists in the burn list a target in it for every file of the
+  // items (archive folders, or playlist files), up to limit bytes. True when there was more
+  // than fits: the list then holds what fits. burnListFailed tells a list that cannot be made.
+  bool BuildBurnList(const std::vector<std::string>& items, std::vector<std::string>& targets,
+                     uint64_t limit, std::string& stagingFolder);
   // --- Job progress dialog (job_progress.cpp) ---
   // Shows S_Progress for the job just posted and returns once it is over: the worker reported
   // it done or failed (9, 10, 11), Cancel, the worker went away (then a message says so), or the
@@ -172,12 +194,25 @@ class PlayerCommand : public engine::Control {
   std::string stagingFolder;
   std::string burnListPath;
   bool burnListFailed = false;
+
+ private:
+  bool ListArchiveFolders(const std::vector<std::string>& items, uint64_t limit,
+                          const std::string& staging, BurnListWriter& list);
+  bool ListPlaylistFiles(const std::vector<std::string>& items, uint64_t limit,
+                         const std::string& staging, BurnListWriter& list);
 };
 
 // Whether Shift is held now (Delete: for good; Copy: move). Tests replace it.
 extern bool (*ShiftKeyHeld)();
 // The path a playlist is saved under: "m3u" added to a name without it.
 std::string WithPlaylistExtension(std::string path);
+// The target name of a file in the staging folder: its base name cut to 60 characters, and its
+// extension ("name." without one).
+std::string BurnTargetName(const std::string& fileName);
+// The volume label of a data CD from the command's source and the playlist option.
+std::string BurnVolumeLabel(const std::string& sourceName, const std::string& playlistOption);
+// After a burn or copy: the message messagePrefix + code when the worker ended with 9, 10 or 11.
+void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix);
 
 // The program-wide playback state. Atomic: the progress dialog's polling thread and the
 // visualiser's frame thread read it while the main thread writes.

@@ -2,10 +2,10 @@
 // SavePlaylist and SetArchiv, and the files dropped on a window. SavePlaylist leaves the path it
 // saved to in its own attribute (empty when nothing was saved), which is how the playlists learn
 // whether a save took place before they replace the current playlist.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <sys/stat.h>
 
 #include "browsers/path_utils.h"
 #include "browsers/wait_cursor.h"

@@ -11,6 +11,7 @@
 #include "engine/fatal_exit.h"
 #include "engine/window_proc.h"
 #include "platform/font_lookup.h"
+#include "platform/message_box.h"
 #include "platform/places.h"
 #include "platform/presence_lock.h"
 #include "platform/process_spawn.h"
@@ -68,9 +69,10 @@ int HandOver(const std::string& socket, const std::string& file) {
     reply = platform::SendToInstance(socket, lines);
   }
   if (reply != platform::InstanceReply::NoAnswer) return 0;  // none running: nothing to do
-  std::cerr << "tunegarden is already running but does not answer"
-            << (file.empty() ? std::string() : "; \"" + file + "\" was not handed to it")
-            << std::endl;
+  std::string text = "Tunegarden is already running but does not answer.";
+  if (!file.empty()) text += " \"" + file + "\" was not handed to it.";
+  platform::ShowMessageBox({"Wubo Tunegarden", text, platform::BoxIcon::Warning,
+                            platform::BoxButtons::Ok});
   return kFatalExitCode;
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/cd_drive.h"
 #include "platform/volumes.h"
 
 // libburn declares itself inside namespace burn when compiled as C++.
@@ -74,6 +75,13 @@ class GrabbedDrive {
   burn_drive* drive_ = nullptr;
 };
 
+// Lists written on Windows separate with "\\".
+std::string ForwardSlashes(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
 std::int64_t PathSize(const fs::path& path) {
   std::error_code error;
   fs::file_status status = fs::status(path, error);
@@ -95,24 +103,60 @@ std::int64_t PathSize(const fs::path& path) {
   return total;
 }
 
-// Builds the image tree: a listed folder's contents and a listed file at the root.
+// The disc in an unmounted CD drive (or disc image) that a listed drive root names; null when
+// the entry names no such drive.
+std::unique_ptr<platform::CdDrive> UnmountedDisc(const std::string& listed) {
+  const std::string path = ForwardSlashes(listed);
+  if (path.size() < 2 || path[1] != ':' || path.find_first_not_of('/', 2) != std::string::npos)
+    return nullptr;
+  auto volume = platform::FindVolume(path[0]);
+  if (!volume || volume->kind != platform::VolumeKind::CdRom || !volume->root.empty())
+    return nullptr;
+  return platform::CdDrive::Open(volume->device);
+}
+
+// libisofs reads the disc it imports through these, sector by sector.
+int DiscOpen(IsoDataSource*) { return 1; }
+int DiscClose(IsoDataSource*) { return 1; }
+int DiscRead(IsoDataSource* source, uint32_t lba, uint8_t* buffer) {
+  auto* drive = static_cast<platform::CdDrive*>(source->data);
+  return drive->ReadData(static_cast<int32_t>(lba), 1, buffer) ? 1 : int(ISO_DATA_SOURCE_FAILURE);
+}
+void DiscFree(IsoDataSource* source) { delete static_cast<platform::CdDrive*>(source->data); }
+
+// Takes over the file tree of a data disc that is not mounted (the copy of a data CD).
+bool ImportDisc(IsoImage* image, std::unique_ptr<platform::CdDrive> drive) {
+  if (!drive) return false;
+  auto* source = new IsoDataSource{0, 1, DiscOpen, DiscClose, DiscRead, DiscFree, drive.release()};
+  IsoReadOpts* options = nullptr;
+  IsoReadImageFeatures* features = nullptr;
+  int imported = iso_read_opts_new(&options, 0);
+  if (imported >= 0) imported = iso_image_import(image, source, options, &features);
+  if (options) iso_read_opts_free(options);
+  if (features) iso_read_image_features_destroy(features);
+  iso_data_source_unref(source);
+  return imported >= 0;
+}
+
+// Builds the image tree: a listed folder's contents and a listed file at the root, or the
+// whole tree of an unmounted data disc.
 IsoImage* BuildImage(const std::vector<std::string>& entries, const std::string& volumeId) {
   IsoImage* image = nullptr;
   if (iso_image_new(volumeId.c_str(), &image) < 0) return nullptr;
-  iso_image_set_volume_id(image, volumeId.c_str());
-  IsoDir* root = iso_image_get_root(image);
   for (const std::string& entry : entries) {
     std::string local = LocalPath(entry);
     std::error_code error;
     bool folder = !local.empty() && fs::is_directory(local, error);
-    int added = local.empty() ? -1
-                : folder      ? iso_tree_add_dir_rec(image, root, local.c_str())
-                              : iso_tree_add_node(image, root, local.c_str(), nullptr);
+    IsoDir* root = iso_image_get_root(image);
+    int added = folder           ? iso_tree_add_dir_rec(image, root, local.c_str())
+                : !local.empty() ? iso_tree_add_node(image, root, local.c_str(), nullptr)
+                : ImportDisc(image, UnmountedDisc(entry)) ? 1 : -1;
     if (added < 0) {
       iso_image_unref(image);
       return nullptr;
     }
   }
+  iso_image_set_volume_id(image, volumeId.c_str());
   return image;
 }
 
@@ -120,6 +164,7 @@ IsoImage* BuildImage(const std::vector<std::string>& entries, const std::string&
 burn::burn_source* ImageSource(IsoImage* image) {
   IsoWriteOpts* options = nullptr;
   if (iso_write_opts_new(&options, 2) < 0) return nullptr;  // Rock Ridge and Joliet
+  iso_write_opts_set_relaxed_vol_atts(options, 1);  // labels keep their blanks ("MP3 CDROM")
   ::burn_source* source = nullptr;
   if (iso_image_create_burn_source(image, options, &source) < 0) source = nullptr;
   iso_write_opts_free(options);
@@ -184,9 +229,7 @@ std::vector<std::string> SplitBurnList(const std::string& list) {
 }
 
 std::string LocalPath(const std::string& listed) {
-  std::string path = listed;
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  std::string path = ForwardSlashes(listed);
   bool lettered = path.size() >= 2 && path[1] == ':' &&
                   ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (lettered) {
@@ -206,9 +249,10 @@ std::string IsoVolumeId(const std::string& name) {
   std::string id;
   for (unsigned char c : name.substr(0, kVolumeIdLength)) {
     if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ';
     id.push_back(plain ? static_cast<char>(c) : '_');
   }
+  while (!id.empty() && id.back() == ' ') id.pop_back();
   return id;
 }
 
@@ -216,7 +260,11 @@ std::int64_t DirsSize(const std::string& list) {
   std::int64_t total = 0;
   for (const std::string& entry : SplitBurnList(list)) {
     std::string local = LocalPath(entry);
-    if (!local.empty()) total += PathSize(local);
+    if (!local.empty()) {
+      total += PathSize(local);
+    } else if (auto disc = UnmountedDisc(entry)) {
+      total += std::int64_t(disc->LeadoutLsn()) * platform::kCdDataSectorBytes;
+    }
   }
   return total;
 }

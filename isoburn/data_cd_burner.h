@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "isoburn/data_cd_routines.h"
+#include "platform/cd_writer.h"
 
 namespace isoburn {
 
 // The environment variable that names the writer's libburn address.
-inline constexpr const char* kBurnDriveVariable = "TUNEGARDEN_BURN_DRIVE";
+inline constexpr const char* kBurnDriveVariable = platform::kBurnDriveVariable;
 
 DataCdRoutines MakeDataCdRoutines(std::string driveAddress);
 
@@ -23,8 +24,9 @@ std::vector<std::string> SplitBurnList(const std::string& list);
 // volume; empty when the drive letter names no mounted volume.
 std::string LocalPath(const std::string& listed);
 
-// The volume id a disc gets for a name: at most 32 characters of A-Z, 0-9 and '_' (letters
-// upper-cased, every other character '_').
+// The volume id a disc gets for a name: at most 32 characters of A-Z, 0-9, '_' and inner
+// blanks, as disc labels have them ("MP3 CDROM"); letters upper-cased, every other character
+// '_', trailing blanks dropped.
 std::string IsoVolumeId(const std::string& name);
 
 // The bytes of the regular files listed and below the listed folders (links are not followed

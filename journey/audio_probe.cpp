@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -59,7 +61,17 @@ std::vector<float> AudioProbe::Latest(double length) const {
   return Samples(std::max(0.0, Seconds() - length), length);
 }
 
+bool AudioProbe::Flowing() const {
+  const uint64_t before = Bytes();
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (Bytes() != before) return true;
+  }
+  return false;
+}
+
 bool AudioProbe::Playing(double hz, double tolerance, double length) const {
+  if (!Flowing()) return false;
   auto samples = Latest(length);
   return Rms(samples) > 0.01 && std::abs(DominantFrequency(samples) - hz) <= tolerance;
 }

@@ -28,8 +28,12 @@ class AudioProbe {
   // The last `length` seconds written.
   std::vector<float> Latest(double length) const;
 
-  // Whether the file has sounded a tone near `hz` (within `tolerance` Hz) in its last `length`
-  // seconds, loud enough to be heard.
+  // Whether the device is sounding now: the file grows within about 150 ms. A closed device
+  // (a stopped song) leaves its file as it was, so its last seconds alone do not tell. A file
+  // that shrinks was rewritten by a new device: that counts as sounding too.
+  bool Flowing() const;
+  // Whether the device is sounding now and its last `length` seconds hold a tone near `hz`
+  // (within `tolerance` Hz), loud enough to be heard.
   bool Playing(double hz, double tolerance = 8, double length = 0.4) const;
 
  private:

@@ -40,8 +40,14 @@ void Put16(std::ofstream& out, uint16_t v) { out.write(reinterpret_cast<const ch
 
 }  // namespace
 
-bool WriteToneWav(const std::string& path, const Tone& tone) {
-  auto samples = ToneSamples(tone, size_t(tone.seconds * kRate));
+bool WriteToneWav(const std::string& path, const Tone& tone) { return WriteTonesWav(path, {tone}); }
+
+bool WriteTonesWav(const std::string& path, const std::vector<Tone>& parts) {
+  std::vector<int16_t> samples;
+  for (const Tone& tone : parts) {
+    auto part = ToneSamples(tone, size_t(tone.seconds * kRate));
+    samples.insert(samples.end(), part.begin(), part.end());
+  }
   const uint32_t data = uint32_t(samples.size() * 2);
   std::ofstream out(path, std::ios::binary);
   out.write("RIFF", 4);

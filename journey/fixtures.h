@@ -15,6 +15,8 @@ struct Tone {
 
 // A 44100 Hz 16-bit stereo WAV of a sine tone at `path`; false when it cannot be written.
 bool WriteToneWav(const std::string& path, const Tone& tone);
+// A WAV of tones one after the other (e.g. 440 Hz then 880 Hz, to hear where playback is).
+bool WriteTonesWav(const std::string& path, const std::vector<Tone>& parts);
 // An MP3 of the tone (128 kbit/s), made by `lame` from a generated WAV.
 bool WriteToneMp3(const std::string& path, const Tone& tone);
 

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +26,9 @@ namespace {
 std::atomic<int> g_sessions{0};
 
 // Starts `argv` with the given environment, standard output and error appended to `log`
-// (unless empty), `extra_fd` kept open as descriptor 3 (unless -1). -1 on failure.
+// (unless empty), `extra_fd` kept open as descriptor 3 (unless -1). The child is killed when
+// this test process dies, so a test killed on its timeout leaves no Xvfb or program behind.
+// -1 on failure.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::string& folder, const std::string& log, int extra_fd = -1) {
   std::vector<char*> args, envp;
@@ -34,28 +36,27 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   args.push_back(nullptr);
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (!log.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  }
-  if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
-  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, all;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  // The child: only async-signal-safe calls until exec.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);  // the test died before the line above
+  sigset_t none;
   sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  int failed = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return failed ? -1 : pid;
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+  int in = ::open("/dev/null", O_RDONLY);
+  if (in >= 0) ::dup2(in, 0);
+  if (!log.empty()) {
+    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) ::dup2(out, 1), ::dup2(out, 2);
+  }
+  if (extra_fd == 3) ::fcntl(3, F_SETFD, 0);   // already in place: only keep it open
+  else if (extra_fd >= 0) ::dup2(extra_fd, 3);  // dup2 clears close-on-exec
+  if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
+  ::execvpe(args[0], args.data(), envp.data());
+  ::_exit(127);
 }
 
 bool Alive(pid_t pid) {
@@ -104,7 +105,8 @@ Session::Session(SessionOptions options) : options_(options) {
     fs::create_directories(folder);
   fs::permissions(RuntimeFolder(), fs::perms::owner_all, fs::perm_options::replace);
   if (!options_.without_user_dirs) {
-    std::ofstream(ConfigFolder() / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    const std::string music = options_.music_folder.empty() ? "$HOME/Music" : options_.music_folder;
+    std::ofstream(ConfigFolder() / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"" << music << "\"\n";
   }
   program_folder_ = TG_STAGE_DIR;
   if (options_.read_only_stage) {
@@ -291,6 +293,18 @@ bool Session::AnswerMessageBox(const std::string& title, const std::string& key,
     auto still = screen_->Find(title);
     return !still || still->id != box->id;
   }, timeout);
+}
+
+int Session::StagedNumber(const std::string& control, const std::string& attribute) const {
+  std::ifstream database(program_folder_ / "zrtdb.txt");
+  const std::string key = "." + attribute + " = ";
+  bool inside = false;
+  for (std::string line; std::getline(database, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("(", 0) == 0) inside = line == "(" + control;
+    if (inside && line.rfind(key, 0) == 0) return std::atoi(line.c_str() + key.size());
+  }
+  return -1;
 }
 
 Image Session::SaveScreenshot(const Rect& area, const std::string& path) {

@@ -43,6 +43,8 @@ struct SessionOptions {
   bool read_only_stage = false;
   // Leaves user-dirs.dirs out, so the music folder is the plain ~/Music default.
   bool without_user_dirs = false;
+  // A music folder of the caller's (kept after the session) instead of ~/Music.
+  std::string music_folder;
 };
 
 class Session {
@@ -59,7 +61,9 @@ class Session {
   // The scratch folders of this journey.
   const fs::path& Root() const { return root_; }
   fs::path Home() const { return root_ / "home"; }
-  fs::path MusicFolder() const { return Home() / "Music"; }
+  fs::path MusicFolder() const {
+    return options_.music_folder.empty() ? Home() / "Music" : fs::path(options_.music_folder);
+  }
   fs::path DataHome() const { return root_ / "data"; }              // XDG_DATA_HOME
   fs::path UserFolder() const { return DataHome() / "tunegarden"; }   // the program's own files
   fs::path ConfigFolder() const { return root_ / "config"; }         // XDG_CONFIG_HOME
@@ -106,6 +110,10 @@ class Session {
   // appeared and went away.
   bool AnswerMessageBox(const std::string& title, const std::string& key = "Return",
                         Seconds timeout = Seconds(10));
+
+  // A number the staged database gives a control ("LV_Archiv", "Y"), so that journeys follow
+  // the skin's layout; -1 when the section or attribute is missing.
+  int StagedNumber(const std::string& control, const std::string& attribute) const;
 
   // Saves a screenshot of an area (PNG) under `path`; gives the image.
   Image SaveScreenshot(const Rect& area, const std::string& path);

@@ -123,6 +123,7 @@ void Input::KeyUp(const std::string& name) { KeySym(XStringToKeysym(name.c_str()
 
 void Input::Key(const std::string& name, unsigned modifiers) {
   unsigned long keysym = XStringToKeysym(name.c_str());
+  if (NeedsShift(keysym)) modifiers |= kShift;  // "plus" is Shift+"=" on the keyboard
   Modifiers(modifiers, true);
   KeySym(keysym, true);
   Pause(30);
@@ -131,12 +132,16 @@ void Input::Key(const std::string& name, unsigned modifiers) {
   Pause(20);
 }
 
+bool Input::NeedsShift(unsigned long keysym) const {
+  KeyCode code = XKeysymToKeycode(display_, keysym);
+  return code && XkbKeycodeToKeysym(display_, code, 0, 0) != keysym &&
+         XkbKeycodeToKeysym(display_, code, 0, 1) == keysym;
+}
+
 void Input::Type(const std::string& text) {
   for (unsigned char c : text) {
     unsigned long keysym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : c;  // Latin-1 keysyms = codes
-    KeyCode code = XKeysymToKeycode(display_, keysym);
-    bool shifted = code && XkbKeycodeToKeysym(display_, code, 0, 0) != keysym &&
-                   XkbKeycodeToKeysym(display_, code, 0, 1) == keysym;
+    bool shifted = NeedsShift(keysym);
     if (shifted) Modifiers(kShift, true);
     KeySym(keysym, true);
     KeySym(keysym, false);

@@ -31,7 +31,8 @@ class Input {
   // Turns the wheel by `notches` (positive: towards the user, i.e. down).
   void Wheel(Point at, int notches);
 
-  // Presses and releases a key by its keysym name ("Return", "Tab", "Down", "plus", "F1", "a").
+  // Presses and releases a key by its keysym name ("Return", "Tab", "Down", "plus", "F1", "a"),
+  // with Shift added when the keyboard has that symbol on a shifted key.
   void Key(const std::string& keysym, unsigned modifiers = kNone);
   void KeyDown(const std::string& keysym);
   void KeyUp(const std::string& keysym);
@@ -42,6 +43,7 @@ class Input {
 
  private:
   void KeySym(unsigned long keysym, bool down);
+  bool NeedsShift(unsigned long keysym) const;
   void Modifiers(unsigned modifiers, bool down);
   void Flush();
   Display* display_;

@@ -48,4 +48,9 @@ bool CdDrive::ReadAudio(int32_t lsn, uint32_t count, uint8_t* out) {
   return cdio_read_audio_sectors(Cdio(cdio_), out, lsn, count) == DRIVER_OP_SUCCESS;
 }
 
+bool CdDrive::ReadData(int32_t lsn, uint32_t count, uint8_t* out) {
+  if (lsn < 0 || count == 0 || lsn + int64_t(count) > leadout_) return false;
+  return cdio_read_mode1_sectors(Cdio(cdio_), out, lsn, false, count) == DRIVER_OP_SUCCESS;
+}
+
 }  // namespace platform

@@ -9,6 +9,7 @@ namespace platform {
 
 constexpr int kCdSectorBytes = 2352;    // 1/75 s of 44100 Hz 16-bit stereo
 constexpr int kCdFramesPerSecond = 75;
+constexpr int kCdDataSectorBytes = 2048;  // the user data of a mode-1 sector
 
 struct CdTrack {
   int number = 0;
@@ -28,6 +29,8 @@ class CdDrive {
   int32_t LeadoutLsn() const { return leadout_; }
   // Reads `count` audio sectors from `lsn` (kCdSectorBytes each, little-endian samples).
   bool ReadAudio(int32_t lsn, uint32_t count, uint8_t* out);
+  // Reads `count` sectors of a data track from `lsn` (kCdDataSectorBytes each).
+  bool ReadData(int32_t lsn, uint32_t count, uint8_t* out);
 
  private:
   explicit CdDrive(void* cdio) : cdio_(cdio) {}

@@ -1,5 +1,6 @@
 #include "platform/process_spawn.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,15 @@ bool ChildRunning(pid_t pid) {
   ReapChildren();
   std::lock_guard<std::mutex> lock(childrenMutex);
   return children.count(pid) != 0;
+}
+
+void EndChild(pid_t pid, int graceMs) {
+  if (pid <= 0 || !ChildRunning(pid)) return;
+  ::kill(pid, SIGTERM);
+  for (int waited = 0; waited < graceMs && ChildRunning(pid); waited += 10) ::usleep(10000);
+  if (!ChildRunning(pid)) return;
+  ::kill(pid, SIGKILL);
+  while (ChildRunning(pid)) ::usleep(1000);
 }
 
 }  // namespace platform

@@ -25,4 +25,8 @@ void ReapChildren();
 // True while a child started here has not ended (reaps it when it has).
 bool ChildRunning(pid_t pid);
 
+// Ends a child started here: asks it to terminate, and kills it when it is still there after
+// graceMs; reaps it. Another process id is left alone. Blocks the caller up to graceMs.
+void EndChild(pid_t pid, int graceMs = 2000);
+
 }  // namespace platform

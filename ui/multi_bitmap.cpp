@@ -254,10 +254,13 @@ bool MultiBitmap::OnAdd(engine::Control& control, const std::string&, const std:
 
 // --- The slider ---
 
+// The dragged value also becomes the one Add goes on from: after the user drags the volume
+// down, "-" must lower it further, not first jump back to where the keys had left it.
 void MultiBitmap::TrackPointer(const base::mouseevent& mouse) {
   currentFrame = MapValue(mouse.x - x, mouse.y - y);
   Clamp();
   Redraw();
+  targetValue = value;
 }
 
 bool MultiBitmap::OnMouseDown(engine::Control& control, base::event& record) {

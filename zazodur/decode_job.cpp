@@ -25,25 +25,31 @@ void Worker::DecodeJob() {
   for (int i = 0; i < n; i += 2) {
     if (state_.statusWord != "decode") break;
     state_.stepProgress = 0;
-    DecodeFile(state_.currentJob.files[i], state_.currentJob.files[i + 1], "decode", true);
+    DecodeFile(state_.currentJob.files[i], state_.currentJob.files[i + 1], "decode",
+               [this](int step) {
+                 RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, step);
+               });
     state_.pairIndex += 1;
   }
   state_.workerProgress = 1000;
 }
 
-void Worker::DecodeFile(const std::string& source, const std::string& target,
-                        const std::string& word, bool raiseJobProgress) {
+bool Worker::DecodeFile(const std::string& source, const std::string& target,
+                        const std::string& word, const std::function<void(int)>& onStep) {
   if (!NonEmptyFile(source) || target.empty()) {
     state_.stepProgress = 1000;
-    return;
+    return false;
   }
   std::error_code ignored;
   std::filesystem::remove(target, ignored);
   const int started = kom_.SoundPlay(source.c_str(), 0, target.c_str());
-  if (started == kDecoderFault) return FatalExit();
+  if (started == kDecoderFault) {
+    FatalExit();
+    return false;
+  }
   if (started == 0) {
     state_.stepProgress = 1000;
-    return;
+    return false;
   }
   state_.decodeTarget = target;
   for (;;) {
@@ -54,16 +60,15 @@ void Worker::DecodeFile(const std::string& source, const std::string& target,
       std::filesystem::remove(state_.decodeTarget, ignored);
       state_.stepProgress = 0;
       loop_.Sleep(30);
-      return;
+      return false;
     }
     for (int step = 0; step < kStepsPerPass; ++step) state_.stepProgress = kom_.SoundSchritt(0);
-    if (raiseJobProgress)
-      RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, state_.stepProgress);
+    if (onStep) onStep(state_.stepProgress);
     if (state_.stepProgress >= 1000) {
       kom_.SoundSchritt(1000);
       state_.stepProgress = 1000;
       loop_.Sleep(30);
-      return;
+      return true;
     }
   }
 }

@@ -99,6 +99,7 @@ void Worker::FatalExit() {
 // Encoder, writer and grab forms, in this order; each is loaded again on its next need.
 void Worker::UnloadDeviceForms() {
   if (devices_.unloadForms) devices_.unloadForms();
+  if (devices_.unloadWriter) devices_.unloadWriter();
   if (devices_.unloadGrab) devices_.unloadGrab();
   state_.burn.writerFormLoaded = 0;
   state_.device.grabFormLoaded = 0;

@@ -12,9 +12,11 @@
 #include "zazodur/encoder_controller.h"
 #include "zazodur/encoder_library.h"
 #include "zazodur/grab_controller.h"
+#include "zazodur/iso_server_link.h"
 #include "zazodur/kom_library.h"
 #include "zazodur/test_panel.h"
 #include "zazodur/worker.h"
+#include "zazodur/writer_controller.h"
 
 namespace {
 
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
                          {zazodur::MakeTempFileName(places.PrivateTempFolder(), 0),
                           places.StateFolder() + "/", places.ProgramFolder() + "/"});
   zazodur::GrabController grab(worker, zazodur::GrabController::SystemDevices());
+  zazodur::WriterController writer(
+      worker, zazodur::WriterController::SystemDevice(places.PrivateTempFolder()));
+  zazodur::ProcessIsoServerLink isoServer(places.ProgramFolder() + "/iso_zrt",
+                                          places.RuntimeFolder());
+  worker.devices().isoServer = &isoServer;
   zazodur::EncoderLibrary encoder(places.InstallFolder() + "/libzrtmp3enc.so");
   zazodur::EncoderController encoderController(worker, encoder);
   worker.Start();

@@ -68,10 +68,11 @@ void Worker::DispatchCommand() {
     kom_.SoundSetPosition(0);
     kom_.SoundSetError(0);
   }
-  // The write and copy jobs join this table with their own issue.
   static constexpr JobWorker kJobWorkers[] = {
       {"play", &Worker::PlayJob},
       {"decode", &Worker::DecodeJob},
+      {"write", &Worker::WriteJob},
+      {"cdcopy", &Worker::CdCopyJob},
       {"grabwav", &Worker::GrabWavJob},
       {"grabmp3", &Worker::GrabMp3Job},
       {"encode", &Worker::EncodeJob},

@@ -34,16 +34,32 @@ struct DeviceCommand {
 };
 using DeviceController = std::function<void(const DeviceCommand&)>;
 
+// The writer routines of the burn job; the writer controller provides them. Each answers true
+// on success and fails at once when StatusWord no longer equals word.
+class WriterRoutines {
+ public:
+  virtual ~WriterRoutines() = default;
+  virtual bool DetectWriter(int attempt, const std::string& word) = 0;  // attempt 1..3
+  virtual bool SchreibeTest(const std::string& word) = 0;  // the writer takes a disc
+  virtual bool SchreibeTrack(const std::string& word) = 0;  // BurnState::trackFile as next track
+  virtual void DiscardDisc() = 0;  // a disc left unfinished: held tracks, a partial image go
+};
+
+class IsoServerLink;
+
 // The grab, writer and encoder devices come with the CD and encode jobs; until one is plugged
 // in, the router ignores its commands and these hooks do nothing.
 struct DeviceHooks {
   DeviceController grab, write, encode;
   std::function<void()> abortWriter;  // abort a write that has not reported progress
   std::function<void()> reloadGrab;   // re-initialise the grab control
-  std::function<void()> unloadForms;  // unload encoder and writer at the end
+  std::function<void()> unloadForms;  // unload the encoder at the end
+  std::function<void()> unloadWriter;  // then the writer, discarding a disc left unfinished
   std::function<void()> unloadGrab;   // unload the grab control, after the others
   std::function<int()> encoderProgress;     // per mille of the running encoding
   std::function<void()> stopEncoderStream;  // the WAV being encoded is complete
+  WriterRoutines* writer = nullptr;          // none: no writer is ever found
+  IsoServerLink* isoServer = nullptr;        // none: no data CD is ever written
 };
 
 class Worker {
@@ -88,16 +104,24 @@ class Worker {
   // Jobs.
   void PlayJob();
   void DecodeJob();
-  // Decodes source into target as a WAV file while StatusWord stays word; with raiseJobProgress
-  // the job's progress follows it.
-  void DecodeFile(const std::string& source, const std::string& target, const std::string& word,
-                  bool raiseJobProgress = false);
+  // Decodes source into target as a WAV file while StatusWord stays word, handing onStep the
+  // file's per mille after each pass. True when the whole file was decoded; a stop deletes the
+  // target.
+  bool DecodeFile(const std::string& source, const std::string& target, const std::string& word,
+                  const std::function<void(int stepProgress)>& onStep = {});
   void GrabJob(bool mp3);
   void EncodeJob();
   // Reads track into BurnState::trackFile while StatusWord stays word; with mp3 the encoder
   // streams it into mp3Target. False when no read could start or the read failed.
   bool GrabToFile(int track, const std::string& word, bool mp3, const std::string& mp3Target,
                   const std::string& bitRateText);
+  // The write (copy false) and cdcopy (copy true) jobs.
+  void BurnJob(bool copy);
+  // Puts the job's file entry track - 1 into BurnState::trackFile as a CD-format WAV file.
+  bool PrepareTrack(int track, const std::string& word);
+  // Writes the staging folder (write) or the source drive (copy) as a data CD through the ISO
+  // server.
+  void DataCdBurn(const std::string& word, bool copy, const std::string& copySource);
 
  private:
   void MainProgramCheck();
@@ -116,6 +140,14 @@ class Worker {
   void DeleteTempFile();
   void PlayerController(const DeviceCommand& c);
   void PlayDigitalCdTrack(int track);
+  void WriteJob() { BurnJob(false); }
+  void CdCopyJob() { BurnJob(true); }
+  bool RunBurnStart(const std::string& word);
+  void AudioCdPath(const std::string& word, bool copy);
+  void BurnCleanUp();
+  int CopyBurnList(const std::string& word);
+  bool WaitForBurnResult(const std::string& word, std::int32_t estimate, bool listCopied,
+                         int entriesAdded);
   void GrabWavJob() { GrabJob(false); }
   void GrabMp3Job() { GrabJob(true); }
   bool WaitForGrabPass(const std::string& word);
@@ -131,6 +163,12 @@ class Worker {
   std::mt19937 random_;
   std::function<void(const std::string&)> onJobRead_;
 };
+
+// The burn list of the main program, and the ISO server's result after it, in the state folder.
+inline constexpr const char* kBurnListName = "burnfertig.tmp";
+
+// The writer speed for a job's speed code: 0 single speed, 2 to 7 as they are, any other 8.
+int WriterSpeedFor(int jobSpeed);
 
 // a / b rounded to the nearest whole number, halves to even (b > 0).
 int RoundDiv(int a, int b);

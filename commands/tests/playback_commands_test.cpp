@@ -215,6 +215,20 @@ TEST_F(PlaybackTest, NextSongStepsRightAndPlays) {
   EXPECT_EQ(commands::JobNumber, 1);
 }
 
+TEST_F(PlaybackTest, AButtonsPlaySongAndNextSongPlayWithTheListerAsTheSource) {
+  // Play is allowed from the archive lister only; the calls come through buttons' functions.
+  player_->SetPath("DragDrop.Play.Allow", "");
+  player_->SetPath("DragDrop.Play.Allow.00000001", "C_ArchivLister");
+  ui::FocusName = "C_ArchivLister";
+  int jobs = commands::JobNumber;
+  for (const char* command : {"PlaySong", "NextSong"}) {
+    engine::Control& button = Make("Button", command == std::string("PlaySong") ? "B_Play" : "B_Forward");
+    button.CallReference(std::string("PlayerCommand.PC_PlayerCommand.") + command, "true");
+    EXPECT_EQ(commands::JobNumber, ++jobs) << command << " posted no Play";
+    EXPECT_EQ(player_->GetPath("Caller.Name"), "") << "the caller was not put back";
+  }
+}
+
 TEST_F(PlaybackTest, NextSongAtTheEndWrapsOnlyWhenLoopIsActive) {
   struct Case {
     const char* loop;

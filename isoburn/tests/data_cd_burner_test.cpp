@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "kom/tests/cd_image_fixture.h"
 #include "platform/fakes/scratch_folder.h"
 #include "platform/places.h"
 #include "platform/text_file.h"
+#include "platform/volumes.h"
 
 namespace isoburn {
 namespace {
@@ -66,7 +69,8 @@ TEST(BurnListTest, SplitsAtNulUpToTheEmptyEntry) {
 
 TEST(BurnListTest, VolumeIdsKeepToTheDiscsCharacters) {
   const std::pair<std::string, std::string> cases[] = {
-      {"MUSIK", "MUSIK"}, {"Rock 2024!", "ROCK_2024_"}, {"", ""}, {"\xe4x", "_X"},
+      {"MUSIK", "MUSIK"}, {"Rock 2024!", "ROCK 2024_"}, {"", ""}, {"\xe4x", "_X"},
+      {"MP3 CDROM  ", "MP3 CDROM"},
       {std::string(40, 'a'), std::string(32, 'A')}};
   for (const auto& [name, id] : cases) EXPECT_EQ(IsoVolumeId(name), id) << name;
 }
@@ -103,7 +107,7 @@ TEST_F(DataCdBurnerTest, WritesFolderContentsAndFilesToTheRootOfAnIsoImage) {
   ASSERT_EQ(WriteDirs(List({folder_ / "stage", folder_ / "single file.mp3"}), volume, 8,
                       "stdio:" + image),
             1);
-  EXPECT_EQ(volume, "TUNEGARDEN_DATA_CD_WITH_A_VERY_L");  // what the disc holds
+  EXPECT_EQ(volume, "TUNEGARDEN DATA CD WITH A VERY L");  // what the disc holds
   std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
   EXPECT_NE(root.find("'Rock'"), std::string::npos) << root;
   EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;
@@ -111,7 +115,7 @@ TEST_F(DataCdBurnerTest, WritesFolderContentsAndFilesToTheRootOfAnIsoImage) {
   std::string live = Output({"xorriso", "-indev", image, "-ls", "/Rock/Live"});
   EXPECT_NE(live.find("'b.wav'"), std::string::npos) << live;
   std::string info = Output({"xorriso", "-indev", image, "-pvd_info"});
-  EXPECT_NE(info.find("Volume Id    : TUNEGARDEN_DATA_CD_WITH_A_VERY_L\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Volume Id    : TUNEGARDEN DATA CD WITH A VERY L\n"), std::string::npos) << info;
 }
 
 TEST_F(DataCdBurnerTest, WriteFailsForMissingPathsAnEmptyListOrNoWriter) {
@@ -120,6 +124,35 @@ TEST_F(DataCdBurnerTest, WriteFailsForMissingPathsAnEmptyListOrNoWriter) {
   EXPECT_EQ(WriteDirs(List({}), volume, 0, "stdio:" + (folder_ / "b.iso")), 0);
   EXPECT_EQ(WriteDirs(List({folder_ / "stage"}), volume, 0, "stdio:" + (folder_ / "no/such/c.iso")), 0);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "a.iso"));
+}
+
+// An unmounted data disc (here a disc image in a CD drive) listed by its drive root is copied
+// whole: the new image holds the same file tree with the same bytes.
+TEST_F(DataCdBurnerTest, ADataDiscListedByItsDriveRootIsCopiedWhole) {
+  std::string original = folder_ / "original.iso";
+  std::string volume = "MY MIX";
+  ASSERT_EQ(WriteDirs(List({folder_ / "stage"}), volume, 0, "stdio:" + original), 1);
+  const std::string cue =
+      fixtures::WriteDataCdImage(folder_.Path(), "disc", *platform::ReadFile(original));
+  ::setenv("TUNEGARDEN_CD_IMAGES", cue.c_str(), 1);
+  const std::vector<platform::Volume> volumes = platform::ListVolumes();
+  auto cd = std::find_if(volumes.begin(), volumes.end(),
+                         [&](const platform::Volume& v) { return v.device == cue; });
+  ASSERT_NE(cd, volumes.end());
+  const std::string root = std::string(1, cd->letter) + ":/";
+
+  std::string copy = folder_ / "copy.iso";
+  std::string copyVolume = "MY MIX";
+  EXPECT_EQ(DirsSize(List({root})), std::filesystem::file_size(original));
+  ASSERT_EQ(WriteDirs(List({root}), copyVolume, 0, "stdio:" + copy), 1);
+  ::unsetenv("TUNEGARDEN_CD_IMAGES");
+  EXPECT_EQ(Output({"xorriso", "-indev", copy, "-find", "/", "-type", "f"}),
+            Output({"xorriso", "-indev", original, "-find", "/", "-type", "f"}));
+  std::string extracted = folder_ / "b.wav";
+  Output({"xorriso", "-osirrox", "on", "-indev", copy, "-extract", "/Rock/Live/b.wav", extracted});
+  EXPECT_EQ(std::filesystem::file_size(extracted), 3000u);
+  std::string info = Output({"xorriso", "-indev", copy, "-pvd_info"});
+  EXPECT_NE(info.find("Volume Id    : MY MIX\n"), std::string::npos) << info;
 }
 
 }  // namespace

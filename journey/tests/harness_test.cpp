@@ -26,9 +26,10 @@ int DiffersFromPicture(const Image& window_shot, const std::string& picture_file
   return DifferingPixels(region, expected);
 }
 
-// The play button's place in the main window.
+// The play and close buttons' places in the main window.
 constexpr Point kPlay{45, 502};
 constexpr Rect kPlayArea{45, 502, 32, 32};
+constexpr Point kClose{718, 8};
 
 TEST(Harness, TheMainWindowShowsItsSkinAndAnswersAClick) {
   Session session;
@@ -44,12 +45,13 @@ TEST(Harness, TheMainWindowShowsItsSkinAndAnswersAClick) {
     return DiffersFromPicture(session.screen().Capture(*window), stage + "play_up.bmp", kPlay) == 0;
   })) << "the play button's picture is not on screen";
   Image shot = session.screen().Capture(*window);
-  EXPECT_EQ(DiffersFromPicture(shot, stage + "close_up.bmp", {718, 8}), 0);
+  EXPECT_EQ(DiffersFromPicture(shot, stage + "close_up.bmp", kClose), 0);
 
   // Pressing the button (held down) shows its pressed picture; the pointer over it, its hover one.
-  const Rect play_on_screen{window->area.x + kPlayArea.x, window->area.y + kPlayArea.y, 32, 32};
+  const Rect play_on_screen{window->area.x + kPlayArea.x, window->area.y + kPlayArea.y,
+                            kPlayArea.width, kPlayArea.height};
   Image before = session.screen().Capture(play_on_screen);
-  session.input().Move(window->At(kPlay.x + 16, kPlay.y + 16));
+  session.input().Move(window->At(kPlay.x + kPlayArea.width / 2, kPlay.y + kPlayArea.height / 2));
   session.input().Press(Button::Left);
   EXPECT_TRUE(WaitFor([&] {
     return DiffersFromPicture(session.screen().Capture(*window), stage + "play_down.bmp", kPlay) == 0;

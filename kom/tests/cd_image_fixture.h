@@ -41,4 +41,24 @@ inline std::string WriteCdImage(const std::string& folder, const std::string& na
   return folder + "/" + name + ".cue";
 }
 
+// Writes <folder>/<name>.bin and .cue of a data disc whose one track holds the 2048-byte sectors
+// of an ISO image, as raw 2352-byte mode-1 sectors (sync, header, data, no error codes, which
+// image readers do not check); the CUE path.
+inline std::string WriteDataCdImage(const std::string& folder, const std::string& name,
+                                    const std::string& iso) {
+  auto bcd = [](int64_t n) { return char(((n / 10) << 4) | (n % 10)); };
+  std::ofstream bin(folder + "/" + name + ".bin", std::ios::binary);
+  for (size_t i = 0; i * 2048 < iso.size(); ++i) {
+    const int64_t address = int64_t(i) + 150;
+    std::string sector("\0\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\0", 12);
+    sector += {bcd(address / 4500), bcd(address / 75 % 60), bcd(address % 75), '\1'};
+    sector += iso.substr(i * 2048, 2048);
+    sector.resize(kSectorBytes, '\0');
+    bin.write(sector.data(), std::streamsize(sector.size()));
+  }
+  std::ofstream(folder + "/" + name + ".cue", std::ios::binary)
+      << "FILE \"" << name << ".bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+  return folder + "/" + name + ".cue";
+}
+
 }  // namespace fixtures

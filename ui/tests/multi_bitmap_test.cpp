@@ -237,6 +237,17 @@ TEST_F(MultiBitmapControl, AddIsLimitedByStartAndRange) {
   }
 }
 
+TEST_F(MultiBitmapControl, AddGoesOnFromWhereTheUserDraggedTheSlider) {
+  MultiBitmap& control =
+      Make("MBM_VOLUMESLIDER", 21, std::string(".Style = Slider\n.Range = 100\n.Start = 0\n") + kReferences);
+  engines->Set("MultiBitmap", "MBM_VOLUMESLIDER", "StepTo", "100");
+  Mouse<base::mousedownevent>(control, 10 + 50, 21);  // dragged down to the middle
+  Mouse<base::mouseupevent>(control, 10 + 50, 21);
+  engines->Set("MultiBitmap", "MBM_VOLUMESLIDER", "Add", "-10");
+  EXPECT_EQ(control.targetValue, 40);
+  EXPECT_EQ(Value("MBM_VOLUMESLIDER"), "40");
+}
+
 TEST_F(MultiBitmapControl, NextRewindStartAndEnd) {
   MultiBitmap& control = Make("MBM_Anim", 5, ".Range = 40\n");
   engines->Set("MultiBitmap", "MBM_Anim", "End", "x");

@@ -25,6 +25,7 @@
 #include "commands/job_texts.h"
 #include "kom/tests/cd_image_fixture.h"
 #include "platform/fakes/temporary_places.h"
+#include "platform/places.h"
 #include "platform/presence_lock.h"
 #include "zazodur/kom_library.h"
 
@@ -503,6 +504,136 @@ TEST_F(WorkerProcessTest, GrabMp3JobStreamsATrackOfADiscImageIntoAnMp3) {
   PostJobWithSpeed(7, "grabmp3", {"D:/Track02.cda", mp3});
   ASSERT_TRUE(JobEnds(7, "grab", 15000)) << ReadSlot(kStatusSlot);
   EXPECT_NEAR(Mp3LengthMs(mp3), 2000, 100);  // 150 sectors
+}
+
+
+// Runs a program with an argument vector and gives what it wrote to standard output.
+std::string ProgramOutput(std::vector<std::string> argv) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return "";
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  pid_t pid = -1;
+  const bool started = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; started && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  ::close(out[0]);
+  if (started) ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// The writers and drives of a burn test, named in the environment the worker inherits.
+class BurnProcessTest : public WorkerProcessTest {
+ protected:
+  void TearDown() override {
+    for (const char* name : {"TUNEGARDEN_BURN_DRIVE", "TUNEGARDEN_CD_WRITER_IMAGE", "TUNEGARDEN_CD_IMAGES"})
+      ::unsetenv(name);
+  }
+  std::string Media(const std::string& name) {
+    fs::remove(Root() + "/media/" + name);
+    return Root() + "/media/" + name;
+  }
+  // Waits for the job's end and gives its error code.
+  int BurnEnds(int number, const char* word) {
+    EXPECT_TRUE(JobEnds(number, word, 60000)) << ReadSlot(kStatusSlot);
+    return Status().error;
+  }
+  // The files of an ISO image with their sizes, as xorriso finds them.
+  static std::string Tree(const std::string& image) {
+    return ProgramOutput({"xorriso", "-indev", image, "-find", "/", "-exec", "lsdl"});
+  }
+};
+
+// A data CD of the staging folder, through the ISO server onto a libburn file pseudo-drive; then
+// that disc, as a disc image in drive D, copied onto another.
+TEST_F(BurnProcessTest, DataCdThroughTheIsoServerAndItsCopy) {
+  const std::string image = Media("data.iso");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image).c_str(), 1);
+  const std::string staging = Root() + "/media/staging";
+  fs::remove_all(staging);
+  fs::create_directories(staging + "/Rock");
+  const std::string song = MakeWav("data-song.wav", 0.5);
+  std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
+      << song << "\r\n" << staging << "/Rock/song.wav\r\n";
+  auto worker = std::make_unique<WorkerProcess>();
+  jobs::JobTextBuilder job(20);
+  for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
+                            {"dir", "1"}, {"volume", "MP3 CDROM"}})
+    job.Add(key, value);
+  job.AddFile(0, staging);
+  PostJob(job.Close());
+  EXPECT_EQ(BurnEnds(20, "write"), 0);
+  EXPECT_EQ(ReadFile(staging + "/Rock/song.wav"), ReadFile(song));
+  EXPECT_FALSE(fs::exists(platform::Places::Get().StateFolder() + "/burnfertig.tmp"));
+  const std::string tree = Tree(image);
+  EXPECT_NE(tree.find("/Rock/song.wav"), std::string::npos) << tree;
+  EXPECT_NE(ProgramOutput({"xorriso", "-indev", image, "-pvd_info"}).find("Volume Id    : MP3 CDROM\n"),
+            std::string::npos);
+
+  const std::string copy = Media("copy.iso");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + copy).c_str(), 1);
+  ::setenv("TUNEGARDEN_CD_IMAGES",
+           fixtures::WriteDataCdImage(Root() + "/media", "datadisc", ReadFile(image)).c_str(), 1);
+  worker.reset();
+  WorkerProcess copier;  // a worker started after the change of drives, as after a restart
+  jobs::JobTextBuilder copyJob(21);
+  for (auto [key, value] : {std::pair{"speed", "0"}, {"quality", "0"}, {"iso", "0"}, {"command", "cdcopy"}})
+    copyJob.Add(key, value);
+  PostJob(copyJob.Close());
+  EXPECT_EQ(BurnEnds(21, "cdcopy"), 0);
+  EXPECT_EQ(Tree(copy), Tree(image));
+}
+
+// An audio CD of a WAV and an MP3 through the image writer: the WAV's samples exactly, the
+// MP3's as the worker decodes it.
+TEST_F(BurnProcessTest, AudioCdOfAWavAndAnMp3ReadsBackEqual) {
+  const std::string cue = Media("audio.cue");
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", cue.c_str(), 1);
+  const std::string wav = MakeWav("burn.wav", 1.0);
+  const std::string mp3 = MakeMp3(Root() + "/media/burn.mp3", 1.0);
+  const std::string decoded = Media("burn-decoded.wav");
+  WorkerProcess worker;
+  PostJobWithFiles(22, "decode", {mp3, decoded});
+  ASSERT_TRUE(JobEnds(22, "decode", 8000));
+  jobs::JobTextBuilder job(23);
+  for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "99"}, {"iso", "0"}})
+    job.Add(key, value);
+  job.AddFile(0, wav);
+  job.AddFile(1, mp3);
+  PostJob(job.Close());
+  EXPECT_EQ(BurnEnds(23, "write"), 0);
+  const std::string bin = ReadFile(Root() + "/media/audio.bin");
+  const std::string one = ReadFile(wav).substr(44), two = ReadFile(decoded).substr(44);
+  const std::size_t firstSectors = (one.size() + fixtures::kSectorBytes - 1) / fixtures::kSectorBytes;
+  ASSERT_EQ(bin.size(), firstSectors * fixtures::kSectorBytes + two.size());
+  EXPECT_TRUE(bin.substr(0, one.size()) == one);
+  EXPECT_TRUE(bin.substr(firstSectors * fixtures::kSectorBytes) == two);
+  EXPECT_NE(ReadFile(cue).find("TRACK 02 AUDIO"), std::string::npos);
+}
+
+// libburn's file pseudo-drive refuses audio: the audio CD fails with error 10, and the
+// readiness test fails for a disc that is there already.
+TEST_F(BurnProcessTest, WriterFailuresEndTheJobWithError10) {
+  const std::string image = Media("refuses.iso");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image).c_str(), 1);
+  auto worker = std::make_unique<WorkerProcess>();
+  PostJobWithFiles(24, "write", {MakeWav("refused.wav", 0.5)});
+  EXPECT_EQ(BurnEnds(24, "write"), 10);
+  const std::string cue = Media("taken.cue");
+  std::ofstream(cue) << "a disc already";
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", cue.c_str(), 1);
+  worker.reset();
+  WorkerProcess second;
+  PostJobWithFiles(25, "write", {MakeWav("refused.wav", 0.5)});
+  EXPECT_EQ(BurnEnds(25, "write"), 10);
+  EXPECT_EQ(ReadFile(cue), "a disc already");
 }
 
 }  // namespace

@@ -5,16 +5,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -37,6 +42,18 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
     std::this_thread::sleep_for(20ms);
   }
   return condition();
+}
+
+// True once every thread of the process has come to a stop (a stop signal is taken late).
+bool AllThreadsStopped(pid_t pid) {
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::string stat = ReadAll(task.path() / "stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') return false;
+  }
+  return !error;
 }
 
 // A started process with its output in a file.
@@ -156,6 +173,40 @@ TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
   Process alone = Start({"/music/x.mp3"}, "alone");  // the first is gone: this one runs
   EXPECT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s));
   EXPECT_EQ(alone.Terminate(), 0);
+}
+
+// A first instance that takes no connection (stopped here, its backlog full) must not hold the
+// second for good: it gives up, says so and ends with a failure code.
+TEST_F(Installation, ASecondInstanceGivesUpOnAFirstThatDoesNotAnswer) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  std::vector<int> waiting;
+  auto connectOne = [&] {
+    waiting.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    return ::connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  };
+  Process first = Start({}, "first");
+  ASSERT_TRUE(WaitFor(connectOne, 10s)) << first.Output();  // listening, not only bound
+  ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+  ASSERT_TRUE(WaitFor([&] { return AllThreadsStopped(first.pid); }, 5s));
+  while (waiting.size() < 64 && connectOne()) {
+  }
+  ASSERT_EQ(errno, EAGAIN) << "the backlog should be full";
+  // Headless, so the box is only written out and waits for nobody.
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  ::unsetenv("DISPLAY");
+  auto started = std::chrono::steady_clock::now();
+  Process second = Start({"/music/x.mp3"}, "second");
+  int code = second.Wait(20s);
+  auto took = std::chrono::steady_clock::now() - started;
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+  for (int fd : waiting) ::close(fd);
+  ::kill(first.pid, SIGCONT);
+  EXPECT_EQ(code, 1) << second.Output();
+  EXPECT_LT(took, 10s);
+  EXPECT_NE(second.Output().find("does not answer"), std::string::npos) << second.Output();
+  EXPECT_EQ(first.Terminate(), 0);
 }
 
 TEST_F(Installation, TheWorkerIsStartedRestartedWhenItDiesAndToldToEndAtExit) {

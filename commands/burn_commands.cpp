@@ -1,0 +1,180 @@
+// The burn commands: Burn chooses a data CD or an audio CD; BurnAudio posts the files as the
+// tracks of a "write" job; BurnIso prepares the burn list and staging folder and posts a data-CD
+// "write" job; SetWriterFormat switches the writer format; ArchivSize shows the music's size.
+// Every burn ends with the progress dialog and the worker's error, if any.
+#include <algorithm>
+#include <cctype>
+
+#include "browsers/disk_space.h"
+#include "browsers/path_utils.h"
+#include "browsers/wait_cursor.h"
+#include "commands/job_posting.h"
+#include "commands/long_jobs.h"
+#include "commands/player_command.h"
+#include "engine/control_engine.h"
+#include "engine/texte.h"
+#include "kom/channel.h"
+#include "playlists/time_bar.h"
+
+namespace commands {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kOkCancel = 1;
+constexpr int kCancelled = 2;
+constexpr uint64_t kDataCdLimit = 681574400;  // 650 MiB
+constexpr const char* kDefaultVolume = "MP3 CDROM";
+constexpr const char* kMusicPattern = "(mp3)|(wav)";
+
+void Passive(engine::ControlEngine& engine, const char* button) {
+  engine.Set("Button", button, "State", "Passiv");
+}
+
+}  // namespace
+
+// The data CD's label: "MP3 CDROM" for the archive, else the playlist file's name before its
+// last ".", upper-cased; "MP3 CDROM" without a playlist or a name without ".".
+std::string BurnVolumeLabel(const std::string& sourceName, const std::string& playlistOption) {
+  std::string label = kDefaultVolume;
+  if (sourceName != "C_Archiv" && !playlistOption.empty() && playlistOption != ".") {
+    std::string folder, name;
+    browsers::SplitPath(browsers::NormalisePath(playlistOption), folder, name);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) label = name.substr(0, dot);
+  }
+  for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return label;
+}
+
+void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix) {
+  const std::vector<std::string> lines = jobs::StatusLines(kom::ReadSlot(kom::kStatusSlot));
+  if (lines.size() < 13) return;
+  const std::string& code = lines[12];
+  if (code == "9" || code == "10" || code == "11")
+    engine::ShowTextMessage(engine, messagePrefix + code, kOk);
+}
+
+bool PlayerCommand::OnBurn(engine::Control& control, const std::string&, const std::string& value) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  if (!self.ResolveSource(value, "Burn")) return false;
+  if (self.sourceName == "C_Archiv") return OnBurnIso(control, "BurnIso", value);
+  engine::Control* options = self.engine->Find("O_General");
+  if (!options) {
+    Passive(*self.engine, "B_BurnList");
+    return false;
+  }
+  if (options->GetPath("Option.WriterTyp.Value") == "Cdrom") return OnBurnIso(control, "BurnIso", value);
+  return OnBurnAudio(control, "BurnAudio", value);
+}
+
+bool PlayerCommand::OnBurnAudio(engine::Control& control, const std::string&,
+                                const std::string& value) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  engine::ControlEngine& engine = *self.engine;
+  const std::vector<std::string> items = self.GetDragItems(value, "Burn");
+  if (items.empty()) {
+    engine::ShowTextMessage(engine, "BurnPlaylistEmpty", kOk);
+    Passive(engine, "B_BurnList");
+    return true;
+  }
+  BlankJobSlot();
+  engine::Control* options = nullptr;
+  if (engine::ShowTextMessage(engine, "BurnBox", kOkCancel) == kCancelled ||
+      !(options = engine.Find("O_General"))) {
+    Passive(engine, "B_BurnList");
+    return false;
+  }
+  JobPost post;
+  post.Text().Add("command", "write");
+  post.Text().Add("speed", WriteSpeedValue(options->GetPath("Option.WriteSpeed.Value")));
+  post.Text().Add("iso", "0");
+  for (std::size_t i = 0; i < items.size() && !post.Text().ListFull(); ++i)
+    post.Text().AddFile(static_cast<int>(i), items[i]);
+  RunFollowedJob(self, post, "Burn", "write");
+  Passive(engine, "B_BurnList");
+  ShowJobError(engine, "CDWriteError");
+  return true;
+}
+
+bool PlayerCommand::OnBurnIso(engine::Control& control, const std::string&,
+                              const std::string& value) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  engine::ControlEngine& engine = *self.engine;
+  const std::vector<std::string> items = self.GetDragItems(value, "Burn");
+  if (engine::ShowTextMessage(engine, "BurnBox", kOkCancel) == kCancelled) {
+    Passive(engine, "B_BurnList");
+    return false;
+  }
+  std::vector<std::string> targets;
+  std::string staging;
+  const bool tooBig = self.BuildBurnList(items, targets, kDataCdLimit, staging);
+  if (tooBig && engine::ShowTextMessage(engine, "BurnArchivTooBig", kOkCancel) == kCancelled) {
+    Passive(engine, "B_BurnList");
+    return false;
+  }
+  if (self.burnListFailed) {
+    engine::ShowTextMessage(engine, "CDWriteError11", kOk);
+    Passive(engine, "B_BurnList");
+    return false;
+  }
+  if (targets.empty()) {
+    engine::ShowTextMessage(
+        engine, self.sourceName == "C_Archiv" ? "BurnArchivEmpty" : "BurnPlaylistEmpty", kOk);
+    Passive(engine, "B_BurnList");
+    return true;
+  }
+  engine::Control* options = engine.Find("O_General");
+  if (!options) {
+    Passive(engine, "B_BurnList");
+    return false;
+  }
+  JobPost post;
+  post.Text().Add("command", "write");
+  post.Text().Add("speed", WriteSpeedValue(options->GetPath("Option.WriteSpeed.Value")));
+  post.Text().Add("iso", "1");
+  post.Text().Add("dir", self.sourceName == "C_Archiv" ? "1" : "0");
+  post.Text().Add("volume",
+                  BurnVolumeLabel(self.sourceName, options->GetPath("Option.Playlist.Value")));
+  post.Text().AddFile(0, staging);
+  RunFollowedJob(self, post, "Burn", "write");
+  if (!staging.empty()) browsers::DeletePath(staging);
+  Passive(engine, "B_BurnList");
+  ShowJobError(engine, "CDWriteError");
+  return true;
+}
+
+bool PlayerCommand::OnSetWriterFormat(engine::Control& control, const std::string&,
+                                      const std::string& value) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  engine::ControlEngine& engine = *self.engine;
+  const char* lit = value == "Audio" ? "B_Audio" : value == "Cdrom" ? "B_CDRom" : nullptr;
+  if (lit) {
+    Passive(engine, value == "Audio" ? "B_CDRom" : "B_Audio");
+    engine.Set("Button", lit, "State", "Aktiv");
+    engine.Set("Options", "O_General", "Option.WriterTyp.Value", value);
+  }
+  playlists::UpdateTimeBar(engine);
+  return true;
+}
+
+bool PlayerCommand::OnArchivSize(engine::Control& control, const std::string&,
+                                 const std::string& value) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  const std::vector<std::string> items = self.GetDragItems(value, "ArchivSize");
+  uint64_t total = 0;
+  {
+    browsers::WaitCursor wait;
+    if (self.sourceName == "C_Archiv") {
+      for (const std::string& item : items) {
+        std::vector<std::string> files;
+        browsers::CollectFiles(browsers::NormalisePath(item), 0, kMusicPattern, files, total);
+      }
+    }
+  }
+  engine::ShowTextMessage(*self.engine, "ArchivSize", kOk,
+                          std::to_string(total / 1048576) + " MB");
+  return true;
+}
+
+}  // namespace commands

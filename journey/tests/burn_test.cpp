@@ -1,0 +1,324 @@
+// Writing and copying CDs as a user does it: the playlist's burn button with the audio or data
+// format, the archive tree's menu, the CD copy button. Audio CDs go to the image writer
+// (TUNEGARDEN_CD_WRITER_IMAGE), data CDs to libburn's file pseudo-drive (TUNEGARDEN_BURN_DRIVE),
+// and what was written is read back: tracks with libcdio, files with xorriso.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "journey/fixtures.h"
+#include "journey/session.h"
+#include "kom/tests/cd_image_fixture.h"
+#include "kom/zrt_kom_sound.h"
+#include "platform/cd_drive.h"
+
+namespace journey {
+namespace {
+
+// Window-relative centres of the buttons under the playlist and in the title strip.
+constexpr Point kBurnButton{616, 480};
+constexpr Point kDataFormat{666, 480};
+constexpr Point kAudioFormat{716, 480};
+constexpr Point kCopyButton{702, 50};
+// The middle of the archive tree's first folder row (its list starts at y 120), the rows'
+// pitch, the menu rows' pitch.
+constexpr Point kFirstFolder{70, 128};
+constexpr int kTreeRow = 17;
+constexpr int kMenuRow = 17;
+// The archive tree's menu: add to the playlist, new folder, new sub-folder, rename, delete,
+// write to a data CD, size.
+constexpr int kMenuAddFolder = 0;
+constexpr int kMenuBurnFolder = 5;
+// The rows of the current playlist, window-relative.
+constexpr Rect kPlaylistRows{493, 96, 234, 344};
+constexpr const char* kBurnCaption = "Write a CD";
+constexpr const char* kCopyCaption = "Copy a CD";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The samples of a WAV file with the 44-byte header.
+std::string WavSamples(const fs::path& path) { return ReadAll(path).substr(44); }
+
+// A song decoded to CD format by the system's own decoder, as the worker decodes it.
+std::string DecodedSamples(const fs::path& song, const fs::path& scratch) {
+  const std::string target = (scratch / (song.filename().string() + ".wav")).string();
+  if (SoundPlay(song.c_str(), 0, target.c_str()) != 1) return {};
+  while (SoundSchritt(0) < 1000) {
+  }
+  SoundSchritt(1000);
+  return WavSamples(target);
+}
+
+// Every track of a disc image as its bytes.
+std::vector<std::string> Tracks(const fs::path& cue) {
+  std::vector<std::string> tracks;
+  auto drive = platform::CdDrive::Open(cue.string());
+  if (!drive) return tracks;
+  for (const platform::CdTrack& t : drive->Tracks()) {
+    std::string bytes(std::size_t(t.sectors) * platform::kCdSectorBytes, '\0');
+    drive->ReadAudio(t.first_lsn, uint32_t(t.sectors), reinterpret_cast<uint8_t*>(bytes.data()));
+    tracks.push_back(bytes);
+  }
+  return tracks;
+}
+
+// What a track holds for a song: its samples, then silence to the sector's end.
+std::string AsTrack(std::string samples) {
+  samples.resize((samples.size() + platform::kCdSectorBytes - 1) / platform::kCdSectorBytes *
+                     platform::kCdSectorBytes,
+                 '\0');
+  return samples;
+}
+
+// What a program writes to standard output.
+std::string Output(std::vector<std::string> argv) {
+  const fs::path file = fs::temp_directory_path() / ("burn-journey-" + std::to_string(::getpid()));
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::freopen(file.c_str(), "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::waitpid(child, nullptr, 0);
+  std::string text = ReadAll(file);
+  fs::remove(file);
+  return text;
+}
+
+// The files of an ISO image, one quoted path a line, as xorriso finds them.
+std::string IsoFiles(const fs::path& image) {
+  return Output({"xorriso", "-indev", image.string(), "-find", "/", "-type", "f"});
+}
+std::string IsoVolume(const fs::path& image) {
+  const std::string info = Output({"xorriso", "-indev", image.string(), "-pvd_info"});
+  const std::size_t at = info.find("Volume Id    : ");
+  return at == std::string::npos ? "" : info.substr(at + 15, info.find('\n', at) - at - 15);
+}
+// A file of an ISO image, taken out into the scratch folder.
+std::string IsoFile(const fs::path& image, const std::string& path, const fs::path& scratch) {
+  const fs::path out = scratch / fs::path(path).filename();
+  fs::remove(out);
+  Output({"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract", path, out.string()});
+  return ReadAll(out);
+}
+
+class BurnJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(session_.Ready()) << session_.Problem();
+    fs::create_directories(session_.MusicFolder() / "Mix");
+    songs_ = {session_.MusicFolder() / "Mix/a one.mp3", session_.MusicFolder() / "Mix/b two.wav",
+              session_.MusicFolder() / "Mix/c three.mp3"};
+    ASSERT_TRUE(WriteToneMp3(songs_[0].string(), {.hz = 440, .seconds = 2.3}));
+    ASSERT_TRUE(WriteToneWav(songs_[1].string(), {.hz = 660, .seconds = 1.7}));
+    ASSERT_TRUE(WriteToneMp3(songs_[2].string(), {.hz = 880, .seconds = 1.1}));
+    scratch_ = session_.Root() / "check";
+    fs::create_directories(scratch_);
+    ArchiveIsTheMusicFolder();
+  }
+  // The archive is the music folder, as the user chose it in the options.
+  void ArchiveIsTheMusicFolder() {
+    fs::create_directories(session_.UserFolder());
+    std::ofstream(session_.UserFolder() / "tunegarden.opt", std::ios::binary)
+        << "Option.ArchivePath.Value=" << session_.MusicFolder().string() << "\r\n";
+  }
+  // Right-clicks the archive tree's folder row (0 the first) and chooses a command of its menu
+  // (0 the first).
+  void ArchiveMenu(int row, int command) {
+    session_.input().RightClick(window_->At(kFirstFolder.x, kFirstFolder.y + row * kTreeRow));
+    auto menu = session_.screen().WaitForWindow("PopUp", Seconds(10));
+    ASSERT_TRUE(menu) << session_.Output();
+    // The row lights under the pointer first; the click then takes it.
+    const Point entry{menu->area.x + 40, menu->area.y + 8 + command * kMenuRow};
+    session_.input().Move(entry);
+    session_.screen().WaitForStill(menu->area);
+    session_.input().Click(entry);
+    ASSERT_TRUE(session_.screen().WaitForWindowGone("PopUp"));
+  }
+  // The songs of the folder Mix (the archive's first) become the current playlist.
+  void PlaylistOfMix() { AddFolderToPlaylist(0); }
+  // Adds the songs of the archive folder in that row to the playlist; waits until it shows them.
+  void AddFolderToPlaylist(int row) {
+    const Rect list{window_->area.x + kPlaylistRows.x, window_->area.y + kPlaylistRows.y,
+                    kPlaylistRows.width, kPlaylistRows.height};
+    const Image before = session_.screen().Capture(list);
+    ArchiveMenu(row, kMenuAddFolder);
+    ASSERT_TRUE(session_.screen().WaitForChange(list, before, 50, Seconds(10)));
+    session_.screen().WaitForStill(list);
+  }
+  void StartProgram() {
+    ASSERT_TRUE(session_.Start());
+    window_ = session_.WaitForMainWindow();
+    ASSERT_TRUE(window_) << session_.Output();
+  }
+  void Click(Point p) { session_.input().Click(window_->At(p)); }
+  // Answers the question of a burn or copy with OK and waits for the job's end: its error
+  // message, or the dialog gone without one.
+  void Confirm(const std::string& caption) {
+    ASSERT_TRUE(session_.screen().WaitForWindow(caption, Seconds(15))) << session_.Output();
+    session_.AnswerMessageBox(caption, "Return", Seconds(15));
+    ASSERT_TRUE(session_.screen().WaitForWindowGone(caption, Seconds(15)));
+  }
+  // The error messages of the burns and copies all say what could not be done.
+  bool AnyErrorShown() { return session_.Output().find("could not") != std::string::npos; }
+  bool MessageShown(const std::string& text) {
+    return WaitFor([&] { return session_.Output().find(text) != std::string::npos; }, Seconds(60));
+  }
+  bool FileAppears(const fs::path& path) {
+    return WaitFor([&] { return fs::exists(path); }, Seconds(60));
+  }
+
+  Session session_;
+  std::optional<TopWindow> window_;
+  std::vector<fs::path> songs_;
+  fs::path scratch_;
+};
+
+TEST_F(BurnJourney, APlaylistBurnedAsAnAudioCdReadsBackAsItsSongs) {
+  const fs::path image = session_.Root() / "audio.cue";
+  session_.SetEnvironment("TUNEGARDEN_CD_WRITER_IMAGE", image.string());
+  StartProgram();
+  PlaylistOfMix();
+  Click(kAudioFormat);
+  Click(kBurnButton);
+  Confirm(kBurnCaption);
+  ASSERT_TRUE(FileAppears(image)) << session_.Output();
+  ASSERT_TRUE(WaitFor([&] { return Tracks(image).size() == 3; }));
+  const std::vector<std::string> tracks = Tracks(image);
+  EXPECT_TRUE(tracks[0] == AsTrack(DecodedSamples(songs_[0], scratch_)));
+  EXPECT_TRUE(tracks[1] == AsTrack(WavSamples(songs_[1]))) << "a WAV is written byte for byte";
+  EXPECT_TRUE(tracks[2] == AsTrack(DecodedSamples(songs_[2], scratch_)));
+  EXPECT_FALSE(AnyErrorShown()) << session_.Output();
+}
+
+TEST_F(BurnJourney, ThePlaylistAndAnArchiveFolderAsDataCds) {
+  const fs::path image = session_.Root() / "data.iso";
+  session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());
+  StartProgram();
+  PlaylistOfMix();
+  Click(kDataFormat);
+  Click(kBurnButton);
+  Confirm(kBurnCaption);
+  ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
+                      Seconds(60)))
+      << session_.Output();
+  std::string files = IsoFiles(image);
+  for (const fs::path& song : songs_) {
+    EXPECT_NE(files.find("'/" + song.filename().string() + "'"), std::string::npos) << files;
+    EXPECT_EQ(IsoFile(image, "/" + song.filename().string(), scratch_), ReadAll(song));
+  }
+  EXPECT_EQ(IsoVolume(image), "MP3 CDROM");
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(session_.CacheFolder() / "tunegarden/Tunegarden"); }))
+      << "the staging folder goes after the burn";
+
+  // The folder itself, from the archive tree's menu: it reappears on the disc with its name.
+  const fs::path playlistDisc = session_.Root() / "playlist.iso";
+  fs::rename(image, playlistDisc);  // a blank disc in the drive again
+  ArchiveMenu(0, kMenuBurnFolder);
+  Confirm(kBurnCaption);
+  ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
+                      Seconds(60)))
+      << session_.Output();
+  files = IsoFiles(image);
+  for (const fs::path& song : songs_) {
+    EXPECT_NE(files.find("'/Mix/" + song.filename().string() + "'"), std::string::npos) << files;
+    EXPECT_EQ(IsoFile(image, "/Mix/" + song.filename().string(), scratch_), ReadAll(song));
+  }
+  EXPECT_EQ(IsoVolume(image), "MP3 CDROM");
+}
+
+TEST_F(BurnJourney, CdCopyOfAnAudioImageWritesEqualTracks) {
+  const std::string source = WriteCdImage(session_.Root().string(), "source",
+                                          {{.hz = 440, .seconds = 1.5}, {.hz = 550, .seconds = 1}});
+  ASSERT_FALSE(source.empty());
+  const fs::path copy = session_.Root() / "copy.cue";
+  session_.SetCdImages({source});
+  session_.SetEnvironment("TUNEGARDEN_CD_WRITER_IMAGE", copy.string());
+  StartProgram();
+  Click(kCopyButton);
+  Confirm(kCopyCaption);
+  ASSERT_TRUE(FileAppears(copy)) << session_.Output();
+  ASSERT_TRUE(WaitFor([&] { return Tracks(copy).size() == 2; }));
+  EXPECT_TRUE(Tracks(copy) == Tracks(source));
+}
+
+TEST_F(BurnJourney, CdCopyOfADataImageWritesAnEqualFileTree) {
+  const fs::path original = session_.Root() / "original.iso";
+  ASSERT_TRUE(RunTool({"xorriso", "-outdev", "stdio:" + original.string(), "-volid", "HOLIDAY",
+                       "-map", (session_.MusicFolder() / "Mix").string(), "/"}));
+  const std::string source =
+      fixtures::WriteDataCdImage(session_.Root().string(), "datadisc", ReadAll(original));
+  const fs::path copy = session_.Root() / "copy.iso";
+  session_.SetCdImages({source});
+  session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + copy.string());
+  StartProgram();
+  Click(kCopyButton);
+  Confirm(kCopyCaption);
+  ASSERT_TRUE(FileAppears(copy)) << session_.Output();
+  ASSERT_TRUE(WaitFor([&] { return IsoFiles(copy) == IsoFiles(original); }, Seconds(60)))
+      << IsoFiles(copy) << session_.Output();
+  for (const fs::path& song : songs_)
+    EXPECT_EQ(IsoFile(copy, "/" + song.filename().string(), scratch_), ReadAll(song));
+  EXPECT_EQ(IsoVolume(copy), "HOLIDAY");
+}
+
+// No writer, a writer whose disc is taken, and more than a CD holds: each ends with its
+// message, and nothing is written.
+TEST_F(BurnJourney, AMissingWriterAnUnreadyOneAndTooMuchEndWithTheirMessage) {
+  session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "/dev/no-such-writer");
+  StartProgram();
+  PlaylistOfMix();
+  Click(kAudioFormat);
+  Click(kBurnButton);
+  Confirm(kBurnCaption);
+  EXPECT_TRUE(MessageShown("The CD writer could not be used")) << session_.Output();
+  session_.AnswerMessageBox(kBurnCaption);
+  session_.Stop();
+
+  // A disc that is there already: the image writer's target exists.
+  const fs::path taken = session_.Root() / "taken.cue";
+  std::ofstream(taken) << "a disc already";
+  session_.SetEnvironment("TUNEGARDEN_CD_WRITER_IMAGE", taken.string());
+  StartProgram();
+  PlaylistOfMix();
+  Click(kAudioFormat);
+  Click(kBurnButton);
+  Confirm(kBurnCaption);
+  EXPECT_TRUE(MessageShown("The CD writer could not be used")) << session_.Output();
+  session_.AnswerMessageBox(kBurnCaption);
+  EXPECT_EQ(ReadAll(taken), "a disc already");
+  EXPECT_FALSE(fs::exists(session_.Root() / "taken.bin"));
+  session_.Stop();
+
+  // Too much for one data CD: two sparse songs of 400 MB; the warning is answered with Cancel.
+  const fs::path image = session_.Root() / "big.iso";
+  session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());
+  fs::create_directories(session_.MusicFolder() / "Big");
+  for (const char* name : {"Big/big1.wav", "Big/big2.wav"}) {
+    std::ofstream(session_.MusicFolder() / name).close();
+    fs::resize_file(session_.MusicFolder() / name, 400u << 20);
+  }
+  StartProgram();
+  AddFolderToPlaylist(0);  // "Big" is the first folder now
+  Click(kDataFormat);
+  Click(kBurnButton);
+  Confirm(kBurnCaption);
+  EXPECT_TRUE(MessageShown("larger than one CD")) << session_.Output();
+  EXPECT_TRUE(session_.AnswerMessageBox(kBurnCaption, "Escape"));
+  EXPECT_FALSE(WaitFor([&] { return fs::exists(image); }, Seconds(5)));
+}
+
+}  // namespace
+}  // namespace journey

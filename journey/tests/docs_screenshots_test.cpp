@@ -1,0 +1,56 @@
+// The README's pictures: the archive page, the explorer page with a CD image, and the playlist
+// page with a filled list, written to build/docs (copied to docs/ by hand, see README.md).
+#include <fstream>
+
+#include "journey/tests/main_window.h"
+
+namespace journey::main_window {
+namespace {
+
+class DocsScreenshots : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    fs::create_directories(archive / "Evening");
+    for (const char* name : {"Blue Hour.mp3", "Harbour Lights.wav", "Slow River.mp3", "Tea at Five.wav"})
+      Song(name, {440, 2});
+    a = Song("Morning Walk.wav", {440, 150});
+    b = Song("Northern Road.mp3", {660, 200});
+    fs::create_directories(playlists / "New");
+    std::ofstream(playlists / "New" / "Sunday.m3u", std::ios::binary) << a << "\r\n" << b << "\r\n";
+    session.SetCdImages({WriteCdImage(session.Root().string(), "Live", {{330, 95}, {550, 180}, {770, 60}})});
+  }
+  // Saves the window as docs/<name>.png; gives the picture.
+  Image Save(const std::string& name) {
+    Settle();
+    Image shot = session.SaveScreenshot(window.area, std::string(TG_SCREENSHOT_DIR) + "/" + name + ".png");
+    EXPECT_TRUE(fs::exists(std::string(TG_SCREENSHOT_DIR) + "/" + name + ".png"));
+    return shot;
+  }
+  std::string a, b;
+};
+
+TEST_F(DocsScreenshots, ArchiveExplorerAndPlaylistPages) {
+  Open();
+  session.input().Click(At(ListerRow(1)));
+  const Image archive_page = Save("archive-page");
+
+  session.input().Click(At(kComputerPage));
+  Settle();
+  session.input().Click(At(Row(60, explorerTreeTop, 1, kExplorerRowHeight)));  // the CD image's drive
+  const Image explorer_page = Save("explorer-page");
+
+  session.input().Click(At(kPlaylistPage));
+  Settle();
+  session.input().Click(At(Row(60, playlistTreeTop, 0)));
+  Settle();
+  session.input().DoubleClick(At(ListerRow(0)));
+  const Image playlist_page = Save("playlist-page");
+
+  // Three different pages, not one picture three times.
+  EXPECT_GT(DifferingPixels(archive_page, explorer_page), 1000);
+  EXPECT_GT(DifferingPixels(explorer_page, playlist_page), 1000);
+}
+
+}  // namespace
+}  // namespace journey::main_window

@@ -1,0 +1,362 @@
+// File operations from the window: the trash, renaming in place, new folders, copies by drag and
+// drop, saving the playlist through the (scripted) save dialog and at exit, and choosing the
+// archive folder. zenity is a stand-in script on the program's PATH that answers from a file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "journey/fixtures.h"
+#include "journey/session.h"
+
+namespace journey {
+namespace {
+
+// Window-relative places of the shipped skin (750 x 540).
+constexpr Point kArchiveRow0{70, 128};   // first folder row of the archive tree (17 high)
+constexpr int kTreeRow = 17;
+constexpr Point kListerRow0{300, 104};   // first row of the listing area (17 high)
+constexpr int kListerRowHeight = 17;
+constexpr Point kTrash{730, 50};
+constexpr Point kNewList{505, 480};
+constexpr Point kSaveList{533, 480};
+constexpr Point kBrowse{208, 363};
+constexpr Point kClose{730, 20};
+constexpr Rect kFolderLabel{9, 352, 186, 22};
+constexpr Point kPlaylistsSelector{60, 383};  // while the archive page is open
+constexpr Point kArchiveSelector{60, 97};     // while the playlist page is open
+constexpr Point kPlaylistTreeRow0{70, 136};
+constexpr Point kPlaylistBelowRows{600, 400};
+constexpr Rect kListerRows{240, 96, 220, 17 * 6};
+
+constexpr Rect kTreeRows{40, 120, 150, 17 * 8};
+constexpr Point kArchiveExpander0{16, 128};     // the first row's open/close box
+constexpr Point kMenuNewFolderInside{130, 160};  // in the tree menu opened on the first row
+
+Point Row(Point first, int row, int height) { return {first.x, first.y + row * height}; }
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Light text pixels of a row band of the listing area: 0 for an empty row.
+int TextPixels(const Image& window, int row) {
+  const Rect band{kListerRows.x, kListerRows.y + row * kListerRowHeight, kListerRows.width,
+                  kListerRowHeight};
+  int count = 0;
+  for (int y = band.y; y < band.y + band.height; ++y)
+    for (int x = band.x; x < band.x + band.width; ++x)
+      if ((window.Rgb(x, y) & 0xff) > 0x90) ++count;
+  return count;
+}
+
+int ShownRows(Session& session, const TopWindow& window) {
+  const Image shot = session.screen().Capture(window);
+  int rows = 0;
+  for (int row = 0; row < 6; ++row) rows += TextPixels(shot, row) > 20 ? 1 : 0;
+  return rows;
+}
+
+// Rows of the archive tree that show a name.
+int TreeRows(Session& session, const TopWindow& window) {
+  const Image shot = session.screen().Capture(window);
+  int rows = 0;
+  for (int row = 0; row < 8; ++row) {
+    int light = 0;
+    for (int y = kTreeRows.y + row * kTreeRow; y < kTreeRows.y + (row + 1) * kTreeRow; ++y)
+      for (int x = kTreeRows.x; x < kTreeRows.x + kTreeRows.width; ++x)
+        if ((shot.Rgb(x, y) & 0xff) > 0x90) ++light;
+    rows += light > 20 ? 1 : 0;
+  }
+  return rows;
+}
+
+// A journey over an archive of one album: ~/Music/Archive/Album with the given songs.
+class ArchiveJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(session_.Ready()) << session_.Problem();
+    album_ = session_.MusicFolder() / "Archive/Album";
+    fs::create_directories(album_);
+  }
+  void Song(const std::string& name, int hz) {
+    ASSERT_TRUE(WriteToneMp3((album_ / name).string(), {double(hz), 2, 0.5}));
+  }
+  // Starts the program and opens the album in the archive lister.
+  void OpenAlbum(int songs) {
+    ASSERT_TRUE(session_.Start());
+    auto window = session_.WaitForMainWindow();
+    ASSERT_TRUE(window) << session_.Output();
+    window_ = *window;
+    session_.input().Click(window_.At(kArchiveRow0));
+    ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == songs; }))
+        << "the album's songs are not listed\n" << session_.Output();
+  }
+  fs::path Trash() const { return session_.DataHome() / "Trash"; }
+
+  Session session_;
+  TopWindow window_;
+  fs::path album_;
+};
+
+TEST_F(ArchiveJourney, DeleteAndTheTrashButtonSendSongsToTheTrash) {
+  Song("one.mp3", 440);
+  Song("two.mp3", 550);
+  OpenAlbum(2);
+  session_.input().Click(window_.At(kListerRow0));
+  session_.input().Key("Delete");
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "one.mp3"); })) << session_.Output();
+  EXPECT_TRUE(fs::exists(Trash() / "files/one.mp3"));
+  const std::string info = Read(Trash() / "info/one.mp3.trashinfo");
+  EXPECT_NE(info.find("Path=" + (album_ / "one.mp3").string()), std::string::npos) << info;
+  EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
+
+  // A press on the trash button deletes what the focused list has chosen.
+  session_.input().Click(window_.At(kListerRow0));
+  WaitFor([] { return false; }, Seconds(0.6));
+  session_.input().Click(window_.At(kTrash));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "two.mp3"); })) << session_.Output();
+  EXPECT_TRUE(fs::exists(Trash() / "files/two.mp3"));
+  EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 0; }));
+}
+
+TEST_F(ArchiveJourney, ASongDroppedOnTheTrashGoesToTheTrash) {
+  Song("one.mp3", 440);
+  Song("two.mp3", 550);
+  OpenAlbum(2);
+  // The press chooses the row and starts the drag.
+  session_.input().Drag(window_.At(Row(kListerRow0, 1, kListerRowHeight)), window_.At(kTrash));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "two.mp3"); })) << session_.Output();
+  EXPECT_TRUE(fs::exists(Trash() / "files/two.mp3"));
+  EXPECT_TRUE(fs::exists(Trash() / "info/two.mp3.trashinfo"));
+  EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
+  EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
+}
+
+// F2 opens the field on the row: Return renames (the extension stays), Escape leaves the name,
+// a name that exists is refused with the rename error.
+TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
+  Song("one.mp3", 440);
+  Song("taken.mp3", 550);
+  OpenAlbum(2);
+  const Rect field{kListerRows.x - 13, kListerRows.y, 240, 20};
+  auto rename = [&](const std::string& typed, const std::string& key) {
+    const Image before = session_.screen().Capture(window_);
+    session_.input().Click(window_.At(kListerRow0));
+    WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the next press
+    session_.input().Key("F2");
+    EXPECT_TRUE(WaitFor([&] {
+      return DifferingPixels(session_.screen().Capture(window_), before, field) > 50;
+    })) << "no field opened on the row";
+    session_.input().Type(typed);
+    session_.input().Key(key);
+  };
+  rename("zzz", "Escape");
+  WaitFor([] { return false; }, Seconds(1));
+  EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
+  EXPECT_FALSE(fs::exists(album_ / "zzz.mp3"));
+
+  const std::string taken = Read(album_ / "taken.mp3");
+  rename("taken", "Return");
+  // The box says so (every box is also logged); both files stay as they were. (The box needs
+  // the X server's core fonts: xfonts-base.)
+  EXPECT_TRUE(WaitFor([&] {
+    return session_.Output().find("[Files and folders] " + (album_ / "one.mp3").string() +
+                                  " could not be renamed.") != std::string::npos;
+  })) << session_.Output();
+  EXPECT_TRUE(session_.AnswerMessageBox("Files and folders"));
+  session_.input().Focus(window_);  // no window manager gives the keyboard back
+  EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
+  EXPECT_EQ(Read(album_ / "taken.mp3"), taken);
+
+  rename("renamed", "Return");
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(album_ / "renamed.mp3"); })) << session_.Output();
+  EXPECT_FALSE(fs::exists(album_ / "one.mp3"));
+}
+
+// Insert in the archive tree makes a folder beside the chosen one; the tree's menu makes one
+// inside it. Both appear on disk and in the tree.
+TEST_F(ArchiveJourney, NewFolderAndNewSubFolderInTheArchiveTree) {
+  Song("one.mp3", 440);
+  OpenAlbum(1);
+  EXPECT_EQ(TreeRows(session_, window_), 2);  // Album, New
+  const Image before = session_.screen().Capture(window_);
+  session_.input().Key("Insert");
+  ASSERT_TRUE(WaitFor([&] {
+    return DifferingPixels(session_.screen().Capture(window_), before, kTreeRows) > 50;
+  })) << "no field opened";
+  session_.input().Type("Fresh");
+  session_.input().Key("Return");
+  EXPECT_TRUE(WaitFor([&] { return fs::is_directory(album_.parent_path() / "Fresh"); }))
+      << session_.Output();
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));
+
+  session_.input().RightClick(window_.At(kArchiveRow0));
+  WaitFor([] { return false; }, Seconds(0.5));
+  session_.input().Click(window_.At(kMenuNewFolderInside));
+  WaitFor([] { return false; }, Seconds(0.8));
+  // Without a window manager the keyboard stays with the closed menu: give it back.
+  session_.input().Focus(window_);
+  session_.input().Type("Inner");
+  session_.input().Key("Return");
+  EXPECT_TRUE(WaitFor([&] { return fs::is_directory(album_ / "Inner"); })) << session_.Output();
+  // Opening the album shows the new folder inside it.
+  session_.input().Click(window_.At(kArchiveExpander0));
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 4; }));
+}
+
+// Songs dragged onto an archive folder are copied there (Shift: moved); a name that is taken
+// there gives the copy a new name, and nothing is replaced.
+TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
+  Song("one.mp3", 440);
+  Song("two.mp3", 550);
+  const fs::path target = album_.parent_path() / "New";
+  fs::create_directories(target);
+  ASSERT_TRUE(WriteToneWav((target / "one.mp3").string(), {660, 1, 0.5}));
+  const std::string taken = Read(target / "one.mp3");
+  OpenAlbum(2);
+  const Point newFolder = window_.At(Row(kArchiveRow0, 1, kTreeRow));
+  session_.input().Drag(window_.At(kListerRow0), newFolder);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(target / "one (2).mp3"); })) << session_.Output();
+  EXPECT_EQ(Read(target / "one (2).mp3"), Read(album_ / "one.mp3"));
+  EXPECT_EQ(Read(target / "one.mp3"), taken);
+
+  const std::string two = Read(album_ / "two.mp3");
+  session_.input().Click(window_.At(kArchiveRow0));  // the album again
+  WaitFor([] { return false; }, Seconds(0.6));
+  session_.input().Focus(window_);  // Shift reaches the window that has the keyboard
+  WaitFor([] { return false; }, Seconds(0.4));
+  session_.input().Drag(window_.At(Row(kListerRow0, 1, kListerRowHeight)), newFolder, kShift);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(target / "two.mp3"); })) << session_.Output();
+  EXPECT_EQ(Read(target / "two.mp3"), two);
+  EXPECT_FALSE(fs::exists(album_ / "two.mp3"));
+}
+
+// A stand-in zenity: logs its arguments, answers with the first line of ~/zenity-answers (and
+// drops it), or cancels when there is none.
+constexpr const char* kZenity = R"(#!/bin/sh
+echo "$@" >> "$HOME/zenity.log"
+answers="$HOME/zenity-answers"
+[ -s "$answers" ] || exit 1
+head -n 1 "$answers"
+sed -i 1d "$answers"
+)";
+
+class PlaylistJourney : public ArchiveJourney {
+ protected:
+  void SetUp() override {
+    ArchiveJourney::SetUp();
+    session_.PutTool("zenity", kZenity);
+    lists_ = session_.MusicFolder() / "Playlists/New";  // the playlist tree's folder
+  }
+  void Answer(const std::string& line) {
+    std::ofstream(session_.Home() / "zenity-answers", std::ios::app) << line << "\n";
+  }
+  // Rows of the current playlist that show a name.
+  int PlaylistRows() {
+    const Image shot = session_.screen().Capture(window_);
+    int rows = 0;
+    for (int row = 0; row < 8; ++row) {
+      int light = 0;
+      for (int y = 96 + row * 17; y < 96 + (row + 1) * 17; ++y)
+        for (int x = 510; x < 700; ++x)
+          if ((shot.Rgb(x, y) & 0xff) > 0x90) ++light;
+      rows += light > 20 ? 1 : 0;
+    }
+    return rows;
+  }
+  void DragToPlaylist(int listerRow, int playlistRows) {
+    WaitFor([] { return false; }, Seconds(0.6));  // no double click with the last press
+    session_.input().Drag(window_.At(Row(kListerRow0, listerRow, kListerRowHeight)),
+                          window_.At(kPlaylistBelowRows));
+    ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == playlistRows; })) << session_.Output();
+  }
+  fs::path lists_;
+};
+
+TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
+  Song("one.mp3", 440);
+  Song("two.mp3", 550);
+  Song("three.mp3", 660);
+  OpenAlbum(3);
+  DragToPlaylist(0, 1);
+  DragToPlaylist(1, 2);
+  // The lister lists by name: one, three, two.
+  const std::string one = (album_ / "one.mp3").string(), two = (album_ / "three.mp3").string();
+
+  Answer((lists_ / "mine").string());
+  session_.input().Click(window_.At(kSaveList));
+  const fs::path saved = lists_ / "mine.m3u";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); })) << session_.Output();
+  EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n");
+  EXPECT_NE(Read(session_.Home() / "zenity.log").find("--save"), std::string::npos);
+
+  // A new list empties it (it was saved: no question); opening the saved file from the
+  // playlist page brings the same songs back.
+  session_.input().Click(window_.At(kNewList));
+  ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 0; })) << session_.Output();
+  session_.input().Click(window_.At(kPlaylistsSelector));
+  WaitFor([] { return false; }, Seconds(0.5));
+  session_.input().Click(window_.At(kPlaylistTreeRow0));
+  ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));  // mine.m3u
+  session_.input().DoubleClick(window_.At(kListerRow0));
+  ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 2; })) << session_.Output();
+  EXPECT_EQ(Read(session_.UserFolder() / "temp.m3u"), Read(saved));
+  session_.input().Click(window_.At(kArchiveSelector));
+  WaitFor([] { return false; }, Seconds(0.6));
+  session_.input().Click(window_.At(kArchiveRow0));
+  ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 3; }));
+
+  // Changed and quit: "No" keeps the saved file as it was.
+  DragToPlaylist(2, 3);
+  session_.input().Click(window_.At(kClose));
+  EXPECT_TRUE(session_.AnswerMessageBox("Playlist", "Escape")) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n");
+
+  // Started again, the changed playlist is still the current one; quitting, "Yes" saves it under
+  // its name through the dialog.
+  ASSERT_TRUE(session_.Start());
+  auto window = session_.WaitForMainWindow();
+  ASSERT_TRUE(window) << session_.Output();
+  window_ = *window;
+  ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 3; })) << session_.Output();
+  session_.input().Click(window_.At(kArchiveRow0));
+  ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 3; }));
+  DragToPlaylist(0, 4);
+  Answer(saved.string());
+  session_.input().Click(window_.At(kClose));
+  EXPECT_TRUE(session_.AnswerMessageBox("Playlist", "Return")) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  const std::string three = (album_ / "two.mp3").string();
+  EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n" + three + "\r\n" + one + "\r\n");
+}
+
+// The folder button chooses another archive folder through the (scripted) folder chooser: the
+// tree shows it at once and again after a restart.
+TEST_F(PlaylistJourney, ChoosingAnotherArchiveFolderLasts) {
+  Song("one.mp3", 440);
+  const fs::path other = session_.Home() / "Other music";
+  for (const char* folder : {"Jazz", "Live"}) fs::create_directories(other / folder);
+  OpenAlbum(1);
+  ASSERT_EQ(TreeRows(session_, window_), 2);  // Album, New
+  const Image before = session_.screen().Capture(window_);
+  Answer(other.string());
+  session_.input().Click(window_.At(kBrowse));
+  EXPECT_TRUE(WaitFor([&] { return fs::is_directory(other / "New"); })) << session_.Output();
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));  // Jazz, Live, New
+  EXPECT_GT(DifferingPixels(session_.screen().Capture(window_), before, kFolderLabel), 50);
+  EXPECT_NE(Read(session_.Home() / "zenity.log").find("--directory"), std::string::npos);
+
+  session_.input().Click(window_.At(kClose));
+  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  ASSERT_TRUE(session_.Start());
+  auto window = session_.WaitForMainWindow();
+  ASSERT_TRUE(window) << session_.Output();
+  window_ = *window;
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; })) << session_.Output();
+}
+
+}  // namespace
+}  // namespace journey

@@ -1,0 +1,181 @@
+// The main window's archive page as a user meets it: songs listed with their icons, a double
+// click plays, the list plays on, Back and Forward step through it, a folder opens into the
+// lister, the position slider seeks, the volume slider and keys change the level, the pitch
+// wheel changes the rate.
+#include "journey/tests/main_window.h"
+
+namespace journey::main_window {
+namespace {
+
+TEST_F(MainWindow, TheArchiveListsItsSongsAndADoubleClickPlaysThroughTheList) {
+  Song("a440.wav", {440, 3});
+  Song("b660.mp3", {660, 3});
+  Song("c880.wav", {880, 20});
+  Open();
+
+  // Three rows, each with its icon and its name; nothing below them.
+  for (int row = 0; row < 3; ++row) {
+    Rect icon = ListerRowArea(row);
+    icon.width = 16;
+    EXPECT_GT(Drawn(icon), 20) << "row " << row << " has no icon";
+    Rect name = ListerRowArea(row);
+    name.x += 18;
+    name.width = 80;
+    EXPECT_GT(Drawn(name), 20) << "row " << row << " has no name";
+  }
+  EXPECT_EQ(Drawn(ListerRowArea(3)), 0);
+
+  const Image title = Shot(kTitle), time = Shot(kTime), position = Shot(kPosition);
+  session.input().DoubleClick(At(ListerRow(0)));
+  EXPECT_TRUE(Hears(440)) << Heard();
+  EXPECT_TRUE(Changes(kTitle, title)) << "the title did not show the song";
+  EXPECT_TRUE(Changes(kTime, time, 5, Seconds(3))) << "the time did not move";
+  EXPECT_TRUE(Changes(kPosition, position, 5, Seconds(3))) << "the position slider did not move";
+  const Image first_title = Shot(kTitle);
+
+  // At its end the next song of the list plays by itself, and the title follows.
+  EXPECT_TRUE(Hears(660, Seconds(8))) << Heard();
+  EXPECT_TRUE(Changes(kTitle, first_title));
+
+  session.input().Click(At(kForward));
+  EXPECT_TRUE(Hears(880)) << "Forward: " << Heard();
+  session.input().Click(At(kBack));
+  EXPECT_TRUE(Hears(660)) << "Back: " << Heard();
+
+  // Stop ends the sound; Play starts the chosen song again.
+  session.input().Click(At(kStop));
+  EXPECT_TRUE(WaitFor([&] { return !session.WorkerAudio().Flowing(); }, Seconds(5))) << "Stop: still sounding";
+  session.input().Click(At(kPlay));
+  EXPECT_TRUE(Hears(660)) << "Play: " << Heard();
+}
+
+TEST_F(MainWindow, OpeningAFolderInTheArchiveTreeFillsTheLister) {
+  Song("top.wav", {440, 5});
+  fs::create_directories(archive / "Album");
+  WriteToneWav((archive / "Album" / "inner.wav").string(), {550, 5});
+  Open();
+  const Image lister = Shot(kLister);
+
+  // "Album" is the tree's first row (folders sort before "New").
+  session.input().Click(At(Row(60, archiveTreeTop, 0)));
+  EXPECT_TRUE(Changes(kLister, lister)) << "the lister did not change";
+  Settle();
+  session.input().DoubleClick(At(ListerRow(0)));
+  EXPECT_TRUE(Hears(550)) << Heard();
+}
+
+TEST_F(MainWindow, DraggingThePositionSliderSeeks) {
+  // First half 440 Hz, second half 880 Hz: where playback is can be heard.
+  ASSERT_TRUE(WriteTonesWav((archive / "halves.wav").string(), {{440, 15}, {880, 15}}));
+  Open();
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  // The knob stands near the slider's left end; drag it to three quarters.
+  const Point knob{kPosition.x + 10, kPosition.y + kPosition.height / 2};
+  const Point three_quarters{kPosition.x + kPosition.width * 3 / 4, knob.y};
+  session.input().Drag(At(knob), At(three_quarters));
+  EXPECT_TRUE(Hears(880, Seconds(5))) << "no jump: " << Heard();
+}
+
+TEST_F(MainWindow, TheVolumeSliderAndThePlusAndMinusKeysChangeTheLevel) {
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
+  // The tone's own level (a 0.5 sine: 0.35) once the window holds no silence from the start.
+  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
+  // Waits until the level written falls below (or rises above) `than`; gives the new level.
+  auto falls = [&](double than) { return WaitFor([&] { return level() < than * 0.9; }, Seconds(3)); };
+  auto rises = [&](double than) { return WaitFor([&] { return level() > than * 1.1; }, Seconds(3)); };
+  const double full = level();
+
+  for (int i = 0; i < 30; ++i) session.input().Key("minus");
+  EXPECT_TRUE(falls(full)) << "'-': level " << level() << ", " << full << " before";
+  const double lowered = level();
+  for (int i = 0; i < 30; ++i) session.input().Key("plus");
+  EXPECT_TRUE(rises(lowered)) << "'+': level " << level() << ", " << lowered << " before";
+
+  // The knob stands at the right end (full volume); drag it to the middle.
+  const Point knob{kVolume.x + kVolume.width - 9, kVolume.y + kVolume.height / 2};
+  session.input().Drag(At(knob), At({kVolume.x + kVolume.width / 2, knob.y}));
+  EXPECT_TRUE(falls(full)) << "slider: level " << level() << ", " << full << " before";
+  const double middle = level();
+  // "-" goes on down from where the slider was left.
+  for (int i = 0; i < 10; ++i) session.input().Key("minus");
+  EXPECT_TRUE(falls(middle)) << "'-' after the slider: level " << level() << ", " << middle << " before";
+}
+
+TEST_F(MainWindow, ThePitchWheelChangesTheRate) {
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  const Point centre = kPitch.Centre();
+  session.input().Drag(At(centre), At({centre.x + kPitch.width / 2 - 2, centre.y}));
+  EXPECT_TRUE(WaitFor([&] {
+    double hz = DominantFrequency(session.WorkerAudio().Latest(0.4));
+    return hz > 0 && std::abs(hz - 440) > 10;
+  }, Seconds(3))) << "still " << Heard();
+}
+
+TEST_F(MainWindow, ARightClickOnAListerRowOpensItsMenu) {
+  Song("a440.wav", {440, 5});
+  Open();
+  session.input().RightClick(At(ListerRow(0)));
+  auto menu = session.screen().WaitForWindow("PopUp", Seconds(5));
+  ASSERT_TRUE(menu) << "no menu window";
+  EXPECT_TRUE(window.area.Contains({menu->area.x + 10, menu->area.y + 10}));
+  EXPECT_GT(menu->area.height, kRowHeight);
+  session.input().Key("Escape");
+  EXPECT_TRUE(session.screen().WaitForWindowGone("PopUp")) << "Escape left the menu open";
+}
+
+TEST_F(MainWindow, HoveringAButtonForAMomentShowsItsTip) {
+  Open();
+  EXPECT_FALSE(session.screen().Find("QuickTip"));
+  session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
+  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(5));
+  ASSERT_TRUE(tip) << "no tip";
+  // Near the pointer, and with words in it.
+  EXPECT_LT(std::abs(tip->area.x - At(kPlay).x), 120);
+  EXPECT_LT(std::abs(tip->area.y - At(kPlay).y), 60);
+  Image shot = session.screen().Capture(*tip);
+  EXPECT_GT(shot.width * shot.height - PixelsOfColour(shot, {0, 0, shot.width, shot.height}, shot.Rgb(0, 0), 10), 20);
+}
+
+TEST_F(MainWindow, CursorKeysMoveWithinTheListerAndTabMovesBetweenTheLists) {
+  Song("a440.wav", {440, 30});
+  Song("b660.wav", {660, 30});
+  Song("c880.wav", {880, 30});
+  Open();
+  session.input().Click(At(ListerRow(0)));  // chosen and focused, not played
+  Settle(kLister);
+  // Down chooses the next row and plays it; Up goes back.
+  session.input().Key("Down");
+  EXPECT_TRUE(Hears(660)) << "Down: " << Heard();
+  session.input().Key("Down");
+  EXPECT_TRUE(Hears(880)) << "Down: " << Heard();
+  session.input().Key("Up");
+  EXPECT_TRUE(Hears(660)) << "Up: " << Heard();
+
+  // Tab takes the keys to another list: the lister shows its chosen row as unfocused, and
+  // Down no longer moves in it.
+  Settle(kLister);
+  const Image focused = Shot(kLister);
+  session.input().Key("Tab");
+  EXPECT_TRUE(Changes(kLister, focused)) << "Tab left the lister's look as it was";
+  Settle(kLister);
+  const Image rows = Shot(kLister);
+  session.input().Key("Down");
+  Settle(kLister);
+  EXPECT_EQ(DifferingPixels(Shot(kLister), rows, 2), 0) << "Down still acted on the lister";
+  EXPECT_TRUE(session.WorkerAudio().Playing(660)) << Heard();
+  // Shift+Tab brings them back.
+  session.input().Key("Tab", kShift);
+  session.input().Key("Down");
+  EXPECT_TRUE(Hears(880)) << "Down after Shift+Tab: " << Heard();
+}
+
+}  // namespace
+}  // namespace journey::main_window

@@ -1,0 +1,168 @@
+// The CD writer device on its image back-end: tracks written one by one become a CUE/BIN image
+// that libcdio reads back sample for sample; a disc left unfinished is removed; an image that
+// exists is a disc that takes nothing. Also the WAV files the writer takes.
+#include "platform/cd_writer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "platform/cd_drive.h"
+#include "platform/cd_grab.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Samples(int frames, int seed) {
+  std::string pcm(std::size_t(frames) * 4, '\0');
+  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = char((i * 7 + seed * 31) & 0xff);
+  return pcm;
+}
+
+class CdWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "cdwriter-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    cue_ = folder_ + "/disc.cue";
+    device_ = std::make_unique<CdWriterDevice>(MakeImageWriterBackEnd(cue_), [this](const auto& e) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back(e);
+      changed_.notify_all();
+    });
+  }
+  void TearDown() override {
+    device_.reset();
+    fs::remove_all(folder_);
+  }
+  std::string Wav(const std::string& name, const std::string& pcm, const std::string& header) {
+    std::ofstream(folder_ + "/" + name, std::ios::binary) << header << pcm;
+    return folder_ + "/" + name;
+  }
+  // Writes one prepared track and waits for the write's last event.
+  CdWriterDevice::EventKind Write(const std::string& wav, bool last) {
+    device_->SelectAdapter(0);
+    device_->SelectDevice(device_->DeviceId());
+    EXPECT_EQ(device_->AddTrack(wav), 0);
+    device_->SetLastTrack(last);
+    EXPECT_EQ(device_->NotReady(), 0);
+    const std::size_t before = Ends();
+    EXPECT_EQ(device_->StartWrite(), 0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return EndsLocked() > before; });
+    return events_.back().kind;
+  }
+  std::size_t Ends() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return EndsLocked();
+  }
+  std::size_t EndsLocked() const {
+    std::size_t n = 0;
+    for (const auto& e : events_) n += e.kind != CdWriterDevice::EventKind::Percent;
+    return n;
+  }
+
+  std::string folder_, cue_;
+  std::unique_ptr<CdWriterDevice> device_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<CdWriterDevice::Event> events_;
+};
+
+TEST_F(CdWriterTest, TracksWrittenOneByOneReadBackFromTheImage) {
+  // 100 sectors, and 50.5 sectors that the writer pads with silence.
+  const std::string one = Samples(100 * 588, 1), two = Samples(50 * 588 + 294, 2);
+  using Kind = CdWriterDevice::EventKind;
+  ASSERT_EQ(Write(Wav("1.wav", one, CdWavHeader(uint32_t(one.size()))), false), Kind::Complete);
+  EXPECT_FALSE(fs::exists(cue_)) << "the disc is finished only by its last track";
+  ASSERT_EQ(Write(Wav("2.wav", two, CdWavHeader(uint32_t(two.size()))), true), Kind::Complete);
+
+  auto drive = CdDrive::Open(cue_);
+  ASSERT_TRUE(drive);
+  ASSERT_EQ(drive->Tracks().size(), 2u);
+  EXPECT_EQ(drive->Tracks()[0].sectors, 100);
+  EXPECT_EQ(drive->Tracks()[1].sectors, 51);
+  std::string read(151 * kCdSectorBytes, '\0');
+  ASSERT_TRUE(drive->ReadAudio(0, 151, reinterpret_cast<uint8_t*>(read.data())));
+  EXPECT_EQ(read.substr(0, one.size()), one);
+  EXPECT_EQ(read.substr(100 * kCdSectorBytes, two.size()), two);
+  EXPECT_EQ(read.substr(100 * kCdSectorBytes + two.size()), std::string(1176, '\0'));
+  EXPECT_NE(device_->NotReady(), 0) << "a finished image is no blank disc";
+}
+
+TEST_F(CdWriterTest, ResetRemovesTheImageOfAnUnfinishedDisc) {
+  const std::string pcm = Samples(588, 3);
+  ASSERT_EQ(Write(Wav("1.wav", pcm, CdWavHeader(uint32_t(pcm.size()))), false),
+            CdWriterDevice::EventKind::Complete);
+  EXPECT_TRUE(fs::exists(folder_ + "/disc.bin"));
+  device_->Reset();
+  EXPECT_FALSE(fs::exists(folder_ + "/disc.bin"));
+  EXPECT_FALSE(fs::exists(cue_));
+  EXPECT_EQ(device_->NotReady(), 0) << "the drive takes a new disc";
+}
+
+TEST_F(CdWriterTest, ADiscThatIsThereAlreadyOrNoWriterIsNotReady) {
+  std::ofstream(cue_) << "someone's image";
+  device_->SelectAdapter(0);
+  device_->SelectDevice(device_->DeviceId());
+  EXPECT_NE(device_->NotReady(), 0);
+  std::string kept;
+  std::getline(std::ifstream(cue_), kept);
+  EXPECT_EQ(kept, "someone's image") << "the writer leaves an image it did not make alone";
+  device_->SelectAdapter(1);
+  EXPECT_EQ(device_->DeviceId(), 0) << "the image writer has one adapter";
+  device_->SelectDevice(10);
+  EXPECT_NE(device_->NotReady(), 0);
+  EXPECT_NE(device_->StartWrite(), 0);
+}
+
+TEST_F(CdWriterTest, TakesOnlyCdFormatWavFiles) {
+  const std::string pcm = Samples(588, 4);
+  std::string mono = CdWavHeader(uint32_t(pcm.size()));
+  mono[22] = 1;
+  std::string chunked = CdWavHeader(uint32_t(pcm.size()));
+  chunked.insert(36, std::string("LIST\x04\0\0\0abcd", 12));  // a chunk before the samples
+  struct Case {
+    std::string header;
+    bool taken;
+  } cases[] = {{CdWavHeader(uint32_t(pcm.size())), true}, {mono, false}, {chunked, true},
+               {"RIFF\0\0\0\0AVI ", false}, {"", false}};
+  for (const Case& c : cases) {
+    const std::string path = Wav("t.wav", pcm, c.header);
+    EXPECT_EQ(device_->AddTrack(path) == 0, c.taken) << c.header.size();
+    if (!c.taken) continue;
+    auto track = ReadCdWavTrack(path);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->dataOffset, c.header.size());
+    EXPECT_EQ(track->dataBytes, pcm.size());
+  }
+}
+
+// libburn's file pseudo-drive is a writer with a blank disc, but refuses audio: the write fails
+// and nothing of the disc stays behind.
+TEST_F(CdWriterTest, TheLibburnWriterReportsAnAudioDiscItCannotWriteAsFailed) {
+  const std::string image = folder_ + "/data.iso";
+  device_ = std::make_unique<CdWriterDevice>(MakeBurnWriterBackEnd("stdio:" + image, folder_),
+                                             [this](const auto& e) {
+                                               std::lock_guard<std::mutex> lock(mutex_);
+                                               events_.push_back(e);
+                                               changed_.notify_all();
+                                             });
+  EXPECT_FALSE(device_->AdapterName(0).empty());
+  const std::string pcm = Samples(588, 5);
+  const std::string wav = Wav("1.wav", pcm, CdWavHeader(uint32_t(pcm.size())));
+  ASSERT_EQ(Write(wav, false), CdWriterDevice::EventKind::Complete) << "held back for the disc";
+  EXPECT_EQ(Write(wav, true), CdWriterDevice::EventKind::Failure);
+  EXPECT_FALSE(fs::exists(folder_ + "/burn-track0.pcm"));
+}
+
+}  // namespace
+}  // namespace platform

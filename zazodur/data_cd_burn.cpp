@@ -1,0 +1,162 @@
+// The data CD: the ISO server started and driven through automation calls, the main program's
+// burn list copied into the staging folder, the burn started and followed by time against the
+// server's estimate until its result file appears. Every wait has a limit, and a burn that
+// leaves no verdict counts as failed.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "zazodur/file_steps.h"
+#include "zazodur/iso_server_link.h"
+#include "zazodur/worker.h"
+
+namespace zazodur {
+
+namespace {
+
+constexpr int kWriterFailed = 10;
+constexpr int kServerTries = 140;
+constexpr int kUnregisterTry = 35;
+constexpr int kRestartTries[] = {45, 80};
+constexpr int kServerCallTimeoutMs = 120 * 1000;  // the estimate grabs the drive
+constexpr int kMaxEntries = 998;
+constexpr platform::Millis kPollInterval = 140;
+// No verdict after three times the estimate and ten minutes more: the burn has hung.
+constexpr platform::Millis kResultSlack = 10 * 60 * 1000;
+
+using isoburn::AutomationObject;
+using isoburn::RpcValue;
+
+// The server's speed code for a job's speed: single, double, quadruple, or the writer's own.
+std::int32_t ServerSpeedCode(int jobSpeed) {
+  return jobSpeed == 0 ? 1 : (jobSpeed == 2 || jobSpeed == 4) ? jobSpeed : 0;
+}
+
+std::optional<std::int32_t> IntResult(const std::optional<RpcValue>& value) {
+  if (value && std::holds_alternative<std::int32_t>(*value)) return std::get<std::int32_t>(*value);
+  return std::nullopt;
+}
+
+// Calls a member with the given arguments; a failed call is skipped, as every step here.
+std::optional<RpcValue> CallMember(AutomationObject& server, const std::string& member,
+                                   std::vector<RpcValue> arguments = {}) {
+  return server.Call(member, arguments);
+}
+
+// Starts the server and creates its object until it reports its process id: every 100 ms, at
+// most 140 times, unregistering it once and starting it again twice on the way.
+std::unique_ptr<AutomationObject> StartIsoServer(IsoServerLink& link, platform::FormLoop& loop) {
+  link.StartProgram(false);
+  for (int tries = 1; tries <= kServerTries; ++tries) {
+    loop.Sleep(100);
+    if (tries == kUnregisterTry) link.StartProgram(true);
+    for (int restart : kRestartTries)
+      if (tries == restart) link.StartProgram(false);
+    auto server = link.CreateObject();
+    if (!server) continue;
+    server->SetCallTimeout(kServerCallTimeoutMs);
+    const std::optional<std::int32_t> id = IntResult(CallMember(*server, "AX_Exe_ID"));
+    if (id && *id != 0) return server;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> ReadListLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool ResultIsOk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return content == "ok";
+}
+
+}  // namespace
+
+void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& copySource) {
+  BurnState& burn = state_.burn;
+  const std::string resultFile = state_.paths.windowsDir + kBurnListName;
+  std::unique_ptr<AutomationObject> server;
+  if (devices_.isoServer) server = StartIsoServer(*devices_.isoServer, loop_);
+  if (!server) {
+    // Without a server nothing would ever end the wait for its verdict.
+    kom_.SoundSetError(kWriterFailed);
+    if (devices_.isoServer) devices_.isoServer->EndPrograms();
+    return;
+  }
+  CallMember(*server, "IsoBurn_Init");
+  CallMember(*server, "IsoBurn_Namen",
+             {state_.currentJob.volume, ServerSpeedCode(state_.currentJob.speed)});
+  bool listCopied = false;
+  int entriesAdded = 0;
+  if (copy) {
+    CallMember(*server, "IsoBurn_AddFiles", {copySource, std::string()});
+  } else {
+    listCopied = CopyBurnList(word) >= 2;
+    for (int k = 0; state_.statusWord == word && k < kMaxEntries &&
+                    !state_.currentJob.files[k].empty();
+         ++k, ++entriesAdded)
+      CallMember(*server, "IsoBurn_AddFiles", {state_.currentJob.files[k], std::string()});
+  }
+  const std::int32_t estimate =
+      IntResult(CallMember(*server, "IsoBurn_Wielange", {std::int32_t(0)})).value_or(0);
+  Delete(resultFile);  // the burn list: the server's verdict takes its name
+  CallMember(*server, "IsoBurn_BurnStart", {std::int32_t(0)});
+  const bool verdictAwaited = WaitForBurnResult(word, estimate, listCopied, entriesAdded);
+  burn.progress = 1000;
+  loop_.Sleep(200);
+  server.reset();
+  devices_.isoServer->EndPrograms();
+  if (state_.statusWord != word) return;  // stopped: the user knows
+  if (!verdictAwaited || !Exists(resultFile) || !ResultIsOk(resultFile))
+    kom_.SoundSetError(kWriterFailed);
+}
+
+// Copies each source of the burn list to its target; answers the list's line count.
+int Worker::CopyBurnList(const std::string& word) {
+  const std::vector<std::string> lines = ReadListLines(state_.paths.windowsDir + kBurnListName);
+  const int n = static_cast<int>(lines.size());
+  if (n < 2) return n;
+  for (int i = 0; state_.statusWord == word && i < n; i += 2) {
+    if (i + 1 < n) {
+      ClearAndDelete(lines[i + 1]);
+      std::error_code ignored;
+      std::filesystem::copy_file(lines[i], lines[i + 1], ignored);
+    }
+    state_.burn.progress = RoundDiv((i + 2) * 300, n);
+    ReportAndYield();
+    loop_.Sleep(1);
+  }
+  loop_.Sleep(40);
+  return n;
+}
+
+// Shows the burn's progress by time against the estimate until the verdict file appears; false
+// when the wait gave up: no estimate (no writer), the server gone, or far past the estimate.
+bool Worker::WaitForBurnResult(const std::string& word, std::int32_t estimate, bool listCopied,
+                               int entriesAdded) {
+  const std::string resultFile = state_.paths.windowsDir + kBurnListName;
+  const platform::Millis start = loop_.clock().Now();
+  const platform::Millis limit = 3 * platform::Millis(std::max(estimate, 0)) + kResultSlack;
+  std::int64_t x = entriesAdded;
+  while (state_.statusWord == word && estimate >= 0 && !Exists(resultFile)) {
+    const platform::Millis elapsed = loop_.clock().Now() - start;
+    if (elapsed > limit || !devices_.isoServer->ProgramRunning()) return Exists(resultFile);
+    if (estimate > 0) x = static_cast<std::int64_t>(std::nearbyint(double(elapsed) * 1000.0 / estimate));
+    x = std::clamp<std::int64_t>(x, 2, 990);
+    state_.burn.progress =
+        listCopied ? static_cast<int>(std::nearbyint(double(x) * 0.7 + 300)) : static_cast<int>(x);
+    ReportAndYield();
+    loop_.Sleep(kPollInterval);
+  }
+  return Exists(resultFile);
+}
+
+}  // namespace zazodur

@@ -1,0 +1,41 @@
+#include "zazodur/iso_server_link.h"
+
+#include "platform/process_spawn.h"
+
+namespace zazodur {
+
+namespace {
+
+constexpr int kCreateTimeoutMs = 500;  // a live server answers a creation at once
+
+}  // namespace
+
+ProcessIsoServerLink::ProcessIsoServerLink(std::string programPath, std::string runtimeFolder)
+    : programPath_(std::move(programPath)), runtimeFolder_(std::move(runtimeFolder)) {}
+
+ProcessIsoServerLink::~ProcessIsoServerLink() { EndPrograms(); }
+
+void ProcessIsoServerLink::StartProgram(bool unregister) {
+  platform::SpawnRequest request;
+  request.program = programPath_;
+  if (unregister) request.arguments.push_back("/UNREGSERVER");
+  const pid_t pid = platform::SpawnProcess(request);
+  if (pid > 0) started_.push_back(pid);
+}
+
+std::unique_ptr<isoburn::AutomationObject> ProcessIsoServerLink::CreateObject() {
+  return isoburn::AutomationObject::Create(runtimeFolder_, kIsoServerProgId, kCreateTimeoutMs);
+}
+
+bool ProcessIsoServerLink::ProgramRunning() {
+  for (pid_t pid : started_)
+    if (platform::ChildRunning(pid)) return true;
+  return false;
+}
+
+void ProcessIsoServerLink::EndPrograms() {
+  for (pid_t pid : started_) platform::EndChild(pid);
+  started_.clear();
+}
+
+}  // namespace zazodur
