@@ -7,13 +7,21 @@ function(tg_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TG_STAGE_DIR="${TG_STAGE}"
                                              TG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # A journey runs an X server, the program and its worker: it takes two of ctest's slots, so
+  # a parallel run does not starve the journeys' waits.
+  set(processors 1)
+  if("journey" IN_LIST T_LABELS)
+    set(processors 2)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}" PROCESSORS ${processors})
 endfunction()
 
 # tg_stage_library(<target>): put a shared library into the staged program folder.
+# Every staged target is also recorded, so that the installation medium's list follows them.
 function(tg_stage_library target)
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TG_STAGE})
+  set_property(GLOBAL APPEND PROPERTY TG_STAGED_TARGETS ${target})
 endfunction()

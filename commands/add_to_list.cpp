@@ -48,10 +48,11 @@ int32_t TakeInsertPosition(engine::ControlEngine& engine) {
   return static_cast<int32_t>(playlists::CurrentPlaylist::WorkingFile().Lines.size());
 }
 
+// An item the playlist refuses takes no place, so the next one follows the last one added.
 void InsertEntries(PlayerCommand& self, const std::vector<std::string>& items, int32_t first) {
+  int32_t at = first;
   for (size_t i = 0; i < items.size(); ++i)
-    playlists::CurrentPlaylist::InsertAt(EntryOf(self, self.sourceName, i, items[i]),
-                                         first + static_cast<int32_t>(i));
+    if (playlists::CurrentPlaylist::InsertAt(EntryOf(self, self.sourceName, i, items[i]), at)) ++at;
 }
 
 }  // namespace

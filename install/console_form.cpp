@@ -17,25 +17,6 @@ namespace {
 
 constexpr int kKeyEscape = 27;
 
-// The visible subfolders of the folder list's folder, by name.
-std::vector<std::string> Subfolders(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder.empty() ? "/" : folder, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
-    std::error_code ignored;
-    if (!name.empty() && name[0] != '.' && it->is_directory(ignored)) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string Parent(const std::string& folder) {
-  size_t slash = folder.find_last_of('/');
-  return slash == std::string::npos || slash == 0 ? "/" : folder.substr(0, slash);
-}
-
 // Handles one command line of the user.
 void Command(InstForm& form, const std::string& line) {
   if (line == "i" && form.ControlsEnabled()) {
@@ -47,7 +28,7 @@ void Command(InstForm& form, const std::string& line) {
   } else if (!form.ControlsEnabled()) {
     return;
   } else if (line == "..") {
-    form.ChangeDirList(Parent(form.DirList()));
+    form.ChangeDirList(ParentFolder(form.DirList()));
   } else if (line.rfind("d ", 0) == 0 && line.size() == 3) {
     form.ChangeDrive(line[2]);
   } else if (line.rfind("p ", 0) == 0) {

@@ -1,6 +1,8 @@
 #include "install/install_path.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -86,6 +88,24 @@ bool IsFolder(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Subfolders(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder.empty() ? "/" : folder, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    std::error_code ignored;
+    if (!name.empty() && name[0] != '.' && it->is_directory(ignored)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ParentFolder(const std::string& folder) {
+  size_t slash = folder.find_last_of('/');
+  return slash == std::string::npos || slash == 0 ? "/" : folder.substr(0, slash);
 }
 
 }  // namespace install

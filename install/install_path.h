@@ -30,4 +30,9 @@ std::optional<std::string> SafeListEntry(const std::string& entry);
 bool IsFolder(const std::string& path);
 bool Exists(const std::string& path);
 
+// The visible subfolders of a folder, by name ("/" for an empty one).
+std::vector<std::string> Subfolders(const std::string& folder);
+// The folder above; "/" for a folder in the root.
+std::string ParentFolder(const std::string& folder);
+
 }  // namespace install

@@ -1,4 +1,5 @@
-// Install: the setup program. "Install" shows the form; "Install d" uninstalls.
+// Install: the setup program. "Install" shows the form (a window when a display is there, else
+// on the terminal); "Install d" uninstalls.
 #include <iostream>
 #include <string>
 
@@ -7,16 +8,21 @@
 #include "install/installer_context.h"
 #include "install/prompt_box.h"
 #include "install/uninstallation.h"
+#include "install/window_form.h"
 
 int main(int argc, char** argv) {
-  install::PromptMessageBox box(std::cin, std::cout, install::PromptMessageBox::SdlBoxesUsable());
+  // With a display the form is a window, and its questions are boxes beside it.
+  const bool windowed = install::DisplayUsable();
+  install::PromptMessageBox box(std::cin, std::cout,
+                                windowed || install::PromptMessageBox::SdlBoxesUsable());
   platform::SetMessageBoxResponder(&box);
 
   install::InstallerContext context = install::InstallerContext::ForThisProcess();
   const install::InstForm* shown = nullptr;
-  // Progress of the copy shows on the terminal as it changes.
-  context.doEvents = [&shown] {
-    if (shown) std::cout << install::TerminalText(shown->Info1()) << "\n" << std::flush;
+  // Progress of the copy shows as it changes, in the window or on the terminal.
+  context.doEvents = [&shown, windowed] {
+    if (windowed) install::PumpWindowForm();
+    else if (shown) std::cout << install::TerminalText(shown->Info1()) << "\n" << std::flush;
   };
   install::InstForm form(context);
   if (form.Load(argc > 1 ? argv[1] : "") == install::InstForm::StartMode::Uninstall) {
@@ -26,7 +32,7 @@ int main(int argc, char** argv) {
   }
   shown = &form;
   form.Activate();
-  install::RunConsoleForm(form, std::cin, std::cout);
+  if (!windowed || !install::RunWindowForm(form)) install::RunConsoleForm(form, std::cin, std::cout);
   platform::SetMessageBoxResponder(nullptr);
   return 0;
 }

@@ -197,7 +197,11 @@ bool ProgramGroups::AddItem(const std::string& commandLine, const std::string& n
   platform::MakeFolders(ParentOf(path), 0755);
   std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) +
                       "\nExec=" + EntryValue(DesktopExec(argv)) + "\nPath=" + EntryValue(folder) +
-                      "\nTerminal=false\nCategories=X-tunegarden-" + Slug(current_) + ";\n";
+                      "\nTerminal=false\nCategories=AudioVideo;Audio;X-tunegarden-" + Slug(current_) + ";\n";
+  // A program that ships its icon beside it ("<program>.svg") shows it in the menu.
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(argv[0] + ".svg", ignored))
+    entry += "Icon=" + EntryValue(argv[0] + ".svg") + "\n";
   return platform::WriteFileAtomic(path, entry);
 }
 

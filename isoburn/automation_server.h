@@ -32,10 +32,11 @@ struct AutomationMember {
 RpcResponse Invoke(const std::vector<AutomationMember>& members, RpcRequest request);
 
 // How long a client object may stay silent before the server ends it, so that clients that
-// never call again cannot take every connection. While `busy` answers true (any thread; the
+// never call again cannot take every connection. The worker is silent while it copies a CD's
+// worth of files between two calls, hence minutes. While `busy` answers true (any thread; the
 // object's work is under way and its client waits for it) silence does not count.
 struct SessionLimits {
-  int idleMs = 5 * 60 * 1000;
+  int idleMs = 10 * 60 * 1000;
   std::function<bool()> busy;
 };
 

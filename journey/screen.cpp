@@ -150,6 +150,38 @@ int DifferingPixels(const Image& a, const Image& b, int tolerance) {
   return DifferingPixels(a, b, {0, 0, a.width, a.height}, tolerance);
 }
 
+std::optional<Image> LoadBmp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+  };
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || uint8_t(bytes[28]) != 24)
+    return std::nullopt;
+  Image image;
+  image.width = int(u32(18));
+  image.height = std::abs(int(int32_t(u32(22))));
+  const bool bottomUp = int32_t(u32(22)) > 0;
+  const size_t offset = u32(10), stride = (size_t(image.width) * 3 + 3) & ~size_t(3);
+  if (image.width <= 0 || bytes.size() < offset + stride * image.height) return std::nullopt;
+  image.rgb.resize(size_t(image.width) * image.height * 3);
+  for (int y = 0; y < image.height; ++y) {
+    const char* row = bytes.data() + offset + stride * (bottomUp ? image.height - 1 - y : y);
+    for (int x = 0; x < image.width; ++x)
+      for (int c = 0; c < 3; ++c) image.rgb[(size_t(y) * image.width + x) * 3 + c] = uint8_t(row[x * 3 + 2 - c]);
+  }
+  return image;
+}
+
+int DiffersFromPicture(const Image& shot, const std::string& file, Point at) {
+  std::optional<Image> picture = LoadBmp(file);
+  if (!picture) return -1;
+  const Rect place{at.x, at.y, picture->width, picture->height};
+  if (!Covers(shot, place)) return -1;
+  return DifferingPixels(shot.Crop(place), *picture);
+}
+
 int PixelsOfColour(const Image& image, const Rect& r, uint32_t rgb, int tolerance) {
   if (!Covers(image, r)) return 0;
   const uint8_t want[3] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};

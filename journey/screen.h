@@ -58,6 +58,11 @@ int DifferingPixels(const Image& a, const Image& b, const Rect& r, int tolerance
 int DifferingPixels(const Image& a, const Image& b, int tolerance = 2);
 // Pixels of region `r` whose colour is within `tolerance` of 0xRRGGBB.
 int PixelsOfColour(const Image& image, const Rect& r, uint32_t rgb, int tolerance = 2);
+// An uncompressed 24-bit BMP file (a staged skin picture); nothing when it cannot be read.
+std::optional<Image> LoadBmp(const std::string& path);
+// Pixels of `shot` at `at` that differ from the BMP picture `file`; -1 when the picture cannot
+// be read or does not fit there.
+int DiffersFromPicture(const Image& shot, const std::string& file, Point at);
 
 // One connection to the X server. Not thread-safe; one per test.
 class Screen {

@@ -136,6 +136,16 @@ Session::~Session() {
   fs::remove_all(root_, ignored);
 }
 
+std::string Session::JobText() const {
+  // The channel is POSIX shared memory: its bytes are the file of its name in /dev/shm. The job
+  // slot is the first 30000 bytes, its text ending at the first zero.
+  std::ifstream in("/dev/shm/" + tag_, std::ios::binary);
+  std::string slot(30000, '\0');
+  in.read(slot.data(), std::streamsize(slot.size()));
+  slot.resize(size_t(in.gcount()));
+  return slot.substr(0, slot.find('\0'));
+}
+
 bool Session::StartXvfb() {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -216,8 +226,12 @@ std::vector<std::string> Session::ProgramEnvironment() const {
 }
 
 bool Session::Start(const std::vector<std::string>& arguments) {
+  return StartProgram(program_folder_ / "tunegarden", arguments);
+}
+
+bool Session::StartProgram(const fs::path& program, const std::vector<std::string>& arguments) {
   if (!Ready()) return false;
-  std::vector<std::string> argv = {(program_folder_ / "tunegarden").string()};
+  std::vector<std::string> argv = {program.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   // The program is started from the user's home, as a desktop launcher would.
   program_ = Spawn(argv, ProgramEnvironment(), Home().string(), (root_ / "program.log").string());

@@ -74,6 +74,8 @@ class Session {
   fs::path ToolsFolder() const { return root_ / "tools"; }           // first on the program's PATH
   // Where the program runs from: the stage, or its read-only copy.
   const fs::path& ProgramFolder() const { return program_folder_; }
+  // The job slot of the program's channel to its worker: the last job text it posted.
+  std::string JobText() const;
 
   // Puts an executable stand-in for an outside tool (zenity, xdg-open, ...) first on the
   // program's PATH. `script` is the file's text, e.g. "#!/bin/sh\necho \"$@\" >> $HOME/log\n".
@@ -85,6 +87,8 @@ class Session {
 
   // Launches the program with these arguments; its standard output and error go to Output().
   bool Start(const std::vector<std::string>& arguments = {});
+  // Starts another program (an installer, an installed copy) the same way, in its place.
+  bool StartProgram(const fs::path& program, const std::vector<std::string>& arguments = {});
   bool Running() const;
   // Waits for the program to end by itself; true when it did within the timeout.
   bool WaitForExit(Seconds timeout = Seconds(10));

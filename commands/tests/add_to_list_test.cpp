@@ -8,6 +8,7 @@
 
 #include "commands/tests/command_fixture.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/scripted_message_box.h"
 #include "playlists/current_playlist.h"
 
 namespace {
@@ -160,6 +161,18 @@ TEST_F(AddToListTest, ADropTakesTheDraggedItemsOfTheDragsSource) {
   Call("AddToList", "DND_Songs");
   EXPECT_EQ(Entries(), (Lines{"one.mp3", "two.mp3", "/music/a.mp3", "/music/b.wav",
                               "/music/c.mp3", "three.mp3"}));
+}
+
+// A file name with a line break cannot stand in a playlist: it is refused with a message, and
+// the items after it still follow the ones before it.
+TEST_F(AddToListTest, ANameWithALineBreakIsLeftOutAndTheOthersKeepTheirOrder) {
+  engine_->Find("C_ArchivLister")->SetPath("Answers.FullPath.1", "/music/odd\nname.wav");
+  platform::ScriptedMessageBox boxes;
+  InsertAt("1");
+  EXPECT_TRUE(Call("AddToList", "C_ArchivLister"));
+  EXPECT_EQ(Entries(), (Lines{"one.mp3", "/music/a.mp3", "/music/c.mp3", "two.mp3", "three.mp3"}));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find("/music/odd?name.wav"), std::string::npos);
 }
 
 TEST_F(AddToListTest, ARefusedOrEmptySourceAddsNothing) {

@@ -158,6 +158,10 @@ class JobProgressDialogTest : public commandtest::CommandTest {
   }
   void Worker(std::function<void()> script) { worker_ = std::thread(std::move(script)); }
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // The scripted worker's first status must come after the dialog emptied the slot.
+  static void UntilTheDialogIsOpen() {
+    while (!commands::JobDialogActive) Pause(5);
+  }
 
   std::thread worker_;
 };
@@ -165,7 +169,7 @@ class JobProgressDialogTest : public commandtest::CommandTest {
 TEST_F(JobProgressDialogTest, FollowsTheJobToItsEndAndCloses) {
   const int job = PostGrab();
   Worker([job] {
-    Pause(100);
+    UntilTheDialogIsOpen();
     KomSetString(Status("play", 1000, job - 1).c_str(), kom::kStatusSlot);  // the last song
     Pause(300);
     KomSetString(Status("grab", 500, job).c_str(), kom::kStatusSlot);
@@ -175,7 +179,7 @@ TEST_F(JobProgressDialogTest, FollowsTheJobToItsEndAndCloses) {
   const auto start = std::chrono::steady_clock::now();
   player_->ShowJobProgress("Grab", "Tracks to WAV", "grab");
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(700));  // the previous job's 1000 did not end it
+  EXPECT_GE(took, std::chrono::milliseconds(600));  // the previous job's 1000 did not end it
   EXPECT_LT(took, std::chrono::seconds(3));
   EXPECT_FALSE(commands::JobDialogActive);
   const auto bar = Logged("MBM_DialogProgress.StepTo=");
@@ -226,6 +230,7 @@ TEST_F(JobProgressDialogTest, AWorkerThatGoesAwayEndsTheDialogWithAMessage) {
   std::atomic<bool> present{true};
   engine::Shell().workerPresent = [&present] { return present.load(); };
   Worker([job, &present] {
+    UntilTheDialogIsOpen();
     KomSetString(Status("grab", 200, job).c_str(), kom::kStatusSlot);
     Pause(400);
     present = false;  // the status stays as the dead worker left it
@@ -240,6 +245,7 @@ TEST_F(JobProgressDialogTest, AReplacedWorkerCountsAsGone) {
   const int job = PostGrab();
   platform::ScriptedMessageBox boxes;
   Worker([job] {
+    UntilTheDialogIsOpen();
     KomSetString(Status("grab", 200, job, 0, "100").c_str(), kom::kStatusSlot);
     Pause(400);
     KomSetString(Status("grab", 200, job, 0, "101").c_str(), kom::kStatusSlot);

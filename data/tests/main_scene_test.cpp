@@ -241,8 +241,10 @@ TEST_F(MainScene, MaximisingSharesTheSpaceAmongTheColumns) {
     const char* height;
   } expected[] = {
       {"ButtonBar", "BBAR_Outlook", "9", "68", "303", "554"},
-      {"ListView", "LV_Archiv", "9", "120", "289", "458"},  // the archive folder line below it
+      {"ListView", "LV_Archiv", "9", "120", "289", "458"},
       {"Scroller", "SBV_Archiv", "298", "108", "14", "470"},
+      {"Bitmap", "BM_Verzeichnis", "9", "580", "277", "22"},
+      {"Button", "B_Browse", "288", "580", "22", "22"},
       {"Splitter", "SPV_LEFT", "312", "68", "6", "656"},
       {"Button", "B_MusicFiles", "318", "72", "337", "22"},
       {"ListView", "LV_ArchivLister", "318", "96", "337", "612"},

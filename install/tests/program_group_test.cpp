@@ -34,7 +34,7 @@ TEST(ProgramGroups, BuildsAndRemovesAMenuGroup) {
   EXPECT_NE(player.find("Name=Player\n"), std::string::npos);
   EXPECT_NE(player.find("Exec=\"" + program + "\"\n"), std::string::npos);
   EXPECT_NE(player.find("Path=" + scratch / "p" + "\n"), std::string::npos);
-  EXPECT_NE(player.find("Categories=X-tunegarden-My_Group;"), std::string::npos);
+  EXPECT_NE(player.find("Categories=AudioVideo;Audio;X-tunegarden-My_Group;"), std::string::npos);
   std::string help = ReadText(groups.ItemPath("My Group", "Help"));
   EXPECT_NE(help.find("Exec=\"xdg-open\" \"" + scratch / "p/help.html" + "\"\n"), std::string::npos);
   EXPECT_NE(ReadText(groups.MenuFilePath("My Group")).find("<Name>My Group</Name>"),

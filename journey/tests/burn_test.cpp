@@ -25,10 +25,15 @@ constexpr Point kBurnButton{616, 480};
 constexpr Point kDataFormat{666, 480};
 constexpr Point kAudioFormat{716, 480};
 constexpr Point kCopyButton{702, 50};
-// The archive tree's first folder row, the rows' pitch, the menu rows' pitch.
-constexpr Point kFirstFolder{70, 117};
+// The middle of the archive tree's first folder row (its list starts at y 120), the rows'
+// pitch, the menu rows' pitch.
+constexpr Point kFirstFolder{70, 128};
 constexpr int kTreeRow = 17;
 constexpr int kMenuRow = 17;
+// The archive tree's menu: add to the playlist, new folder, new sub-folder, rename, delete,
+// write to a data CD, size.
+constexpr int kMenuAddFolder = 0;
+constexpr int kMenuBurnFolder = 5;
 // The rows of the current playlist, window-relative.
 constexpr Rect kPlaylistRows{493, 96, 234, 344};
 constexpr const char* kBurnCaption = "Write a CD";
@@ -135,16 +140,21 @@ class BurnJourney : public ::testing::Test {
     session_.input().RightClick(window_->At(kFirstFolder.x, kFirstFolder.y + row * kTreeRow));
     auto menu = session_.screen().WaitForWindow("PopUp", Seconds(10));
     ASSERT_TRUE(menu) << session_.Output();
-    session_.input().Click({menu->area.x + 40, menu->area.y + 8 + command * kMenuRow});
+    // The row lights under the pointer first; the click then takes it.
+    const Point entry{menu->area.x + 40, menu->area.y + 8 + command * kMenuRow};
+    session_.input().Move(entry);
+    session_.screen().WaitForStill(menu->area);
+    session_.input().Click(entry);
     ASSERT_TRUE(session_.screen().WaitForWindowGone("PopUp"));
   }
-  // The songs of the folder Mix become the current playlist through the archive tree's menu;
-  // waits until the playlist shows them.
-  void PlaylistOfMix() {
+  // The songs of the folder Mix (the archive's first) become the current playlist.
+  void PlaylistOfMix() { AddFolderToPlaylist(0); }
+  // Adds the songs of the archive folder in that row to the playlist; waits until it shows them.
+  void AddFolderToPlaylist(int row) {
     const Rect list{window_->area.x + kPlaylistRows.x, window_->area.y + kPlaylistRows.y,
                     kPlaylistRows.width, kPlaylistRows.height};
     const Image before = session_.screen().Capture(list);
-    ArchiveMenu(0, 0);
+    ArchiveMenu(row, kMenuAddFolder);
     ASSERT_TRUE(session_.screen().WaitForChange(list, before, 50, Seconds(10)));
     session_.screen().WaitForStill(list);
   }
@@ -216,7 +226,7 @@ TEST_F(BurnJourney, ThePlaylistAndAnArchiveFolderAsDataCds) {
   // The folder itself, from the archive tree's menu: it reappears on the disc with its name.
   const fs::path playlistDisc = session_.Root() / "playlist.iso";
   fs::rename(image, playlistDisc);  // a blank disc in the drive again
-  ArchiveMenu(0, 1);
+  ArchiveMenu(0, kMenuBurnFolder);
   Confirm(kBurnCaption);
   ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
                       Seconds(60)))
@@ -301,7 +311,7 @@ TEST_F(BurnJourney, AMissingWriterAnUnreadyOneAndTooMuchEndWithTheirMessage) {
     fs::resize_file(session_.MusicFolder() / name, 400u << 20);
   }
   StartProgram();
-  ArchiveMenu(0, 0);  // "Big" is the first folder now
+  AddFolderToPlaylist(0);  // "Big" is the first folder now
   Click(kDataFormat);
   Click(kBurnButton);
   Confirm(kBurnCaption);

@@ -13,7 +13,7 @@ namespace journey {
 namespace {
 
 // Window-relative places of the shipped skin (750 x 540).
-constexpr Point kArchiveRow0{70, 116};   // first folder row of the archive tree (17 high)
+constexpr Point kArchiveRow0{70, 128};   // first folder row of the archive tree (17 high)
 constexpr int kTreeRow = 17;
 constexpr Point kListerRow0{300, 104};   // first row of the listing area (17 high)
 constexpr int kListerRowHeight = 17;
@@ -29,9 +29,9 @@ constexpr Point kPlaylistTreeRow0{70, 136};
 constexpr Point kPlaylistBelowRows{600, 400};
 constexpr Rect kListerRows{240, 96, 220, 17 * 6};
 
-constexpr Rect kTreeRows{40, 108, 150, 17 * 8};
-constexpr Point kArchiveExpander0{16, 116};     // the first row's open/close box
-constexpr Point kMenuNewFolderInside{130, 148};  // in the tree menu opened on the first row
+constexpr Rect kTreeRows{40, 120, 150, 17 * 8};
+constexpr Point kArchiveExpander0{16, 128};     // the first row's open/close box
+constexpr Point kMenuNewFolderInside{130, 160};  // in the tree menu opened on the first row
 
 Point Row(Point first, int row, int height) { return {first.x, first.y + row * height}; }
 

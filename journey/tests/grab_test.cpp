@@ -34,7 +34,7 @@ constexpr Rect kDialog{205, 205, 340, 130};
 constexpr Point kCancel{205 + 232 + 48, 205 + 92 + 14};
 // The archive tree's "New" folder, the archive lister's rows and the menu's entries below the
 // point of the right-click.
-constexpr Point kNewFolderRow{57, 116};
+constexpr Point kNewFolderRow{57, 128};
 constexpr int kFirstListerRow = 105, kListerPitch = 17;
 constexpr int kMenuEncode = 34, kMenuDecode = 51;
 constexpr Rect kListerArea{232, 97, 236, 360};

@@ -4,27 +4,9 @@
 
 #include "journey/fixtures.h"
 #include "journey/session.h"
-#include "ui/bitmap_image.h"
 
 namespace journey {
 namespace {
-
-// Pixels of a staged skin picture that differ from the screen at window-relative (x, y).
-int DiffersFromPicture(const Image& window_shot, const std::string& picture_file, Point at) {
-  ui::BitmapImage picture;
-  if (!picture.Load(picture_file)) return -1;
-  Image expected;
-  expected.width = picture.Width();
-  expected.height = picture.Height();
-  for (int y = 0; y < picture.Height(); ++y)
-    for (int x = 0; x < picture.Width(); ++x) {
-      const uint8_t* bgr = picture.Row(y) + 3 * x;
-      expected.rgb.insert(expected.rgb.end(), {bgr[2], bgr[1], bgr[0]});
-    }
-  picture.Free();
-  Image region = window_shot.Crop({at.x, at.y, expected.width, expected.height});
-  return DifferingPixels(region, expected);
-}
 
 // The play and close buttons' places in the main window.
 constexpr Point kPlay{45, 502};

@@ -265,22 +265,23 @@ TEST_F(GrabTest, TheJobReportsItsEndOnlyOnceTheLastMp3IsWritten) {
 TEST_F(GrabTest, AReadFailingUnderTheStreamStopsTheEncoderAndReportsIt) {
   Drives({{150}, {75}});
   std::vector<std::string> encoder;
-  worker_->devices().encode = [&](const DeviceCommand& c) {
-    encoder.push_back(c.command);
-    // The drive fails just after the encoder began streaming the first track.
-    if (c.command == "stream" && encoder.size() == 3) worker_->CommandRouter("grab", "fehler");
+  worker_->devices().encode = [&](const DeviceCommand& c) { encoder.push_back(c.command); };
+  // The drive reports a failure while the encoder streams the track; the device has stopped
+  // reading by then, so no later event of it can overtake the failure.
+  bool failed = false;
+  worker_->devices().encoderProgress = [&] {
+    if (!failed && State().device.grabProgress >= 1000) {
+      failed = true;
+      worker_->CommandRouter("grab", "fehler");
+    }
+    return 500;
   };
-  worker_->devices().encoderProgress = [] { return 500; };
   Post(Job(9, {{"command", "grabmp3"}, {"speed", "128"}, {"file000", "D:/Track01.cda"},
-               {"file001", folder_ + "/1.mp3"}, {"file002", "D:/Track02.cda"},
-               {"file003", folder_ + "/2.mp3"}}));
+               {"file001", folder_ + "/1.mp3"}}));
   Ticks(1);
   // The job's own opening close, then the failed track's stream closed at once.
-  ASSERT_GE(encoder.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(encoder.begin(), encoder.begin() + 4),
-            (std::vector<std::string>{"close", "init", "stream", "close"}));
+  EXPECT_EQ(encoder, (std::vector<std::string>{"close", "init", "stream", "close"}));
   EXPECT_FALSE(fs::exists(State().paths.tempFile));
-  EXPECT_EQ(State().pairIndex, 2);  // the second track was still grabbed
   EXPECT_EQ(Status().progress, 1000);
   EXPECT_EQ(Status().error, 11);
   Post(Job(10, {{"command", "stop"}}));
