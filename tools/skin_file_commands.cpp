@@ -1,6 +1,6 @@
-// The file commands' pictures: the new-playlist and save-playlist buttons of the playlist panel,
-// the archive folder's label tile and its choose-a-folder button on the archive page. (The trash
-// button is drawn with the title bar's small buttons.)
+// The file commands' pictures: the trash button in the title bar's second row, the new-playlist
+// and save-playlist buttons of the playlist panel, the archive folder's label tile and its
+// choose-a-folder button on the archive page.
 #include <cmath>
 
 #include "tools/skin_style.h"
@@ -18,6 +18,12 @@ void Sheet(Canvas& c, Colour ink, double o) {
 }
 
 void MakeFileCommands() {
+  Buttons("trash", 24, 38, TitleRow, 6, [](Canvas& c, Colour ink, double o) {
+    c.FillRoundedRect(6, 6.5 + o, 12, 1.8, 0.8, ink);    // the lid
+    c.FillRoundedRect(10, 4.8 + o, 4, 1.8, 0.8, ink);    // its grip
+    c.FillPolygon({{7.5, 9.5 + o}, {16.5, 9.5 + o}, {15.5, 19 + o}, {8.5, 19 + o}}, ink);
+    for (double x : {10.5, 13.5}) c.FillRoundedRect(x - 0.5, 11.5 + o, 1, 5.5, 0.5, kFaceDown);
+  });
   Buttons("newlist", 24, 0, PanelRow, 6, [](Canvas& c, Colour ink, double o) {
     Sheet(c, ink, o);
     c.FillRoundedRect(15, 14 + o, 7, 2, 0.8, kAccent);
