@@ -4,7 +4,7 @@
 
 #include "browsers/ascii_case.h"
 #include "browsers/directory_listing.h"
-#include "browsers/wait_cursor.h"
+#include "ui/wait_cursor.h"
 #include "platform/cd_drive.h"
 #include "platform/volumes.h"
 
@@ -94,7 +94,7 @@ bool CdTableOfContents::Build(const std::vector<CdTrackTimes>& tracks) {
 bool CdInfo::Refresh(const std::string& drivePath) {
   bool read = false;
   {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     read = Contents.Read(drivePath);
   }
   return read && Contents.DiscId == StoredDiscId;

@@ -5,7 +5,7 @@
 
 #include "browsers/disk_space.h"
 #include "browsers/path_utils.h"
-#include "browsers/wait_cursor.h"
+#include "ui/wait_cursor.h"
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
@@ -62,7 +62,7 @@ bool PlayerCommand::OnAddToList(engine::Control& control, const std::string&,
   auto& self = static_cast<PlayerCommand&>(control);
   std::vector<std::string> items = self.GetDragItems(value, "AddToList");
   {
-    browsers::WaitCursor wait;
+    ui::WaitCursor wait;
     if (self.sourceName == "C_Archiv") items = MusicFilesBelow(items);
     if (items.empty()) return true;
     InsertEntries(self, items, TakeInsertPosition(*self.engine));

@@ -7,7 +7,7 @@
 
 #include "browsers/disk_space.h"
 #include "browsers/path_utils.h"
-#include "browsers/wait_cursor.h"
+#include "ui/wait_cursor.h"
 #include "commands/job_posting.h"
 #include "commands/long_jobs.h"
 #include "commands/player_command.h"
@@ -164,7 +164,7 @@ bool PlayerCommand::OnArchivSize(engine::Control& control, const std::string&,
   const std::vector<std::string> items = self.GetDragItems(value, "ArchivSize");
   uint64_t total = 0;
   {
-    browsers::WaitCursor wait;
+    ui::WaitCursor wait;
     if (self.sourceName == "C_Archiv") {
       for (const std::string& item : items) {
         std::vector<std::string> files;

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "browsers/path_utils.h"
-#include "browsers/wait_cursor.h"
+#include "ui/wait_cursor.h"
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
@@ -110,7 +110,7 @@ bool PlayerCommand::OnDelete(engine::Control& control, const std::string&,
   auto& self = static_cast<PlayerCommand&>(control);
   const std::vector<std::string> items = self.GetDragItems(value, "Delete");
   if (items.empty()) return true;
-  browsers::WaitCursor wait;
+  ui::WaitCursor wait;
   const std::string sourceType = self.sourceType, sourceName = self.sourceName;
   if (sourceType == "PlaylistFileLister") {
     // Entries of the current playlist go; the music files stay.
@@ -146,7 +146,7 @@ bool PlayerCommand::OnCopy(engine::Control& control, const std::string&,
   const std::string sourceType = self.sourceType, sourceName = self.sourceName;
   const std::string targetType = self.targetType, targetName = self.targetName;
   {
-    browsers::WaitCursor wait;
+    ui::WaitCursor wait;
     ReportFailures(self, platform::CopyInto(Normalised(items), browsers::NormalisePath(target),
                                             ShiftKeyHeld()));
   }
@@ -164,7 +164,7 @@ bool PlayerCommand::OnMove(engine::Control& control, const std::string&,
   const std::string target = self.engine->Get(targetType, targetName, "CommandTarget");
   if (target.empty()) return true;
   {
-    browsers::WaitCursor wait;
+    ui::WaitCursor wait;
     ReportFailures(self,
                    platform::CopyInto(Normalised(items), browsers::NormalisePath(target), true));
   }
@@ -206,7 +206,7 @@ bool PlayerCommand::OnRename(engine::Control& control, const std::string&,
   std::string to = folder + "/" + browsers::SanitiseFileName(browsers::NormalisePath(typed));
   if (kind == "File" && !extension.empty()) to += "." + extension;
   {
-    browsers::WaitCursor wait;
+    ui::WaitCursor wait;
     if (!platform::RenameNoReplace(from, to).empty())
       engine::ShowTextMessage(*self.engine, "RenameError", kOkButton, from);
   }
@@ -256,7 +256,7 @@ bool PlayerCommand::CreateFolder(PlayerCommand& self, const std::string& value) 
   const std::string folder =
       browsers::NormalisePath(parent + "/" + browsers::SanitiseFileName(typed));
   {
-    browsers::WaitCursor wait;
+    ui::WaitCursor wait;
     if (::mkdir(folder.c_str(), 0777) != 0)
       engine::ShowTextMessage(*self.engine, "NewFolderError", kOkButton, typed);
   }

@@ -8,7 +8,7 @@
 #include <cctype>
 
 #include "browsers/path_utils.h"
-#include "browsers/wait_cursor.h"
+#include "ui/wait_cursor.h"
 #include "commands/file_dialogs.h"
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
@@ -131,7 +131,7 @@ bool PlayerCommand::OnSavePlaylist(engine::Control& control, const std::string&,
 }
 
 void PlayerCommand::ReloadPlaylistFiles() {
-  browsers::WaitCursor wait;
+  ui::WaitCursor wait;
   for (const std::string& path : engine::DroppedFiles) {
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos) continue;

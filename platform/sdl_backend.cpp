@@ -262,6 +262,8 @@ class SdlBackend final : public WindowBackend {
   }
   static WindowId IdOf(Uint32 sdlId) { return IdOf(SDL_GetWindowFromID(sdlId)); }
 
+  Uint16 eventModifiers_ = KMOD_NONE;  // as the key events read so far leave them
+
   static void Modifiers(Uint16 mod, BackendInput& input) {
     input.shift = mod & KMOD_SHIFT;
     input.control = mod & KMOD_CTRL;
@@ -277,7 +279,10 @@ class SdlBackend final : public WindowBackend {
                                                                : event.button.windowID));
     else
       NoteAsyncInput(event, 0);
-    Modifiers(SDL_GetModState(), input);
+    // The keys held when the event happened, not when it is read: a Shift let go just after the
+    // mouse button is already up in SDL's own state when the release is read.
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) eventModifiers_ = event.key.keysym.mod;
+    Modifiers(eventModifiers_, input);
     switch (event.type) {
       case SDL_MOUSEMOTION:
         input.kind = Kind::MouseMove;
@@ -311,7 +316,6 @@ class SdlBackend final : public WindowBackend {
         SDL_Keycode code = event.key.keysym.sym;
         input.key = KeyOf(code);
         if (code >= 'a' && code <= 'z') input.letter = static_cast<char>(code);
-        Modifiers(event.key.keysym.mod, input);
         return input.window != 0;
       }
       case SDL_TEXTINPUT:

@@ -7,7 +7,7 @@
 
 #include "browsers/ascii_case.h"
 #include "browsers/path_utils.h"
-#include "browsers/wait_cursor.h"
+#include "ui/wait_cursor.h"
 #include "engine/texte.h"
 #include "kom/zrt_kom_sound.h"
 #include "playlists/current_playlist.h"
@@ -107,7 +107,7 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
   uint64_t bytes = 0;
   std::vector<std::string> addresses;
   {
-    browsers::WaitCursor wait;
+    ui::WaitCursor wait;
     size_t ordinal = 0;
     for (const auto& [number, text] : CurrentPlaylist::WorkingFile().Lines) {
       std::string address;
