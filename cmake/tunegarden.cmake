@@ -9,14 +9,17 @@ function(tg_add_test name)
                                              TG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # A journey runs an X server, the program and its worker: it takes two of ctest's slots, so
   # a parallel run does not starve the journeys' waits.
-  set(processors 1)
+  set(properties TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND properties LABELS "${T_LABELS}")
+  endif()
   if("journey" IN_LIST T_LABELS)
-    set(processors 2)
+    list(APPEND properties PROCESSORS 2)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}" PROCESSORS ${processors})
+    PROPERTIES ${properties})
 endfunction()
 
 # tg_stage_library(<target>): put a shared library into the staged program folder.
