@@ -17,6 +17,7 @@
 #include "browsers/explorer_model.h"
 #include "browsers/explorer_tree.h"
 #include "browsers/record_tree.h"
+#include "browsers/tests/setting_log.h"
 #include "engine/control_engine.h"
 #include "engine/database_reader.h"
 #include "ui/list_view.h"
@@ -53,15 +54,9 @@ class RowsModel : public engine::TreeModel {
   int rows_;
 };
 
-std::vector<std::string>& Log() {
-  static std::vector<std::string> log;
-  return log;
-}
-
-bool LogSetting(engine::Control& control, const std::string& attribute, const std::string& value) {
-  Log().push_back(control.name + "." + attribute + "=" + value);
-  return true;
-}
+using test::Lines;
+using test::Log;
+using test::LogSetting;
 
 // The playlist tree's stand-in: answers every drag-data query with its chosen folder.
 bool AnswerFolder(engine::Control& control, const std::string& attribute, const std::string&) {

@@ -10,6 +10,7 @@
 
 #include "browsers/lister_keys.h"
 #include "browsers/tests/cd_image.h"
+#include "browsers/tests/setting_log.h"
 #include "engine/control_engine.h"
 #include "engine/database_reader.h"
 #include "platform/fakes/scratch_folder.h"
@@ -18,17 +19,9 @@
 namespace browsers {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-Lines& Log() {
-  static Lines log;
-  return log;
-}
-
-bool LogSetting(engine::Control& control, const std::string& attribute, const std::string& value) {
-  Log().push_back(control.name + "." + attribute + "=" + value);
-  return true;
-}
+using test::Lines;
+using test::Log;
+using test::LogSetting;
 
 std::unique_ptr<engine::Control> CreateProbe() {
   auto probe = std::make_unique<engine::Control>();
