@@ -1,8 +1,9 @@
 #include "playlists/playlist_files_model.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "browsers/ascii_case.h"
@@ -39,11 +40,6 @@ constexpr EntryKind kEntryKinds[] = {
     {"wav", "audio/wav", "BM_WAV"},
 };
 
-uint64_t FileSize(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
-}
-
 // The names an entry's line gives.
 struct EntryParts {
   std::string path;      // the line normalised
@@ -65,6 +61,9 @@ EntryParts SplitEntry(const std::string& line) {
   entry.extension = ExtensionOf(entry.file);
   return entry;
 }
+
+// Every entry counts two seconds more than measured.
+int64_t PlayingSeconds(int32_t ms) { return (static_cast<int64_t>(ms) + 2000) / 1000; }
 
 void PublishTotals(int64_t seconds, uint64_t bytes) {
   PlaylistState& state = CurrentPlaylist::State();
@@ -101,6 +100,12 @@ PlaylistFilesModel::PlaylistFilesModel(engine::ControlEngine& engine, char mode,
   Fill(root_, 0, true);
 }
 
+struct PlaylistFilesModel::Entry {
+  EntryParts parts;
+  int64_t seconds = 0;
+  uint64_t bytes = 0;
+};
+
 void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool clear) {
   if (clear) ClearForFill(node);
   int64_t seconds = 0;
@@ -108,30 +113,59 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
   std::vector<std::string> addresses;
   {
     ui::WaitCursor wait;
+    const std::vector<Entry> entries = MeasureEntries();
+    addresses.reserve(entries.size());
     size_t ordinal = 0;
     for (const auto& [number, text] : CurrentPlaylist::WorkingFile().Lines) {
+      const Entry& entry = entries[ordinal];
       std::string address;
       engine::AttributeNode& item = MakeItem(node, ordinal++, text, address);
-      FillEntry(item, address, number, seconds, bytes);
-      addresses.push_back(address);
+      FillEntry(item, address, number, entry);
+      seconds += entry.seconds;
+      bytes += entry.bytes;
+      addresses.push_back(std::move(address));
     }
   }
   InsertRows(position, addresses);
   PublishTotals(seconds, bytes);
 }
 
-void PlaylistFilesModel::FillEntry(engine::AttributeNode& item, const std::string& address,
-                                   int32_t lineNumber, int64_t& seconds, uint64_t& bytes) {
-  item.SetAttribute("Address", address);
-  const EntryParts entry = SplitEntry(item.value);
-  const int64_t s = PlayingSeconds(entry.path);
-  seconds += s;
-  // The normalised path: a line written with "\" names no file here as it stands.
-  const uint64_t size = FileSize(entry.path);
-  bytes += size;
+std::vector<PlaylistFilesModel::Entry> PlaylistFilesModel::MeasureEntries() {
+  const auto& lines = CurrentPlaylist::WorkingFile().Lines;
+  auto& cache = CurrentPlaylist::State().DurationCache;
+  std::vector<Entry> entries;
+  entries.reserve(lines.size());
+  // One look per distinct normalised path (a line written with "\" names no file here as it
+  // stands); a path the run has measured keeps its time.
+  std::vector<FileMeasure> files;
+  std::vector<size_t> fileOf;
+  std::unordered_map<std::string_view, size_t> known;
+  for (const auto& line : lines) entries.push_back({SplitEntry(line.second)});
+  for (const Entry& entry : entries) {
+    const auto [found, added] = known.try_emplace(entry.parts.path, files.size());
+    fileOf.push_back(found->second);
+    if (!added) continue;
+    const auto cached = cache.find(entry.parts.path);
+    files.push_back({entry.parts.path, cached == cache.end()});
+    if (cached != cache.end()) files.back().ms = cached->second;
+  }
+  MeasureFiles(files, measure_);
+  for (const FileMeasure& file : files)
+    if (file.timed) cache.emplace(file.path, file.ms);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].seconds = PlayingSeconds(files[fileOf[i]].ms);
+    entries[i].bytes = files[fileOf[i]].bytes;
+  }
+  return entries;
+}
 
+void PlaylistFilesModel::FillEntry(engine::AttributeNode& item, const std::string& address,
+                                   int32_t lineNumber, const Entry& measured) {
+  item.SetAttribute("Address", address);
+  const EntryParts& entry = measured.parts;
+  const int64_t s = measured.seconds;
   item.SetAttribute("Duration", std::to_string(s));
-  item.SetAttribute("Size", std::to_string(size));
+  item.SetAttribute("Size", std::to_string(measured.bytes));
   item.SetAttribute("Text", entry.baseName);
   item.SetAttribute("File", entry.file);
   item.SetAttribute("Path", entry.folder);
@@ -152,14 +186,6 @@ void PlaylistFilesModel::FillEntry(engine::AttributeNode& item, const std::strin
   item.SetAttribute("Status", "Closed");
   item.SetAttribute("ShowStatus", "ShowClosed");
   item.SetAttribute("Level", browsers::LevelOf(address));
-}
-
-int64_t PlaylistFilesModel::PlayingSeconds(const std::string& path) {
-  auto& cache = CurrentPlaylist::State().DurationCache;
-  auto cached = cache.find(path);
-  if (cached == cache.end()) cached = cache.emplace(path, measure_(path.c_str())).first;
-  // Every entry counts two seconds more than measured.
-  return (static_cast<int64_t>(cached->second) + 2000) / 1000;
 }
 
 void PlaylistFilesModel::Reload() {

@@ -15,6 +15,7 @@
 
 #include "engine/control_engine.h"
 #include "kom/zrt_kom_sound.h"
+#include "playlists/current_playlist.h"
 #include "playlists/playlist_files_model.h"
 
 namespace {
@@ -63,9 +64,11 @@ bool MakeList(const fs::path& folder, bool audio) {
   return true;
 }
 
-// The song list of the folder's temp.m3u with its totals; gives the rows.
+// The song list of the folder's temp.m3u with its totals; gives the rows. Every pass measures
+// every file, as a fresh start of the program does: the run's cache of times is emptied.
 size_t LoadModel(const fs::path& folder) {
   fs::current_path(folder);
+  playlists::CurrentPlaylist::State().DurationCache.clear();
   engine::ControlEngine engine;
   playlists::PlaylistFilesModel model(engine, 0, &SoundDuration);
   size_t rows = 0;
