@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "kom/mpeg_length.h"
 #include "kom/pcm_stream.h"
 #include "kom/wav_reader.h"
 
@@ -77,6 +78,17 @@ class ProbeFile {
     position_ += off_t(n);
     return ssize_t(n);
   }
+  // Up to `bytes` at `offset`, as many as the file holds.
+  size_t ReadAt(int64_t offset, unsigned char* out, size_t bytes) {
+    size_t total = 0;
+    for (Seek(off_t(offset), SEEK_SET); total < bytes;) {
+      const ssize_t got = Read(out + total, bytes - total);
+      if (got <= 0) break;
+      total += size_t(got);
+    }
+    return total;
+  }
+  off_t Size() const { return size_; }
   off_t Seek(off_t offset, int whence) {
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
     const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position_ : size_;
@@ -154,9 +166,16 @@ bool OpenStream(mpg123_handle* handle, ProbeFile& file, long& rate) {
   return channels == 1 || channels == 2;
 }
 
-// The decoder's estimate of the length, as a stream opened without a scan gives it. The
-// thread's handle is left closed and without a forced rate for the next file.
+// The decoder's estimate of the length, as a stream opened without a scan gives it: read from
+// the first frames where they tell it plainly, else from the decoder itself. The thread's
+// handle is left closed and without a forced rate for the next file.
 int64_t MpegMs(ProbeFile& file) {
+  const std::optional<MpegLength> plain = PlainMpegLength(
+      [&file](int64_t offset, unsigned char* out, size_t bytes) {
+        return file.ReadAt(offset, out, bytes);
+      },
+      file.Size());
+  if (plain) return plain->samples > 0 ? plain->samples * 1000 / plain->rate : 0;
   mpg123_handle* handle = ThreadDecoder();
   if (handle == nullptr) return 0;
   int64_t ms = 0;

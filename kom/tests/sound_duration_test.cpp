@@ -83,6 +83,8 @@ TEST(SoundDuration, ProbeTellsWhatTheDecoderTells) {
                           {"cbr_info.mp3", 44100, 2, Mp3Tag::kCbrInfo, "", ""},
                           {"vbr_xing.mp3", 44100, 2, Mp3Tag::kVbrXing, "", ""},
                           {"vbr_resampled.mp3", 32000, 1, Mp3Tag::kVbrXing, "", ""},
+                          {"vbr_bare.mp3", 44100, 2, Mp3Tag::kVbrBare, "", ""},
+                          {"vbr_bare_mono.mp3", 22050, 1, Mp3Tag::kVbrBare, "", ""},
                           // a tag larger than the first look and the decoder's reads together
                           {"big_id3.mp3", 44100, 2, Mp3Tag::kVbrXing, Id3v2(70000), ""},
                           {"id3v1_last.mp3", 44100, 2, Mp3Tag::kNone, "", id3v1},
