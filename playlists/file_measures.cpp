@@ -25,10 +25,12 @@ bool IsCdTrack(const FileMeasure& file) { return kom::TrackNumberOfName(file.pat
 
 }  // namespace
 
-void MeasureFiles(std::vector<FileMeasure>& files, DurationSource measure) {
+void MeasureFiles(std::vector<FileMeasure>& files, DurationSource measure,
+                  const std::function<void()>& meanwhile) {
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t workers = std::min({kMostWorkers, cores, files.size() / kFilesPerWorker});
   if (workers <= 1) {
+    if (meanwhile) meanwhile();
     for (FileMeasure& file : files) Measure(file, measure);
     return;
   }
@@ -43,7 +45,8 @@ void MeasureFiles(std::vector<FileMeasure>& files, DurationSource measure) {
   };
   {
     std::vector<std::jthread> helpers;
-    for (size_t i = 1; i < workers; ++i) helpers.emplace_back(work);
+    for (size_t i = 0; i < workers; ++i) helpers.emplace_back(work);
+    if (meanwhile) meanwhile();
     work();
   }
   for (size_t i = 0; i < files.size(); ++i)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct FileMeasure {
 
 // Fills every file's size and, where wanted, its playing time, and returns once all are done.
 // For a long list `measure` is called on worker threads for every path that is no CD track, so
-// it must be safe to call from any thread.
-void MeasureFiles(std::vector<FileMeasure>& files, DurationSource measure);
+// it must be safe to call from any thread. `meanwhile` runs once on the calling thread while the
+// workers measure; it must not touch `files`.
+void MeasureFiles(std::vector<FileMeasure>& files, DurationSource measure,
+                  const std::function<void()>& meanwhile = {});
 
 }  // namespace playlists

@@ -1,6 +1,7 @@
 #include "playlists/playlist_files_model.h"
 
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,76 @@ EntryParts SplitEntry(const std::string& line) {
   return entry;
 }
 
+// One line of the working file: its names and the distinct file it names.
+struct Entry {
+  EntryParts parts;
+  size_t file = 0;  // index into the files
+};
+
+// The entries of the lines in order, and in `files` each distinct normalised path once (a line
+// written with "\\" names no file here as it stands); a path the run has measured keeps its time.
+std::vector<Entry> EntriesOf(const std::map<int32_t, std::string>& lines,
+                             std::vector<FileMeasure>& files) {
+  const auto& cache = CurrentPlaylist::State().DurationCache;
+  std::vector<Entry> entries;
+  entries.reserve(lines.size());
+  for (const auto& line : lines) entries.push_back({SplitEntry(line.second)});
+  std::unordered_map<std::string_view, size_t> known;
+  for (Entry& entry : entries) {
+    const auto [found, added] = known.try_emplace(entry.parts.path, files.size());
+    entry.file = found->second;
+    if (!added) continue;
+    const auto cached = cache.find(entry.parts.path);
+    files.push_back({entry.parts.path, cached == cache.end()});
+    if (cached != cache.end()) files.back().ms = cached->second;
+  }
+  return entries;
+}
+
+// Keeps the times just measured for the rest of the run.
+void RememberTimes(const std::vector<FileMeasure>& files) {
+  auto& cache = CurrentPlaylist::State().DurationCache;
+  for (const FileMeasure& file : files)
+    if (file.timed) cache.emplace(file.path, file.ms);
+}
+
+// The row's attributes; those that wait for the file to be measured are made empty, in their
+// place.
+void FillItem(engine::AttributeNode& item, const std::string& address, int32_t lineNumber,
+              const EntryParts& entry, const std::string& linkFile) {
+  item.SetAttribute("Address", address);
+  item.SetAttribute("Duration", "");
+  item.SetAttribute("Size", "");
+  item.SetAttribute("Text", entry.baseName);
+  item.SetAttribute("File", entry.file);
+  item.SetAttribute("Path", entry.folder);
+  item.SetAttribute("Name", "");
+  item.SetAttribute("Extension", entry.extension);
+  item.SetAttribute("Value", entry.file);
+  item.SetAttribute("ListIndex", std::to_string(lineNumber));
+  item.SetAttribute("Typ", "File");
+  for (const EntryKind& kind : kEntryKinds) {
+    if (entry.extension != kind.extension) continue;
+    item.SetAttribute("MimeType", kind.mimeType);
+    item.SetAttribute("Icon", kind.icon);
+    if (entry.extension == "cda") item.SetAttribute("Track", entry.file);
+  }
+  item.SetAttribute("FullPath", entry.path);
+  item.SetAttribute("LinkFile", linkFile);
+  item.SetAttribute("Browsable", "n");
+  item.SetAttribute("Status", "Closed");
+  item.SetAttribute("ShowStatus", "ShowClosed");
+  item.SetAttribute("Level", browsers::LevelOf(address));
+}
+
+// The row's playing time in seconds and its size, once measured.
+void SetMeasures(engine::AttributeNode& item, const EntryParts& entry, int64_t seconds,
+                 uint64_t bytes) {
+  item.SetAttribute("Duration", std::to_string(seconds));
+  item.SetAttribute("Size", std::to_string(bytes));
+  item.SetAttribute("Name", entry.file + "(" + MinutesSeconds(seconds) + ")");
+}
+
 // Every entry counts two seconds more than measured.
 int64_t PlayingSeconds(int32_t ms) { return (static_cast<int64_t>(ms) + 2000) / 1000; }
 
@@ -100,12 +171,6 @@ PlaylistFilesModel::PlaylistFilesModel(engine::ControlEngine& engine, char mode,
   Fill(root_, 0, true);
 }
 
-struct PlaylistFilesModel::Entry {
-  EntryParts parts;
-  int64_t seconds = 0;
-  uint64_t bytes = 0;
-};
-
 void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool clear) {
   if (clear) ClearForFill(node);
   int64_t seconds = 0;
@@ -113,79 +178,33 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
   std::vector<std::string> addresses;
   {
     ui::WaitCursor wait;
-    const std::vector<Entry> entries = MeasureEntries();
+    const auto& lines = CurrentPlaylist::WorkingFile().Lines;
+    std::vector<FileMeasure> files;
+    const std::vector<Entry> entries = EntriesOf(lines, files);
+    // The rows are built while the files are measured; their times and sizes follow.
+    std::vector<engine::AttributeNode*> items;
+    items.reserve(entries.size());
     addresses.reserve(entries.size());
-    size_t ordinal = 0;
-    for (const auto& [number, text] : CurrentPlaylist::WorkingFile().Lines) {
-      const Entry& entry = entries[ordinal];
-      std::string address;
-      engine::AttributeNode& item = MakeItem(node, ordinal++, text, address);
-      FillEntry(item, address, number, entry);
-      seconds += entry.seconds;
-      bytes += entry.bytes;
-      addresses.push_back(std::move(address));
+    MeasureFiles(files, measure_, [&] {
+      for (const auto& [number, text] : lines) {
+        std::string address;
+        engine::AttributeNode& item = MakeItem(node, items.size(), text, address);
+        FillItem(item, address, number, entries[items.size()].parts, currentFolder_);
+        items.push_back(&item);
+        addresses.push_back(std::move(address));
+      }
+    });
+    RememberTimes(files);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const FileMeasure& file = files[entries[i].file];
+      const int64_t s = PlayingSeconds(file.ms);
+      SetMeasures(*items[i], entries[i].parts, s, file.bytes);
+      seconds += s;
+      bytes += file.bytes;
     }
   }
   InsertRows(position, addresses);
   PublishTotals(seconds, bytes);
-}
-
-std::vector<PlaylistFilesModel::Entry> PlaylistFilesModel::MeasureEntries() {
-  const auto& lines = CurrentPlaylist::WorkingFile().Lines;
-  auto& cache = CurrentPlaylist::State().DurationCache;
-  std::vector<Entry> entries;
-  entries.reserve(lines.size());
-  // One look per distinct normalised path (a line written with "\" names no file here as it
-  // stands); a path the run has measured keeps its time.
-  std::vector<FileMeasure> files;
-  std::vector<size_t> fileOf;
-  std::unordered_map<std::string_view, size_t> known;
-  for (const auto& line : lines) entries.push_back({SplitEntry(line.second)});
-  for (const Entry& entry : entries) {
-    const auto [found, added] = known.try_emplace(entry.parts.path, files.size());
-    fileOf.push_back(found->second);
-    if (!added) continue;
-    const auto cached = cache.find(entry.parts.path);
-    files.push_back({entry.parts.path, cached == cache.end()});
-    if (cached != cache.end()) files.back().ms = cached->second;
-  }
-  MeasureFiles(files, measure_);
-  for (const FileMeasure& file : files)
-    if (file.timed) cache.emplace(file.path, file.ms);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    entries[i].seconds = PlayingSeconds(files[fileOf[i]].ms);
-    entries[i].bytes = files[fileOf[i]].bytes;
-  }
-  return entries;
-}
-
-void PlaylistFilesModel::FillEntry(engine::AttributeNode& item, const std::string& address,
-                                   int32_t lineNumber, const Entry& measured) {
-  item.SetAttribute("Address", address);
-  const EntryParts& entry = measured.parts;
-  const int64_t s = measured.seconds;
-  item.SetAttribute("Duration", std::to_string(s));
-  item.SetAttribute("Size", std::to_string(measured.bytes));
-  item.SetAttribute("Text", entry.baseName);
-  item.SetAttribute("File", entry.file);
-  item.SetAttribute("Path", entry.folder);
-  item.SetAttribute("Name", entry.file + "(" + MinutesSeconds(s) + ")");
-  item.SetAttribute("Extension", entry.extension);
-  item.SetAttribute("Value", entry.file);
-  item.SetAttribute("ListIndex", std::to_string(lineNumber));
-  item.SetAttribute("Typ", "File");
-  for (const EntryKind& kind : kEntryKinds) {
-    if (entry.extension != kind.extension) continue;
-    item.SetAttribute("MimeType", kind.mimeType);
-    item.SetAttribute("Icon", kind.icon);
-    if (entry.extension == "cda") item.SetAttribute("Track", entry.file);
-  }
-  item.SetAttribute("FullPath", entry.path);
-  item.SetAttribute("LinkFile", currentFolder_);
-  item.SetAttribute("Browsable", "n");
-  item.SetAttribute("Status", "Closed");
-  item.SetAttribute("ShowStatus", "ShowClosed");
-  item.SetAttribute("Level", browsers::LevelOf(address));
 }
 
 void PlaylistFilesModel::Reload() {

@@ -38,12 +38,6 @@ class PlaylistFilesModel : public browsers::TreeModelBase {
   char Mode() const { return mode_; }
 
  private:
-  struct Entry;
-  // The names each line gives, with its size and playing time; files the run has not measured
-  // yet are measured now, a long list on worker threads (see MeasureFiles).
-  std::vector<Entry> MeasureEntries();
-  void FillEntry(engine::AttributeNode& item, const std::string& address, int32_t lineNumber,
-                 const Entry& entry);
   // True when the user let a modified playlist go (saved it, or chose not to).
   bool OfferToSave();
 

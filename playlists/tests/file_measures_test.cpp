@@ -48,7 +48,14 @@ TEST(MeasureFiles, ALongListGivesEveryFileItsOwnSizeAndTimeOnce) {
     files.push_back({folder.Write(name, std::string(size_t(i % 97), 'x')), i % 10 != 3});
   }
   files.push_back({folder.Path() + "/missing.mp3", true});
-  MeasureFiles(files, &LengthTimesTen);
+  int meanwhileRuns = 0;
+  std::thread::id meanwhileThread;
+  MeasureFiles(files, &LengthTimesTen, [&] {
+    ++meanwhileRuns;
+    meanwhileThread = std::this_thread::get_id();
+  });
+  EXPECT_EQ(meanwhileRuns, 1);
+  EXPECT_EQ(meanwhileThread, std::this_thread::get_id());
 
   size_t timed = 0;
   for (size_t i = 0; i + 1 < files.size(); ++i) {
@@ -64,6 +71,17 @@ TEST(MeasureFiles, ALongListGivesEveryFileItsOwnSizeAndTimeOnce) {
   EXPECT_EQ(Recorded().paths.size(), timed + 1);
   for (const FileMeasure& file : files) EXPECT_EQ(Recorded().paths.count(file.path), file.timed ? 1u : 0u);
   EXPECT_EQ(Recorded().trackThreads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST(MeasureFiles, AShortListIsMeasuredHereAndStillRunsTheOtherWork) {
+  playlists::test::ScratchFolder folder;
+  std::vector<FileMeasure> files = {{folder.Write("a.mp3", "abc"), true}, {"D:/Track02.CDA", true}};
+  int meanwhileRuns = 0;
+  MeasureFiles(files, &LengthTimesTen, [&] { ++meanwhileRuns; });
+  EXPECT_EQ(meanwhileRuns, 1);
+  EXPECT_EQ(files[0].bytes, 3u);
+  EXPECT_EQ(files[0].ms, int32_t(files[0].path.size() * 10));
+  EXPECT_EQ(files[1].ms, int32_t(files[1].path.size() * 10));
 }
 
 }  // namespace
