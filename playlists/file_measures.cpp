@@ -26,27 +26,31 @@ bool IsCdTrack(const FileMeasure& file) { return kom::TrackNumberOfName(file.pat
 }  // namespace
 
 void MeasureFiles(std::vector<FileMeasure>& files, DurationSource measure,
-                  const std::function<void()>& meanwhile) {
+                  const std::function<void(const MeasuredYet&)>& meanwhile) {
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t workers = std::min({kMostWorkers, cores, files.size() / kFilesPerWorker});
   if (workers <= 1) {
-    if (meanwhile) meanwhile();
     for (FileMeasure& file : files) Measure(file, measure);
+    if (meanwhile) meanwhile([](size_t) { return true; });
     return;
   }
   std::vector<char> track(files.size());
   for (size_t i = 0; i < files.size(); ++i) track[i] = IsCdTrack(files[i]);
+  std::vector<std::atomic<bool>> done(files.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t first; (first = next.fetch_add(kBatch)) < files.size();) {
-      for (size_t i = first; i < std::min(first + kBatch, files.size()); ++i)
-        if (!track[i]) Measure(files[i], measure);
+      for (size_t i = first; i < std::min(first + kBatch, files.size()); ++i) {
+        if (track[i]) continue;
+        Measure(files[i], measure);
+        done[i].store(true, std::memory_order_release);
+      }
     }
   };
   {
     std::vector<std::jthread> helpers;
     for (size_t i = 0; i < workers; ++i) helpers.emplace_back(work);
-    if (meanwhile) meanwhile();
+    if (meanwhile) meanwhile([&done](size_t i) { return done[i].load(std::memory_order_acquire); });
     work();
   }
   for (size_t i = 0; i < files.size(); ++i)

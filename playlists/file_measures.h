@@ -20,11 +20,14 @@ struct FileMeasure {
   uint64_t bytes = 0;  // the size; 0 when the file cannot be looked at
 };
 
+// Tells whether files[index] is measured already; its fields may be read once it is.
+using MeasuredYet = std::function<bool(size_t index)>;
+
 // Fills every file's size and, where wanted, its playing time, and returns once all are done.
 // For a long list `measure` is called on worker threads for every path that is no CD track, so
 // it must be safe to call from any thread. `meanwhile` runs once on the calling thread while the
-// workers measure; it must not touch `files`.
+// workers measure; it may read the files that `MeasuredYet` tells are done, and no other.
 void MeasureFiles(std::vector<FileMeasure>& files, DurationSource measure,
-                  const std::function<void()>& meanwhile = {});
+                  const std::function<void(const MeasuredYet&)>& meanwhile = {});
 
 }  // namespace playlists

@@ -63,6 +63,14 @@ EntryParts SplitEntry(const std::string& line) {
   return entry;
 }
 
+// Every entry counts two seconds more than measured.
+int64_t PlayingSeconds(int32_t ms) { return (static_cast<int64_t>(ms) + 2000) / 1000; }
+
+// The row's name: the file's name and its time, "song.mp3(03:05)".
+std::string NameWithTime(const EntryParts& entry, int64_t seconds) {
+  return entry.file + "(" + MinutesSeconds(seconds) + ")";
+}
+
 // One line of the working file: its names and the distinct file it names.
 struct Entry {
   EntryParts parts;
@@ -96,17 +104,18 @@ void RememberTimes(const std::vector<FileMeasure>& files) {
     if (file.timed) cache.emplace(file.path, file.ms);
 }
 
-// The row's attributes; those that wait for the file to be measured are made empty, in their
-// place.
+// The row's attributes. Without the measured file the playing time, size and name are left
+// empty in their places, for SetMeasures.
 void FillItem(engine::AttributeNode& item, const std::string& address, int32_t lineNumber,
-              const EntryParts& entry, const std::string& linkFile) {
+              const EntryParts& entry, const std::string& linkFile, const FileMeasure* measured) {
+  const int64_t seconds = measured ? PlayingSeconds(measured->ms) : 0;
   item.SetAttribute("Address", address);
-  item.SetAttribute("Duration", "");
-  item.SetAttribute("Size", "");
+  item.SetAttribute("Duration", measured ? std::to_string(seconds) : std::string());
+  item.SetAttribute("Size", measured ? std::to_string(measured->bytes) : std::string());
   item.SetAttribute("Text", entry.baseName);
   item.SetAttribute("File", entry.file);
   item.SetAttribute("Path", entry.folder);
-  item.SetAttribute("Name", "");
+  item.SetAttribute("Name", measured ? NameWithTime(entry, seconds) : std::string());
   item.SetAttribute("Extension", entry.extension);
   item.SetAttribute("Value", entry.file);
   item.SetAttribute("ListIndex", std::to_string(lineNumber));
@@ -125,16 +134,13 @@ void FillItem(engine::AttributeNode& item, const std::string& address, int32_t l
   item.SetAttribute("Level", browsers::LevelOf(address));
 }
 
-// The row's playing time in seconds and its size, once measured.
-void SetMeasures(engine::AttributeNode& item, const EntryParts& entry, int64_t seconds,
-                 uint64_t bytes) {
+// The playing time, size and name of a row built before its file was measured.
+void SetMeasures(engine::AttributeNode& item, const EntryParts& entry, const FileMeasure& file) {
+  const int64_t seconds = PlayingSeconds(file.ms);
   item.SetAttribute("Duration", std::to_string(seconds));
-  item.SetAttribute("Size", std::to_string(bytes));
-  item.SetAttribute("Name", entry.file + "(" + MinutesSeconds(seconds) + ")");
+  item.SetAttribute("Size", std::to_string(file.bytes));
+  item.SetAttribute("Name", NameWithTime(entry, seconds));
 }
-
-// Every entry counts two seconds more than measured.
-int64_t PlayingSeconds(int32_t ms) { return (static_cast<int64_t>(ms) + 2000) / 1000; }
 
 void PublishTotals(int64_t seconds, uint64_t bytes) {
   PlaylistState& state = CurrentPlaylist::State();
@@ -181,26 +187,28 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
     const auto& lines = CurrentPlaylist::WorkingFile().Lines;
     std::vector<FileMeasure> files;
     const std::vector<Entry> entries = EntriesOf(lines, files);
-    // The rows are built while the files are measured; their times and sizes follow.
-    std::vector<engine::AttributeNode*> items;
-    items.reserve(entries.size());
+    // The rows are built while the files are measured: a row whose file is not measured yet
+    // gets its time, size and name afterwards.
+    std::vector<std::pair<engine::AttributeNode*, const Entry*>> waiting;
     addresses.reserve(entries.size());
-    MeasureFiles(files, measure_, [&] {
+    MeasureFiles(files, measure_, [&](const MeasuredYet& measured) {
+      const Entry* entry = entries.data();
       for (const auto& [number, text] : lines) {
         std::string address;
-        engine::AttributeNode& item = MakeItem(node, items.size(), text, address);
-        FillItem(item, address, number, entries[items.size()].parts, currentFolder_);
-        items.push_back(&item);
+        engine::AttributeNode& item = MakeItem(node, addresses.size(), text, address);
+        const bool known = measured(entry->file);
+        FillItem(item, address, number, entry->parts, currentFolder_,
+                 known ? &files[entry->file] : nullptr);
+        if (!known) waiting.emplace_back(&item, entry);
         addresses.push_back(std::move(address));
+        ++entry;
       }
     });
+    for (const auto& [item, entry] : waiting) SetMeasures(*item, entry->parts, files[entry->file]);
     RememberTimes(files);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const FileMeasure& file = files[entries[i].file];
-      const int64_t s = PlayingSeconds(file.ms);
-      SetMeasures(*items[i], entries[i].parts, s, file.bytes);
-      seconds += s;
-      bytes += file.bytes;
+    for (const Entry& entry : entries) {
+      seconds += PlayingSeconds(files[entry.file].ms);
+      bytes += files[entry.file].bytes;
     }
   }
   InsertRows(position, addresses);

@@ -48,14 +48,33 @@ TEST(MeasureFiles, ALongListGivesEveryFileItsOwnSizeAndTimeOnce) {
     files.push_back({folder.Write(name, std::string(size_t(i % 97), 'x')), i % 10 != 3});
   }
   files.push_back({folder.Path() + "/missing.mp3", true});
+  // Meanwhile, on this thread: a file told measured already holds its results; CD tracks wait.
+  size_t measurable = 0;
+  for (const FileMeasure& file : files) measurable += file.path.find(".CDA") == std::string::npos;
   int meanwhileRuns = 0;
   std::thread::id meanwhileThread;
-  MeasureFiles(files, &LengthTimesTen, [&] {
+  size_t seenDone = 0, wrongEarly = 0, tracksEarly = 0;
+  MeasureFiles(files, &LengthTimesTen, [&](const playlists::MeasuredYet& measured) {
     ++meanwhileRuns;
     meanwhileThread = std::this_thread::get_id();
+    std::vector<char> seen(files.size());
+    for (size_t pending = measurable; pending > 0; std::this_thread::yield()) {
+      for (size_t i = 0; i < files.size(); ++i) {
+        if (seen[i] || !measured(i)) continue;
+        seen[i] = 1;
+        --pending, ++seenDone;
+        tracksEarly += i % 50 == 7;
+        const bool right = files[i].bytes == (i + 1 < files.size() ? i % 97 : 0) &&
+                           files[i].ms == (files[i].timed ? int32_t(files[i].path.size() * 10) : 0);
+        wrongEarly += !right;
+      }
+    }
   });
   EXPECT_EQ(meanwhileRuns, 1);
   EXPECT_EQ(meanwhileThread, std::this_thread::get_id());
+  EXPECT_EQ(seenDone, measurable);
+  EXPECT_EQ(wrongEarly, 0u);
+  EXPECT_EQ(tracksEarly, 0u);
 
   size_t timed = 0;
   for (size_t i = 0; i + 1 < files.size(); ++i) {
@@ -77,7 +96,10 @@ TEST(MeasureFiles, AShortListIsMeasuredHereAndStillRunsTheOtherWork) {
   playlists::test::ScratchFolder folder;
   std::vector<FileMeasure> files = {{folder.Write("a.mp3", "abc"), true}, {"D:/Track02.CDA", true}};
   int meanwhileRuns = 0;
-  MeasureFiles(files, &LengthTimesTen, [&] { ++meanwhileRuns; });
+  MeasureFiles(files, &LengthTimesTen, [&](const playlists::MeasuredYet& measured) {
+    ++meanwhileRuns;
+    EXPECT_TRUE(measured(0) && measured(1)) << "a short list is measured first";
+  });
   EXPECT_EQ(meanwhileRuns, 1);
   EXPECT_EQ(files[0].bytes, 3u);
   EXPECT_EQ(files[0].ms, int32_t(files[0].path.size() * 10));
