@@ -184,10 +184,49 @@ const FontHandle::Glyph& FontHandle::GlyphFor(char32_t c) const {
   return glyph;
 }
 
+const FontHandle::BlockSums& FontHandle::Glyph::BlocksAt(int phase_x, int phase_y) const {
+  BlockSums& b = blocks[phase_x + 4 * phase_y];
+  if (!b.sums.empty() || coverage.empty()) return b;
+  b.columns = (phase_x + width + 3) / 4;
+  b.rows = (phase_y + rows + 3) / 4;
+  b.sums.assign(static_cast<size_t>(b.columns) * b.rows, 0);
+  for (int r = 0; r < rows; ++r) {
+    uint16_t* sum = b.sums.data() + static_cast<size_t>((phase_y + r) / 4) * b.columns;
+    const uint8_t* level = coverage.data() + static_cast<size_t>(r) * width;
+    for (int c = 0; c < width; ++c) sum[(phase_x + c) / 4] = static_cast<uint16_t>(sum[(phase_x + c) / 4] + level[c]);
+  }
+  return b;
+}
+
+bool FontHandle::InkMeets(char32_t a, const Glyph& ga, char32_t b, const Glyph& gb, int dx) const {
+  const int ax = ga.left, ay = -ga.top, bx = dx + gb.left, by = -gb.top;
+  const int x0 = std::max(ax, bx), x1 = std::min(ax + ga.width, bx + gb.width);
+  const int y0 = std::max(ay, by), y1 = std::min(ay + ga.rows, by + gb.rows);
+  if (x0 >= x1 || y0 >= y1) return false;
+  const bool keyed = a < (1u << 21) && b < (1u << 21) && dx >= 0 && dx < (1 << 22);
+  const uint64_t key = uint64_t{a} | uint64_t{b} << 21 | static_cast<uint64_t>(dx) << 42;
+  if (keyed)
+    if (auto found = ink_meets_.find(key); found != ink_meets_.end()) return found->second;
+  bool meets = false;
+  for (int y = y0; y < y1 && !meets; ++y) {
+    const uint8_t* pa = ga.coverage.data() + static_cast<size_t>(y - ay) * ga.width + (x0 - ax);
+    const uint8_t* pb = gb.coverage.data() + static_cast<size_t>(y - by) * gb.width + (x0 - bx);
+    for (int x = 0; x < x1 - x0; ++x) meets |= pa[x] && pb[x];
+  }
+  if (keyed) ink_meets_.emplace(key, meets);
+  return meets;
+}
+
 int FontHandle::LineWidth(std::u32string_view line) const {
   int width = 0;
   for (char32_t c : line) width += GlyphFor(c).advance;
   return width;
+}
+
+void FontHandle::Measure(const std::vector<std::u32string>& lines, int& width, int& height) const {
+  width = 0;
+  for (const auto& line : lines) width = std::max(width, LineWidth(line));
+  height = static_cast<int>(lines.size()) * CellHeight();
 }
 
 template <typename Raise>
@@ -229,6 +268,51 @@ void RaiseBlock(uint8_t* pixels, int stride, int right, int bottom, int left, in
 }
 
 }  // namespace
+
+namespace {
+
+// Adds the glyph's block sums, its bitmap's top-left at (left, top), to the columns x rows sums;
+// blocks outside them are skipped.
+void AddGlyphBlocks(std::vector<uint16_t>& sums, int columns, int rows, int left, int top,
+                    const FontHandle::BlockSums& b, int phase_x, int phase_y) {
+  const int bx = (left - phase_x) / 4, by = (top - phase_y) / 4;
+  const int c0 = std::max(0, -bx), c1 = std::min(b.columns, columns - bx);
+  const int r0 = std::max(0, -by), r1 = std::min(b.rows, rows - by);
+  for (int r = r0; r < r1; ++r) {
+    uint16_t* d = sums.data() + static_cast<size_t>(by + r) * columns + bx;
+    const uint16_t* s = b.sums.data() + static_cast<size_t>(r) * b.columns;
+    for (int c = c0; c < c1; ++c) d[c] = static_cast<uint16_t>(d[c] + s[c]);  // vectorises
+  }
+}
+
+}  // namespace
+
+bool FontHandle::AddLineBlockSums(std::vector<uint16_t>& sums, int columns, int rows, int x,
+                                  int y, std::u32string_view line) const {
+  if (request_.underline) return false;
+  // The glyphs laid so far, with the furthest right any of them reaches up to each.
+  struct Laid {
+    char32_t c;
+    const Glyph* glyph;
+    int pen, reach;
+  };
+  std::vector<Laid> laid;
+  laid.reserve(line.size());
+  int pen = x;
+  for (char32_t c : line) {
+    const Glyph& g = GlyphFor(c);
+    if (!g.coverage.empty()) {
+      const int left = pen + g.left, top = y + ascent_ - g.top;
+      for (size_t j = laid.size(); j-- > 0 && laid[j].reach > left;)
+        if (InkMeets(laid[j].c, *laid[j].glyph, c, g, pen - laid[j].pen)) return false;
+      laid.push_back({c, &g, pen, std::max(left + g.width, laid.empty() ? left : laid.back().reach)});
+      const int phase_x = left & 3, phase_y = top & 3;
+      AddGlyphBlocks(sums, columns, rows, left, top, g.BlocksAt(phase_x, phase_y), phase_x, phase_y);
+    }
+    pen += g.advance;
+  }
+  return true;
+}
 
 void FontHandle::DrawLine(BitmapImage& image, int x, int y, std::u32string_view line,
                           int clip_width, int clip_height) const {

@@ -19,11 +19,15 @@ int RoundUp4(long long value) {
   return static_cast<int>(std::clamp<long long>((value + 3) & ~3LL, 0, 1 << 28));
 }
 
-// The text's coverage in a work image of the drawing's scale.
+// The text's coverage in a work image of the drawing's scale: its grey levels, or at scale 4
+// the sums of its 4 x 4 blocks where those could be added glyph by glyph.
 struct WorkText {
   int scale = 1;
   int result = 0;  // the text's width at its own size
+  int width = 0, height = 0;  // of the work image, multiples of 4
   CoverageImage work;
+  bool summed = false;
+  std::vector<uint16_t> sums;  // width / 4 x height / 4 when summed
 };
 
 // Reads grey levels from either kind of work image: a coverage image, or the first byte of each
@@ -47,11 +51,22 @@ void AddRow(uint16_t* sums, const uint8_t* levels, size_t count) {
   for (size_t i = 0; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + levels[i * step]);
 }
 
+// One output row from the sums of its 4 x 4 blocks: the mean through the curve weighs the text
+// colour against the pixel.
+void PaintRow(uint8_t* d, const uint16_t* blocks, int columns, const TextPaint& paint) {
+  const uint8_t t[3] = {paint.colour.blue, paint.colour.green, paint.colour.red};
+  for (int c = 0; c < columns; ++c, d += 3) {
+    const int v = (*paint.curve)[blocks[c] >> 4];
+    if (v == 0) continue;  // no text here: the pixel stays as it is
+    for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
+  }
+}
+
 void Reduce(BitmapImage& output, const Levels& work, const TextPaint& paint) {
   const int columns = std::min(output.Width(), work.width / kSupersample);
   const int rows = std::min(output.Height(), work.height / kSupersample);
-  const uint8_t t[3] = {paint.colour.blue, paint.colour.green, paint.colour.red};
   std::vector<uint16_t> sums(static_cast<size_t>(columns) * kSupersample);
+  std::vector<uint16_t> blocks(static_cast<size_t>(columns));
   for (int r = 0; r < rows; ++r) {
     // The four work rows summed per work column first, then four columns per output pixel.
     std::fill(sums.begin(), sums.end(), 0);
@@ -62,14 +77,20 @@ void Reduce(BitmapImage& output, const Levels& work, const TextPaint& paint) {
       else
         AddRow<3>(sums.data(), w, sums.size());
     }
-    uint8_t* d = output.Row(r);
-    for (int c = 0; c < columns; ++c, d += 3) {
+    for (int c = 0; c < columns; ++c) {
       const uint16_t* s = &sums[static_cast<size_t>(c) * kSupersample];
-      const int v = (*paint.curve)[(s[0] + s[1] + s[2] + s[3]) >> 4];
-      if (v == 0) continue;  // no text here: the pixel stays as it is
-      for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
+      blocks[c] = static_cast<uint16_t>(s[0] + s[1] + s[2] + s[3]);
     }
+    PaintRow(output.Row(r), blocks.data(), columns, paint);
   }
+}
+
+void ReduceSums(BitmapImage& output, const WorkText& text, const TextPaint& paint) {
+  const int columns = text.width / kSupersample;
+  const int rows = std::min(output.Height(), text.height / kSupersample);
+  for (int r = 0; r < rows; ++r)
+    PaintRow(output.Row(r), text.sums.data() + static_cast<size_t>(r) * columns,
+             std::min(output.Width(), columns), paint);
 }
 
 void Blend(BitmapImage& output, const Levels& work, TextColour colour) {
@@ -89,21 +110,34 @@ void Blend(BitmapImage& output, const Levels& work, TextColour colour) {
 }
 
 // The text's lines white into the coverage image, as DrawWhiteText lays them.
-void DrawWhiteLevels(CoverageImage& work, const FontHandle& font, const std::string& text) {
+void DrawWhiteLevels(CoverageImage& work, const FontHandle& font,
+                     const std::vector<std::u32string>& lines) {
   int top = 0;
-  for (const std::u32string& line : TextLines(text)) {
+  for (const std::u32string& line : lines) {
     const int left = TextCentring ? (work.width - font.LineWidth(line)) / 2 : 0;
     font.DrawLine(work, left, top, line, work.width, work.height);
     top += font.CellHeight();
   }
 }
 
+// A line at scale 4 summed glyph by glyph, without a work image; false where that cannot give
+// the work image's sums.
+bool SumLine(WorkText& out, const FontHandle& font, const std::u32string& line) {
+  const int columns = out.width / kSupersample, rows = out.height / kSupersample;
+  out.sums.assign(static_cast<size_t>(columns) * rows, 0);
+  const int left = TextCentring ? (out.width - font.LineWidth(line)) / 2 : 0;
+  out.summed = font.AddLineBlockSums(out.sums, columns, rows, left, 0, line);
+  return out.summed;
+}
+
 void DrawWork(WorkText& out, const Font& font, const std::string& text, int max_width) {
   Font temp = font.CopyDescription();
   temp.height *= out.scale;
   temp.Create();
+  const FontHandle* handle = temp.Handle().get();
+  const std::vector<std::u32string> lines = handle ? TextLines(text) : std::vector<std::u32string>();
   int width = 0, height = 0;
-  temp.Measure(text, width, height);
+  if (handle) handle->Measure(lines, width, height);
   out.result = out.scale == kSupersample ? (width + 3) / 4 : width;
   const long long limit = max_width < 0 ? width : static_cast<long long>(max_width) * out.scale;
   long long work_width = std::min<long long>(width, limit);
@@ -112,12 +146,21 @@ void DrawWork(WorkText& out, const Font& font, const std::string& text, int max_
     work_width = limit;
   }
   // As tall as the text, also when centring: only the width takes part in centring.
-  out.work.Allocate(RoundUp4(work_width), RoundUp4(height));
-  if (temp.Handle() && !text.empty()) DrawWhiteLevels(out.work, *temp.Handle(), text);
+  out.width = RoundUp4(work_width);
+  out.height = RoundUp4(height);
+  if (!handle || text.empty() || out.width == 0 || out.height == 0) return;
+  if (out.scale == kSupersample && lines.size() == 1 && SumLine(out, *handle, lines[0])) return;
+  out.work.Allocate(out.width, out.height);
+  DrawWhiteLevels(out.work, *handle, lines);
 }
 
 void Colour(BitmapImage& output, const WorkText& text, const TextPaint& paint) {
-  if (output.Empty() || text.work.levels.empty()) return;
+  if (output.Empty()) return;
+  if (text.summed) {
+    if (paint.curve) ReduceSums(output, text, paint);
+    return;
+  }
+  if (text.work.levels.empty()) return;
   if (text.scale != kSupersample) return Blend(output, LevelsOf(text.work), paint.colour);
   if (paint.curve) Reduce(output, LevelsOf(text.work), paint);
 }
@@ -134,8 +177,7 @@ int DrawTextAt(BitmapImage& target, const TextPaint& paint, int x, int y, const 
   text_image.scale = ScaleFor(font);
   DrawWork(text_image, font, text, max_width);
   BitmapImage output;  // black
-  output.Allocate(text_image.work.width / text_image.scale,
-                  text_image.work.height / text_image.scale);
+  output.Allocate(text_image.width / text_image.scale, text_image.height / text_image.scale);
   // The background under the text; parts outside the target are neither taken nor put back.
   if (!on_black) output.CopyRect(target, 0, 0, output.Width(), output.Height(), x, y);
   Colour(output, text_image, paint);

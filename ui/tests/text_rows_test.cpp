@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/font.h"
+#include "ui/font_face.h"
 #include "ui/tests/test_images.h"
 
 namespace ui {
@@ -94,13 +95,13 @@ const RowCase kRows[] = {
     {"Arial", 16, 400, false, false, "Artist 12 - Title of song number 345.mp3", 0xE0E0E0, 20, 1, 280, 18},
     {"Arial", 16, 400, false, false, "Artist 12 - Title of song number 345.mp3", 0x30FF80, 3, 2, 101, 13, false, true},
     {"Arial", 10, 400, false, false, "Kerning: AV To Wa Yo LT P. r,", 0x40C0FF, 0, 0, -1, -1},
-    {"Arial", 11, 400, false, false, "fjord jiffy ff fi fl ///", 0x123456, 5, 7, -1, -1},
+    {"Arial", 11, 400, false, false, "fjord jiffy ff fi fl /// www AAx", 0x123456, 5, 7, -1, -1},
     {"Arial", 20, 400, false, false, "jump off", 0xFFFFFF, 0, 3, 250, 40},
     {"Arial", 22, 400, false, true, "Wavy jig underlined", 0x40C0FF, 2, 2, 280, 30},
     {"Tahoma", 14, 400, false, false, "Bold tips AVA wwW", 0x00FF00, 10, 10, 200, 16},
-    {"Arial", 17, 700, false, false, "Heavy row: WAVE 0123456789", 0xFF00FF, 1, 1, -1, -1},
+    {"Arial", 17, 700, false, false, "Heavy row: WAVE 0123456789 fT (j", 0xFF00FF, 1, 1, -1, -1},
     {"DejaVu Serif", 20, 400, true, false, "Italic fffj /// VAW yg", 0x0000FF, 4, 4, 290, 30},
-    {"Liberation Serif", 15, 400, true, false, "slanted serif rows", 0xC0C0C0, 0, 20, -1, -1},
+    {"Liberation Serif", 15, 400, true, false, "slanted serif rows AV WY", 0xC0C0C0, 0, 20, -1, -1},
     {"Rerivuz2", 15, 400, true, false, "Condensed oblique", 0x2080F0, 7, 0, 150, 20},
     {"Liberation Serif", 33, 400, false, false, "Big gy", 0xFFFF00, 30, 2, 200, 20},
     {"Arial", 9, 400, false, false, "small text, threshold", 0xFFFFFF, 2, 2, -1, -1},
@@ -150,6 +151,46 @@ TEST(TextRows, EveryRowKeepsThePixelsOfTheLongWay) {
       }
     EXPECT_EQ(differing, 0) << "first at " << first_x << "," << first_y;
     EXPECT_EQ(changed > 0, *c.text || c.on_black) << "the case shows something";
+  }
+}
+
+// The 4 x 4 block sums of a line drawn into a grey image at (x, y).
+std::vector<uint16_t> RasterSums(const FontHandle& font, int columns, int rows, int x, int y,
+                                 const std::u32string& line) {
+  CoverageImage image;
+  image.Allocate(4 * columns, 4 * rows);
+  font.DrawLine(image, x, y, line, image.width, image.height);
+  std::vector<uint16_t> sums(static_cast<size_t>(columns) * rows);
+  for (int r = 0; r < image.height; ++r)
+    for (int c = 0; c < image.width; ++c) sums[(r / 4) * columns + c / 4] += image.Row(r)[c];
+  return sums;
+}
+
+// Lines are summed glyph by glyph unless two glyphs' ink meets or there is an underline; the
+// sums are the grey image's at every phase, also where the line runs off any edge.
+TEST(TextRows, GlyphBlockSumsAreTheImagesOrRefused) {
+  struct Case {
+    int height;
+    bool underline;
+    std::u32string line;
+    bool summed;
+  } cases[] = {{64, false, U"Artist 12 - Title of song.mp3", true},
+               {64, false, U"jump Tjy", true},
+               {44, false, U"x\u00C4\u00DF y", true},
+               {64, false, U"www", false},
+               {64, false, U"AAx", false},
+               {44, false, U"A/ A", false},
+               {64, true, U"plain", false}};
+  for (const Case& c : cases) {
+    const auto font = FontHandle::Make({"Arial", c.height, 400, false, c.underline});
+    ASSERT_NE(font, nullptr);
+    const int columns = 40, rows = 6;
+    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 3}, {3, 1}, {-9, -5}, {-2, 2}, {90, 7}}) {
+      std::vector<uint16_t> sums(static_cast<size_t>(columns) * rows);
+      EXPECT_EQ(font->AddLineBlockSums(sums, columns, rows, x, y, c.line), c.summed)
+          << c.height << " at " << x << "," << y;
+      if (c.summed) EXPECT_EQ(sums, RasterSums(*font, columns, rows, x, y, c.line)) << x << "," << y;
+    }
   }
 }
 
