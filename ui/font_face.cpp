@@ -267,10 +267,6 @@ void RaiseBlock(uint8_t* pixels, int stride, int right, int bottom, int left, in
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Adds the glyph's block sums, its bitmap's top-left at (left, top), to the columns x rows sums;
 // blocks outside them are skipped.
 void AddGlyphBlocks(std::vector<uint16_t>& sums, int columns, int rows, int left, int top,
@@ -285,31 +281,90 @@ void AddGlyphBlocks(std::vector<uint16_t>& sums, int columns, int rows, int left
   }
 }
 
+// Glyphs whose ink meets are joined into one group (a union-find over the line's glyphs).
+int GroupOf(std::vector<int>& parent, int i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+// Adds the levels of a `width` x `height` grey image to the sums of the 4 x 4 blocks they fall
+// in, its top-left at pixel (left, top) of the blocks; the image lies inside them.
+void AddImageBlocks(std::vector<uint16_t>& sums, int columns, const std::vector<uint8_t>& image,
+                    int width, int height, int left, int top) {
+  for (int r = 0; r < height; ++r) {
+    uint16_t* d = sums.data() + static_cast<size_t>((top + r) / 4) * columns;
+    const uint8_t* level = image.data() + static_cast<size_t>(r) * width;
+    for (int c = 0; c < width; ++c) d[(left + c) / 4] = static_cast<uint16_t>(d[(left + c) / 4] + level[c]);
+  }
+}
+
 }  // namespace
 
 bool FontHandle::AddLineBlockSums(std::vector<uint16_t>& sums, int columns, int rows, int x,
                                   int y, std::u32string_view line) const {
   if (request_.underline) return false;
-  // The glyphs laid so far, with the furthest right any of them reaches up to each.
+  // The glyphs with ink, with the furthest right any of them reaches up to each.
   struct Laid {
     char32_t c;
     const Glyph* glyph;
-    int pen, reach;
+    int pen, left, top, reach;
   };
   std::vector<Laid> laid;
+  std::vector<int> group;  // union-find parents: glyphs whose ink meets share a group
   laid.reserve(line.size());
+  group.reserve(line.size());
+  bool meeting = false;
   int pen = x;
   for (char32_t c : line) {
     const Glyph& g = GlyphFor(c);
     if (!g.coverage.empty()) {
-      const int left = pen + g.left, top = y + ascent_ - g.top;
-      for (size_t j = laid.size(); j-- > 0 && laid[j].reach > left;)
-        if (InkMeets(laid[j].c, *laid[j].glyph, c, g, pen - laid[j].pen)) return false;
-      laid.push_back({c, &g, pen, std::max(left + g.width, laid.empty() ? left : laid.back().reach)});
-      const int phase_x = left & 3, phase_y = top & 3;
-      AddGlyphBlocks(sums, columns, rows, left, top, g.BlocksAt(phase_x, phase_y), phase_x, phase_y);
+      const int i = static_cast<int>(laid.size()), left = pen + g.left;
+      group.push_back(i);
+      for (int j = i - 1; j >= 0 && laid[j].reach > left; --j)
+        if (InkMeets(laid[j].c, *laid[j].glyph, c, g, pen - laid[j].pen)) {
+          group[GroupOf(group, j)] = GroupOf(group, i);
+          meeting = true;
+        }
+      laid.push_back({c, &g, pen, left, y + ascent_ - g.top,
+                      std::max(left + g.width, i == 0 ? left : laid.back().reach)});
     }
     pen += g.advance;
+  }
+  std::vector<int> size(laid.size(), 0);
+  if (meeting)
+    for (size_t i = 0; i < laid.size(); ++i) ++size[GroupOf(group, static_cast<int>(i))];
+  // A glyph alone adds its cached sums; a group is drawn into a grey image of its own, as the
+  // line's image keeps the maximum where ink meets, and that image's sums are added.
+  std::vector<uint8_t> image;
+  for (size_t i = 0; i < laid.size(); ++i) {
+    const Laid& l = laid[i];
+    const int root = meeting ? GroupOf(group, static_cast<int>(i)) : static_cast<int>(i);
+    if (!meeting || size[root] == 1) {
+      const int phase_x = l.left & 3, phase_y = l.top & 3;
+      AddGlyphBlocks(sums, columns, rows, l.left, l.top, l.glyph->BlocksAt(phase_x, phase_y),
+                     phase_x, phase_y);
+      continue;
+    }
+    if (size[root] == 0) continue;  // the group is added
+    size[root] = 0;
+    int x0 = 4 * columns, y0 = 4 * rows, x1 = 0, y1 = 0;
+    for (size_t k = i; k < laid.size(); ++k)
+      if (GroupOf(group, static_cast<int>(k)) == root) {
+        x0 = std::min(x0, laid[k].left), x1 = std::max(x1, laid[k].left + laid[k].glyph->width);
+        y0 = std::min(y0, laid[k].top), y1 = std::max(y1, laid[k].top + laid[k].glyph->rows);
+      }
+    // The group's box, cut to the blocks.
+    x0 = std::max(0, x0), y0 = std::max(0, y0);
+    x1 = std::min(4 * columns, x1), y1 = std::min(4 * rows, y1);
+    if (x0 >= x1 || y0 >= y1) continue;
+    image.assign(static_cast<size_t>(x1 - x0) * (y1 - y0), 0);
+    for (size_t k = i; k < laid.size(); ++k)
+      if (GroupOf(group, static_cast<int>(k)) == root) {
+        const Glyph& g = *laid[k].glyph;
+        RaiseBlock<1>(image.data(), x1 - x0, x1 - x0, y1 - y0, laid[k].left - x0, laid[k].top - y0,
+                      g.width, g.rows, g.coverage.data(), g.width);
+      }
+    AddImageBlocks(sums, columns, image, x1 - x0, y1 - y0, x0, y0);
   }
   return true;
 }

@@ -69,9 +69,8 @@ class FontHandle {
   void DrawLine(CoverageImage& image, int x, int y, std::u32string_view line, int clip_width,
                 int clip_height) const;
   // What DrawLine into an empty columns*4 x rows*4 grey image, then summing each 4 x 4 block,
-  // would give: adds the block sums to `sums` (rows of `columns`) from glyph sums cached per
-  // phase. False when the sums would not be that: where the ink of two glyphs meets (the image
-  // keeps their maximum, not their sum) or the line is underlined; `sums` is then partly added.
+  // would give: adds the block sums to `sums` (rows of `columns`), from glyph sums cached per
+  // phase where a glyph's ink meets no other's. False, adding nothing, for an underlined line.
   bool AddLineBlockSums(std::vector<uint16_t>& sums, int columns, int rows, int x, int y,
                         std::u32string_view line) const;
 

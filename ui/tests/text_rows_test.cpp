@@ -166,8 +166,8 @@ std::vector<uint16_t> RasterSums(const FontHandle& font, int columns, int rows, 
   return sums;
 }
 
-// Lines are summed glyph by glyph unless two glyphs' ink meets or there is an underline; the
-// sums are the grey image's at every phase, also where the line runs off any edge.
+// Lines are summed glyph by glyph, glyphs whose ink meets (www, AA) drawn together, but not
+// underlined; the sums are the grey image's at every phase, also where the line runs off an edge.
 TEST(TextRows, GlyphBlockSumsAreTheImagesOrRefused) {
   struct Case {
     int height;
@@ -177,9 +177,9 @@ TEST(TextRows, GlyphBlockSumsAreTheImagesOrRefused) {
   } cases[] = {{64, false, U"Artist 12 - Title of song.mp3", true},
                {64, false, U"jump Tjy", true},
                {44, false, U"x\u00C4\u00DF y", true},
-               {64, false, U"www", false},
-               {64, false, U"AAx", false},
-               {44, false, U"A/ A", false},
+               {64, false, U"www", true},
+               {64, false, U"AAx __ (j", true},
+               {44, false, U"A/ A", true},
                {64, true, U"plain", false}};
   for (const Case& c : cases) {
     const auto font = FontHandle::Make({"Arial", c.height, 400, false, c.underline});
@@ -189,7 +189,9 @@ TEST(TextRows, GlyphBlockSumsAreTheImagesOrRefused) {
       std::vector<uint16_t> sums(static_cast<size_t>(columns) * rows);
       EXPECT_EQ(font->AddLineBlockSums(sums, columns, rows, x, y, c.line), c.summed)
           << c.height << " at " << x << "," << y;
-      if (c.summed) EXPECT_EQ(sums, RasterSums(*font, columns, rows, x, y, c.line)) << x << "," << y;
+      const auto expected = c.summed ? RasterSums(*font, columns, rows, x, y, c.line)
+                                     : std::vector<uint16_t>(sums.size(), 0);
+      EXPECT_EQ(sums, expected) << x << "," << y;
     }
   }
 }
