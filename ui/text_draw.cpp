@@ -54,11 +54,16 @@ void AddRow(uint16_t* sums, const uint8_t* levels, size_t count) {
 // One output row from the sums of its 4 x 4 blocks: the mean through the curve weighs the text
 // colour against the pixel.
 void PaintRow(uint8_t* d, const uint16_t* blocks, int columns, const TextPaint& paint) {
-  const uint8_t t[3] = {paint.colour.blue, paint.colour.green, paint.colour.red};
+  // Locals, not reads through paint: the stores into d could alias it.
+  const uint8_t* curve = paint.curve->data();
+  const int blue = paint.colour.blue, green = paint.colour.green, red = paint.colour.red;
   for (int c = 0; c < columns; ++c, d += 3) {
-    const int v = (*paint.curve)[blocks[c] >> 4];
+    const int v = curve[blocks[c] >> 4];
     if (v == 0) continue;  // no text here: the pixel stays as it is
-    for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
+    const int keep = 256 - v;
+    d[0] = static_cast<uint8_t>((blue * v + d[0] * keep) >> 8);
+    d[1] = static_cast<uint8_t>((green * v + d[1] * keep) >> 8);
+    d[2] = static_cast<uint8_t>((red * v + d[2] * keep) >> 8);
   }
 }
 
