@@ -1,6 +1,7 @@
 #include "ui/text_draw.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ui/bitmap_image.h"
@@ -46,6 +47,20 @@ Levels LevelsOf(const BitmapImage& work) {
   return {work.Pixels(), static_cast<size_t>(work.Stride()), 3, work.Width(), work.Height()};
 }
 
+// Where text is coloured: width x height pixels of a BGR image, from its top-left on.
+struct Pixels {
+  uint8_t* origin;
+  size_t stride;
+  int width, height;
+  uint8_t* Row(int r) const { return origin + static_cast<size_t>(r) * stride; }
+};
+// The part of the image's width x height rectangle at (x, y) that lies in it; (x, y) inside.
+Pixels PixelsOf(BitmapImage& image, int x, int y, int width, int height) {
+  return {image.Row(y) + static_cast<size_t>(x) * 3, static_cast<size_t>(image.Stride()),
+          std::clamp(width, 0, image.Width() - x), std::clamp(height, 0, image.Height() - y)};
+}
+Pixels PixelsOf(BitmapImage& image) { return PixelsOf(image, 0, 0, image.Width(), image.Height()); }
+
 template <int step>
 void AddRow(uint16_t* sums, const uint8_t* levels, size_t count) {
   for (size_t i = 0; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + levels[i * step]);
@@ -67,9 +82,9 @@ void PaintRow(uint8_t* d, const uint16_t* blocks, int columns, const TextPaint& 
   }
 }
 
-void Reduce(BitmapImage& output, const Levels& work, const TextPaint& paint) {
-  const int columns = std::min(output.Width(), work.width / kSupersample);
-  const int rows = std::min(output.Height(), work.height / kSupersample);
+void Reduce(const Pixels& output, const Levels& work, const TextPaint& paint) {
+  const int columns = std::min(output.width, work.width / kSupersample);
+  const int rows = std::min(output.height, work.height / kSupersample);
   std::vector<uint16_t> sums(static_cast<size_t>(columns) * kSupersample);
   std::vector<uint16_t> blocks(static_cast<size_t>(columns));
   for (int r = 0; r < rows; ++r) {
@@ -90,17 +105,17 @@ void Reduce(BitmapImage& output, const Levels& work, const TextPaint& paint) {
   }
 }
 
-void ReduceSums(BitmapImage& output, const WorkText& text, const TextPaint& paint) {
+void ReduceSums(const Pixels& output, const WorkText& text, const TextPaint& paint) {
   const int columns = text.width / kSupersample;
-  const int rows = std::min(output.Height(), text.height / kSupersample);
+  const int rows = std::min(output.height, text.height / kSupersample);
   for (int r = 0; r < rows; ++r)
     PaintRow(output.Row(r), text.sums.data() + static_cast<size_t>(r) * columns,
-             std::min(output.Width(), columns), paint);
+             std::min(output.width, columns), paint);
 }
 
-void Blend(BitmapImage& output, const Levels& work, TextColour colour) {
-  const int columns = std::min(output.Width(), work.width);
-  const int rows = std::min(output.Height(), work.height);
+void Blend(const Pixels& output, const Levels& work, TextColour colour) {
+  const int columns = std::min(output.width, work.width);
+  const int rows = std::min(output.height, work.height);
   const uint8_t t[3] = {colour.blue, colour.green, colour.red};
   for (int r = 0; r < rows; ++r) {
     uint8_t* d = output.Row(r);
@@ -159,8 +174,8 @@ void DrawWork(WorkText& out, const Font& font, const std::string& text, int max_
   DrawWhiteLevels(out.work, *handle, lines);
 }
 
-void Colour(BitmapImage& output, const WorkText& text, const TextPaint& paint) {
-  if (output.Empty()) return;
+void Colour(const Pixels& output, const WorkText& text, const TextPaint& paint) {
+  if (output.width <= 0 || output.height <= 0) return;
   if (text.summed) {
     if (paint.curve) ReduceSums(output, text, paint);
     return;
@@ -168,6 +183,10 @@ void Colour(BitmapImage& output, const WorkText& text, const TextPaint& paint) {
   if (text.work.levels.empty()) return;
   if (text.scale != kSupersample) return Blend(output, LevelsOf(text.work), paint.colour);
   if (paint.curve) Reduce(output, LevelsOf(text.work), paint);
+}
+
+void Black(const Pixels& box) {
+  for (int r = 0; r < box.height; ++r) std::memset(box.Row(r), 0, static_cast<size_t>(box.width) * 3);
 }
 
 int ScaleFor(const Font& font) {
@@ -181,21 +200,15 @@ int DrawTextAt(BitmapImage& target, const TextPaint& paint, int x, int y, const 
   WorkText text_image;
   text_image.scale = ScaleFor(font);
   DrawWork(text_image, font, text, max_width);
-  BitmapImage output;  // black
-  output.Allocate(text_image.width / text_image.scale, text_image.height / text_image.scale);
-  // The background under the text; parts outside the target are neither taken nor put back.
-  if (!on_black) output.CopyRect(target, 0, 0, output.Width(), output.Height(), x, y);
-  Colour(output, text_image, paint);
-  if (max_width < 0 || max_height < 0) {
-    target.Paste(output, x, y);
-    return text_image.result;
-  }
-  if (on_black) {
-    BitmapImage box;
-    box.Allocate(max_width, max_height);
-    target.Paste(box, x, y);
-  }
-  target.CopyRect(output, x, y, max_width, max_height, 0, 0);
+  // Nothing is drawn unless (x, y) lies in the target; what lies outside it is cut.
+  if (x < 0 || y < 0 || x >= target.Width() || y >= target.Height()) return text_image.result;
+  const int width = text_image.width / text_image.scale, height = text_image.height / text_image.scale;
+  const bool cut = max_width >= 0 && max_height >= 0;
+  if (on_black) Black(PixelsOf(target, x, y, cut ? max_width : width, cut ? max_height : height));
+  // Coloured in place over what the target shows (or the black box).
+  Colour(PixelsOf(target, x, y, cut ? std::min(width, max_width) : width,
+                  cut ? std::min(height, max_height) : height),
+         text_image, paint);
   return text_image.result;
 }
 
@@ -229,12 +242,12 @@ void DrawWhiteText(DrawingContext* context, const std::string& text, int width, 
 
 void ReduceText(BitmapImage& output, const BitmapImage& work, const TextPaint& paint) {
   if (output.Empty() || work.Empty() || !paint.curve) return;
-  Reduce(output, LevelsOf(work), paint);
+  Reduce(PixelsOf(output), LevelsOf(work), paint);
 }
 
 void BlendText(BitmapImage& output, const BitmapImage& work, TextColour colour) {
   if (output.Empty() || work.Empty()) return;
-  Blend(output, LevelsOf(work), colour);
+  Blend(PixelsOf(output), LevelsOf(work), colour);
 }
 
 int TextLineHeight(const Font& font) {

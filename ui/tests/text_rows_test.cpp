@@ -76,6 +76,9 @@ int LongWay(const RowCase& c, const TextPaint& paint, BitmapImage& target) {
   DrawWhiteText(work.DeviceContext(), c.text, work.Width(), work.Height());
   TextCentring = false;
 
+  const int result = scale == 4 ? (width + 3) / 4 : width;
+  // Like a paste, nothing at all unless the origin lies in the target.
+  if (c.x < 0 || c.y < 0 || c.x >= target.Width() || c.y >= target.Height()) return result;
   BitmapImage row;
   row.Allocate(work.Width() / scale, work.Height() / scale);
   if (!c.on_black) row.CopyRect(target, 0, 0, row.Width(), row.Height(), c.x, c.y);
@@ -86,7 +89,7 @@ int LongWay(const RowCase& c, const TextPaint& paint, BitmapImage& target) {
       const bool text = x < row.Width() && y < row.Height();
       if (text || c.on_black) test::SetPixel(target, c.x + x, c.y + y, text ? PixelAt(row, x, y) : Bgr{});
     }
-  return scale == 4 ? (width + 3) / 4 : width;
+  return result;
 }
 
 // Text from height 10 is drawn at 4x; tight and kerning pairs, italics and bold put the ink of
@@ -115,6 +118,8 @@ const RowCase kRows[] = {
     {"Arial", 16, 400, false, false, "A text far wider than the area", 0xE0E0E0, 0, 0, 60, 20, true},
     {"Arial", 18, 400, false, false, "Edge of the target", 0x00FFFF, 262, 38, 200, 30},
     {"Arial", 18, 400, false, false, "Edge, not cut", 0x00FFFF, 255, 40, -1, -1},
+    {"Arial", 18, 400, false, false, "Left of the target", 0x00FFFF, -3, 4, 100, 20, false, true},
+    {"Arial", 18, 400, false, false, "Below the target", 0x00FFFF, 4, 50, -1, -1},
     {"DejaVu Sans", 12, 400, false, false, "\xC3\x84\xC3\x96\xC3\x9C \xC3\xA9 \xC3\x9F \xE2\x80\x93 \xE2\x80\x9Cq\xE2\x80\x9D \xFF", 0x8080FF, 0, 30, -1, -1},
     {"Arial", 13, 400, false, false, "  spaces around  ", 0xFFFFFF, 0, 0, 120, 16},
 };
@@ -150,7 +155,7 @@ TEST(TextRows, EveryRowKeepsThePixelsOfTheLongWay) {
         changed += !(PixelAt(expected, x, y) == PixelAt(before, x, y));
       }
     EXPECT_EQ(differing, 0) << "first at " << first_x << "," << first_y;
-    EXPECT_EQ(changed > 0, *c.text || c.on_black) << "the case shows something";
+    EXPECT_EQ(changed > 0, (*c.text || c.on_black) && c.x >= 0 && c.y < 50) << "the case shows something";
   }
 }
 
