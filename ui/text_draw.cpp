@@ -66,27 +66,36 @@ void AddRow(uint16_t* sums, const uint8_t* levels, size_t count) {
   for (size_t i = 0; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + levels[i * step]);
 }
 
-// One output row from the sums of its 4 x 4 blocks: the mean through the curve weighs the text
-// colour against the pixel.
-void PaintRow(uint8_t* d, const uint16_t* blocks, int columns, const TextPaint& paint) {
-  // Locals, not reads through paint: the stores into d could alias it.
-  const uint8_t* curve = paint.curve->data();
-  const int blue = paint.colour.blue, green = paint.colour.green, red = paint.colour.red;
-  for (int c = 0; c < columns; ++c, d += 3) {
-    const int v = curve[blocks[c] >> 4];
-    if (v == 0) continue;  // no text here: the pixel stays as it is
-    const int keep = 256 - v;
-    d[0] = static_cast<uint8_t>((blue * v + d[0] * keep) >> 8);
-    d[1] = static_cast<uint8_t>((green * v + d[1] * keep) >> 8);
-    d[2] = static_cast<uint8_t>((red * v + d[2] * keep) >> 8);
+// Colours rows of pixels from the sums of their 4 x 4 blocks: the mean through the curve weighs
+// the text colour against each pixel. Made for one paint and row width.
+class RowPainter {
+ public:
+  RowPainter(const TextPaint& paint, int columns)
+      : curve_(paint.curve->data()), colour_(3 * static_cast<size_t>(columns)), weights_(colour_.size()) {
+    for (size_t i = 0; i < colour_.size(); i += 3)
+      colour_[i] = paint.colour.blue, colour_[i + 1] = paint.colour.green, colour_[i + 2] = paint.colour.red;
   }
-}
+  void Paint(uint8_t* d, const uint16_t* blocks, int columns) {
+    uint8_t* w = weights_.data();
+    for (int c = 0; c < columns; ++c) w[3 * c] = w[3 * c + 1] = w[3 * c + 2] = curve_[blocks[c] >> 4];
+    // Byte by byte, which vectorises; weight 0 keeps the byte: (t * 0 + p * 256) >> 8 = p.
+    const uint8_t* t = colour_.data();
+    for (int i = 0; i < 3 * columns; ++i)
+      d[i] = static_cast<uint8_t>((t[i] * w[i] + d[i] * (256 - w[i])) >> 8);
+  }
+
+ private:
+  const uint8_t* curve_;
+  std::vector<uint8_t> colour_;   // the text colour, blue, green, red per pixel
+  std::vector<uint8_t> weights_;  // each pixel's weight, once per channel
+};
 
 void Reduce(const Pixels& output, const Levels& work, const TextPaint& paint) {
   const int columns = std::min(output.width, work.width / kSupersample);
   const int rows = std::min(output.height, work.height / kSupersample);
   std::vector<uint16_t> sums(static_cast<size_t>(columns) * kSupersample);
   std::vector<uint16_t> blocks(static_cast<size_t>(columns));
+  RowPainter painter(paint, columns);
   for (int r = 0; r < rows; ++r) {
     // The four work rows summed per work column first, then four columns per output pixel.
     std::fill(sums.begin(), sums.end(), 0);
@@ -101,16 +110,17 @@ void Reduce(const Pixels& output, const Levels& work, const TextPaint& paint) {
       const uint16_t* s = &sums[static_cast<size_t>(c) * kSupersample];
       blocks[c] = static_cast<uint16_t>(s[0] + s[1] + s[2] + s[3]);
     }
-    PaintRow(output.Row(r), blocks.data(), columns, paint);
+    painter.Paint(output.Row(r), blocks.data(), columns);
   }
 }
 
 void ReduceSums(const Pixels& output, const WorkText& text, const TextPaint& paint) {
   const int columns = text.width / kSupersample;
   const int rows = std::min(output.height, text.height / kSupersample);
+  const int painted = std::min(output.width, columns);
+  RowPainter painter(paint, painted);
   for (int r = 0; r < rows; ++r)
-    PaintRow(output.Row(r), text.sums.data() + static_cast<size_t>(r) * columns,
-             std::min(output.width, columns), paint);
+    painter.Paint(output.Row(r), text.sums.data() + static_cast<size_t>(r) * columns, painted);
 }
 
 void Blend(const Pixels& output, const Levels& work, TextColour colour) {
