@@ -330,40 +330,41 @@ bool FontHandle::AddLineBlockSums(std::vector<uint16_t>& sums, int columns, int 
     }
     pen += g.advance;
   }
-  std::vector<int> size(laid.size(), 0);
-  if (meeting)
-    for (size_t i = 0; i < laid.size(); ++i) ++size[GroupOf(group, static_cast<int>(i))];
+  // Each group's glyphs as a list from its first glyph on: head by group, next by glyph.
+  const int count = static_cast<int>(laid.size());
+  std::vector<int> head(meeting ? count : 0, -1), next(meeting ? count : 0, -1);
+  for (int i = count - 1; meeting && i >= 0; --i) {
+    const int root = GroupOf(group, i);
+    next[i] = head[root];
+    head[root] = i;
+  }
   // A glyph alone adds its cached sums; a group is drawn into a grey image of its own, as the
   // line's image keeps the maximum where ink meets, and that image's sums are added.
   std::vector<uint8_t> image;
-  for (size_t i = 0; i < laid.size(); ++i) {
+  for (int i = 0; i < count; ++i) {
     const Laid& l = laid[i];
-    const int root = meeting ? GroupOf(group, static_cast<int>(i)) : static_cast<int>(i);
-    if (!meeting || size[root] == 1) {
+    if (!meeting || (head[GroupOf(group, i)] == i && next[i] < 0)) {
       const int phase_x = l.left & 3, phase_y = l.top & 3;
       AddGlyphBlocks(sums, columns, rows, l.left, l.top, l.glyph->BlocksAt(phase_x, phase_y),
                      phase_x, phase_y);
       continue;
     }
-    if (size[root] == 0) continue;  // the group is added
-    size[root] = 0;
+    if (head[GroupOf(group, i)] != i) continue;  // added with its group's first glyph
     int x0 = 4 * columns, y0 = 4 * rows, x1 = 0, y1 = 0;
-    for (size_t k = i; k < laid.size(); ++k)
-      if (GroupOf(group, static_cast<int>(k)) == root) {
-        x0 = std::min(x0, laid[k].left), x1 = std::max(x1, laid[k].left + laid[k].glyph->width);
-        y0 = std::min(y0, laid[k].top), y1 = std::max(y1, laid[k].top + laid[k].glyph->rows);
-      }
+    for (int k = i; k >= 0; k = next[k]) {
+      x0 = std::min(x0, laid[k].left), x1 = std::max(x1, laid[k].left + laid[k].glyph->width);
+      y0 = std::min(y0, laid[k].top), y1 = std::max(y1, laid[k].top + laid[k].glyph->rows);
+    }
     // The group's box, cut to the blocks.
     x0 = std::max(0, x0), y0 = std::max(0, y0);
     x1 = std::min(4 * columns, x1), y1 = std::min(4 * rows, y1);
     if (x0 >= x1 || y0 >= y1) continue;
     image.assign(static_cast<size_t>(x1 - x0) * (y1 - y0), 0);
-    for (size_t k = i; k < laid.size(); ++k)
-      if (GroupOf(group, static_cast<int>(k)) == root) {
-        const Glyph& g = *laid[k].glyph;
-        RaiseBlock<1>(image.data(), x1 - x0, x1 - x0, y1 - y0, laid[k].left - x0, laid[k].top - y0,
-                      g.width, g.rows, g.coverage.data(), g.width);
-      }
+    for (int k = i; k >= 0; k = next[k]) {
+      const Glyph& g = *laid[k].glyph;
+      RaiseBlock<1>(image.data(), x1 - x0, x1 - x0, y1 - y0, laid[k].left - x0, laid[k].top - y0,
+                    g.width, g.rows, g.coverage.data(), g.width);
+    }
     AddImageBlocks(sums, columns, image, x1 - x0, y1 - y0, x0, y0);
   }
   return true;

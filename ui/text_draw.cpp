@@ -27,8 +27,10 @@ struct WorkText {
   int result = 0;  // the text's width at its own size
   int width = 0, height = 0;  // of the work image, multiples of 4
   CoverageImage work;
+  int shown = 1 << 28;  // columns of the output that can show; the sums stop there
   bool summed = false;
-  std::vector<uint16_t> sums;  // width / 4 x height / 4 when summed
+  int sum_columns = 0;
+  std::vector<uint16_t> sums;  // sum_columns x height / 4 when summed
 };
 
 // Reads grey levels from either kind of work image: a coverage image, or the first byte of each
@@ -115,7 +117,7 @@ void Reduce(const Pixels& output, const Levels& work, const TextPaint& paint) {
 }
 
 void ReduceSums(const Pixels& output, const WorkText& text, const TextPaint& paint) {
-  const int columns = text.width / kSupersample;
+  const int columns = text.sum_columns;
   const int rows = std::min(output.height, text.height / kSupersample);
   const int painted = std::min(output.width, columns);
   RowPainter painter(paint, painted);
@@ -153,9 +155,11 @@ void DrawWhiteLevels(CoverageImage& work, const FontHandle& font,
 // A line at scale 4 summed glyph by glyph, without a work image; false where that cannot give
 // the work image's sums.
 bool SumLine(WorkText& out, const FontHandle& font, const std::u32string& line) {
-  const int columns = out.width / kSupersample, rows = out.height / kSupersample;
+  const int columns = std::clamp(out.shown, 0, out.width / kSupersample);
+  const int rows = out.height / kSupersample;
   out.sums.assign(static_cast<size_t>(columns) * rows, 0);
   const int left = TextCentring ? (out.width - font.LineWidth(line)) / 2 : 0;
+  out.sum_columns = columns;
   out.summed = font.AddLineBlockSums(out.sums, columns, rows, left, 0, line);
   return out.summed;
 }
@@ -209,6 +213,7 @@ int DrawTextAt(BitmapImage& target, const TextPaint& paint, int x, int y, const 
                const std::string& text, int max_width, int max_height, bool on_black) {
   WorkText text_image;
   text_image.scale = ScaleFor(font);
+  text_image.shown = target.Width() - x;
   DrawWork(text_image, font, text, max_width);
   // Nothing is drawn unless (x, y) lies in the target; what lies outside it is cut.
   if (x < 0 || y < 0 || x >= target.Width() || y >= target.Height()) return text_image.result;
