@@ -199,7 +199,8 @@ int64_t MpegMs(ProbeFile& file) {
 }  // namespace
 
 int64_t ProbeDurationMs(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a playlist may name a pipe, which has no length and must not hang the list.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   unsigned char head[kLook];
   ssize_t got;

@@ -1,6 +1,8 @@
 // Playing times of sound files (CD tracks are in the CD audio tests).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "kom/decoder.h"
@@ -113,6 +115,14 @@ TEST(SoundDuration, ProbeTellsWhatTheDecoderTells) {
   for (const char* name : {"resampled.mp3", "vbr_xing.mp3", "big_id3.mp3", "both_tags.mp3"})
     EXPECT_NEAR(ProbeDurationMs(dir.File(name)), 2000, 80) << name;
   EXPECT_EQ(ProbeDurationMs(dir.File("odd_rate.wav")), 1000);
+}
+
+// A pipe named in a playlist has no length; looking at it must not wait for a writer.
+TEST(SoundDuration, APipeIsNoSoundAndDoesNotWait) {
+  TempDir dir;
+  const std::string pipe = dir.File("pipe.mp3");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(ProbeDurationMs(pipe), 0);
 }
 
 TEST(SoundDuration, TrackNamesAreFoundFromTheThirdCharacter) {
