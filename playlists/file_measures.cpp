@@ -34,14 +34,13 @@ void MeasureFiles(std::vector<FileMeasure>& files, DurationSource measure,
     if (meanwhile) meanwhile([](size_t) { return true; });
     return;
   }
-  std::vector<char> track(files.size());
-  for (size_t i = 0; i < files.size(); ++i) track[i] = IsCdTrack(files[i]);
+  std::vector<char> track(files.size());  // CD tracks the workers left for this thread
   std::vector<std::atomic<bool>> done(files.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t first; (first = next.fetch_add(kBatch)) < files.size();) {
       for (size_t i = first; i < std::min(first + kBatch, files.size()); ++i) {
-        if (track[i]) continue;
+        if ((track[i] = IsCdTrack(files[i]))) continue;
         Measure(files[i], measure);
         done[i].store(true, std::memory_order_release);
       }

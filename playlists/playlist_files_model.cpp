@@ -86,6 +86,8 @@ std::vector<Entry> EntriesOf(const std::map<int32_t, std::string>& lines,
   entries.reserve(lines.size());
   for (const auto& line : lines) entries.push_back({SplitEntry(line.second)});
   std::unordered_map<std::string_view, size_t> known;
+  known.reserve(entries.size());
+  files.reserve(entries.size());
   for (Entry& entry : entries) {
     const auto [found, added] = known.try_emplace(entry.parts.path, files.size());
     entry.file = found->second;
@@ -100,6 +102,7 @@ std::vector<Entry> EntriesOf(const std::map<int32_t, std::string>& lines,
 // Keeps the times just measured for the rest of the run.
 void RememberTimes(const std::vector<FileMeasure>& files) {
   auto& cache = CurrentPlaylist::State().DurationCache;
+  cache.reserve(cache.size() + files.size());
   for (const FileMeasure& file : files)
     if (file.timed) cache.emplace(file.path, file.ms);
 }
