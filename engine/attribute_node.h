@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,9 @@ class AttributeNode {
   ~AttributeNode();  // frees the subtree without deep recursion
   AttributeNode(const AttributeNode&) = delete;
   AttributeNode& operator=(const AttributeNode&) = delete;
+  // Nodes come from a pool of their own (node_pool.h): fills make and free them by the thousand.
+  static void* operator new(size_t size);
+  static void operator delete(void* node, size_t size);
 
   // Sets the direct child's value, appending the child when missing; "." is part of the key.
   std::string& SetAttribute(const std::string& key, const std::string& value);
@@ -37,13 +39,14 @@ class AttributeNode {
   const std::vector<std::unique_ptr<AttributeNode>>& Children() const { return children_; }
 
  private:
+  class ChildIndex;
   AttributeNode& ChildOrAppend(std::string_view key);
   AttributeNode& Append(std::string_view key);
   static const std::string fallback_;  // what a missing attribute reads as
   std::vector<std::unique_ptr<AttributeNode>> children_;
   // First child by key, kept once a node has many children, so filling a node of thousands of
   // items stays linear; small nodes scan, which is cheaper for them.
-  std::unique_ptr<std::unordered_map<std::string_view, AttributeNode*>> index_;
+  std::unique_ptr<ChildIndex> index_;
 };
 
 // Cuts a text at a one-character separator, one component per Next().

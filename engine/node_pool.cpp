@@ -1,0 +1,89 @@
+#include "engine/node_pool.h"
+
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "engine/attribute_node.h"
+
+namespace engine::node_pool {
+
+namespace {
+
+constexpr size_t kBlockSize = sizeof(AttributeNode);  // a multiple of its alignment
+constexpr size_t kBlocksPerSlab = 1024;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+static_assert(kBlockSize >= sizeof(FreeBlock) && kBlockSize % alignof(FreeBlock) == 0);
+
+// Free blocks handed on by threads that ended, and every slab ever made. Never destroyed: nodes
+// of static trees are freed after main returns.
+struct Shared {
+  std::mutex mutex;
+  FreeBlock* blocks = nullptr;
+  std::vector<void*> slabs;
+};
+
+Shared& TheShared() {
+  static Shared* shared = new Shared;
+  return *shared;
+}
+
+thread_local FreeBlock* localBlocks = nullptr;
+thread_local bool threadEnding = false;
+
+// Hands the ending thread's free blocks to the shared list. Blocks given back later still (by
+// destructors that run after it) stay with the thread.
+struct Handback {
+  ~Handback() {
+    threadEnding = true;
+    FreeBlock* blocks = std::exchange(localBlocks, nullptr);
+    if (!blocks) return;
+    FreeBlock* last = blocks;
+    while (last->next) last = last->next;
+    Shared& shared = TheShared();
+    std::lock_guard lock(shared.mutex);
+    last->next = shared.blocks;
+    shared.blocks = blocks;
+  }
+};
+thread_local Handback handback;
+
+// Fills the thread's empty free list: the blocks threads handed on, else a new slab.
+void Refill() {
+  if (!threadEnding) (void)&handback;  // the first use arms the handback for this thread
+  Shared& shared = TheShared();
+  std::lock_guard lock(shared.mutex);
+  if (shared.blocks) {
+    localBlocks = std::exchange(shared.blocks, nullptr);
+    return;
+  }
+  char* slab = static_cast<char*>(::operator new(kBlockSize * kBlocksPerSlab));
+  shared.slabs.push_back(slab);
+  for (size_t i = kBlocksPerSlab; i-- > 0;)  // taken in address order
+    localBlocks = new (slab + i * kBlockSize) FreeBlock{localBlocks};
+}
+
+}  // namespace
+
+size_t BlockSize() { return kBlockSize; }
+
+void* Take() {
+  if (!localBlocks) Refill();
+  FreeBlock* block = localBlocks;
+  localBlocks = block->next;
+  return block;
+}
+
+void Give(void* block) { localBlocks = new (block) FreeBlock{localBlocks}; }
+
+size_t SlabCount() {
+  Shared& shared = TheShared();
+  std::lock_guard lock(shared.mutex);
+  return shared.slabs.size();
+}
+
+}  // namespace engine::node_pool
