@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "browsers/cd_contents.h"
 #include "browsers/path_utils.h"
@@ -30,8 +33,8 @@ int FoldedSigned(char c) {
 
 // "folder" "/" "name" without doubling a separator the folder already ends with; the name alone
 // for the current folder (the empty path), never a name in the root.
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
   std::string joined;
   joined.reserve(folder.size() + 1 + name.size());
   joined += folder;
@@ -53,24 +56,26 @@ void EntryKindOf(const dirent& found, const std::string& full, bool& isLink, boo
   isFolder = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-DirectoryEntry FileEntry(const std::string& folder, const std::string& name) {
+// A file entry of that name whose full path is already made.
+DirectoryEntry FileEntry(std::string name, std::string fullPath) {
   DirectoryEntry entry;
-  entry.Name = name;
-  size_t dot = name.rfind('.');
-  entry.Text = dot == std::string::npos ? name : name.substr(0, dot);
-  entry.Extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  entry.FullPath = JoinPath(folder, name);
+  entry.Name = std::move(name);
+  size_t dot = entry.Name.rfind('.');
+  if (dot == std::string::npos) {
+    entry.Text = entry.Name;
+  } else {
+    entry.Text.assign(entry.Name, 0, dot);
+    entry.Extension.assign(entry.Name, dot + 1);
+  }
+  entry.FullPath = std::move(fullPath);
   entry.Kind = kKindFile;
   return entry;
 }
 
 // DirectoryEntryLess's order on text as bytes that compare unsigned: "a".."z" folded to upper
-// case, the sign bit flipped so that bytes taken as signed keep their order.
-std::string SortKey(const std::string& text) {
-  std::string key(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    key[i] = static_cast<char>(static_cast<unsigned char>(FoldedSigned(text[i])) ^ 0x80);
-  return key;
+// case, the sign bit flipped so that bytes taken as signed keep their order. Appended to `keys`.
+void AppendSortKey(const std::string& text, std::string& keys) {
+  for (char c : text) keys += static_cast<char>(static_cast<unsigned char>(FoldedSigned(c)) ^ 0x80);
 }
 
 // Equal texts keep a fixed order by name, so a listing does not depend on the directory's order.
@@ -88,20 +93,28 @@ void SortEntries(std::vector<DirectoryEntry>& entries) {
     });
     return;
   }
+  // Every key in one buffer: one allocation for the listing instead of one per entry.
+  size_t keyBytes = 0;
+  for (const DirectoryEntry& entry : entries) keyBytes += entry.Text.size();
+  std::string keys;
+  keys.reserve(keyBytes);
   struct Keyed {
+    std::string_view key;
+    uint32_t index;
     bool file;
-    std::string key;
-    const std::string* name;
-    size_t index;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i)
-    keyed.push_back({entries[i].Kind == kKindFile, SortKey(entries[i].Text), &entries[i].Name, i});
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t start = keys.size();
+    AppendSortKey(entries[i].Text, keys);
+    keyed.push_back({std::string_view(keys).substr(start), static_cast<uint32_t>(i),
+                     entries[i].Kind == kKindFile});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed& a, const Keyed& b) {
     if (a.file != b.file) return b.file;
     if (int order = a.key.compare(b.key)) return order < 0;
-    return *a.name < *b.name;
+    return entries[a.index].Name < entries[b.index].Name;
   });
   std::vector<DirectoryEntry> sorted;
   sorted.reserve(entries.size());
@@ -146,7 +159,7 @@ void DirectoryListing::ListFolder(const std::string& path) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   while (const dirent* found = ::readdir(dir)) {
-    std::string name = found->d_name;
+    std::string_view name = found->d_name;
     if (name == "." || name == "..") continue;
     std::string full = JoinPath(folder, name);
     bool isLink = false, isFolder = false;
@@ -155,10 +168,10 @@ void DirectoryListing::ListFolder(const std::string& path) {
     if (isFolder) {
       entry.Name = entry.Text = name;
       entry.Extension = "<dir>";
-      entry.FullPath = full;
+      entry.FullPath = std::move(full);
       entry.Kind = kKindFolder;
     } else {
-      entry = FileEntry(folder, name);
+      entry = FileEntry(std::string(name), std::move(full));
     }
     entry.Link = isLink;
     Entries.push_back(std::move(entry));
@@ -181,7 +194,7 @@ void DirectoryListing::ListTrackNames(const std::string& path, int trackCount) {
   for (int n = 1; n <= trackCount; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "Track%02d.cda", n);
-    Entries.push_back(FileEntry(drive, name));
+    Entries.push_back(FileEntry(name, JoinPath(drive, name)));
   }
   SortEntries(Entries);
 }
