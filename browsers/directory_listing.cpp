@@ -44,82 +44,87 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 
 // Whether the entry is a link and whether it is (or leads to) a folder; the directory's own
 // entry type answers for plain files and folders, so only links and unknown types cost a stat.
-void EntryKindOf(const dirent& found, const std::string& full, bool& isLink, bool& isFolder) {
-  struct stat info {};
+void EntryKindOf(const dirent& found, const std::string& folder, bool& isLink, bool& isFolder) {
   switch (found.d_type) {
     case DT_REG: isLink = false; isFolder = false; return;
     case DT_DIR: isLink = false; isFolder = true; return;
-    case DT_LNK: isLink = true; break;
-    case DT_UNKNOWN: isLink = ::lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode); break;
-    default: isLink = false; break;
+    default: break;
   }
+  const std::string full = JoinPath(folder, found.d_name);
+  struct stat info {};
+  if (found.d_type == DT_LNK)
+    isLink = true;
+  else if (found.d_type == DT_UNKNOWN)
+    isLink = ::lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  else
+    isLink = false;
   isFolder = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// A file entry of that name whose full path is already made.
-DirectoryEntry FileEntry(std::string name, std::string fullPath) {
-  DirectoryEntry entry;
-  entry.Name = std::move(name);
-  size_t dot = entry.Name.rfind('.');
-  if (dot == std::string::npos) {
-    entry.Text = entry.Name;
-  } else {
-    entry.Text.assign(entry.Name, 0, dot);
-    entry.Extension.assign(entry.Name, dot + 1);
-  }
-  entry.FullPath = std::move(fullPath);
-  entry.Kind = kKindFile;
-  return entry;
 }
 
 // DirectoryEntryLess's order on text as bytes that compare unsigned: "a".."z" folded to upper
 // case, the sign bit flipped so that bytes taken as signed keep their order. Appended to `keys`.
-void AppendSortKey(const std::string& text, std::string& keys) {
+void AppendSortKey(std::string_view text, std::string& keys) {
   for (char c : text) keys += static_cast<char>(static_cast<unsigned char>(FoldedSigned(c)) ^ 0x80);
 }
 
-// Equal texts keep a fixed order by name, so a listing does not depend on the directory's order.
-// Folder listings (folders and files only) sort on keys made once per entry; other kinds take
-// the comparison itself.
-void SortEntries(std::vector<DirectoryEntry>& entries) {
-  bool foldersAndFiles = std::all_of(entries.begin(), entries.end(), [](const DirectoryEntry& e) {
-    return e.Kind == kKindFolder || e.Kind == kKindFile;
-  });
-  if (!foldersAndFiles) {
-    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-      if (DirectoryEntryLess(a, b)) return true;
-      if (DirectoryEntryLess(b, a)) return false;
-      return a.Name < b.Name;
-    });
-    return;
-  }
-  // Every key in one buffer: one allocation for the listing instead of one per entry.
+// One folder or file found in a folder, its name a piece of a buffer of names.
+struct FoundName {
+  std::string_view name;
+  bool folder;
+  bool link;
+  std::string_view Text() const { return folder ? name : name.substr(0, name.rfind('.')); }
+};
+
+// Positions of the found names in DirectoryEntryLess's order, equal texts by name, so a listing
+// does not depend on the directory's order. Keys are made once per entry, all in one buffer.
+std::vector<uint32_t> SortedOrder(const std::vector<FoundName>& found) {
   size_t keyBytes = 0;
-  for (const DirectoryEntry& entry : entries) keyBytes += entry.Text.size();
+  for (const FoundName& f : found) keyBytes += f.name.size();
   std::string keys;
-  keys.reserve(keyBytes);
+  keys.reserve(keyBytes);  // never moves, so the keys may point into it
   struct Keyed {
     std::string_view key;
     uint32_t index;
     bool file;
   };
   std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
+  keyed.reserve(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
     const size_t start = keys.size();
-    AppendSortKey(entries[i].Text, keys);
+    AppendSortKey(found[i].Text(), keys);
     keyed.push_back({std::string_view(keys).substr(start), static_cast<uint32_t>(i),
-                     entries[i].Kind == kKindFile});
+                     !found[i].folder});
   }
-  std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed& a, const Keyed& b) {
+  std::sort(keyed.begin(), keyed.end(), [&found](const Keyed& a, const Keyed& b) {
     if (a.file != b.file) return b.file;
     if (int order = a.key.compare(b.key)) return order < 0;
-    return entries[a.index].Name < entries[b.index].Name;
+    return found[a.index].name < found[b.index].name;
   });
-  std::vector<DirectoryEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const Keyed& k : keyed) sorted.push_back(std::move(entries[k.index]));
-  entries = std::move(sorted);
+  std::vector<uint32_t> order;
+  order.reserve(keyed.size());
+  for (const Keyed& k : keyed) order.push_back(k.index);
+  return order;
+}
+
+// Entries := the found folders and files of `folder`, sorted; each entry is made once, in its
+// place.
+void MakeEntries(const std::string& folder, const std::vector<FoundName>& found,
+                 std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  entries.reserve(found.size());
+  for (uint32_t i : SortedOrder(found)) {
+    const FoundName& f = found[i];
+    DirectoryEntry& entry = entries.emplace_back();
+    entry.Name = f.name;
+    entry.Text = f.Text();
+    if (f.folder)
+      entry.Extension = "<dir>";
+    else if (entry.Text.size() < f.name.size())
+      entry.Extension = f.name.substr(entry.Text.size() + 1);
+    entry.FullPath = JoinPath(folder, f.name);
+    entry.Kind = f.folder ? kKindFolder : kKindFile;
+    entry.Link = f.link;
+  }
 }
 
 }  // namespace
@@ -158,26 +163,27 @@ void DirectoryListing::ListFolder(const std::string& path) {
   if (onDisk != folder) folder = onDisk;  // entries name the real place, not the drive letter
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
+  // The names first, one after another in one buffer; the entries are made once they are sorted.
+  struct Found {
+    size_t at, size;
+    bool folder, link;
+  };
+  std::string names;
+  std::vector<Found> places;
   while (const dirent* found = ::readdir(dir)) {
-    std::string_view name = found->d_name;
+    const std::string_view name = found->d_name;
     if (name == "." || name == "..") continue;
-    std::string full = JoinPath(folder, name);
     bool isLink = false, isFolder = false;
-    EntryKindOf(*found, full, isLink, isFolder);
-    DirectoryEntry entry;
-    if (isFolder) {
-      entry.Name = entry.Text = name;
-      entry.Extension = "<dir>";
-      entry.FullPath = std::move(full);
-      entry.Kind = kKindFolder;
-    } else {
-      entry = FileEntry(std::string(name), std::move(full));
-    }
-    entry.Link = isLink;
-    Entries.push_back(std::move(entry));
+    EntryKindOf(*found, folder, isLink, isFolder);
+    places.push_back({names.size(), name.size(), isFolder, isLink});
+    names += name;
   }
   ::closedir(dir);
-  if (Entries.size() > 1) SortEntries(Entries);
+  std::vector<FoundName> found;
+  found.reserve(places.size());
+  for (const Found& p : places)
+    found.push_back({std::string_view(names).substr(p.at, p.size), p.folder, p.link});
+  MakeEntries(folder, found, Entries);
 }
 
 void DirectoryListing::ListCdTracks(const std::string& path) {
@@ -190,13 +196,15 @@ void DirectoryListing::ListCdTracks(const std::string& path) {
 void DirectoryListing::ListTrackNames(const std::string& path, int trackCount) {
   Entries.clear();
   if (trackCount < 2) return;
-  std::string drive = NormalisePath(path);
+  std::vector<std::string> names;
   for (int n = 1; n <= trackCount; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "Track%02d.cda", n);
-    Entries.push_back(FileEntry(name, JoinPath(drive, name)));
+    names.push_back(name);
   }
-  SortEntries(Entries);
+  std::vector<FoundName> found;
+  for (const std::string& name : names) found.push_back({name, false, false});
+  MakeEntries(NormalisePath(path), found, Entries);
 }
 
 }  // namespace browsers

@@ -24,6 +24,7 @@ static_assert(kBlockSize >= sizeof(FreeBlock) && kBlockSize % alignof(FreeBlock)
 struct Shared {
   std::mutex mutex;
   FreeBlock* blocks = nullptr;
+  FreeBlock* last = nullptr;  // of `blocks`, so a list is handed on without walking it
   std::vector<void*> slabs;
 };
 
@@ -32,7 +33,10 @@ Shared& TheShared() {
   return *shared;
 }
 
+// The thread's free list. Blocks are pushed and popped at the front, so its last block is the
+// one pushed when the list was empty.
 thread_local FreeBlock* localBlocks = nullptr;
+thread_local FreeBlock* localLast = nullptr;
 thread_local bool threadEnding = false;
 
 // Hands the ending thread's free blocks to the shared list. Blocks given back later still (by
@@ -42,11 +46,10 @@ struct Handback {
     threadEnding = true;
     FreeBlock* blocks = std::exchange(localBlocks, nullptr);
     if (!blocks) return;
-    FreeBlock* last = blocks;
-    while (last->next) last = last->next;
     Shared& shared = TheShared();
     std::lock_guard lock(shared.mutex);
-    last->next = shared.blocks;
+    localLast->next = shared.blocks;
+    if (!shared.blocks) shared.last = localLast;
     shared.blocks = blocks;
   }
 };
@@ -59,12 +62,13 @@ void Refill() {
   std::lock_guard lock(shared.mutex);
   if (shared.blocks) {
     localBlocks = std::exchange(shared.blocks, nullptr);
+    localLast = std::exchange(shared.last, nullptr);
     return;
   }
   char* slab = static_cast<char*>(::operator new(kBlockSize * kBlocksPerSlab));
   shared.slabs.push_back(slab);
   for (size_t i = kBlocksPerSlab; i-- > 0;)  // taken in address order
-    localBlocks = new (slab + i * kBlockSize) FreeBlock{localBlocks};
+    Give(slab + i * kBlockSize);
 }
 
 }  // namespace
@@ -78,7 +82,10 @@ void* Take() {
   return block;
 }
 
-void Give(void* block) { localBlocks = new (block) FreeBlock{localBlocks}; }
+void Give(void* block) {
+  if (!localBlocks) localLast = static_cast<FreeBlock*>(block);
+  localBlocks = new (block) FreeBlock{localBlocks};
+}
 
 size_t SlabCount() {
   Shared& shared = TheShared();
