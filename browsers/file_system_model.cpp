@@ -1,5 +1,6 @@
 #include "browsers/file_system_model.h"
 
+#include <utility>
 #include <vector>
 
 #include "browsers/ascii_case.h"
@@ -39,6 +40,7 @@ void FileSystemModel::Fill(engine::AttributeNode& node, size_t position, bool cl
   if (clear) ClearForFill(node);
   std::vector<std::string> addresses;
   addresses.reserve(listing_.Entries.size());
+  node.ReserveChildren(node.Children().size() + listing_.Entries.size());
   size_t ordinal = 0;
   for (const DirectoryEntry& entry : listing_.Entries) {
     std::string address;
@@ -65,7 +67,7 @@ void FileSystemModel::Fill(engine::AttributeNode& node, size_t position, bool cl
     item.SetAttribute("Level", LevelOf(address));
     addresses.push_back(std::move(address));
   }
-  InsertRows(position, addresses);
+  InsertRows(position, std::move(addresses));
 }
 
 bool FileSystemModel::OpenItem() {

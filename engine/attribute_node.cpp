@@ -45,6 +45,11 @@ class AttributeNode::ChildIndex {
     }
   }
 
+  // Room for `count` children without growing.
+  void Reserve(size_t count) {
+    if (count * 2 > slots_.size()) Grow(count * 2);
+  }
+
   // Keeps the first child of an equal key: a later one is reached only by walking the children.
   void Add(AttributeNode& child) {
     if ((used_ + 1) * 2 > slots_.size()) Grow(slots_.size() * 2);
@@ -99,7 +104,9 @@ void AttributeNode::operator delete(void* node, size_t size) {
 
 AttributeNode::AttributeNode(std::string key) : key(std::move(key)) {}
 
-AttributeNode::~AttributeNode() { DeleteChildren(); }
+AttributeNode::~AttributeNode() {
+  if (!children_.empty()) DeleteChildren();
+}
 
 AttributeNode* AttributeNode::Child(std::string_view wanted) const {
   if (index_) return index_->Find(wanted);
@@ -117,6 +124,13 @@ AttributeNode& AttributeNode::Append(std::string_view wanted) {
   else if (children_.size() >= kIndexFrom)
     index_ = std::make_unique<ChildIndex>(children_);
   return added;
+}
+
+void AttributeNode::ReserveChildren(size_t count) {
+  children_.reserve(count);
+  if (count < kIndexFrom) return;
+  if (!index_) index_ = std::make_unique<ChildIndex>(children_);
+  index_->Reserve(count);
 }
 
 const std::string& AttributeNode::ChildValue(std::string_view wanted) const {

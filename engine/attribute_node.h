@@ -33,6 +33,8 @@ class AttributeNode {
   const std::string& ChildValue(std::string_view key) const;
   // Deletes every descendant; key and value stay.
   void DeleteChildren();
+  // Makes room for `count` children in all, so a fill that knows its size does not regrow.
+  void ReserveChildren(size_t count);
 
   std::string key;  // fixed once the node is a child: the parent's index points into it
   std::string value;

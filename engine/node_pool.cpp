@@ -39,11 +39,17 @@ thread_local FreeBlock* localBlocks = nullptr;
 thread_local FreeBlock* localLast = nullptr;
 thread_local bool threadEnding = false;
 
-// Hands the ending thread's free blocks to the shared list. Blocks given back later still (by
-// destructors that run after it) stay with the thread.
+// The slab the thread is cutting blocks from: blocks are cut as they are taken, so a new slab is
+// touched only where it is used.
+thread_local char* slabNext = nullptr;
+thread_local char* slabEnd = nullptr;
+
+// Hands the ending thread's free blocks, and those of its slab not cut yet, to the shared list.
+// Blocks given back later still (by destructors that run after it) stay with the thread.
 struct Handback {
   ~Handback() {
     threadEnding = true;
+    while (slabNext != slabEnd) Give(std::exchange(slabNext, slabNext + kBlockSize));
     FreeBlock* blocks = std::exchange(localBlocks, nullptr);
     if (!blocks) return;
     Shared& shared = TheShared();
@@ -55,20 +61,30 @@ struct Handback {
 };
 thread_local Handback handback;
 
-// Fills the thread's empty free list: the blocks threads handed on, else a new slab.
-void Refill() {
-  if (!threadEnding) (void)&handback;  // the first use arms the handback for this thread
-  Shared& shared = TheShared();
-  std::lock_guard lock(shared.mutex);
-  if (shared.blocks) {
-    localBlocks = std::exchange(shared.blocks, nullptr);
-    localLast = std::exchange(shared.last, nullptr);
-    return;
+// Makes sure the thread hands its blocks on when it ends; called whenever its free list starts
+// anew, so every thread that holds blocks has it.
+void ArmHandback() {
+  if (!threadEnding) (void)&handback;  // the first use constructs it for this thread
+}
+
+// A block for a thread with no free block: one handed on by a thread that ended, else one cut from
+// the thread's slab, which is made when none is left.
+void* TakeFresh() {
+  if (slabNext == slabEnd) {
+    ArmHandback();
+    Shared& shared = TheShared();
+    std::lock_guard lock(shared.mutex);
+    if (shared.blocks) {
+      localBlocks = std::exchange(shared.blocks, nullptr);
+      localLast = std::exchange(shared.last, nullptr);
+    } else {
+      slabNext = static_cast<char*>(::operator new(kBlockSize * kBlocksPerSlab));
+      slabEnd = slabNext + kBlockSize * kBlocksPerSlab;
+      shared.slabs.push_back(slabNext);
+    }
   }
-  char* slab = static_cast<char*>(::operator new(kBlockSize * kBlocksPerSlab));
-  shared.slabs.push_back(slab);
-  for (size_t i = kBlocksPerSlab; i-- > 0;)  // taken in address order
-    Give(slab + i * kBlockSize);
+  if (localBlocks) return Take();
+  return std::exchange(slabNext, slabNext + kBlockSize);
 }
 
 }  // namespace
@@ -76,14 +92,17 @@ void Refill() {
 size_t BlockSize() { return kBlockSize; }
 
 void* Take() {
-  if (!localBlocks) Refill();
+  if (!localBlocks) return TakeFresh();
   FreeBlock* block = localBlocks;
   localBlocks = block->next;
   return block;
 }
 
 void Give(void* block) {
-  if (!localBlocks) localLast = static_cast<FreeBlock*>(block);
+  if (!localBlocks) {
+    ArmHandback();
+    localLast = static_cast<FreeBlock*>(block);
+  }
   localBlocks = new (block) FreeBlock{localBlocks};
 }
 

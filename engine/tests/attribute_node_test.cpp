@@ -167,19 +167,22 @@ TEST(AttributeNode, NodesFreedByEndedThreadsAreReused) {
   EXPECT_EQ(engine::node_pool::SlabCount(), slabs);
 }
 
-// A tree made on one thread is read and freed on another.
-TEST(AttributeNode, NodesMadeOnOneThreadAreFreedOnAnother) {
-  std::unique_ptr<AttributeNode> made;
+// A tree made on one thread is freed on another, which only ever gives nodes back: when that
+// thread ends, its nodes serve the next thread.
+TEST(AttributeNode, NodesFreedOnAnotherThreadServeTheNextThread) {
+  auto made = std::make_unique<AttributeNode>("r");
+  for (int i = 0; i < 3000; ++i) made->AddPath("a." + std::to_string(i), std::to_string(i));
   std::thread([&] {
-    made = std::make_unique<AttributeNode>("r");
-    for (int i = 0; i < 2000; ++i) made->AddPath("a." + std::to_string(i), std::to_string(i));
+    EXPECT_EQ(made->FindAddress("a.2999")->value, "2999");
+    made.reset();
   }).join();
-  ASSERT_NE(made->FindAddress("a.1999"), nullptr);
-  EXPECT_EQ(made->FindAddress("a.1999")->value, "1999");
-  made.reset();
-  AttributeNode again;
-  for (int i = 0; i < 2000; ++i) again.SetAttribute(std::to_string(i), "y");
-  EXPECT_EQ(again.ChildValue("1234"), "y");
+  const size_t slabs = engine::node_pool::SlabCount();
+  std::thread([] {
+    AttributeNode again;
+    for (int i = 0; i < 3000; ++i) again.SetAttribute(std::to_string(i), "y");
+    EXPECT_EQ(again.ChildValue("1234"), "y");
+  }).join();
+  EXPECT_EQ(engine::node_pool::SlabCount(), slabs);
 }
 
 }  // namespace
