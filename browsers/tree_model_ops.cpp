@@ -39,7 +39,7 @@ void TreeModelBase::Next() {
 bool TreeModelBase::Seek(int row) {
   if (row < 0 || row > Count()) return false;
   First();
-  for (int i = 0; i < row && !AtEnd(); ++i) Next();
+  cursor_ = std::min(static_cast<size_t>(row), visible_.size());
   return !AtEnd();
 }
 
