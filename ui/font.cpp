@@ -1,7 +1,5 @@
 #include "ui/font.h"
 
-#include <algorithm>
-
 #include "ui/drawing_context.h"
 
 namespace ui {
@@ -39,9 +37,7 @@ void Font::SelectInto(DeviceContextProvider& provider) {
 void Font::Measure(const std::string& text, int& width, int& height) const {
   width = height = 0;
   if (!handle_) return;
-  const auto lines = TextLines(text);
-  for (const auto& line : lines) width = std::max(width, handle_->LineWidth(line));
-  height = static_cast<int>(lines.size()) * handle_->CellHeight();
+  handle_->Measure(TextLines(text), width, height);
 }
 
 }  // namespace ui

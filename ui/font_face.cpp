@@ -184,10 +184,49 @@ const FontHandle::Glyph& FontHandle::GlyphFor(char32_t c) const {
   return glyph;
 }
 
+const FontHandle::BlockSums& FontHandle::Glyph::BlocksAt(int phase_x, int phase_y) const {
+  BlockSums& b = blocks[phase_x + 4 * phase_y];
+  if (!b.sums.empty() || coverage.empty()) return b;
+  b.columns = (phase_x + width + 3) / 4;
+  b.rows = (phase_y + rows + 3) / 4;
+  b.sums.assign(static_cast<size_t>(b.columns) * b.rows, 0);
+  for (int r = 0; r < rows; ++r) {
+    uint16_t* sum = b.sums.data() + static_cast<size_t>((phase_y + r) / 4) * b.columns;
+    const uint8_t* level = coverage.data() + static_cast<size_t>(r) * width;
+    for (int c = 0; c < width; ++c) sum[(phase_x + c) / 4] = static_cast<uint16_t>(sum[(phase_x + c) / 4] + level[c]);
+  }
+  return b;
+}
+
+bool FontHandle::InkMeets(char32_t a, const Glyph& ga, char32_t b, const Glyph& gb, int dx) const {
+  const int ax = ga.left, ay = -ga.top, bx = dx + gb.left, by = -gb.top;
+  const int x0 = std::max(ax, bx), x1 = std::min(ax + ga.width, bx + gb.width);
+  const int y0 = std::max(ay, by), y1 = std::min(ay + ga.rows, by + gb.rows);
+  if (x0 >= x1 || y0 >= y1) return false;
+  const bool keyed = a < (1u << 21) && b < (1u << 21) && dx >= 0 && dx < (1 << 22);
+  const uint64_t key = uint64_t{a} | uint64_t{b} << 21 | static_cast<uint64_t>(dx) << 42;
+  if (keyed)
+    if (auto found = ink_meets_.find(key); found != ink_meets_.end()) return found->second;
+  bool meets = false;
+  for (int y = y0; y < y1 && !meets; ++y) {
+    const uint8_t* pa = ga.coverage.data() + static_cast<size_t>(y - ay) * ga.width + (x0 - ax);
+    const uint8_t* pb = gb.coverage.data() + static_cast<size_t>(y - by) * gb.width + (x0 - bx);
+    for (int x = 0; x < x1 - x0; ++x) meets |= pa[x] && pb[x];
+  }
+  if (keyed) ink_meets_.emplace(key, meets);
+  return meets;
+}
+
 int FontHandle::LineWidth(std::u32string_view line) const {
   int width = 0;
   for (char32_t c : line) width += GlyphFor(c).advance;
   return width;
+}
+
+void FontHandle::Measure(const std::vector<std::u32string>& lines, int& width, int& height) const {
+  width = 0;
+  for (const auto& line : lines) width = std::max(width, LineWidth(line));
+  height = static_cast<int>(lines.size()) * CellHeight();
 }
 
 template <typename Raise>
@@ -228,7 +267,108 @@ void RaiseBlock(uint8_t* pixels, int stride, int right, int bottom, int left, in
   }
 }
 
+// Adds the glyph's block sums, its bitmap's top-left at (left, top), to the columns x rows sums;
+// blocks outside them are skipped.
+void AddGlyphBlocks(std::vector<uint16_t>& sums, int columns, int rows, int left, int top,
+                    const FontHandle::BlockSums& b, int phase_x, int phase_y) {
+  const int bx = (left - phase_x) / 4, by = (top - phase_y) / 4;
+  const int c0 = std::max(0, -bx), c1 = std::min(b.columns, columns - bx);
+  const int r0 = std::max(0, -by), r1 = std::min(b.rows, rows - by);
+  for (int r = r0; r < r1; ++r) {
+    uint16_t* d = sums.data() + static_cast<size_t>(by + r) * columns + bx;
+    const uint16_t* s = b.sums.data() + static_cast<size_t>(r) * b.columns;
+    for (int c = c0; c < c1; ++c) d[c] = static_cast<uint16_t>(d[c] + s[c]);  // vectorises
+  }
+}
+
+// Glyphs whose ink meets are joined into one group (a union-find over the line's glyphs).
+int GroupOf(std::vector<int>& parent, int i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+// Adds the levels of a `width` x `height` grey image to the sums of the 4 x 4 blocks they fall
+// in, its top-left at pixel (left, top) of the blocks; the image lies inside them.
+void AddImageBlocks(std::vector<uint16_t>& sums, int columns, const std::vector<uint8_t>& image,
+                    int width, int height, int left, int top) {
+  for (int r = 0; r < height; ++r) {
+    uint16_t* d = sums.data() + static_cast<size_t>((top + r) / 4) * columns;
+    const uint8_t* level = image.data() + static_cast<size_t>(r) * width;
+    for (int c = 0; c < width; ++c) d[(left + c) / 4] = static_cast<uint16_t>(d[(left + c) / 4] + level[c]);
+  }
+}
+
 }  // namespace
+
+bool FontHandle::AddLineBlockSums(std::vector<uint16_t>& sums, int columns, int rows, int x,
+                                  int y, std::u32string_view line) const {
+  if (request_.underline) return false;
+  // The glyphs with ink, with the furthest right any of them reaches up to each.
+  struct Laid {
+    char32_t c;
+    const Glyph* glyph;
+    int pen, left, top, reach;
+  };
+  std::vector<Laid> laid;
+  std::vector<int> group;  // union-find parents: glyphs whose ink meets share a group
+  laid.reserve(line.size());
+  group.reserve(line.size());
+  bool meeting = false;
+  int pen = x;
+  for (char32_t c : line) {
+    const Glyph& g = GlyphFor(c);
+    if (!g.coverage.empty()) {
+      const int i = static_cast<int>(laid.size()), left = pen + g.left;
+      group.push_back(i);
+      for (int j = i - 1; j >= 0 && laid[j].reach > left; --j)
+        if (InkMeets(laid[j].c, *laid[j].glyph, c, g, pen - laid[j].pen)) {
+          group[GroupOf(group, j)] = GroupOf(group, i);
+          meeting = true;
+        }
+      laid.push_back({c, &g, pen, left, y + ascent_ - g.top,
+                      std::max(left + g.width, i == 0 ? left : laid.back().reach)});
+    }
+    pen += g.advance;
+  }
+  // Each group's glyphs as a list from its first glyph on: head by group, next by glyph.
+  const int count = static_cast<int>(laid.size());
+  std::vector<int> head(meeting ? count : 0, -1), next(meeting ? count : 0, -1);
+  for (int i = count - 1; meeting && i >= 0; --i) {
+    const int root = GroupOf(group, i);
+    next[i] = head[root];
+    head[root] = i;
+  }
+  // A glyph alone adds its cached sums; a group is drawn into a grey image of its own, as the
+  // line's image keeps the maximum where ink meets, and that image's sums are added.
+  std::vector<uint8_t> image;
+  for (int i = 0; i < count; ++i) {
+    const Laid& l = laid[i];
+    if (!meeting || (head[GroupOf(group, i)] == i && next[i] < 0)) {
+      const int phase_x = l.left & 3, phase_y = l.top & 3;
+      AddGlyphBlocks(sums, columns, rows, l.left, l.top, l.glyph->BlocksAt(phase_x, phase_y),
+                     phase_x, phase_y);
+      continue;
+    }
+    if (head[GroupOf(group, i)] != i) continue;  // added with its group's first glyph
+    int x0 = 4 * columns, y0 = 4 * rows, x1 = 0, y1 = 0;
+    for (int k = i; k >= 0; k = next[k]) {
+      x0 = std::min(x0, laid[k].left), x1 = std::max(x1, laid[k].left + laid[k].glyph->width);
+      y0 = std::min(y0, laid[k].top), y1 = std::max(y1, laid[k].top + laid[k].glyph->rows);
+    }
+    // The group's box, cut to the blocks.
+    x0 = std::max(0, x0), y0 = std::max(0, y0);
+    x1 = std::min(4 * columns, x1), y1 = std::min(4 * rows, y1);
+    if (x0 >= x1 || y0 >= y1) continue;
+    image.assign(static_cast<size_t>(x1 - x0) * (y1 - y0), 0);
+    for (int k = i; k >= 0; k = next[k]) {
+      const Glyph& g = *laid[k].glyph;
+      RaiseBlock<1>(image.data(), x1 - x0, x1 - x0, y1 - y0, laid[k].left - x0, laid[k].top - y0,
+                    g.width, g.rows, g.coverage.data(), g.width);
+    }
+    AddImageBlocks(sums, columns, image, x1 - x0, y1 - y0, x0, y0);
+  }
+  return true;
+}
 
 void FontHandle::DrawLine(BitmapImage& image, int x, int y, std::u32string_view line,
                           int clip_width, int clip_height) const {

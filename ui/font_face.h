@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ class FontHandle {
 
   // Width in pixels of one line (whole-pixel advances, as the glyphs are laid).
   int LineWidth(std::u32string_view line) const;
+  // Size of the lines: the widest line's width, one cell height per line.
+  void Measure(const std::vector<std::u32string>& lines, int& width, int& height) const;
   // Draws one line white into the image, its cell's top-left at (x, y); coverage only ever
   // raises a pixel (white on whatever is there). Pixels outside the image, or outside the
   // clip_width x clip_height rectangle at its top-left, are skipped.
@@ -65,6 +68,18 @@ class FontHandle {
   // The same into grey levels: what the image's three channels would each hold.
   void DrawLine(CoverageImage& image, int x, int y, std::u32string_view line, int clip_width,
                 int clip_height) const;
+  // What DrawLine into an empty columns*4 x rows*4 grey image, then summing each 4 x 4 block,
+  // would give: adds the block sums to `sums` (rows of `columns`), from glyph sums cached per
+  // phase where a glyph's ink meets no other's. False, adding nothing, for an underlined line.
+  bool AddLineBlockSums(std::vector<uint16_t>& sums, int columns, int rows, int x, int y,
+                        std::u32string_view line) const;
+
+  // The 4 x 4 block sums of a glyph's coverage placed `phase` pixels right and down of a block
+  // corner (phase x + 4 * phase y): columns x rows blocks.
+  struct BlockSums {
+    int columns = 0, rows = 0;
+    std::vector<uint16_t> sums;
+  };
 
   struct Face;  // an open FreeType face, shared by the handles of one font file
 
@@ -72,7 +87,11 @@ class FontHandle {
   struct Glyph {
     int left = 0, top = 0, width = 0, rows = 0, advance = 0;
     std::vector<uint8_t> coverage;  // rows x width grey levels
+    mutable std::array<BlockSums, 16> blocks;  // made on first use
+    const BlockSums& BlocksAt(int phase_x, int phase_y) const;
   };
+  // Whether the ink of glyph a at pen position 0 and glyph b at pen position dx of one line meets.
+  bool InkMeets(char32_t a, const Glyph& ga, char32_t b, const Glyph& gb, int dx) const;
   FontHandle() = default;
   static std::shared_ptr<Face> OpenFace(const std::string& path, int index);
   // Scales the face so that its cell fills the requested height; false when FreeType refuses.
@@ -91,6 +110,7 @@ class FontHandle {
   int underline_top_ = 0;        // below the cell top
   int underline_thickness_ = 0;
   mutable std::unordered_map<char32_t, Glyph> glyphs_;
+  mutable std::unordered_map<uint64_t, bool> ink_meets_;  // InkMeets by pair and distance
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/text_draw.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ui/bitmap_image.h"
@@ -19,11 +20,17 @@ int RoundUp4(long long value) {
   return static_cast<int>(std::clamp<long long>((value + 3) & ~3LL, 0, 1 << 28));
 }
 
-// The text's coverage in a work image of the drawing's scale.
+// The text's coverage in a work image of the drawing's scale: its grey levels, or at scale 4
+// the sums of its 4 x 4 blocks where those could be added glyph by glyph.
 struct WorkText {
   int scale = 1;
   int result = 0;  // the text's width at its own size
+  int width = 0, height = 0;  // of the work image, multiples of 4
   CoverageImage work;
+  int shown = 1 << 28;  // columns of the output that can show; the sums stop there
+  bool summed = false;
+  int sum_columns = 0;
+  std::vector<uint16_t> sums;  // sum_columns x height / 4 when summed
 };
 
 // Reads grey levels from either kind of work image: a coverage image, or the first byte of each
@@ -42,16 +49,55 @@ Levels LevelsOf(const BitmapImage& work) {
   return {work.Pixels(), static_cast<size_t>(work.Stride()), 3, work.Width(), work.Height()};
 }
 
+// Where text is coloured: width x height pixels of a BGR image, from its top-left on.
+struct Pixels {
+  uint8_t* origin;
+  size_t stride;
+  int width, height;
+  uint8_t* Row(int r) const { return origin + static_cast<size_t>(r) * stride; }
+};
+// The part of the image's width x height rectangle at (x, y) that lies in it; (x, y) inside.
+Pixels PixelsOf(BitmapImage& image, int x, int y, int width, int height) {
+  return {image.Row(y) + static_cast<size_t>(x) * 3, static_cast<size_t>(image.Stride()),
+          std::clamp(width, 0, image.Width() - x), std::clamp(height, 0, image.Height() - y)};
+}
+Pixels PixelsOf(BitmapImage& image) { return PixelsOf(image, 0, 0, image.Width(), image.Height()); }
+
 template <int step>
 void AddRow(uint16_t* sums, const uint8_t* levels, size_t count) {
   for (size_t i = 0; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + levels[i * step]);
 }
 
-void Reduce(BitmapImage& output, const Levels& work, const TextPaint& paint) {
-  const int columns = std::min(output.Width(), work.width / kSupersample);
-  const int rows = std::min(output.Height(), work.height / kSupersample);
-  const uint8_t t[3] = {paint.colour.blue, paint.colour.green, paint.colour.red};
+// Colours rows of pixels from the sums of their 4 x 4 blocks: the mean through the curve weighs
+// the text colour against each pixel. Made for one paint and row width.
+class RowPainter {
+ public:
+  RowPainter(const TextPaint& paint, int columns)
+      : curve_(paint.curve->data()), colour_(3 * static_cast<size_t>(columns)), weights_(colour_.size()) {
+    for (size_t i = 0; i < colour_.size(); i += 3)
+      colour_[i] = paint.colour.blue, colour_[i + 1] = paint.colour.green, colour_[i + 2] = paint.colour.red;
+  }
+  void Paint(uint8_t* d, const uint16_t* blocks, int columns) {
+    uint8_t* w = weights_.data();
+    for (int c = 0; c < columns; ++c) w[3 * c] = w[3 * c + 1] = w[3 * c + 2] = curve_[blocks[c] >> 4];
+    // Byte by byte, which vectorises; weight 0 keeps the byte: (t * 0 + p * 256) >> 8 = p.
+    const uint8_t* t = colour_.data();
+    for (int i = 0; i < 3 * columns; ++i)
+      d[i] = static_cast<uint8_t>((t[i] * w[i] + d[i] * (256 - w[i])) >> 8);
+  }
+
+ private:
+  const uint8_t* curve_;
+  std::vector<uint8_t> colour_;   // the text colour, blue, green, red per pixel
+  std::vector<uint8_t> weights_;  // each pixel's weight, once per channel
+};
+
+void Reduce(const Pixels& output, const Levels& work, const TextPaint& paint) {
+  const int columns = std::min(output.width, work.width / kSupersample);
+  const int rows = std::min(output.height, work.height / kSupersample);
   std::vector<uint16_t> sums(static_cast<size_t>(columns) * kSupersample);
+  std::vector<uint16_t> blocks(static_cast<size_t>(columns));
+  RowPainter painter(paint, columns);
   for (int r = 0; r < rows; ++r) {
     // The four work rows summed per work column first, then four columns per output pixel.
     std::fill(sums.begin(), sums.end(), 0);
@@ -62,19 +108,26 @@ void Reduce(BitmapImage& output, const Levels& work, const TextPaint& paint) {
       else
         AddRow<3>(sums.data(), w, sums.size());
     }
-    uint8_t* d = output.Row(r);
-    for (int c = 0; c < columns; ++c, d += 3) {
+    for (int c = 0; c < columns; ++c) {
       const uint16_t* s = &sums[static_cast<size_t>(c) * kSupersample];
-      const int v = (*paint.curve)[(s[0] + s[1] + s[2] + s[3]) >> 4];
-      if (v == 0) continue;  // no text here: the pixel stays as it is
-      for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<uint8_t>((t[ch] * v + d[ch] * (256 - v)) >> 8);
+      blocks[c] = static_cast<uint16_t>(s[0] + s[1] + s[2] + s[3]);
     }
+    painter.Paint(output.Row(r), blocks.data(), columns);
   }
 }
 
-void Blend(BitmapImage& output, const Levels& work, TextColour colour) {
-  const int columns = std::min(output.Width(), work.width);
-  const int rows = std::min(output.Height(), work.height);
+void ReduceSums(const Pixels& output, const WorkText& text, const TextPaint& paint) {
+  const int columns = text.sum_columns;
+  const int rows = std::min(output.height, text.height / kSupersample);
+  const int painted = std::min(output.width, columns);
+  RowPainter painter(paint, painted);
+  for (int r = 0; r < rows; ++r)
+    painter.Paint(output.Row(r), text.sums.data() + static_cast<size_t>(r) * columns, painted);
+}
+
+void Blend(const Pixels& output, const Levels& work, TextColour colour) {
+  const int columns = std::min(output.width, work.width);
+  const int rows = std::min(output.height, work.height);
   const uint8_t t[3] = {colour.blue, colour.green, colour.red};
   for (int r = 0; r < rows; ++r) {
     uint8_t* d = output.Row(r);
@@ -89,21 +142,36 @@ void Blend(BitmapImage& output, const Levels& work, TextColour colour) {
 }
 
 // The text's lines white into the coverage image, as DrawWhiteText lays them.
-void DrawWhiteLevels(CoverageImage& work, const FontHandle& font, const std::string& text) {
+void DrawWhiteLevels(CoverageImage& work, const FontHandle& font,
+                     const std::vector<std::u32string>& lines) {
   int top = 0;
-  for (const std::u32string& line : TextLines(text)) {
+  for (const std::u32string& line : lines) {
     const int left = TextCentring ? (work.width - font.LineWidth(line)) / 2 : 0;
     font.DrawLine(work, left, top, line, work.width, work.height);
     top += font.CellHeight();
   }
 }
 
+// A line at scale 4 summed glyph by glyph, without a work image; false where that cannot give
+// the work image's sums.
+bool SumLine(WorkText& out, const FontHandle& font, const std::u32string& line) {
+  const int columns = std::clamp(out.shown, 0, out.width / kSupersample);
+  const int rows = out.height / kSupersample;
+  out.sums.assign(static_cast<size_t>(columns) * rows, 0);
+  const int left = TextCentring ? (out.width - font.LineWidth(line)) / 2 : 0;
+  out.sum_columns = columns;
+  out.summed = font.AddLineBlockSums(out.sums, columns, rows, left, 0, line);
+  return out.summed;
+}
+
 void DrawWork(WorkText& out, const Font& font, const std::string& text, int max_width) {
   Font temp = font.CopyDescription();
   temp.height *= out.scale;
   temp.Create();
+  const FontHandle* handle = temp.Handle().get();
+  const std::vector<std::u32string> lines = handle ? TextLines(text) : std::vector<std::u32string>();
   int width = 0, height = 0;
-  temp.Measure(text, width, height);
+  if (handle) handle->Measure(lines, width, height);
   out.result = out.scale == kSupersample ? (width + 3) / 4 : width;
   const long long limit = max_width < 0 ? width : static_cast<long long>(max_width) * out.scale;
   long long work_width = std::min<long long>(width, limit);
@@ -112,14 +180,27 @@ void DrawWork(WorkText& out, const Font& font, const std::string& text, int max_
     work_width = limit;
   }
   // As tall as the text, also when centring: only the width takes part in centring.
-  out.work.Allocate(RoundUp4(work_width), RoundUp4(height));
-  if (temp.Handle() && !text.empty()) DrawWhiteLevels(out.work, *temp.Handle(), text);
+  out.width = RoundUp4(work_width);
+  out.height = RoundUp4(height);
+  if (!handle || text.empty() || out.width == 0 || out.height == 0) return;
+  if (out.scale == kSupersample && lines.size() == 1 && SumLine(out, *handle, lines[0])) return;
+  out.work.Allocate(out.width, out.height);
+  DrawWhiteLevels(out.work, *handle, lines);
 }
 
-void Colour(BitmapImage& output, const WorkText& text, const TextPaint& paint) {
-  if (output.Empty() || text.work.levels.empty()) return;
+void Colour(const Pixels& output, const WorkText& text, const TextPaint& paint) {
+  if (output.width <= 0 || output.height <= 0) return;
+  if (text.summed) {
+    if (paint.curve) ReduceSums(output, text, paint);
+    return;
+  }
+  if (text.work.levels.empty()) return;
   if (text.scale != kSupersample) return Blend(output, LevelsOf(text.work), paint.colour);
   if (paint.curve) Reduce(output, LevelsOf(text.work), paint);
+}
+
+void Black(const Pixels& box) {
+  for (int r = 0; r < box.height; ++r) std::memset(box.Row(r), 0, static_cast<size_t>(box.width) * 3);
 }
 
 int ScaleFor(const Font& font) {
@@ -132,23 +213,17 @@ int DrawTextAt(BitmapImage& target, const TextPaint& paint, int x, int y, const 
                const std::string& text, int max_width, int max_height, bool on_black) {
   WorkText text_image;
   text_image.scale = ScaleFor(font);
+  text_image.shown = target.Width() - x;
   DrawWork(text_image, font, text, max_width);
-  BitmapImage output;  // black
-  output.Allocate(text_image.work.width / text_image.scale,
-                  text_image.work.height / text_image.scale);
-  // The background under the text; parts outside the target are neither taken nor put back.
-  if (!on_black) output.CopyRect(target, 0, 0, output.Width(), output.Height(), x, y);
-  Colour(output, text_image, paint);
-  if (max_width < 0 || max_height < 0) {
-    target.Paste(output, x, y);
-    return text_image.result;
-  }
-  if (on_black) {
-    BitmapImage box;
-    box.Allocate(max_width, max_height);
-    target.Paste(box, x, y);
-  }
-  target.CopyRect(output, x, y, max_width, max_height, 0, 0);
+  // Nothing is drawn unless (x, y) lies in the target; what lies outside it is cut.
+  if (x < 0 || y < 0 || x >= target.Width() || y >= target.Height()) return text_image.result;
+  const int width = text_image.width / text_image.scale, height = text_image.height / text_image.scale;
+  const bool cut = max_width >= 0 && max_height >= 0;
+  if (on_black) Black(PixelsOf(target, x, y, cut ? max_width : width, cut ? max_height : height));
+  // Coloured in place over what the target shows (or the black box).
+  Colour(PixelsOf(target, x, y, cut ? std::min(width, max_width) : width,
+                  cut ? std::min(height, max_height) : height),
+         text_image, paint);
   return text_image.result;
 }
 
@@ -182,12 +257,12 @@ void DrawWhiteText(DrawingContext* context, const std::string& text, int width, 
 
 void ReduceText(BitmapImage& output, const BitmapImage& work, const TextPaint& paint) {
   if (output.Empty() || work.Empty() || !paint.curve) return;
-  Reduce(output, LevelsOf(work), paint);
+  Reduce(PixelsOf(output), LevelsOf(work), paint);
 }
 
 void BlendText(BitmapImage& output, const BitmapImage& work, TextColour colour) {
   if (output.Empty() || work.Empty()) return;
-  Blend(output, LevelsOf(work), colour);
+  Blend(PixelsOf(output), LevelsOf(work), colour);
 }
 
 int TextLineHeight(const Font& font) {

@@ -1,10 +1,12 @@
 // Times list rows of anti-aliased text drawn into a back buffer, as a list view draws them,
 // beside the plain way: FreeType glyphs rendered once at the row's size, cached, and blended
 // into the same row. Prints the time per row of the first pass (cold glyphs) and of the best of
-// five passes for both.
+// five passes for both. `bench_text ours N` or `bench_text plain N` draws N rows one way only,
+// for timing whole processes side by side (farm-bench --vs).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <ft2build.h>
@@ -22,12 +24,13 @@ namespace {
 
 constexpr int kRows = 1000, kWidth = 600, kRowHeight = 18, kPasses = 5;
 
-// Seconds for one pass of kRows rows; adds the text widths to total_width.
-double DrawRows(ui::WindowSurface& surface, const ui::Font& font, long long& total_width) {
+// Seconds for one pass of `rows` rows; adds the text widths to total_width.
+double DrawRows(ui::WindowSurface& surface, const ui::Font& font, long long& total_width,
+                int rows = kRows) {
   ui::BitmapImage row;
   row.Allocate(kWidth, kRowHeight);
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < rows; ++i) {
     const std::string text = "Artist " + std::to_string(i % 97) + " - Title of song number " +
                              std::to_string(i) + ".mp3";
     row.Clear();
@@ -97,11 +100,11 @@ class PlainRows {
   std::map<unsigned char, Glyph> glyphs_;
 };
 
-double DrawPlainRows(ui::WindowSurface& surface, PlainRows& plain) {
+double DrawPlainRows(ui::WindowSurface& surface, PlainRows& plain, int rows = kRows) {
   ui::BitmapImage row;
   row.Allocate(kWidth, kRowHeight);
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < rows; ++i) {
     const std::string text = "Artist " + std::to_string(i % 97) + " - Title of song number " +
                              std::to_string(i) + ".mp3";
     row.Clear();
@@ -113,13 +116,34 @@ double DrawPlainRows(ui::WindowSurface& surface, PlainRows& plain) {
 
 }  // namespace
 
-int main() {
+// One way only, for whole-process timing.
+int DrawOneWay(ui::WindowSurface& surface, const ui::Font& font, const std::string& way, int rows) {
+  double seconds = 0;
+  if (way == "ours") {
+    long long total_width = 0;
+    seconds = DrawRows(surface, font, total_width, rows);
+  } else {
+    PlainRows plain;
+    if (!plain.Open(font.height)) return 1;
+    seconds = DrawPlainRows(surface, plain, rows);
+  }
+  std::printf("%s: %d rows, %.2f us per row\n", way.c_str(), rows, seconds * 1e6 / rows);
+  return 0;
+}
+
+int main(int argc, char** argv) {
   ui::WindowSurface surface;
   surface.CreateBackBuffer(kWidth, 400);
   surface.SetTextColor(0x00E0E0E0);
   ui::Font font;
   font.height = 16;  // the list default: Arial 16
   font.Create();
+  if (argc == 3 && (std::string(argv[1]) == "ours" || std::string(argv[1]) == "plain"))
+    return DrawOneWay(surface, font, argv[1], std::max(1, std::atoi(argv[2])));
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: bench_text [ours|plain ROWS]\n");
+    return 2;
+  }
   long long total_width = 0;
   const double first = DrawRows(surface, font, total_width);
   double best = first;
