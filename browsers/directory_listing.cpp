@@ -67,19 +67,39 @@ void AppendSortKey(std::string_view text, std::string& keys) {
   for (char c : text) keys += static_cast<char>(static_cast<unsigned char>(FoldedSigned(c)) ^ 0x80);
 }
 
-// One folder or file found in a folder, its name a piece of a buffer of names.
-struct FoundName {
-  std::string_view name;
-  bool folder;
-  bool link;
-  std::string_view Text() const { return folder ? name : name.substr(0, name.rfind('.')); }
+// The folders and files found in a folder, their names one after another in one buffer.
+class FoundNames {
+ public:
+  struct Found {
+    size_t at;
+    uint32_t size;
+    bool folder;
+    bool link;
+  };
+
+  void Add(std::string_view name, bool folder, bool link) {
+    found_.push_back({names_.size(), static_cast<uint32_t>(name.size()), folder, link});
+    names_ += name;
+  }
+  const std::vector<Found>& All() const { return found_; }
+  std::string_view Name(const Found& f) const { return std::string_view(names_).substr(f.at, f.size); }
+  // The name without its last "." and extension; a folder's whole name.
+  std::string_view Text(const Found& f) const {
+    const std::string_view name = Name(f);
+    return f.folder ? name : name.substr(0, name.rfind('.'));
+  }
+
+ private:
+  std::string names_;
+  std::vector<Found> found_;
 };
 
 // Positions of the found names in DirectoryEntryLess's order, equal texts by name, so a listing
 // does not depend on the directory's order. Keys are made once per entry, all in one buffer.
-std::vector<uint32_t> SortedOrder(const std::vector<FoundName>& found) {
+std::vector<uint32_t> SortedOrder(const FoundNames& names) {
+  const std::vector<FoundNames::Found>& found = names.All();
   size_t keyBytes = 0;
-  for (const FoundName& f : found) keyBytes += f.name.size();
+  for (const FoundNames::Found& f : found) keyBytes += f.size;
   std::string keys;
   keys.reserve(keyBytes);  // never moves, so the keys may point into it
   struct Keyed {
@@ -91,14 +111,14 @@ std::vector<uint32_t> SortedOrder(const std::vector<FoundName>& found) {
   keyed.reserve(found.size());
   for (size_t i = 0; i < found.size(); ++i) {
     const size_t start = keys.size();
-    AppendSortKey(found[i].Text(), keys);
+    AppendSortKey(names.Text(found[i]), keys);
     keyed.push_back({std::string_view(keys).substr(start), static_cast<uint32_t>(i),
                      !found[i].folder});
   }
-  std::sort(keyed.begin(), keyed.end(), [&found](const Keyed& a, const Keyed& b) {
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
     if (a.file != b.file) return b.file;
     if (int order = a.key.compare(b.key)) return order < 0;
-    return found[a.index].name < found[b.index].name;
+    return names.Name(found[a.index]) < names.Name(found[b.index]);
   });
   std::vector<uint32_t> order;
   order.reserve(keyed.size());
@@ -108,20 +128,21 @@ std::vector<uint32_t> SortedOrder(const std::vector<FoundName>& found) {
 
 // Entries := the found folders and files of `folder`, sorted; each entry is made once, in its
 // place.
-void MakeEntries(const std::string& folder, const std::vector<FoundName>& found,
+void MakeEntries(const std::string& folder, const FoundNames& names,
                  std::vector<DirectoryEntry>& entries) {
   entries.clear();
-  entries.reserve(found.size());
-  for (uint32_t i : SortedOrder(found)) {
-    const FoundName& f = found[i];
+  entries.reserve(names.All().size());
+  for (uint32_t i : SortedOrder(names)) {
+    const FoundNames::Found& f = names.All()[i];
+    const std::string_view name = names.Name(f);
     DirectoryEntry& entry = entries.emplace_back();
-    entry.Name = f.name;
-    entry.Text = f.Text();
+    entry.Name = name;
+    entry.Text = names.Text(f);
     if (f.folder)
       entry.Extension = "<dir>";
-    else if (entry.Text.size() < f.name.size())
-      entry.Extension = f.name.substr(entry.Text.size() + 1);
-    entry.FullPath = JoinPath(folder, f.name);
+    else if (entry.Text.size() < name.size())
+      entry.Extension = name.substr(entry.Text.size() + 1);
+    entry.FullPath = JoinPath(folder, name);
     entry.Kind = f.folder ? kKindFolder : kKindFile;
     entry.Link = f.link;
   }
@@ -163,27 +184,17 @@ void DirectoryListing::ListFolder(const std::string& path) {
   if (onDisk != folder) folder = onDisk;  // entries name the real place, not the drive letter
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
-  // The names first, one after another in one buffer; the entries are made once they are sorted.
-  struct Found {
-    size_t at, size;
-    bool folder, link;
-  };
-  std::string names;
-  std::vector<Found> places;
+  // The names first; the entries are made once they are sorted.
+  FoundNames names;
   while (const dirent* found = ::readdir(dir)) {
     const std::string_view name = found->d_name;
     if (name == "." || name == "..") continue;
     bool isLink = false, isFolder = false;
     EntryKindOf(*found, folder, isLink, isFolder);
-    places.push_back({names.size(), name.size(), isFolder, isLink});
-    names += name;
+    names.Add(name, isFolder, isLink);
   }
   ::closedir(dir);
-  std::vector<FoundName> found;
-  found.reserve(places.size());
-  for (const Found& p : places)
-    found.push_back({std::string_view(names).substr(p.at, p.size), p.folder, p.link});
-  MakeEntries(folder, found, Entries);
+  MakeEntries(folder, names, Entries);
 }
 
 void DirectoryListing::ListCdTracks(const std::string& path) {
@@ -196,15 +207,13 @@ void DirectoryListing::ListCdTracks(const std::string& path) {
 void DirectoryListing::ListTrackNames(const std::string& path, int trackCount) {
   Entries.clear();
   if (trackCount < 2) return;
-  std::vector<std::string> names;
+  FoundNames names;
   for (int n = 1; n <= trackCount; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "Track%02d.cda", n);
-    names.push_back(name);
+    names.Add(name, false, false);
   }
-  std::vector<FoundName> found;
-  for (const std::string& name : names) found.push_back({name, false, false});
-  MakeEntries(NormalisePath(path), found, Entries);
+  MakeEntries(NormalisePath(path), names, Entries);
 }
 
 }  // namespace browsers

@@ -20,6 +20,7 @@
 namespace engine {
 
 const std::string AttributeNode::fallback_;
+constinit const std::vector<std::unique_ptr<AttributeNode>> AttributeNode::noChildren_;
 
 namespace {
 constexpr size_t kIndexFrom = 32;  // children at which a node starts keeping its index
@@ -102,35 +103,47 @@ void AttributeNode::operator delete(void* node, size_t size) {
   node_pool::Give(node);
 }
 
+AttributeNode::ChildList::ChildList() = default;
+AttributeNode::ChildList::~ChildList() = default;
+
 AttributeNode::AttributeNode(std::string key) : key(std::move(key)) {}
 
 AttributeNode::~AttributeNode() {
-  if (!children_.empty()) DeleteChildren();
+  if (children_) DeleteChildren();
+}
+
+AttributeNode::ChildList& AttributeNode::List() {
+  if (!children_) children_ = std::make_unique<ChildList>();
+  return *children_;
 }
 
 AttributeNode* AttributeNode::Child(std::string_view wanted) const {
-  if (index_) return index_->Find(wanted);
-  for (const auto& child : children_)
+  if (!children_) return nullptr;
+  if (children_->index) return children_->index->Find(wanted);
+  for (const auto& child : children_->nodes)
     if (child->key == wanted) return child.get();
   return nullptr;
 }
 
 AttributeNode& AttributeNode::Append(std::string_view wanted) {
-  if (children_.empty()) children_.reserve(kFirstCapacity);
-  children_.push_back(std::make_unique<AttributeNode>(std::string(wanted)));
-  AttributeNode& added = *children_.back();
-  if (index_)
-    index_->Add(added);
-  else if (children_.size() >= kIndexFrom)
-    index_ = std::make_unique<ChildIndex>(children_);
+  ChildList& list = List();
+  if (list.nodes.capacity() == 0) list.nodes.reserve(kFirstCapacity);
+  list.nodes.push_back(std::make_unique<AttributeNode>(std::string(wanted)));
+  AttributeNode& added = *list.nodes.back();
+  if (list.index)
+    list.index->Add(added);
+  else if (list.nodes.size() >= kIndexFrom)
+    list.index = std::make_unique<ChildIndex>(list.nodes);
   return added;
 }
 
 void AttributeNode::ReserveChildren(size_t count) {
-  children_.reserve(count);
+  if (count <= Children().size()) return;
+  ChildList& list = List();
+  list.nodes.reserve(count);
   if (count < kIndexFrom) return;
-  if (!index_) index_ = std::make_unique<ChildIndex>(children_);
-  index_->Reserve(count);
+  if (!list.index) list.index = std::make_unique<ChildIndex>(list.nodes);
+  list.index->Reserve(count);
 }
 
 const std::string& AttributeNode::ChildValue(std::string_view wanted) const {
@@ -191,23 +204,22 @@ AttributeNode* AttributeNode::FindAddress(std::string_view address) {
 }
 
 void AttributeNode::DeleteChildren() {
-  index_.reset();
-  if (children_.empty()) return;
+  if (!children_) return;
   // Depth first with an explicit stack, so a very deep tree cannot exhaust the call stack; leaves
   // (most nodes: an item's attributes) are freed at once instead of passing through the stack.
-  std::vector<std::unique_ptr<AttributeNode>> pending = std::move(children_);
-  children_.clear();
+  std::vector<std::unique_ptr<AttributeNode>> pending = std::move(children_->nodes);
+  children_.reset();
   while (!pending.empty()) {
     std::unique_ptr<AttributeNode> node = std::move(pending.back());
     pending.pop_back();
-    for (auto& grandchild : node->children_) {
-      if (grandchild->children_.empty())
-        grandchild.reset();
-      else
+    if (!node->children_) continue;
+    for (auto& grandchild : node->children_->nodes) {
+      if (grandchild->children_)
         pending.push_back(std::move(grandchild));
+      else
+        grandchild.reset();
     }
-    node->children_.clear();
-    node->index_.reset();
+    node->children_.reset();
   }
 }
 

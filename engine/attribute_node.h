@@ -38,17 +38,28 @@ class AttributeNode {
 
   std::string key;  // fixed once the node is a child: the parent's index points into it
   std::string value;
-  const std::vector<std::unique_ptr<AttributeNode>>& Children() const { return children_; }
+  const std::vector<std::unique_ptr<AttributeNode>>& Children() const {
+    return children_ ? children_->nodes : noChildren_;
+  }
 
  private:
   class ChildIndex;
+  // The children in order and, once there are many, their index. Only a node with children has
+  // one: most nodes of a tree are leaves (an item's attributes), which stay small without it.
+  struct ChildList {
+    ChildList();
+    ~ChildList();
+    std::vector<std::unique_ptr<AttributeNode>> nodes;
+    // First child by key, kept once a node has many children, so filling a node of thousands of
+    // items stays linear; small nodes scan, which is cheaper for them.
+    std::unique_ptr<ChildIndex> index;
+  };
   AttributeNode& ChildOrAppend(std::string_view key);
   AttributeNode& Append(std::string_view key);
+  ChildList& List();  // made when first needed
   static const std::string fallback_;  // what a missing attribute reads as
-  std::vector<std::unique_ptr<AttributeNode>> children_;
-  // First child by key, kept once a node has many children, so filling a node of thousands of
-  // items stays linear; small nodes scan, which is cheaper for them.
-  std::unique_ptr<ChildIndex> index_;
+  static const std::vector<std::unique_ptr<AttributeNode>> noChildren_;  // a leaf's children
+  std::unique_ptr<ChildList> children_;
 };
 
 // Cuts a text at a one-character separator, one component per Next().
