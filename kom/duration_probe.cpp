@@ -1,6 +1,7 @@
 #include "kom/duration_probe.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mpg123.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "kom/mpeg_length.h"
 #include "kom/pcm_stream.h"
 #include "kom/wav_reader.h"
 
@@ -19,7 +21,7 @@ namespace kom {
 namespace {
 
 constexpr size_t kLook = 4096;         // bytes looked at before any reader is chosen
-constexpr size_t kBuffer = 64 * 1024;  // what the decoder reads through
+constexpr size_t kBlock = 16 * 1024;   // what the decoder reads past those, at a time
 
 // Frames at the file's rate as the player counts them: resampled rates at 44100 Hz.
 int64_t PlayedMs(int64_t frames, long rate) {
@@ -60,58 +62,102 @@ std::optional<int64_t> WavMs(int fd) {
   return PlayedMs(format->data_bytes / format->BlockAlign(), format->rate);
 }
 
-// The file through a buffer, as the decoder's reader.
-struct BufferedFile {
-  int fd;
-  std::vector<unsigned char> buffer = std::vector<unsigned char>(kBuffer);
-  size_t start = 0, end = 0;  // the buffered bytes
-  off_t filePosition = 0;     // of buffer[end]
+// The file as the decoder's reader: positional reads, the first bytes kept from the look at
+// them and one block for the rest, so the decoder's seeks to the end tag and back cost no call.
+class ProbeFile {
+ public:
+  ProbeFile(int fd, const unsigned char* head, size_t headSize, off_t size)
+      : fd_(fd), head_(head), headSize_(headSize), size_(size) {}
 
   ssize_t Read(void* out, size_t bytes) {
-    if (start == end) {
-      if (bytes >= buffer.size()) return Direct(out, bytes);
-      ssize_t got;
-      do got = ::read(fd, buffer.data(), buffer.size()); while (got < 0 && errno == EINTR);
-      if (got <= 0) return got;
-      start = 0;
-      end = size_t(got);
-      filePosition += got;
-    }
-    const size_t n = std::min(bytes, end - start);
-    std::memcpy(out, buffer.data() + start, n);
-    start += n;
+    if (position_ >= size_ || bytes == 0) return 0;
+    const unsigned char* from = Buffered();
+    if (from == nullptr) return -1;
+    const size_t n = std::min<size_t>({bytes, size_t(size_ - position_), Available()});
+    std::memcpy(out, from, n);
+    position_ += off_t(n);
     return ssize_t(n);
   }
-  ssize_t Direct(void* out, size_t bytes) {
-    ssize_t got;
-    do got = ::read(fd, out, bytes); while (got < 0 && errno == EINTR);
-    if (got > 0) filePosition += got;
-    return got;
+  // Up to `bytes` at `offset`, as many as the file holds.
+  size_t ReadAt(int64_t offset, unsigned char* out, size_t bytes) {
+    size_t total = 0;
+    for (Seek(off_t(offset), SEEK_SET); total < bytes;) {
+      const ssize_t got = Read(out + total, bytes - total);
+      if (got <= 0) break;
+      total += size_t(got);
+    }
+    return total;
   }
+  off_t Size() const { return size_; }
   off_t Seek(off_t offset, int whence) {
-    if (whence == SEEK_CUR) {
-      offset += filePosition - off_t(end - start);
-      whence = SEEK_SET;
-    }
-    const off_t at = ::lseek(fd, offset, whence);
-    if (at >= 0) {
-      start = end = 0;
-      filePosition = at;
-    }
-    return at;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position_ : size_;
+    if (base + offset < 0) return -1;
+    return position_ = base + offset;
   }
+
+ private:
+  // The bytes at the position, read into the block when neither buffer holds them.
+  const unsigned char* Buffered() {
+    if (position_ < off_t(headSize_)) return head_ + position_;
+    if (position_ >= blockStart_ && position_ < blockStart_ + off_t(blockSize_))
+      return block_.data() + (position_ - blockStart_);
+    if (block_.empty()) block_.resize(kBlock);
+    ssize_t got;
+    do got = ::pread(fd_, block_.data(), block_.size(), position_); while (got < 0 && errno == EINTR);
+    if (got <= 0) return nullptr;
+    blockStart_ = position_;
+    blockSize_ = size_t(got);
+    return block_.data();
+  }
+  size_t Available() const {
+    if (position_ < off_t(headSize_)) return headSize_ - size_t(position_);
+    return size_t(blockStart_ + off_t(blockSize_) - position_);
+  }
+
+  int fd_;
+  const unsigned char* head_;
+  size_t headSize_;
+  off_t size_;
+  off_t position_ = 0;
+  std::vector<unsigned char> block_;
+  off_t blockStart_ = 0;
+  size_t blockSize_ = 0;
 };
 
 ssize_t ReadThrough(void* handle, void* out, size_t bytes) {
-  return static_cast<BufferedFile*>(handle)->Read(out, bytes);
+  return static_cast<ProbeFile*>(handle)->Read(out, bytes);
 }
 off_t SeekThrough(void* handle, off_t offset, int whence) {
-  return static_cast<BufferedFile*>(handle)->Seek(offset, whence);
+  return static_cast<ProbeFile*>(handle)->Seek(offset, whence);
+}
+
+// One decoder handle per thread, made once: making one costs more than probing a file.
+mpg123_handle* ThreadDecoder() {
+  struct Owner {
+    mpg123_handle* handle = nullptr;
+    ~Owner() {
+      if (handle != nullptr) mpg123_delete(handle);
+    }
+  };
+  thread_local Owner owner;
+  if (owner.handle == nullptr) {
+    int error = MPG123_OK;
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    if (handle == nullptr) return nullptr;
+    if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0) != MPG123_OK ||
+        mpg123_replace_reader_handle(handle, ReadThrough, SeekThrough, nullptr) != MPG123_OK) {
+      mpg123_delete(handle);
+      return nullptr;
+    }
+    owner.handle = handle;
+  }
+  return owner.handle;
 }
 
 // Opens the stream on the file from its start; a rate the player resamples is asked of the
 // library at 44100 Hz, so the length counts what the player plays.
-bool OpenStream(mpg123_handle* handle, BufferedFile& file, long& rate) {
+bool OpenStream(mpg123_handle* handle, ProbeFile& file, long& rate) {
   int channels = 0, encoding = 0;
   if (file.Seek(0, SEEK_SET) != 0 || mpg123_open_handle(handle, &file) != MPG123_OK ||
       mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK) {
@@ -120,36 +166,41 @@ bool OpenStream(mpg123_handle* handle, BufferedFile& file, long& rate) {
   return channels == 1 || channels == 2;
 }
 
-// The decoder's estimate of the length, as a stream opened without a scan gives it.
-int64_t MpegMs(int fd) {
-  BufferedFile file{fd};
-  int error = MPG123_OK;
-  mpg123_handle* handle = mpg123_new(nullptr, &error);
+// The decoder's estimate of the length, as a stream opened without a scan gives it: read from
+// the first frames where they tell it plainly, else from the decoder itself. The thread's
+// handle is left closed and without a forced rate for the next file.
+int64_t MpegMs(ProbeFile& file) {
+  const std::optional<MpegLength> plain = PlainMpegLength(
+      [&file](int64_t offset, unsigned char* out, size_t bytes) {
+        return file.ReadAt(offset, out, bytes);
+      },
+      file.Size());
+  if (plain) return plain->samples > 0 ? plain->samples * 1000 / plain->rate : 0;
+  mpg123_handle* handle = ThreadDecoder();
   if (handle == nullptr) return 0;
   int64_t ms = 0;
   long rate = 0;
-  if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0) == MPG123_OK &&
-      mpg123_replace_reader_handle(handle, ReadThrough, SeekThrough, nullptr) == MPG123_OK &&
-      OpenStream(handle, file, rate)) {
+  if (OpenStream(handle, file, rate)) {
     if (!IsPlayerRate(int(rate))) {
       mpg123_close(handle);
       if (mpg123_param(handle, MPG123_FORCE_RATE, kResampleRate, 0.0) != MPG123_OK ||
           !OpenStream(handle, file, rate)) {
         rate = 0;
       }
+      mpg123_param(handle, MPG123_FORCE_RATE, 0, 0.0);
     }
     const off_t frames = rate > 0 ? mpg123_length(handle) : 0;
     ms = frames > 0 ? int64_t(frames) * 1000 / rate : 0;
   }
   mpg123_close(handle);
-  mpg123_delete(handle);
   return ms;
 }
 
 }  // namespace
 
 int64_t ProbeDurationMs(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a playlist may name a pipe, which has no length and must not hang the list.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   unsigned char head[kLook];
   ssize_t got;
@@ -160,7 +211,11 @@ int64_t ProbeDurationMs(const std::string& path) {
   if (const std::optional<int64_t> pcm = wav ? WavMs(fd) : std::nullopt) {
     ms = *pcm;
   } else if (wav || LooksLikeMpeg(head, size)) {
-    ms = MpegMs(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+      ProbeFile file(fd, head, size, status.st_size);
+      ms = MpegMs(file);
+    }
   }
   ::close(fd);
   return ms;

@@ -1,7 +1,8 @@
 #pragma once
 // Playing times of sound files, told from one open of the file: a look at its first bytes picks
-// the reader (WAV header, MPEG audio, or nothing), and the MPEG decoder reads through a buffer
-// of ours, so a file that is no audio costs a few reads instead of one per byte.
+// the reader (WAV header, MPEG audio, or nothing). A plain MP3's length is read from its first
+// frames (see mpeg_length.h); any other MPEG file goes to the decoder, which reads through
+// buffers of ours with positional reads. Each thread keeps one decoder.
 #include <cstdint>
 #include <string>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <string>
 
 #include "engine/control_engine.h"
@@ -20,7 +20,7 @@ struct PlaylistState {
   std::string TimeText;  // total playing time for display ("03:05"), written by the files model
   LineListFile WorkingFile;  // the entries; the files model names it "temp.m3u"
   std::string Name;  // normalised path of the playlist file it bears; empty for none
-  std::map<std::string, int32_t> DurationCache;  // normalised path -> ms, as measured
+  std::unordered_map<std::string, int32_t> DurationCache;  // normalised path -> ms, as measured
   int32_t TotalMinutes = 0;
   uint64_t TotalBytes = 0;  // summed sizes; 64-bit, so a large list never looks small
 };

@@ -34,7 +34,7 @@ bool LineListFile::Load(const std::string& name) {
   auto lines = platform::ReadTextLines(name);
   if (!lines) return false;
   // A last line without line end is kept: dropping it would lose an entry at the next save.
-  for (auto& line : *lines) Lines[NextNumber++] = std::move(line);
+  for (auto& line : *lines) Lines.emplace_hint(Lines.end(), NextNumber++, std::move(line));
   return true;
 }
 

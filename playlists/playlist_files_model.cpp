@@ -1,8 +1,10 @@
 #include "playlists/playlist_files_model.h"
 
 #include <cstdio>
-#include <sys/stat.h>
+#include <map>
 #include <unistd.h>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "browsers/ascii_case.h"
@@ -39,11 +41,6 @@ constexpr EntryKind kEntryKinds[] = {
     {"wav", "audio/wav", "BM_WAV"},
 };
 
-uint64_t FileSize(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
-}
-
 // The names an entry's line gives.
 struct EntryParts {
   std::string path;      // the line normalised
@@ -64,6 +61,88 @@ EntryParts SplitEntry(const std::string& line) {
   entry.baseName = dot == std::string::npos ? entry.file : entry.file.substr(0, dot);
   entry.extension = ExtensionOf(entry.file);
   return entry;
+}
+
+// Every entry counts two seconds more than measured.
+int64_t PlayingSeconds(int32_t ms) { return (static_cast<int64_t>(ms) + 2000) / 1000; }
+
+// The row's name: the file's name and its time, "song.mp3(03:05)".
+std::string NameWithTime(const EntryParts& entry, int64_t seconds) {
+  return entry.file + "(" + MinutesSeconds(seconds) + ")";
+}
+
+// One line of the working file: its names and the distinct file it names.
+struct Entry {
+  EntryParts parts;
+  size_t file = 0;  // index into the files
+};
+
+// The entries of the lines in order, and in `files` each distinct normalised path once (a line
+// written with "\\" names no file here as it stands); a path the run has measured keeps its time.
+std::vector<Entry> EntriesOf(const std::map<int32_t, std::string>& lines,
+                             std::vector<FileMeasure>& files) {
+  const auto& cache = CurrentPlaylist::State().DurationCache;
+  std::vector<Entry> entries;
+  entries.reserve(lines.size());
+  for (const auto& line : lines) entries.push_back({SplitEntry(line.second)});
+  std::unordered_map<std::string_view, size_t> known;
+  known.reserve(entries.size());
+  files.reserve(entries.size());
+  for (Entry& entry : entries) {
+    const auto [found, added] = known.try_emplace(entry.parts.path, files.size());
+    entry.file = found->second;
+    if (!added) continue;
+    const auto cached = cache.find(entry.parts.path);
+    files.push_back({entry.parts.path, cached == cache.end()});
+    if (cached != cache.end()) files.back().ms = cached->second;
+  }
+  return entries;
+}
+
+// Keeps the times just measured for the rest of the run.
+void RememberTimes(const std::vector<FileMeasure>& files) {
+  auto& cache = CurrentPlaylist::State().DurationCache;
+  cache.reserve(cache.size() + files.size());
+  for (const FileMeasure& file : files)
+    if (file.timed) cache.emplace(file.path, file.ms);
+}
+
+// The row's attributes. Without the measured file the playing time, size and name are left
+// empty in their places, for SetMeasures.
+void FillItem(engine::AttributeNode& item, const std::string& address, int32_t lineNumber,
+              const EntryParts& entry, const std::string& linkFile, const FileMeasure* measured) {
+  const int64_t seconds = measured ? PlayingSeconds(measured->ms) : 0;
+  item.SetAttribute("Address", address);
+  item.SetAttribute("Duration", measured ? std::to_string(seconds) : std::string());
+  item.SetAttribute("Size", measured ? std::to_string(measured->bytes) : std::string());
+  item.SetAttribute("Text", entry.baseName);
+  item.SetAttribute("File", entry.file);
+  item.SetAttribute("Path", entry.folder);
+  item.SetAttribute("Name", measured ? NameWithTime(entry, seconds) : std::string());
+  item.SetAttribute("Extension", entry.extension);
+  item.SetAttribute("Value", entry.file);
+  item.SetAttribute("ListIndex", std::to_string(lineNumber));
+  item.SetAttribute("Typ", "File");
+  for (const EntryKind& kind : kEntryKinds) {
+    if (entry.extension != kind.extension) continue;
+    item.SetAttribute("MimeType", kind.mimeType);
+    item.SetAttribute("Icon", kind.icon);
+    if (entry.extension == "cda") item.SetAttribute("Track", entry.file);
+  }
+  item.SetAttribute("FullPath", entry.path);
+  item.SetAttribute("LinkFile", linkFile);
+  item.SetAttribute("Browsable", "n");
+  item.SetAttribute("Status", "Closed");
+  item.SetAttribute("ShowStatus", "ShowClosed");
+  item.SetAttribute("Level", browsers::LevelOf(address));
+}
+
+// The playing time, size and name of a row built before its file was measured.
+void SetMeasures(engine::AttributeNode& item, const EntryParts& entry, const FileMeasure& file) {
+  const int64_t seconds = PlayingSeconds(file.ms);
+  item.SetAttribute("Duration", std::to_string(seconds));
+  item.SetAttribute("Size", std::to_string(file.bytes));
+  item.SetAttribute("Name", NameWithTime(entry, seconds));
 }
 
 void PublishTotals(int64_t seconds, uint64_t bytes) {
@@ -108,58 +187,35 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
   std::vector<std::string> addresses;
   {
     ui::WaitCursor wait;
-    size_t ordinal = 0;
-    for (const auto& [number, text] : CurrentPlaylist::WorkingFile().Lines) {
-      std::string address;
-      engine::AttributeNode& item = MakeItem(node, ordinal++, text, address);
-      FillEntry(item, address, number, seconds, bytes);
-      addresses.push_back(address);
+    const auto& lines = CurrentPlaylist::WorkingFile().Lines;
+    std::vector<FileMeasure> files;
+    const std::vector<Entry> entries = EntriesOf(lines, files);
+    // The rows are built while the files are measured: a row whose file is not measured yet
+    // gets its time, size and name afterwards.
+    std::vector<std::pair<engine::AttributeNode*, const Entry*>> waiting;
+    addresses.reserve(entries.size());
+    MeasureFiles(files, measure_, [&](const MeasuredYet& measured) {
+      const Entry* entry = entries.data();
+      for (const auto& [number, text] : lines) {
+        std::string address;
+        engine::AttributeNode& item = MakeItem(node, addresses.size(), text, address);
+        const bool known = measured(entry->file);
+        FillItem(item, address, number, entry->parts, currentFolder_,
+                 known ? &files[entry->file] : nullptr);
+        if (!known) waiting.emplace_back(&item, entry);
+        addresses.push_back(std::move(address));
+        ++entry;
+      }
+    });
+    for (const auto& [item, entry] : waiting) SetMeasures(*item, entry->parts, files[entry->file]);
+    RememberTimes(files);
+    for (const Entry& entry : entries) {
+      seconds += PlayingSeconds(files[entry.file].ms);
+      bytes += files[entry.file].bytes;
     }
   }
   InsertRows(position, addresses);
   PublishTotals(seconds, bytes);
-}
-
-void PlaylistFilesModel::FillEntry(engine::AttributeNode& item, const std::string& address,
-                                   int32_t lineNumber, int64_t& seconds, uint64_t& bytes) {
-  item.SetAttribute("Address", address);
-  const EntryParts entry = SplitEntry(item.value);
-  const int64_t s = PlayingSeconds(entry.path);
-  seconds += s;
-  // The normalised path: a line written with "\" names no file here as it stands.
-  const uint64_t size = FileSize(entry.path);
-  bytes += size;
-
-  item.SetAttribute("Duration", std::to_string(s));
-  item.SetAttribute("Size", std::to_string(size));
-  item.SetAttribute("Text", entry.baseName);
-  item.SetAttribute("File", entry.file);
-  item.SetAttribute("Path", entry.folder);
-  item.SetAttribute("Name", entry.file + "(" + MinutesSeconds(s) + ")");
-  item.SetAttribute("Extension", entry.extension);
-  item.SetAttribute("Value", entry.file);
-  item.SetAttribute("ListIndex", std::to_string(lineNumber));
-  item.SetAttribute("Typ", "File");
-  for (const EntryKind& kind : kEntryKinds) {
-    if (entry.extension != kind.extension) continue;
-    item.SetAttribute("MimeType", kind.mimeType);
-    item.SetAttribute("Icon", kind.icon);
-    if (entry.extension == "cda") item.SetAttribute("Track", entry.file);
-  }
-  item.SetAttribute("FullPath", entry.path);
-  item.SetAttribute("LinkFile", currentFolder_);
-  item.SetAttribute("Browsable", "n");
-  item.SetAttribute("Status", "Closed");
-  item.SetAttribute("ShowStatus", "ShowClosed");
-  item.SetAttribute("Level", browsers::LevelOf(address));
-}
-
-int64_t PlaylistFilesModel::PlayingSeconds(const std::string& path) {
-  auto& cache = CurrentPlaylist::State().DurationCache;
-  auto cached = cache.find(path);
-  if (cached == cache.end()) cached = cache.emplace(path, measure_(path.c_str())).first;
-  // Every entry counts two seconds more than measured.
-  return (static_cast<int64_t>(cached->second) + 2000) / 1000;
 }
 
 void PlaylistFilesModel::Reload() {

@@ -7,14 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "browsers/tree_model_ops.h"
 #include "engine/control_engine.h"
+#include "playlists/file_measures.h"
 
 namespace playlists {
-
-// Playing time of a file or CD track in ms; 0 when unknown (SoundDuration of zrt_kom).
-using DurationSource = int32_t (*)(const char* path);
 
 // Seconds as minutes:seconds, minutes with at least two digits: 185 -> "03:05".
 std::string MinutesSeconds(int64_t seconds);
@@ -23,7 +22,7 @@ class PlaylistFilesModel : public browsers::TreeModelBase {
  public:
   // Takes the playlist's name from Option.Playlist.Value when that file exists, names the
   // working file "temp.m3u" and loads it (an empty one is written when it holds nothing), fills.
-  // The mode is kept and means nothing.
+  // The mode is kept and means nothing. `measure` is called on worker threads for long lists.
   PlaylistFilesModel(engine::ControlEngine& engine, char mode, DurationSource measure = nullptr);
 
   // Rebuilds every item below the root from the working file's lines and publishes the totals.
@@ -39,10 +38,6 @@ class PlaylistFilesModel : public browsers::TreeModelBase {
   char Mode() const { return mode_; }
 
  private:
-  void FillEntry(engine::AttributeNode& item, const std::string& address, int32_t lineNumber,
-                 int64_t& seconds, uint64_t& bytes);
-  // The entry's playing time in whole seconds plus two, measured once a run.
-  int64_t PlayingSeconds(const std::string& path);
   // True when the user let a modified playlist go (saved it, or chose not to).
   bool OfferToSave();
 

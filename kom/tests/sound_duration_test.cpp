@@ -1,6 +1,8 @@
 // Playing times of sound files (CD tracks are in the CD audio tests).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "kom/decoder.h"
@@ -56,32 +58,71 @@ int64_t DecoderMs(const std::string& path) {
   return ms;
 }
 
+// An ID3v2 tag header announcing `body` bytes after it, then those bytes.
+std::string Id3v2(uint32_t body) {
+  std::string tag = "ID3\x03" + std::string(2, '\0');
+  for (int shift : {21, 14, 7, 0}) tag += char((body >> shift) & 0x7F);
+  return tag + std::string(body, '\0');
+}
+
 // The quick probe reads each file once through its own buffer; it must tell the same time as
 // the decoder that plays the file, for every kind of file it takes or refuses.
 TEST(SoundDuration, ProbeTellsWhatTheDecoderTells) {
   TempDir dir;
-  struct Mp3Case { const char* name; int rate, channels; std::string prefix; };
-  const Mp3Case mp3s[] = {{"cd.mp3", 44100, 2, ""},
-                          {"resampled.mp3", 48000, 2, ""},
-                          {"mono.mp3", 22050, 1, ""},
-                          {"tagged.mp3", 44100, 2, "ID3\x03" + std::string(6, '\0')},
-                          {"junk_first.mp3", 44100, 2, std::string(300, 'j')}};
+  using fixtures::Mp3Tag;
+  struct Mp3Case {
+    const char* name;
+    int rate, channels;
+    Mp3Tag tag;
+    std::string prefix, suffix;
+  };
+  const std::string id3v1 = "TAG" + std::string(125, 'x');
+  const Mp3Case mp3s[] = {{"cd.mp3", 44100, 2, Mp3Tag::kNone, "", ""},
+                          {"resampled.mp3", 48000, 2, Mp3Tag::kNone, "", ""},
+                          {"mono.mp3", 22050, 1, Mp3Tag::kNone, "", ""},
+                          {"tagged.mp3", 44100, 2, Mp3Tag::kNone, "ID3\x03" + std::string(6, '\0'), ""},
+                          {"junk_first.mp3", 44100, 2, Mp3Tag::kNone, std::string(300, 'j'), ""},
+                          {"cbr_info.mp3", 44100, 2, Mp3Tag::kCbrInfo, "", ""},
+                          {"vbr_xing.mp3", 44100, 2, Mp3Tag::kVbrXing, "", ""},
+                          {"vbr_resampled.mp3", 32000, 1, Mp3Tag::kVbrXing, "", ""},
+                          {"vbr_bare.mp3", 44100, 2, Mp3Tag::kVbrBare, "", ""},
+                          {"vbr_bare_mono.mp3", 22050, 1, Mp3Tag::kVbrBare, "", ""},
+                          // a tag larger than the first look and the decoder's reads together
+                          {"big_id3.mp3", 44100, 2, Mp3Tag::kVbrXing, Id3v2(70000), ""},
+                          {"id3v1_last.mp3", 44100, 2, Mp3Tag::kNone, "", id3v1},
+                          {"both_tags.mp3", 22050, 2, Mp3Tag::kCbrInfo, Id3v2(5000), id3v1}};
   std::vector<std::string> paths;
   for (const Mp3Case& c : mp3s) {
     const std::string plain = dir.File(std::string("plain_") + c.name);
     ASSERT_TRUE(fixtures::EncodeMp3(plain, fixtures::Tone(2 * c.rate, c.channels, c.rate), c.rate,
-                                    c.channels, 128));
-    fixtures::WriteFile(dir.File(c.name), c.prefix + fixtures::ReadFile(plain));
+                                    c.channels, 128, c.tag));
+    fixtures::WriteFile(dir.File(c.name), c.prefix + fixtures::ReadFile(plain) + c.suffix);
     paths.push_back(dir.File(c.name));
   }
+  // The fixtures hold the header frames they are meant to show.
+  EXPECT_NE(fixtures::ReadFile(dir.File("vbr_xing.mp3")).find("Xing"), std::string::npos);
+  EXPECT_NE(fixtures::ReadFile(dir.File("cbr_info.mp3")).find("Info"), std::string::npos);
+  // Cut short inside a frame: the decoder still estimates from what is there.
+  const std::string whole = fixtures::ReadFile(dir.File("cd.mp3"));
+  fixtures::WriteFile(dir.File("cut.mp3"), whole.substr(0, whole.size() / 2 + 77));
+  paths.push_back(dir.File("cut.mp3"));
   fixtures::WriteFile(dir.File("odd_rate.wav"), fixtures::WavBytes(fixtures::Tone(48000, 2, 48000), 48000, 2, 16));
   fixtures::WriteFile(dir.File("notes.txt"), std::string(20000, 'n'));
   fixtures::WriteFile(dir.File("fake.wav"), "RIFF\x10\0\0\0WAVEjunkjunk");
   for (const char* name : {"odd_rate.wav", "notes.txt", "fake.wav", "missing.mp3"})
     paths.push_back(dir.File(name));
   for (const std::string& path : paths) EXPECT_EQ(ProbeDurationMs(path), DecoderMs(path)) << path;
-  EXPECT_GT(ProbeDurationMs(dir.File("resampled.mp3")), 1900);
+  for (const char* name : {"resampled.mp3", "vbr_xing.mp3", "big_id3.mp3", "both_tags.mp3"})
+    EXPECT_NEAR(ProbeDurationMs(dir.File(name)), 2000, 80) << name;
   EXPECT_EQ(ProbeDurationMs(dir.File("odd_rate.wav")), 1000);
+}
+
+// A pipe named in a playlist has no length; looking at it must not wait for a writer.
+TEST(SoundDuration, APipeIsNoSoundAndDoesNotWait) {
+  TempDir dir;
+  const std::string pipe = dir.File("pipe.mp3");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(ProbeDurationMs(pipe), 0);
 }
 
 TEST(SoundDuration, TrackNamesAreFoundFromTheThirdCharacter) {

@@ -125,8 +125,13 @@ inline std::vector<int16_t> Samples(const std::string& bytes, size_t offset = 0)
 }
 
 // Encodes interleaved PCM to an MP3 file with LAME (CBR, no VBR tag).
+// How an MP3 fixture is encoded: constant bit rate without a header frame, or with the encoder's
+// Info frame, or variable bit rate with its Xing frame (which carries the frame count), or
+// without one.
+enum class Mp3Tag { kNone, kCbrInfo, kVbrXing, kVbrBare };
+
 inline bool EncodeMp3(const std::string& path, const std::vector<int16_t>& pcm, int rate,
-                      int channels, int kbps = 128) {
+                      int channels, int kbps = 128, Mp3Tag tag = Mp3Tag::kNone) {
   lame_t lame = lame_init();
   lame_set_in_samplerate(lame, rate);
   lame_set_out_samplerate(lame, rate);
@@ -134,7 +139,9 @@ inline bool EncodeMp3(const std::string& path, const std::vector<int16_t>& pcm, 
   lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
   lame_set_brate(lame, kbps);
   lame_set_quality(lame, 7);
-  lame_set_bWriteVbrTag(lame, 0);
+  if (tag == Mp3Tag::kVbrXing || tag == Mp3Tag::kVbrBare) lame_set_VBR(lame, vbr_default);
+  const bool tagged = tag == Mp3Tag::kCbrInfo || tag == Mp3Tag::kVbrXing;
+  lame_set_bWriteVbrTag(lame, tagged ? 1 : 0);
   if (lame_init_params(lame) < 0) {
     lame_close(lame);
     return false;
@@ -150,6 +157,8 @@ inline bool EncodeMp3(const std::string& path, const std::vector<int16_t>& pcm, 
   }
   if (n < 0) return false;
   const int tail = lame_encode_flush(lame, out.data() + n, int(out.size()) - n);
+  // The tag frame was written as a placeholder first; its final bytes are known only now.
+  if (tagged && tail >= 0) lame_get_lametag_frame(lame, out.data(), out.size());
   lame_close(lame);
   if (tail < 0) return false;
   out.resize(size_t(n + tail));

@@ -1,8 +1,12 @@
 // Times loading a playlist of 10,000 entries into the song list with its totals, against the
 // plain way: reading the .m3u's lines and a stat of each file. Two lists: real MP3s (hard links
 // of one 3-minute song, so each entry is its own path) and small files that are no audio.
-// With no argument both run side by side; "model FOLDER" or "plain FOLDER" does one way once
-// on a folder made by "make FOLDER KIND", for timing whole processes.
+// The two sides do unequal work: the song list opens every file for its playing time and builds
+// a row of attributes for it, the plain way only stats; the plain way has no cheaper means to the
+// times. With no argument both run side by side; "model FOLDER" or "plain FOLDER" does one way
+// once on a folder made by "make FOLDER KIND", for timing whole processes:
+//   bench_playlist_load make /tmp/pl mp3
+//   farm-bench -n 7 --vs "bench_playlist_load plain /tmp/pl" -- bench_playlist_load model /tmp/pl
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 
 #include "engine/control_engine.h"
 #include "kom/zrt_kom_sound.h"
+#include "playlists/current_playlist.h"
 #include "playlists/playlist_files_model.h"
 
 namespace {
@@ -63,9 +68,11 @@ bool MakeList(const fs::path& folder, bool audio) {
   return true;
 }
 
-// The song list of the folder's temp.m3u with its totals; gives the rows.
+// The song list of the folder's temp.m3u with its totals; gives the rows. Every pass measures
+// every file, as a fresh start of the program does: the run's cache of times is emptied.
 size_t LoadModel(const fs::path& folder) {
   fs::current_path(folder);
+  playlists::CurrentPlaylist::State().DurationCache.clear();
   engine::ControlEngine engine;
   playlists::PlaylistFilesModel model(engine, 0, &SoundDuration);
   size_t rows = 0;
