@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "browsers/cd_contents.h"
 #include "browsers/path_utils.h"
@@ -30,8 +33,8 @@ int FoldedSigned(char c) {
 
 // "folder" "/" "name" without doubling a separator the folder already ends with; the name alone
 // for the current folder (the empty path), never a name in the root.
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
   std::string joined;
   joined.reserve(folder.size() + 1 + name.size());
   joined += folder;
@@ -41,72 +44,108 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 // Whether the entry is a link and whether it is (or leads to) a folder; the directory's own
 // entry type answers for plain files and folders, so only links and unknown types cost a stat.
-void EntryKindOf(const dirent& found, const std::string& full, bool& isLink, bool& isFolder) {
-  struct stat info {};
+void EntryKindOf(const dirent& found, const std::string& folder, bool& isLink, bool& isFolder) {
   switch (found.d_type) {
     case DT_REG: isLink = false; isFolder = false; return;
     case DT_DIR: isLink = false; isFolder = true; return;
-    case DT_LNK: isLink = true; break;
-    case DT_UNKNOWN: isLink = ::lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode); break;
-    default: isLink = false; break;
+    default: break;
   }
+  const std::string full = JoinPath(folder, found.d_name);
+  struct stat info {};
+  if (found.d_type == DT_LNK)
+    isLink = true;
+  else if (found.d_type == DT_UNKNOWN)
+    isLink = ::lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  else
+    isLink = false;
   isFolder = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-DirectoryEntry FileEntry(const std::string& folder, const std::string& name) {
-  DirectoryEntry entry;
-  entry.Name = name;
-  size_t dot = name.rfind('.');
-  entry.Text = dot == std::string::npos ? name : name.substr(0, dot);
-  entry.Extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  entry.FullPath = JoinPath(folder, name);
-  entry.Kind = kKindFile;
-  return entry;
-}
-
 // DirectoryEntryLess's order on text as bytes that compare unsigned: "a".."z" folded to upper
-// case, the sign bit flipped so that bytes taken as signed keep their order.
-std::string SortKey(const std::string& text) {
-  std::string key(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    key[i] = static_cast<char>(static_cast<unsigned char>(FoldedSigned(text[i])) ^ 0x80);
-  return key;
+// case, the sign bit flipped so that bytes taken as signed keep their order. Appended to `keys`.
+void AppendSortKey(std::string_view text, std::string& keys) {
+  for (char c : text) keys += static_cast<char>(static_cast<unsigned char>(FoldedSigned(c)) ^ 0x80);
 }
 
-// Equal texts keep a fixed order by name, so a listing does not depend on the directory's order.
-// Folder listings (folders and files only) sort on keys made once per entry; other kinds take
-// the comparison itself.
-void SortEntries(std::vector<DirectoryEntry>& entries) {
-  bool foldersAndFiles = std::all_of(entries.begin(), entries.end(), [](const DirectoryEntry& e) {
-    return e.Kind == kKindFolder || e.Kind == kKindFile;
-  });
-  if (!foldersAndFiles) {
-    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-      if (DirectoryEntryLess(a, b)) return true;
-      if (DirectoryEntryLess(b, a)) return false;
-      return a.Name < b.Name;
-    });
-    return;
+// The folders and files found in a folder, their names one after another in one buffer.
+class FoundNames {
+ public:
+  struct Found {
+    size_t at;
+    uint32_t size;
+    bool folder;
+    bool link;
+  };
+
+  void Add(std::string_view name, bool folder, bool link) {
+    found_.push_back({names_.size(), static_cast<uint32_t>(name.size()), folder, link});
+    names_ += name;
   }
+  const std::vector<Found>& All() const { return found_; }
+  std::string_view Name(const Found& f) const { return std::string_view(names_).substr(f.at, f.size); }
+  // The name without its last "." and extension; a folder's whole name.
+  std::string_view Text(const Found& f) const {
+    const std::string_view name = Name(f);
+    return f.folder ? name : name.substr(0, name.rfind('.'));
+  }
+
+ private:
+  std::string names_;
+  std::vector<Found> found_;
+};
+
+// Positions of the found names in DirectoryEntryLess's order, equal texts by name, so a listing
+// does not depend on the directory's order. Keys are made once per entry, all in one buffer.
+std::vector<uint32_t> SortedOrder(const FoundNames& names) {
+  const std::vector<FoundNames::Found>& found = names.All();
+  size_t keyBytes = 0;
+  for (const FoundNames::Found& f : found) keyBytes += f.size;
+  std::string keys;
+  keys.reserve(keyBytes);  // never moves, so the keys may point into it
   struct Keyed {
+    std::string_view key;
+    uint32_t index;
     bool file;
-    std::string key;
-    const std::string* name;
-    size_t index;
   };
   std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i)
-    keyed.push_back({entries[i].Kind == kKindFile, SortKey(entries[i].Text), &entries[i].Name, i});
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+  keyed.reserve(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    const size_t start = keys.size();
+    AppendSortKey(names.Text(found[i]), keys);
+    keyed.push_back({std::string_view(keys).substr(start), static_cast<uint32_t>(i),
+                     !found[i].folder});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
     if (a.file != b.file) return b.file;
     if (int order = a.key.compare(b.key)) return order < 0;
-    return *a.name < *b.name;
+    return names.Name(found[a.index]) < names.Name(found[b.index]);
   });
-  std::vector<DirectoryEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const Keyed& k : keyed) sorted.push_back(std::move(entries[k.index]));
-  entries = std::move(sorted);
+  std::vector<uint32_t> order;
+  order.reserve(keyed.size());
+  for (const Keyed& k : keyed) order.push_back(k.index);
+  return order;
+}
+
+// Entries := the found folders and files of `folder`, sorted; each entry is made once, in its
+// place.
+void MakeEntries(const std::string& folder, const FoundNames& names,
+                 std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  entries.reserve(names.All().size());
+  for (uint32_t i : SortedOrder(names)) {
+    const FoundNames::Found& f = names.All()[i];
+    const std::string_view name = names.Name(f);
+    DirectoryEntry& entry = entries.emplace_back();
+    entry.Name = name;
+    entry.Text = names.Text(f);
+    if (f.folder)
+      entry.Extension = "<dir>";
+    else if (entry.Text.size() < name.size())
+      entry.Extension = name.substr(entry.Text.size() + 1);
+    entry.FullPath = JoinPath(folder, name);
+    entry.Kind = f.folder ? kKindFolder : kKindFile;
+    entry.Link = f.link;
+  }
 }
 
 }  // namespace
@@ -145,26 +184,17 @@ void DirectoryListing::ListFolder(const std::string& path) {
   if (onDisk != folder) folder = onDisk;  // entries name the real place, not the drive letter
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
+  // The names first; the entries are made once they are sorted.
+  FoundNames names;
   while (const dirent* found = ::readdir(dir)) {
-    std::string name = found->d_name;
+    const std::string_view name = found->d_name;
     if (name == "." || name == "..") continue;
-    std::string full = JoinPath(folder, name);
     bool isLink = false, isFolder = false;
-    EntryKindOf(*found, full, isLink, isFolder);
-    DirectoryEntry entry;
-    if (isFolder) {
-      entry.Name = entry.Text = name;
-      entry.Extension = "<dir>";
-      entry.FullPath = full;
-      entry.Kind = kKindFolder;
-    } else {
-      entry = FileEntry(folder, name);
-    }
-    entry.Link = isLink;
-    Entries.push_back(std::move(entry));
+    EntryKindOf(*found, folder, isLink, isFolder);
+    names.Add(name, isFolder, isLink);
   }
   ::closedir(dir);
-  if (Entries.size() > 1) SortEntries(Entries);
+  MakeEntries(folder, names, Entries);
 }
 
 void DirectoryListing::ListCdTracks(const std::string& path) {
@@ -177,13 +207,13 @@ void DirectoryListing::ListCdTracks(const std::string& path) {
 void DirectoryListing::ListTrackNames(const std::string& path, int trackCount) {
   Entries.clear();
   if (trackCount < 2) return;
-  std::string drive = NormalisePath(path);
+  FoundNames names;
   for (int n = 1; n <= trackCount; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "Track%02d.cda", n);
-    Entries.push_back(FileEntry(drive, name));
+    names.Add(name, false, false);
   }
-  SortEntries(Entries);
+  MakeEntries(NormalisePath(path), names, Entries);
 }
 
 }  // namespace browsers

@@ -1,5 +1,6 @@
 #include "browsers/file_system_model.h"
 
+#include <utility>
 #include <vector>
 
 #include "browsers/ascii_case.h"
@@ -38,6 +39,8 @@ FileSystemModel::FileSystemModel() : FolderModel("FileSystem", false, {}) {
 void FileSystemModel::Fill(engine::AttributeNode& node, size_t position, bool clear) {
   if (clear) ClearForFill(node);
   std::vector<std::string> addresses;
+  addresses.reserve(listing_.Entries.size());
+  node.ReserveChildren(node.Children().size() + listing_.Entries.size());
   size_t ordinal = 0;
   for (const DirectoryEntry& entry : listing_.Entries) {
     std::string address;
@@ -45,29 +48,26 @@ void FileSystemModel::Fill(engine::AttributeNode& node, size_t position, bool cl
     item.SetAttribute("Address", address);
     item.SetAttribute("Name", entry.Text);
     item.SetAttribute("Value", entry.FullPath);
-    item.SetAttribute("Typ", "File");
-    item.SetAttribute("Icon", "BM_FILE");
-    item.SetAttribute("MimeType", "audio/wav");
-    bool isFile = entry.Kind < 0 || entry.Kind >= kKindFile;
+    const bool isFile = entry.Kind < 0 || entry.Kind >= kKindFile;
     if (isFile) {
       item.SetAttribute("Typ", "File");
       item.SetAttribute("Icon", "BM_FILE");
       item.SetAttribute("MimeType", FileMimeType(entry.Extension));
     } else {
       const KindSettings& kind = kKindSettings[entry.Kind];
-      item.SetAttribute("MimeType", kind.mimeType);
+      item.SetAttribute("Typ", kind.typ);
       item.SetAttribute("Icon", kind.icon);
+      item.SetAttribute("MimeType", kind.mimeType);
       if (entry.Kind == kKindFolder) item.SetAttribute("IconOpen", "BM_FOLDER_OPEN");
       item.SetAttribute("Open", "y");
-      item.SetAttribute("Typ", kind.typ);
     }
     item.SetAttribute("FullPath", entry.FullPath);
     if (!isFile) item.SetAttribute("Browsable", "y");
     item.SetAttribute("Status", "Closed");
     item.SetAttribute("Level", LevelOf(address));
-    addresses.push_back(address);
+    addresses.push_back(std::move(address));
   }
-  InsertRows(position, addresses);
+  InsertRows(position, std::move(addresses));
 }
 
 bool FileSystemModel::OpenItem() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <iterator>
+#include <utility>
 
 namespace browsers {
 
@@ -37,7 +39,7 @@ void TreeModelBase::Next() {
 bool TreeModelBase::Seek(int row) {
   if (row < 0 || row > Count()) return false;
   First();
-  for (int i = 0; i < row && !AtEnd(); ++i) Next();
+  cursor_ = std::min(static_cast<size_t>(row), visible_.size());
   return !AtEnd();
 }
 
@@ -111,6 +113,17 @@ void TreeModelBase::InsertRows(size_t position, const std::vector<std::string>& 
   position = std::min(position, visible_.size());
   visible_.insert(visible_.begin() + static_cast<std::ptrdiff_t>(position), addresses.begin(),
                   addresses.end());
+}
+
+void TreeModelBase::InsertRows(size_t position, std::vector<std::string>&& addresses) {
+  if (visible_.empty()) {
+    visible_ = std::move(addresses);
+    return;
+  }
+  position = std::min(position, visible_.size());
+  visible_.insert(visible_.begin() + static_cast<std::ptrdiff_t>(position),
+                  std::make_move_iterator(addresses.begin()),
+                  std::make_move_iterator(addresses.end()));
 }
 
 }  // namespace browsers

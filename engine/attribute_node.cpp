@@ -1,42 +1,149 @@
 #include "engine/attribute_node.h"
 
+#include <functional>
 #include <utility>
+
+#include "engine/node_pool.h"
+
+// Under the address sanitizer nodes come from the general heap, which checks every use.
+#if defined(__SANITIZE_ADDRESS__)
+#define TG_POOLED_NODES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TG_POOLED_NODES 0
+#endif
+#endif
+#ifndef TG_POOLED_NODES
+#define TG_POOLED_NODES 1
+#endif
 
 namespace engine {
 
 const std::string AttributeNode::fallback_;
-
-AttributeNode::AttributeNode(std::string key) : key(std::move(key)) {}
-
-AttributeNode::~AttributeNode() { DeleteChildren(); }
+constinit const std::vector<std::unique_ptr<AttributeNode>> AttributeNode::noChildren_;
 
 namespace {
 constexpr size_t kIndexFrom = 32;  // children at which a node starts keeping its index
 constexpr size_t kFirstCapacity = 12;  // a list item's attributes fit without regrowing
 }
 
-AttributeNode* AttributeNode::Child(std::string_view wanted) const {
-  if (index_) {
-    auto found = index_->find(wanted);
-    return found == index_->end() ? nullptr : found->second;
+// Open addressing over one flat table of (hash, child): a lookup touches a child only when its
+// hash matches, and adding a child allocates nothing until the table doubles. Children are only
+// ever added or all deleted at once, so no slot is ever emptied again.
+class AttributeNode::ChildIndex {
+ public:
+  explicit ChildIndex(const std::vector<std::unique_ptr<AttributeNode>>& children) {
+    Grow(children.size() * 2);
+    for (const auto& child : children) Add(*child);
   }
-  for (const auto& child : children_)
+
+  AttributeNode* Find(std::string_view wanted) const {
+    const size_t hash = Hash(wanted);
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (!slot.node) return nullptr;
+      if (slot.hash == hash && slot.node->key == wanted) return slot.node;
+    }
+  }
+
+  // Room for `count` children without growing.
+  void Reserve(size_t count) {
+    if (count * 2 > slots_.size()) Grow(count * 2);
+  }
+
+  // Keeps the first child of an equal key: a later one is reached only by walking the children.
+  void Add(AttributeNode& child) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow(slots_.size() * 2);
+    const size_t hash = Hash(child.key);
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (!slot.node) {
+        slot = {hash, &child};
+        ++used_;
+        return;
+      }
+      if (slot.hash == hash && slot.node->key == child.key) return;
+    }
+  }
+
+ private:
+  struct Slot {
+    size_t hash = 0;
+    AttributeNode* node = nullptr;
+  };
+
+  static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+  // At least `wanted` slots, a power of two; the children already indexed move over.
+  void Grow(size_t wanted) {
+    size_t size = 64;
+    while (size < wanted) size *= 2;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+    mask_ = size - 1;
+    for (const Slot& slot : old) {
+      if (!slot.node) continue;
+      size_t i = slot.hash & mask_;
+      while (slots_[i].node) i = (i + 1) & mask_;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t used_ = 0;
+};
+
+void* AttributeNode::operator new(size_t size) {
+  if (!TG_POOLED_NODES || size != node_pool::BlockSize()) return ::operator new(size);
+  return node_pool::Take();
+}
+
+void AttributeNode::operator delete(void* node, size_t size) {
+  if (!TG_POOLED_NODES || size != node_pool::BlockSize()) return ::operator delete(node);
+  node_pool::Give(node);
+}
+
+AttributeNode::ChildList::ChildList() = default;
+AttributeNode::ChildList::~ChildList() = default;
+
+AttributeNode::AttributeNode(std::string key) : key(std::move(key)) {}
+
+AttributeNode::~AttributeNode() {
+  if (children_) DeleteChildren();
+}
+
+AttributeNode::ChildList& AttributeNode::List() {
+  if (!children_) children_ = std::make_unique<ChildList>();
+  return *children_;
+}
+
+AttributeNode* AttributeNode::Child(std::string_view wanted) const {
+  if (!children_) return nullptr;
+  if (children_->index) return children_->index->Find(wanted);
+  for (const auto& child : children_->nodes)
     if (child->key == wanted) return child.get();
   return nullptr;
 }
 
 AttributeNode& AttributeNode::Append(std::string_view wanted) {
-  if (children_.empty()) children_.reserve(kFirstCapacity);
-  children_.push_back(std::make_unique<AttributeNode>(std::string(wanted)));
-  AttributeNode& added = *children_.back();
-  if (index_) {
-    index_->emplace(added.key, &added);  // keeps the first child of an equal key
-  } else if (children_.size() >= kIndexFrom) {
-    index_ = std::make_unique<std::unordered_map<std::string_view, AttributeNode*>>();
-    index_->reserve(children_.size() * 2);
-    for (const auto& child : children_) index_->emplace(child->key, child.get());
-  }
+  ChildList& list = List();
+  if (list.nodes.capacity() == 0) list.nodes.reserve(kFirstCapacity);
+  list.nodes.push_back(std::make_unique<AttributeNode>(std::string(wanted)));
+  AttributeNode& added = *list.nodes.back();
+  if (list.index)
+    list.index->Add(added);
+  else if (list.nodes.size() >= kIndexFrom)
+    list.index = std::make_unique<ChildIndex>(list.nodes);
   return added;
+}
+
+void AttributeNode::ReserveChildren(size_t count) {
+  if (count <= Children().size()) return;
+  ChildList& list = List();
+  list.nodes.reserve(count);
+  if (count < kIndexFrom) return;
+  if (!list.index) list.index = std::make_unique<ChildIndex>(list.nodes);
+  list.index->Reserve(count);
 }
 
 const std::string& AttributeNode::ChildValue(std::string_view wanted) const {
@@ -97,16 +204,22 @@ AttributeNode* AttributeNode::FindAddress(std::string_view address) {
 }
 
 void AttributeNode::DeleteChildren() {
-  // Depth first with an explicit stack, so a very deep tree cannot exhaust the call stack.
-  std::vector<std::unique_ptr<AttributeNode>> pending = std::move(children_);
-  children_.clear();
-  index_.reset();
+  if (!children_) return;
+  // Depth first with an explicit stack, so a very deep tree cannot exhaust the call stack; leaves
+  // (most nodes: an item's attributes) are freed at once instead of passing through the stack.
+  std::vector<std::unique_ptr<AttributeNode>> pending = std::move(children_->nodes);
+  children_.reset();
   while (!pending.empty()) {
     std::unique_ptr<AttributeNode> node = std::move(pending.back());
     pending.pop_back();
-    for (auto& grandchild : node->children_) pending.push_back(std::move(grandchild));
-    node->children_.clear();
-    node->index_.reset();
+    if (!node->children_) continue;
+    for (auto& grandchild : node->children_->nodes) {
+      if (grandchild->children_)
+        pending.push_back(std::move(grandchild));
+      else
+        grandchild.reset();
+    }
+    node->children_.reset();
   }
 }
 

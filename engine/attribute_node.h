@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,9 @@ class AttributeNode {
   ~AttributeNode();  // frees the subtree without deep recursion
   AttributeNode(const AttributeNode&) = delete;
   AttributeNode& operator=(const AttributeNode&) = delete;
+  // Nodes come from a pool of their own (node_pool.h): fills make and free them by the thousand.
+  static void* operator new(size_t size);
+  static void operator delete(void* node, size_t size);
 
   // Sets the direct child's value, appending the child when missing; "." is part of the key.
   std::string& SetAttribute(const std::string& key, const std::string& value);
@@ -31,19 +33,33 @@ class AttributeNode {
   const std::string& ChildValue(std::string_view key) const;
   // Deletes every descendant; key and value stay.
   void DeleteChildren();
+  // Makes room for `count` children in all, so a fill that knows its size does not regrow.
+  void ReserveChildren(size_t count);
 
   std::string key;  // fixed once the node is a child: the parent's index points into it
   std::string value;
-  const std::vector<std::unique_ptr<AttributeNode>>& Children() const { return children_; }
+  const std::vector<std::unique_ptr<AttributeNode>>& Children() const {
+    return children_ ? children_->nodes : noChildren_;
+  }
 
  private:
+  class ChildIndex;
+  // The children in order and, once there are many, their index. Only a node with children has
+  // one: most nodes of a tree are leaves (an item's attributes), which stay small without it.
+  struct ChildList {
+    ChildList();
+    ~ChildList();
+    std::vector<std::unique_ptr<AttributeNode>> nodes;
+    // First child by key, kept once a node has many children, so filling a node of thousands of
+    // items stays linear; small nodes scan, which is cheaper for them.
+    std::unique_ptr<ChildIndex> index;
+  };
   AttributeNode& ChildOrAppend(std::string_view key);
   AttributeNode& Append(std::string_view key);
+  ChildList& List();  // made when first needed
   static const std::string fallback_;  // what a missing attribute reads as
-  std::vector<std::unique_ptr<AttributeNode>> children_;
-  // First child by key, kept once a node has many children, so filling a node of thousands of
-  // items stays linear; small nodes scan, which is cheaper for them.
-  std::unique_ptr<std::unordered_map<std::string_view, AttributeNode*>> index_;
+  static const std::vector<std::unique_ptr<AttributeNode>> noChildren_;  // a leaf's children
+  std::unique_ptr<ChildList> children_;
 };
 
 // Cuts a text at a one-character separator, one component per Next().

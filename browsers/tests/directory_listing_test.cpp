@@ -110,9 +110,11 @@ TEST(DirectoryListing, TheEmptyPathListsTheCurrentFolderByRelativeNames) {
   EXPECT_EQ(listing.Entries[0].FullPath, "here.mp3");
 }
 
+// Texts equal but for case ("Rock", "rock") keep a fixed order: by the whole name.
 TEST(DirectoryListing, FoldersComeFirstThenTextsWithoutRegardToCase) {
   TempFolder temp;
-  for (const char* file : {"zz.mp3", "Zulu.mp3", "ABD.wav", "abc.wav", "Rocky.mp3", "Rock.mp3"})
+  for (const char* file :
+       {"zz.mp3", "rock.wav", "Zulu.mp3", "ABD.wav", "abc.wav", "Rocky.mp3", "Rock.mp3"})
     temp.File(file);
   temp.Folder("zfolder");
   temp.Folder("Afolder");
@@ -120,7 +122,7 @@ TEST(DirectoryListing, FoldersComeFirstThenTextsWithoutRegardToCase) {
   listing.ListFolder(temp.Path());
   EXPECT_EQ(Names(listing),
             (std::vector<std::string>{"Afolder", "zfolder", "abc.wav", "ABD.wav", "Rock.mp3",
-                                      "Rocky.mp3", "Zulu.mp3", "zz.mp3"}));
+                                      "rock.wav", "Rocky.mp3", "Zulu.mp3", "zz.mp3"}));
 }
 
 TEST(DirectoryListing, EntryOrderRules) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "engine/node_pool.h"
 
 namespace {
 
@@ -145,6 +148,41 @@ TEST(AttributeNode, ManyChildrenAreFoundAfterEveryFill) {
     EXPECT_EQ(root.FindAddress("5.x")->value, "deep");
     EXPECT_EQ(root.Children().size(), 1000u);  // the existing child took the path
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A thread that ends hands its free nodes on, so threads that come and go one after another
+// reuse the same blocks instead of leaving some behind each.
+TEST(AttributeNode, NodesFreedByEndedThreadsAreReused) {
+  auto fillAndFree = [] {
+    AttributeNode root;
+    for (int i = 0; i < 3000; ++i) root.AddPath(std::to_string(i) + ".Name", "x");
+  };
+  std::thread(fillAndFree).join();
+  const size_t slabs = engine::node_pool::SlabCount();
+  for (int round = 0; round < 20; ++round) std::thread(fillAndFree).join();
+  EXPECT_EQ(engine::node_pool::SlabCount(), slabs);
+}
+
+// A tree made on one thread is freed on another, which only ever gives nodes back: when that
+// thread ends, its nodes serve the next thread.
+TEST(AttributeNode, NodesFreedOnAnotherThreadServeTheNextThread) {
+  auto made = std::make_unique<AttributeNode>("r");
+  for (int i = 0; i < 3000; ++i) made->AddPath("a." + std::to_string(i), std::to_string(i));
+  std::thread([&] {
+    EXPECT_EQ(made->FindAddress("a.2999")->value, "2999");
+    made.reset();
+  }).join();
+  const size_t slabs = engine::node_pool::SlabCount();
+  std::thread([] {
+    AttributeNode again;
+    for (int i = 0; i < 3000; ++i) again.SetAttribute(std::to_string(i), "y");
+    EXPECT_EQ(again.ChildValue("1234"), "y");
+  }).join();
+  EXPECT_EQ(engine::node_pool::SlabCount(), slabs);
 }
 
 }  // namespace
