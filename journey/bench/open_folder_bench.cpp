@@ -1,6 +1,6 @@
 // Opening a big folder in the archive lister, as a user does it: the staged program under Xvfb,
 // a click on the folder in the archive tree, until the lister has painted its rows and stands
-// still. Not a test: timed from outside with farm-bench, beside bench_raw_walk.
+// still. Not a test: timed from outside with scripts/bench-pair, beside bench_raw_walk.
 //
 //   bench_open_folder make <music folder> <files>   makes <music folder>/Archive/Big
 //   bench_open_folder open <music folder>           starts the program, opens Big, ends

@@ -6,7 +6,7 @@
 // times. With no argument both run side by side; "model FOLDER" or "plain FOLDER" does one way
 // once on a folder made by "make FOLDER KIND", for timing whole processes:
 //   bench_playlist_load make /tmp/pl mp3
-//   farm-bench -n 7 --vs "bench_playlist_load plain /tmp/pl" -- bench_playlist_load model /tmp/pl
+//   scripts/bench-pair 7 'bench_playlist_load model /tmp/pl' 'bench_playlist_load plain /tmp/pl'
 #include <sys/stat.h>
 #include <unistd.h>
 

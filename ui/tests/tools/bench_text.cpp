@@ -2,7 +2,7 @@
 // beside the plain way: FreeType glyphs rendered once at the row's size, cached, and blended
 // into the same row. Prints the time per row of the first pass (cold glyphs) and of the best of
 // five passes for both. `bench_text ours N` or `bench_text plain N` draws N rows one way only,
-// for timing whole processes side by side (farm-bench --vs).
+// for timing whole processes side by side (scripts/bench-pair).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -4,7 +4,7 @@
 //   bench_grab make <folder>            writes <folder>/disc.cue and disc.bin
 //   bench_grab worker <cue> <folder>    the worker's grab into <folder>
 //   bench_grab steps <cue> <folder>     read, then encode, into <folder>
-// Run the two under farm-bench --vs; each prints nothing on success and exits non-zero on error.
+// Run the two side by side with scripts/bench-pair; each prints nothing on success and exits non-zero on error.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
