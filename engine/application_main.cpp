@@ -201,6 +201,7 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   platform::WindowSystem system(std::move(backend), clock);
   platform::WindowSystem::SetCurrent(&system);
   system.SetProcedure(WindowProc);
+  system.SetTickDemand(TicksWanted);
   platform::Millis lastReap = 0;
   system.SetIdleHook([&] {
     if (clock.Now() - lastReap < 1000) return;
