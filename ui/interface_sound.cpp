@@ -53,6 +53,11 @@ void CloseWhenPlayed(Playing& playing, std::chrono::milliseconds length) {
   });
 }
 
+platform::AudioOutputFactory& OutputFactory() {
+  static platform::AudioOutputFactory factory = &platform::OpenAudioOutput;
+  return factory;
+}
+
 bool PlayOnOutput(const std::string& path) {
   static Playing playing;
   std::optional<InterfaceSound> sound = ReadInterfaceSound(path);
@@ -62,8 +67,7 @@ bool PlayOnOutput(const std::string& path) {
   playing.output.reset();
   // The ring holds the sound once; only its bytes are submitted, so it is not repeated.
   playing.ring = std::move(sound->frames);
-  playing.output = platform::OpenAudioOutput(playing.ring.data(),
-                                             static_cast<uint32_t>(playing.ring.size()));
+  playing.output = OutputFactory()(playing.ring.data(), static_cast<uint32_t>(playing.ring.size()));
   if (!playing.output) return false;
   playing.output->SetRate(sound->rate);
   playing.output->Start();
@@ -119,6 +123,10 @@ std::optional<InterfaceSound> ReadInterfaceSound(const std::string& path) {
 }
 
 bool PlayInterfaceSound(const std::string& path) { return Player()(path); }
+
+void SetInterfaceSoundOutput(platform::AudioOutputFactory factory) {
+  OutputFactory() = factory ? factory : &platform::OpenAudioOutput;
+}
 
 void SetInterfaceSoundPlayer(InterfaceSoundPlayer player) {
   Player() = player ? std::move(player) : InterfaceSoundPlayer(&PlayOnOutput);
