@@ -21,6 +21,8 @@ namespace platform {
 
 namespace {
 
+int PollTimeout(Millis ms) { return ms < 0 ? -1 : static_cast<int>(std::min<Millis>(ms, 1 << 30)); }
+
 // Tells when the volume table may have changed: the kernel flags /proc/self/mounts after every
 // mount or unmount, and drives come and go with their nodes in /dev (watched by inotify; where
 // that fails, the optical devices listed in /sys/block are compared at every look). Asking
@@ -66,8 +68,7 @@ class VolumeChanges {
   // once only).
   void Poll(Millis ms, int wake) {
     pollfd fds[3] = {{mounts_, POLLPRI, 0}, {nodes_, POLLIN, 0}, {wake, POLLIN, 0}};
-    int timeout = ms < 0 ? -1 : static_cast<int>(std::min<Millis>(ms, 1 << 30));
-    if (::poll(fds, 3, timeout) <= 0) return;
+    if (::poll(fds, 3, PollTimeout(ms)) <= 0) return;
     if (fds[0].revents & (POLLPRI | POLLERR)) changed_ = true;
     if (fds[1].revents & POLLIN) {
       changed_ = true;
@@ -127,7 +128,7 @@ class ProbedDrives final : public DriveSource {
 
 void DriveSource::Sleep(Millis ms, int wake) {
   pollfd fd{wake, POLLIN, 0};
-  ::poll(&fd, 1, ms < 0 ? -1 : static_cast<int>(std::min<Millis>(ms, 1 << 30)));
+  ::poll(&fd, 1, PollTimeout(ms));
 }
 
 MediaWatch::MediaWatch(std::unique_ptr<DriveSource> source, std::function<void(bool)> onChange,
