@@ -14,6 +14,7 @@ std::atomic<bool> CdTrackPlaying{false};
 std::atomic<bool> AnalogCdPlay{true};
 std::atomic<bool> SongPlaying{false};
 std::atomic<bool> SeekPending{false};
+std::atomic<bool> JobAwaited{false};
 std::atomic<int32_t> LastPlayProgress{0};
 std::atomic<bool> VisualiserEnabled{true};
 

@@ -82,6 +82,8 @@ class PlayerCommand : public engine::Control {
                                 const std::string& value);
   // One tick of the status poll; false when the play status has not changed since the last.
   bool PollStatus();
+  // Sets JobAwaited from the last job posted and the job the status lines carry.
+  void AwaitPostedJob(const std::vector<std::string>& statusLines);
 
   // --- Grab commands (grab_commands.cpp) and conversions (encode_commands.cpp) ---
   static bool OnRecord(engine::Control& control, const std::string& attribute,
@@ -170,6 +172,10 @@ class PlayerCommand : public engine::Control {
   bool autoAdvance = true;
   // The job number (as the status text carries it) the poll last advanced for.
   std::string lastAdvancedJob;
+  // The last job posted as the poll saw it, and the polls left to wait for the worker to show
+  // it (one the worker never takes is given up after kAwaitPolls).
+  int32_t awaitedJob = -1;
+  int awaitPolls = 0;
   // The job number of the play status the poll last acted on; with LastPlayProgress it tells
   // an unchanged status from a new job that happens to report the same per mille.
   std::string lastPolledJob;
@@ -222,6 +228,7 @@ extern std::atomic<bool> CdTrackPlaying;       // what plays is an audio-CD trac
 extern std::atomic<bool> AnalogCdPlay;         // the CD plays through the drive's analog output
 extern std::atomic<bool> SongPlaying;          // the worker reports a play job under way
 extern std::atomic<bool> SeekPending;          // the user holds the position slider
+extern std::atomic<bool> JobAwaited;           // a posted job the worker's status lacks yet
 extern std::atomic<int32_t> LastPlayProgress;  // per mille, as the status poll last read it
 extern std::atomic<bool> VisualiserEnabled;    // the visualiser is switched on
 

@@ -22,6 +22,7 @@ constexpr size_t kProgressLine = 4;
 constexpr size_t kPlayTimeLine = 6;
 constexpr size_t kJobLine = 8;
 constexpr size_t kMinimumLines = 5;  // fewer: a slot being rewritten or just cleared
+constexpr int kAwaitPolls = 250;     // about 10 s of ticks
 
 constexpr int32_t kPitchOffset = 22050;  // the pitch slider's middle, 22050, plays at 44100 Hz
 constexpr int32_t kJogOffset = 66150;    // the jog wheel's rest position
@@ -46,11 +47,28 @@ std::string PlayTimeText(int32_t milliseconds) {
   return text;
 }
 
+bool StatusPollBusy() {
+  return SongPlaying || SeekPending || JobDialogActive || JobAwaited;
+}
+
+void PlayerCommand::AwaitPostedJob(const std::vector<std::string>& lines) {
+  const int32_t posted = JobNumber.load() - 1;
+  if (posted != awaitedJob) {
+    awaitedJob = posted;
+    awaitPolls = kAwaitPolls;
+  } else if (awaitPolls > 0) {
+    --awaitPolls;
+  }
+  if (lines.size() > kJobLine && jobs::LeadingNumber(lines[kJobLine]) >= posted) awaitPolls = 0;
+  JobAwaited = awaitPolls > 0;
+}
+
 bool PlayerCommand::PollStatus() {
   const std::vector<std::string> lines = jobs::StatusLines(kom::ReadSlot(kom::kStatusSlot));
   auto line = [&lines](size_t index) -> std::string {
     return index < lines.size() ? lines[index] : std::string();
   };
+  AwaitPostedJob(lines);
   if (lines.size() >= kMinimumLines) {
     SongPlaying = false;
     if (line(kWordLine) == "play") {

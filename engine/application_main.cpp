@@ -201,6 +201,7 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   platform::WindowSystem system(std::move(backend), clock);
   platform::WindowSystem::SetCurrent(&system);
   system.SetProcedure(WindowProc);
+  system.SetTickDemand(TicksWanted);
   platform::Millis lastReap = 0;
   system.SetIdleHook([&] {
     if (clock.Now() - lastReap < 1000) return;
@@ -212,7 +213,7 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   std::unique_ptr<platform::MediaWatch> drives;
   if (given.watchDrives) {
     drives = std::make_unique<platform::MediaWatch>(
-        platform::MediaWatch::DriveProbe(), [&system](bool arrival) {
+        platform::MediaWatch::Drives(), [&system](bool arrival) {
           system.PostToMainThread([&system, arrival] {
             platform::WindowMessage message;
             message.kind = platform::MessageKind::DeviceChange;

@@ -162,9 +162,12 @@ void PlayHandedOverFile() {
   PlayShellFile(line);
 }
 
-void Tick(FrameworkWindow& window) {
-  int32_t watch = WatchdogCountdown--;
-  if (watch < 0) {
+// A tick after a rest stands for every tick it replaced, so that the worker is still looked for
+// about every two seconds.
+void Tick(FrameworkWindow& window, int ticks) {
+  int32_t watch = WatchdogCountdown;
+  WatchdogCountdown -= ticks;
+  if (watch - ticks + 1 < 0) {  // one of the ticks took a value below 0
     WatchdogCountdown = 50;
     if (window.Title() == kMainWindowTitle && !Shell().workerPresent()) Shell().startWorker();
   }
@@ -256,6 +259,21 @@ void CheckQuickTip(FrameworkWindow& window) {
   TipState.y = sy;
 }
 
+namespace {
+
+// The pointer rests on a window that shows tips, and its tip has not shown yet.
+bool TipPending() {
+  if (TipState.shown || !Shell().animationOn()) return false;
+  int sx = 0, sy = 0;
+  if (!System().CursorPosition(sx, sy) || sx <= 0) return false;
+  auto found = WindowHandleMap().find(System().WindowAtCursor());
+  return found != WindowHandleMap().end() && found->second->Title() != "[Animation]";
+}
+
+}  // namespace
+
+bool TicksWanted() { return Shell().busy() || TipPending(); }
+
 void WindowProc(const WindowMessage& message) {
   auto found = WindowHandleMap().find(message.window);
   if (found == WindowHandleMap().end()) {
@@ -300,7 +318,7 @@ void WindowProc(const WindowMessage& message) {
       SendKey(window, message);
       return;
     case MessageKind::Timer:
-      Tick(window);
+      Tick(window, message.ticks);
       return;
     case MessageKind::MouseMove: {
       base::mousemoveevent record;

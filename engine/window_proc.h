@@ -38,6 +38,9 @@ struct ShellServices {
   std::function<bool()> visualiserRunning = [] { return false; };
   std::function<bool()> animationOn = [] { return true; };  // quick tips only while true
   std::function<bool()> workerPresent = [] { return true; };
+  // Work that the 40 ms tick drives with no input coming (playback, a job, the visualiser);
+  // while it is false and nothing happens the ticks may rest.
+  std::function<bool()> busy = [] { return false; };
   std::function<void()> startWorker = [] {};
   // A folder for a list to go to, starting from the one it shows; empty when none is chosen.
   // Nothing asks the user yet, so it answers empty.
@@ -85,6 +88,9 @@ void ReadKeyModifiers(uint32_t keyFlags, base::keydownevent& record);
 void ReadMouseButtons(uint32_t keyFlags, base::mouseevent& record);
 
 void CheckQuickTip(FrameworkWindow& window);
+// Whether the ticks have work while no input comes: the shell is busy, or a quick tip is still
+// to show for the pointer resting on a window. The loop's tick demand.
+bool TicksWanted();
 // Replaces DroppedFiles by the paths of a drop, in the order the drop gives them.
 void CollectDroppedFiles(const std::vector<std::string>& files);
 void PlayShellFile(const std::string& path);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <map>
 
 namespace platform {
@@ -240,8 +241,12 @@ class SdlBackend final : public WindowBackend {
     return false;
   }
 
+  // SDL sleeps in poll() on the X connection; Wake's event reaches it through the server.
   void Wait(Millis ms) override {
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<Millis>(ms, 1000)));
+    if (ms < 0 || ms > std::numeric_limits<int>::max())
+      SDL_WaitEvent(nullptr);
+    else
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
   }
 
   void Wake() override {

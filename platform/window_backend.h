@@ -97,7 +97,7 @@ class WindowBackend {
   virtual void CaptureMouse(bool on) = 0;
   // Takes the next input record; false when none is waiting.
   virtual bool Poll(BackendInput& input) = 0;
-  // Blocks until input arrives, Wake is called or ms have passed.
+  // Blocks until input arrives, Wake is called or ms (< 0: no limit) have passed.
   virtual void Wait(Millis ms) = 0;
   // Thread-safe: ends a Wait.
   virtual void Wake() = 0;

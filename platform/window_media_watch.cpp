@@ -3,11 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/cd_drive.h"
@@ -17,33 +21,63 @@ namespace platform {
 
 namespace {
 
+int PollTimeout(Millis ms) { return ms < 0 ? -1 : static_cast<int>(std::min<Millis>(ms, 1 << 30)); }
+
 // Tells when the volume table may have changed: the kernel flags /proc/self/mounts after every
-// mount or unmount, and the optical block devices that exist are listed in /sys/block. Asking
-// costs a poll and a short directory read, where building the table reads several files and
-// looks at every possible drive node.
+// mount or unmount, and drives come and go with their nodes in /dev (watched by inotify; where
+// that fails, the optical devices listed in /sys/block are compared at every look). Asking
+// costs a poll, where building the table reads several files and looks at every drive node.
 class VolumeChanges {
  public:
-  VolumeChanges() : mounts_(::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC)) {}
+  VolumeChanges()
+      : mounts_(::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC)),
+        nodes_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (nodes_ >= 0 &&
+        ::inotify_add_watch(nodes_, "/dev", IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
+      ::close(nodes_);
+      nodes_ = -1;
+    }
+  }
   ~VolumeChanges() {
     if (mounts_ >= 0) ::close(mounts_);
+    if (nodes_ >= 0) ::close(nodes_);
   }
   VolumeChanges(const VolumeChanges&) = delete;
   VolumeChanges& operator=(const VolumeChanges&) = delete;
 
-  // True at the first call and whenever mounts or optical devices changed since the last one.
+  bool Signalled() const { return mounts_ >= 0 && nodes_ >= 0; }
+
+  // Waits up to ms (< 0: no limit) for a change or for `wake` to turn readable.
+  void Wait(Millis ms, int wake) { Poll(ms, wake); }
+
+  // True at the first call and whenever mounts or drives changed since the last one.
   bool Changed() {
-    bool changed = first_ || mounts_ < 0;
-    first_ = false;
-    pollfd watch{mounts_, POLLPRI, 0};
-    if (mounts_ >= 0 && ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR)))
-      changed = true;
-    std::set<std::string> devices = OpticalDevices();
-    if (devices != devices_) changed = true;
-    devices_ = std::move(devices);
+    Poll(0, -1);
+    bool changed = first_ || changed_;
+    first_ = changed_ = false;
+    if (nodes_ < 0) {
+      std::set<std::string> devices = OpticalDevices();
+      if (devices != devices_) changed = true;
+      devices_ = std::move(devices);
+    }
     return changed;
   }
 
  private:
+  // One poll of the change signals; a signal seen is kept for Changed (a mount change is told
+  // once only).
+  void Poll(Millis ms, int wake) {
+    pollfd fds[3] = {{mounts_, POLLPRI, 0}, {nodes_, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (::poll(fds, 3, PollTimeout(ms)) <= 0) return;
+    if (fds[0].revents & (POLLPRI | POLLERR)) changed_ = true;
+    if (fds[1].revents & POLLIN) {
+      changed_ = true;
+      char events[4096];
+      while (::read(nodes_, events, sizeof events) > 0) {
+      }
+    }
+  }
+
   static std::set<std::string> OpticalDevices() {
     std::set<std::string> names;
     if (DIR* dir = ::opendir("/sys/block")) {
@@ -55,32 +89,76 @@ class VolumeChanges {
   }
 
   int mounts_;
+  int nodes_;
   bool first_ = true;
+  bool changed_ = false;
   std::set<std::string> devices_;
+};
+
+class SystemDrives final : public DriveSource {
+ public:
+  std::map<std::string, bool> Look() override {
+    if (changes_.Changed()) {
+      cdDevices_.clear();
+      for (const Volume& volume : ListVolumes())
+        if (volume.kind == VolumeKind::CdRom) cdDevices_.push_back(volume.device);
+    }
+    std::map<std::string, bool> drives;
+    for (const std::string& device : cdDevices_) drives[device] = CdDrive::Open(device) != nullptr;
+    return drives;
+  }
+  void Sleep(Millis ms, int wake) override { changes_.Wait(ms, wake); }
+  bool TellsChanges() const override { return changes_.Signalled(); }
+
+ private:
+  VolumeChanges changes_;
+  std::vector<std::string> cdDevices_;
+};
+
+class ProbedDrives final : public DriveSource {
+ public:
+  explicit ProbedDrives(MediaWatch::Probe probe) : probe_(std::move(probe)) {}
+  std::map<std::string, bool> Look() override { return probe_(); }
+
+ private:
+  MediaWatch::Probe probe_;
 };
 
 }  // namespace
 
-MediaWatch::MediaWatch(Probe probe, std::function<void(bool)> onChange, Millis interval)
-    : probe_(std::move(probe)), onChange_(std::move(onChange)), interval_(interval) {
+void DriveSource::Sleep(Millis ms, int wake) {
+  pollfd fd{wake, POLLIN, 0};
+  ::poll(&fd, 1, PollTimeout(ms));
+}
+
+MediaWatch::MediaWatch(std::unique_ptr<DriveSource> source, std::function<void(bool)> onChange,
+                       Millis interval)
+    : source_(std::move(source)),
+      onChange_(std::move(onChange)),
+      interval_(interval),
+      wake_(::eventfd(0, EFD_CLOEXEC)) {
   thread_ = std::thread([this] { Watch(); });
 }
 
+MediaWatch::MediaWatch(Probe probe, std::function<void(bool)> onChange, Millis interval)
+    : MediaWatch(std::make_unique<ProbedDrives>(std::move(probe)), std::move(onChange), interval) {}
+
 MediaWatch::~MediaWatch() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
+  stop_ = true;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof one);
   thread_.join();
+  if (wake_ >= 0) ::close(wake_);
 }
 
 void MediaWatch::Watch() {
-  std::map<std::string, bool> before = probe_();
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!wake_.wait_for(lock, std::chrono::milliseconds(interval_), [this] { return stop_; })) {
-    lock.unlock();
-    std::map<std::string, bool> now = probe_();
+  std::map<std::string, bool> before = source_->Look();
+  for (;;) {
+    // Without a wake descriptor the thread must come back to see stop_.
+    bool endless = before.empty() && source_->TellsChanges() && wake_ >= 0;
+    source_->Sleep(endless ? -1 : interval_, wake_);
+    if (stop_) return;
+    std::map<std::string, bool> now = source_->Look();
     for (auto& [device, present] : now) {
       auto old = before.find(device);
       bool was = old != before.end() && old->second;
@@ -89,23 +167,9 @@ void MediaWatch::Watch() {
     for (auto& [device, present] : before)
       if (present && !now.count(device)) onChange_(false);
     before = std::move(now);
-    lock.lock();
   }
 }
 
-MediaWatch::Probe MediaWatch::DriveProbe() {
-  auto changes = std::make_shared<VolumeChanges>();
-  auto cdDevices = std::make_shared<std::vector<std::string>>();
-  return [changes, cdDevices] {
-    if (changes->Changed()) {
-      cdDevices->clear();
-      for (const Volume& volume : ListVolumes())
-        if (volume.kind == VolumeKind::CdRom) cdDevices->push_back(volume.device);
-    }
-    std::map<std::string, bool> drives;
-    for (const std::string& device : *cdDevices) drives[device] = CdDrive::Open(device) != nullptr;
-    return drives;
-  };
-}
+std::unique_ptr<DriveSource> MediaWatch::Drives() { return std::make_unique<SystemDrives>(); }
 
 }  // namespace platform

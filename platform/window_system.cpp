@@ -34,6 +34,7 @@ struct WindowSystem::Window {
   bool isRoot = false;
   uint64_t order = 0;  // stacking among siblings: higher is above
   bool timer = false;
+  Millis timerFrom = 0;  // when the running timer period began
   Millis timerDue = 0;
   Area dirty;
   std::shared_ptr<CursorShape> cursor;
@@ -55,7 +56,7 @@ WindowSystem* WindowSystem::Current() { return current; }
 void WindowSystem::SetCurrent(WindowSystem* system) { current = system; }
 
 WindowSystem::WindowSystem(std::unique_ptr<WindowBackend> backend, Clock& clock)
-    : backend_(std::move(backend)), clock_(clock) {}
+    : backend_(std::move(backend)), clock_(clock), lastActivity_(clock.Now()) {}
 
 WindowSystem::~WindowSystem() {
   if (current == this) current = nullptr;
@@ -192,7 +193,8 @@ void WindowSystem::StartTimer(WindowId id) {
   Window* window = Find(id);
   if (!window || window->timer) return;
   window->timer = true;
-  window->timerDue = clock_.Now() + kTimerInterval;
+  window->timerFrom = clock_.Now();
+  window->timerDue = window->timerFrom + kTimerInterval;
 }
 
 void WindowSystem::StopTimer(WindowId id) {
@@ -413,11 +415,15 @@ void WindowSystem::ApplyCursor(WindowId id) {
   backend_->SetCursor(*shape, 0);
 }
 
+std::optional<Millis> WindowSystem::NextCursorFrame() const {
+  if (!shownCursor_ || shownCursor_->frames.size() < 2) return std::nullopt;
+  return frameSince_ + std::max<Millis>(shownCursor_->frames[shownFrame_].duration, 20);
+}
+
 void WindowSystem::AnimateCursor() {
-  if (!shownCursor_ || shownCursor_->frames.size() < 2) return;
+  std::optional<Millis> next = NextCursorFrame();
   Millis now = clock_.Now();
-  Millis duration = std::max<Millis>(shownCursor_->frames[shownFrame_].duration, 20);
-  if (now - frameSince_ < duration) return;
+  if (!next || now < *next) return;
   shownFrame_ = (shownFrame_ + 1) % shownCursor_->frames.size();
   frameSince_ = now;
   backend_->SetCursor(*shownCursor_, shownFrame_);
@@ -428,6 +434,7 @@ void WindowSystem::AnimateCursor() {
 void WindowSystem::TakeInput() {
   BackendInput input;
   while (backend_->Poll(input)) {
+    lastActivity_ = clock_.Now();
     Translate(input);
     input = BackendInput();
   }
@@ -633,6 +640,7 @@ void WindowSystem::RunPostedTasks() {
     std::lock_guard<std::mutex> lock(postedMutex_);
     tasks.swap(posted_);
   }
+  if (!tasks.empty()) lastActivity_ = clock_.Now();
   for (auto& task : tasks) task();
 }
 
@@ -662,11 +670,40 @@ bool WindowSystem::TakeMessage(WindowMessage& message) {
     }
   }
   if (!due) return false;
-  due->timerDue = now + kTimerInterval;
   message = WindowMessage();
   message.kind = MessageKind::Timer;
   message.window = dueId;
+  message.ticks = static_cast<int>(std::max<Millis>(1, (due->timerDue - due->timerFrom) / kTimerInterval));
+  due->timerFrom = now;
+  due->timerDue = now + (Resting(now) ? kRestInterval : kTimerInterval);
   return true;
+}
+
+bool WindowSystem::Resting(Millis now) const {
+  return busy_ && now - lastActivity_ >= kRestAfter && buttons_ == 0 && !busy_();
+}
+
+// Brings resting timers back to the 40 ms pace once something happened or became busy.
+void WindowSystem::KeepPace() {
+  Millis now = clock_.Now();
+  auto slow = [now](const Window& w) { return w.timer && w.timerDue > now + kTimerInterval; };
+  bool anySlow = false;
+  for (auto& [id, window] : windows_) anySlow = anySlow || slow(*window);
+  if (!anySlow || Resting(now)) return;
+  for (auto& [id, window] : windows_)
+    if (slow(*window)) window->timerDue = now + kTimerInterval;
+}
+
+Millis WindowSystem::SleepBound(Millis waitMs) const {
+  Millis now = clock_.Now(), wait = waitMs;
+  auto until = [&](Millis due) {
+    Millis left = std::max<Millis>(0, due - now);
+    wait = wait < 0 ? left : std::min(wait, left);
+  };
+  for (auto& [id, window] : windows_)
+    if (window->timer) until(window->timerDue);
+  if (std::optional<Millis> frame = NextCursorFrame()) until(*frame);
+  return wait;
 }
 
 void WindowSystem::SetWindowProcedure(WindowId id, WindowProcedure procedure) {
@@ -699,22 +736,20 @@ bool WindowSystem::PumpOnce(Millis waitMs) {
     }
   }
   WindowMessage message;
-  if (!TakeMessage(message)) {
-    Millis wait = waitMs;
-    Millis now = clock_.Now();
-    for (auto& [id, window] : windows_)
-      if (window->timer) wait = std::min(wait, std::max<Millis>(0, window->timerDue - now));
-    if (wait > 0) backend_->Wait(wait);
+  bool taken = TakeMessage(message);
+  if (!taken) {
+    if (Millis wait = SleepBound(waitMs); wait != 0) backend_->Wait(wait);
     RunPostedTasks();
     TakeInput();
-    if (!TakeMessage(message)) return true;
+    taken = TakeMessage(message);
   }
-  Dispatch(message);
+  if (taken) Dispatch(message);
+  KeepPace();
   return true;
 }
 
 int WindowSystem::Run() {
-  while (PumpOnce(1000)) {
+  while (PumpOnce(-1)) {
   }
   std::lock_guard<std::mutex> lock(postedMutex_);
   return quitCode_;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct WindowMessage {
   Area area;
   bool deviceArrival = false;
   std::vector<std::string> files;
+  int ticks = 1;  // Timer: the 40 ms periods the tick stands for (more than 1 after a rest)
 };
 
 // How a window is made.
@@ -87,6 +89,10 @@ using WindowProcedure = std::function<void(const WindowMessage&)>;
 class WindowSystem {
  public:
   static constexpr Millis kTimerInterval = 40;
+  // A resting timer's period: the 52 ticks after which the worker watch looks again.
+  static constexpr Millis kRestInterval = 52 * kTimerInterval;
+  // How long the timers keep their pace after the last input or posted task.
+  static constexpr Millis kRestAfter = 2500;
 
   WindowSystem(std::unique_ptr<WindowBackend> backend, Clock& clock);
   ~WindowSystem();
@@ -166,7 +172,8 @@ class WindowSystem {
   // Thread-safe: ends the loop; a nested loop that sees it ends and posts it again.
   void PostQuit(int code = 0);
   // One pass: posted tasks, then one message (input first, then paint, then a due timer),
-  // dispatched to the window procedure. Waits up to `waitMs` when there is nothing to do.
+  // dispatched to the window procedure. Waits up to `waitMs` (< 0: no limit) for input, a
+  // posted task, a due timer or cursor frame when there is nothing to do.
   // False when the quit request was taken instead; re-entrant.
   bool PumpOnce(Millis waitMs);
   // Pumps until quit; gives the quit code.
@@ -178,6 +185,11 @@ class WindowSystem {
 
   // Called once per pass before a message is taken (the shell's pollers).
   void SetIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
+  // Lets the timers rest while nothing happens: kRestAfter ms after the last input or posted
+  // task, with no mouse button held and busy() false, each timer ticks once per kRestInterval;
+  // input, a posted task or busy() turning true brings the 40 ms pace back. Without it (the
+  // default) timers never rest. busy() runs on the loop's thread.
+  void SetTickDemand(std::function<bool()> busy) { busy_ = std::move(busy); }
 
  private:
   struct Window;
@@ -197,9 +209,14 @@ class WindowSystem {
   void TranslateMouse(const BackendInput& input);
   void TranslateKey(const BackendInput& input);
   bool TakeMessage(WindowMessage& message);
+  bool Resting(Millis now) const;
+  void KeepPace();
+  // The longest the loop may sleep before a timer or a cursor frame is due; < 0: no bound.
+  Millis SleepBound(Millis waitMs) const;
   void Dispatch(const WindowMessage& message);
   void ApplyCursor(WindowId id);
   void AnimateCursor();
+  std::optional<Millis> NextCursorFrame() const;  // when an animated cursor's frame ends
   void RunPostedTasks();
 
   std::unique_ptr<WindowBackend> backend_;
@@ -207,6 +224,8 @@ class WindowSystem {
   WindowProcedure procedure_;
   std::map<WindowId, WindowProcedure> ownProcedures_;
   std::function<void()> idleHook_;
+  std::function<bool()> busy_;
+  Millis lastActivity_ = 0;  // the last input or posted task
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   std::map<WindowId, std::unique_ptr<Root>> roots_;
   WindowId nextId_ = 1;

@@ -1,8 +1,13 @@
 #include "ui/interface_sound.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 #include "platform/audio_output.h"
 #include "platform/places.h"
@@ -16,25 +21,58 @@ uint32_t U16(const std::string& s, size_t at) {
 }
 uint32_t U32(const std::string& s, size_t at) { return U16(s, at) | U16(s, at + 2) << 16; }
 
-// The sound that plays: its ring and the output reading it stay until the next sound.
+// The sound that plays: its ring and the output reading it. A closer thread shuts the output
+// once the sound has been heard, so that no audio device runs on while the program idles.
 struct Playing {
+  std::mutex mutex;  // guards output against the closer
   std::vector<uint8_t> ring;
   std::unique_ptr<platform::AudioOutput> output;
+  std::jthread closer;  // declared last: it goes first, while the output still stands
 };
+
+// Waits for the sound to be played out (its length, then up to 2 s more for a slow device) and
+// closes the output; a stop request (a new sound, the program's end) leaves it open.
+void CloseWhenPlayed(Playing& playing, std::chrono::milliseconds length) {
+  playing.closer = std::jthread([&playing, length](std::stop_token stop) {
+    std::mutex sleepMutex;
+    std::condition_variable_any sleeper;
+    auto sleep = [&](std::chrono::milliseconds ms) {
+      std::unique_lock<std::mutex> lock(sleepMutex);
+      return !sleeper.wait_for(lock, stop, ms, [] { return false; }) && !stop.stop_requested();
+    };
+    if (!sleep(length)) return;
+    for (int extra = 0; extra < 20; ++extra) {
+      {
+        std::lock_guard<std::mutex> lock(playing.mutex);
+        if (!playing.output || playing.output->PlayedBytes() >= playing.ring.size()) break;
+      }
+      if (!sleep(std::chrono::milliseconds(100))) return;
+    }
+    std::lock_guard<std::mutex> lock(playing.mutex);
+    playing.output.reset();
+  });
+}
+
+platform::AudioOutputFactory& OutputFactory() {
+  static platform::AudioOutputFactory factory = &platform::OpenAudioOutput;
+  return factory;
+}
 
 bool PlayOnOutput(const std::string& path) {
   static Playing playing;
   std::optional<InterfaceSound> sound = ReadInterfaceSound(path);
   if (!sound || sound->frames.empty()) return false;
+  playing.closer = std::jthread();  // stops and joins the last sound's closer
+  std::lock_guard<std::mutex> lock(playing.mutex);
   playing.output.reset();
   // The ring holds the sound once; only its bytes are submitted, so it is not repeated.
   playing.ring = std::move(sound->frames);
-  playing.output = platform::OpenAudioOutput(playing.ring.data(),
-                                             static_cast<uint32_t>(playing.ring.size()));
+  playing.output = OutputFactory()(playing.ring.data(), static_cast<uint32_t>(playing.ring.size()));
   if (!playing.output) return false;
   playing.output->SetRate(sound->rate);
   playing.output->Start();
   playing.output->Submit(static_cast<uint32_t>(playing.ring.size()));
+  CloseWhenPlayed(playing, std::chrono::milliseconds(playing.ring.size() / 4 * 1000 / sound->rate));
   return true;
 }
 
@@ -85,6 +123,10 @@ std::optional<InterfaceSound> ReadInterfaceSound(const std::string& path) {
 }
 
 bool PlayInterfaceSound(const std::string& path) { return Player()(path); }
+
+void SetInterfaceSoundOutput(platform::AudioOutputFactory factory) {
+  OutputFactory() = factory ? factory : &platform::OpenAudioOutput;
+}
 
 void SetInterfaceSoundPlayer(InterfaceSoundPlayer player) {
   Player() = player ? std::move(player) : InterfaceSoundPlayer(&PlayOnOutput);

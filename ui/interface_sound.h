@@ -1,6 +1,6 @@
 // Interface sounds (the start-up and about sounds): a WAV file played once, asynchronously, on
-// the program's sound output, with no fall-back sound. A new sound replaces one still playing.
-// Main thread only.
+// the program's sound output, with no fall-back sound. A new sound replaces one still playing;
+// the output closes once the sound has played. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/audio_output.h"
 
 namespace ui {
 
@@ -27,5 +29,7 @@ bool PlayInterfaceSound(const std::string& path);
 // Replaces the player (tests record the requests); an empty function puts the real one back.
 using InterfaceSoundPlayer = std::function<bool(const std::string& path)>;
 void SetInterfaceSoundPlayer(InterfaceSoundPlayer player);
+// Replaces the output the real player opens (tests); null puts the sound device back.
+void SetInterfaceSoundOutput(platform::AudioOutputFactory factory);
 
 }  // namespace ui

@@ -134,6 +134,7 @@ class CommandTest : public ::testing::Test {
     commands::AnalogCdPlay = true;
     commands::SongPlaying = false;
     commands::SeekPending = false;
+    commands::JobAwaited = false;
     commands::LastPlayProgress = 0;
     commands::VisualiserEnabled = true;
     KomSetString("", kom::kJobSlot);

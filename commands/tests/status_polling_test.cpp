@@ -1,5 +1,6 @@
 // The status poll on the timer and the transport commands.
 #include "commands/status_polling.h"
+#include "commands/job_posting.h"
 #include "engine/window_proc.h"
 
 #include "commands/tests/command_fixture.h"
@@ -52,6 +53,28 @@ TEST_F(StatusPollTest, APlayStatusMovesTheSliderShowsTheTimeAndLightsPlay) {
   EXPECT_EQ(commands::LastPlayProgress, 250);
   EXPECT_EQ(Log(), (Lines{"MBM_POSITION.StepTo=250", "TO_Time.Text=01:05",
                           "B_Play.State=Aktiv"}));
+}
+
+// While nothing plays the ticks rest; a job just posted must keep them going until the worker
+// shows it, or the song would start unseen.
+TEST_F(StatusPollTest, APostedJobKeepsThePollBusyUntilTheStatusCarriesItOrTheWaitEnds) {
+  commands::JobNumber = 5;
+  WriteStatus("stop", 0, 0, 4);
+  Tick();
+  EXPECT_FALSE(commands::StatusPollBusy());
+  commands::PostCommandJob("stop");  // job 5
+  Tick();
+  EXPECT_TRUE(commands::StatusPollBusy());
+  for (int tick = 0; tick < 10; ++tick) Tick();
+  EXPECT_TRUE(commands::StatusPollBusy());
+  WriteStatus("stop", 0, 0, 5);
+  Tick();
+  EXPECT_FALSE(commands::StatusPollBusy());
+  commands::PostCommandJob("stop");  // job 6, which the worker never takes
+  for (int tick = 0; tick < 250; ++tick) Tick();
+  EXPECT_TRUE(commands::StatusPollBusy());
+  Tick();
+  EXPECT_FALSE(commands::StatusPollBusy());
 }
 
 TEST_F(StatusPollTest, AnUnchangedPlayStatusTouchesNothing) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/player_command.h"
+#include "commands/status_polling.h"
 #include "engine/application_main.h"
 #include "engine/class_list.h"
 #include "engine/control_engine.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   // Minimising, the window sizer and the layouts pause a running visualiser and restart it.
   shell.visualiserRunning = [] { return visualiser::VisualiserActive.load(); };
   shell.animationOn = [] { return commands::VisualiserEnabled.load(); };
+  shell.busy = [] { return commands::StatusPollBusy() || visualiser::VisualiserActive.load(); };
   shell.measureText = [](const std::string& face, int size, const std::string& text, int& width,
                          int& height) {
     ui::Font font;

@@ -273,6 +273,36 @@ TEST_F(WindowProcTest, TheWorkerIsLookedForOnEvery52ndTickOfTheMainWindow) {
   EXPECT_EQ(starts, 2);
 }
 
+// Resting timers tick once for 52 ticks: the worker is still looked for about every two seconds.
+TEST_F(WindowProcTest, WhileTheTicksRestEveryTickOfTheMainWindowLooksForTheWorker) {
+  int starts = 0;
+  Shell().workerPresent = [] { return false; };
+  Shell().startWorker = [&] { ++starts; };
+  system->SetTickDemand(TicksWanted);
+  const platform::Millis end = 2520 + 3 * platform::WindowSystem::kRestInterval + 1;
+  while (clock.Now() < end) system->PumpOnce(end - clock.Now());
+  EXPECT_EQ(starts, 1 + 3);  // one in the 2.5 s before the rest, then one per rest tick
+}
+
+TEST_F(WindowProcTest, TicksAreWantedWhileTheShellIsBusyOrATipIsStillToShow) {
+  bool busy = false;
+  Shell().busy = [&] { return busy; };
+  EXPECT_FALSE(TicksWanted());
+  busy = true;
+  EXPECT_TRUE(TicksWanted());
+  busy = false;
+  fake->mouseFocus = main->Handle();
+  fake->mouseX = 30, fake->mouseY = 40;
+  EXPECT_TRUE(TicksWanted());
+  Ticks(52);  // the tip shows
+  EXPECT_FALSE(TicksWanted());
+  fake->mouseX = 31;  // moved: a new tip is to come
+  Ticks(1);
+  EXPECT_TRUE(TicksWanted());
+  Shell().animationOn = [] { return false; };
+  EXPECT_FALSE(TicksWanted());
+}
+
 TEST_F(WindowProcTest, OtherWindowsCountTicksButDoNotLookForTheWorker) {
   WindowHandleMap().erase(main->Handle());
   auto other = Open("[Record]");

@@ -4,6 +4,9 @@
 // wheel changes the rate.
 #include "journey/tests/main_window.h"
 
+#include <fstream>
+#include <thread>
+
 namespace journey::main_window {
 namespace {
 
@@ -47,6 +50,29 @@ TEST_F(MainWindow, TheArchiveListsItsSongsAndADoubleClickPlaysThroughTheList) {
   EXPECT_TRUE(WaitFor([&] { return !session.WorkerAudio().Flowing(); }, Seconds(5))) << "Stop: still sounding";
   session.input().Click(At(kPlay));
   EXPECT_TRUE(Hears(660)) << "Play: " << Heard();
+}
+
+// Idle, the program lets its timers rest; a click must wake it, and while the song plays the
+// position must go on moving long after the last input. The visualiser is off: its frames and
+// its quick tips would keep the program awake by themselves.
+TEST_F(MainWindow, AfterIdlingADoubleClickPlaysAndThePositionKeepsMovingWithoutInput) {
+  Song("a440.wav", {440, 30});
+  fs::create_directories(session.UserFolder());
+  std::ofstream(session.UserFolder() / "tunegarden.opt", std::ios::binary) << "Option.Animation.Value=Off\r\n";
+  Open();
+  std::this_thread::sleep_for(Seconds(4));  // nothing happens: the program rests
+  session.input().DoubleClick(At(ListerRow(0)));
+  EXPECT_TRUE(Hears(440)) << Heard();
+  std::this_thread::sleep_for(Seconds(4));  // well past the pace that input alone keeps
+  int moves = 0;
+  Image last = Shot(kPosition);
+  for (int sample = 0; sample < 20; ++sample) {
+    std::this_thread::sleep_for(Seconds(0.1));
+    Image now = Shot(kPosition);
+    moves += DifferingPixels(now, last) > 0;
+    last = now;
+  }
+  EXPECT_GE(moves, 6) << "the position slider moved " << moves << " times in 2 s";
 }
 
 TEST_F(MainWindow, OpeningAFolderInTheArchiveTreeFillsTheLister) {

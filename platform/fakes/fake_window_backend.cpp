@@ -42,7 +42,9 @@ bool FakeWindowBackend::Poll(BackendInput& input) {
   return true;
 }
 
+// No input can come while a test waits: a wait with no limit returns at once.
 void FakeWindowBackend::Wait(Millis ms) {
+  if (ms < 0) return;
   waited += ms;
   clock_.Sleep(ms);
 }

@@ -346,5 +346,79 @@ TEST_F(WindowSystemTest, AnimatedCursorsStepThroughTheirFramesOnTheLoop) {
   (void)top;
 }
 
+// Pumps as the program's loop does, sleeping on the fake clock, until the clock reaches `until`;
+// gives the time and the periods of each tick.
+std::vector<std::pair<Millis, int>> RunUntil(WindowSystem& system, Clock& clock, Millis until,
+                                             std::vector<WindowMessage>& messages) {
+  std::vector<std::pair<Millis, int>> ticks;
+  while (clock.Now() < until) {
+    messages.clear();
+    system.PumpOnce(until - clock.Now());
+    for (auto& m : messages)
+      if (m.kind == MessageKind::Timer) ticks.push_back({clock.Now(), m.ticks});
+  }
+  return ticks;
+}
+
+// The gaps between the ticks, the first measured from `from`.
+std::vector<Millis> Gaps(Millis from, const std::vector<std::pair<Millis, int>>& ticks) {
+  std::vector<Millis> gaps;
+  for (auto& [at, periods] : ticks) gaps.push_back(at - std::exchange(from, at));
+  return gaps;
+}
+
+TEST_F(WindowSystemTest, IdleTimersRestUntilInputOrDemandAndCountTheTicksTheyReplaced) {
+  TopLevel();
+  bool busy = false;
+  system->SetTickDemand([&] { return busy; });
+  constexpr Millis rest = WindowSystem::kRestInterval, pace = WindowSystem::kTimerInterval;
+  // The pace holds for kRestAfter after the last activity (the start here), then rests.
+  auto ticks = RunUntil(*system, clock, 9000, messages);
+  ASSERT_EQ(ticks.size(), 63u + 3u);
+  EXPECT_EQ(ticks[62].first, 2520);
+  EXPECT_EQ(Gaps(2520, {ticks.begin() + 63, ticks.end()}), (std::vector<Millis>{rest, rest, rest}));
+  EXPECT_EQ(ticks.back().second, 52);
+  // Input brings the pace back at once; the first tick stands for the time since the last.
+  fake->Push(Key(1, Key::Space));
+  ticks = RunUntil(*system, clock, 9100, messages);
+  ASSERT_EQ(ticks.size(), 2u);
+  EXPECT_EQ(ticks[0], std::make_pair(Millis{9040}, 7));
+  EXPECT_EQ(ticks[1], std::make_pair(Millis{9080}, 1));
+  // Resting again, a demand that turns true is heard at the next rest tick.
+  ticks = RunUntil(*system, clock, 13000, messages);
+  EXPECT_EQ(ticks.back().first, 9000 + 2520);
+  busy = true;
+  ticks = RunUntil(*system, clock, 11520 + rest + 4 * pace, messages);
+  EXPECT_EQ(Gaps(11520, ticks), (std::vector<Millis>{rest, pace, pace, pace, pace}));
+  // A held mouse button (a drag that rests outside a list) keeps the pace too.
+  busy = false;
+  fake->Push(Button(1, 5, 5, 1, true));
+  ticks = RunUntil(*system, clock, 20000, messages);
+  EXPECT_EQ(ticks.back().first, 20000);
+  EXPECT_EQ(ticks.back().second, 1);
+}
+
+TEST_F(WindowSystemTest, WithoutATickDemandTimersNeverRest) {
+  TopLevel();
+  auto ticks = RunUntil(*system, clock, 10000, messages);
+  EXPECT_EQ(ticks.size(), 250u);
+}
+
+TEST_F(WindowSystemTest, ALoopWithRestingTimersStillWakesForTheNextCursorFrame) {
+  TopLevel(0, 0, 100, 100);
+  system->SetTickDemand([] { return false; });
+  RunUntil(*system, clock, 5000, messages);  // resting
+  auto busy = std::make_shared<CursorShape>();
+  busy->frames.resize(2);
+  busy->frames[0].duration = 100;
+  busy->frames[1].duration = 100;
+  system->SetOverrideCursor(busy);
+  fake->waited = 0;
+  system->PumpOnce(-1);
+  EXPECT_EQ(fake->waited, 100);
+  system->PumpOnce(-1);
+  EXPECT_EQ(fake->cursors.back().second, 1u);
+}
+
 }  // namespace
 }  // namespace platform

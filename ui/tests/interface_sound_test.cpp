@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "ui/tests/test_images.h"
 
 namespace ui {
@@ -50,6 +54,36 @@ TEST(InterfaceSoundFile, ReadsPcmAsStereoSixteenBitFrames) {
     EXPECT_EQ(sound->frames, c.frames) << c.name;
   }
   EXPECT_FALSE(ReadInterfaceSound(dir.File("missing.wav")).has_value());
+}
+
+// An output that tells when it is closed.
+struct WatchedOutput : platform::FakeAudioOutput {
+  using FakeAudioOutput::FakeAudioOutput;
+  ~WatchedOutput() override { closed = true; }
+  static inline std::atomic<bool> closed{false};
+  static inline WatchedOutput* last = nullptr;
+};
+
+std::unique_ptr<platform::AudioOutput> OpenWatched(const uint8_t* ring, uint32_t bytes) {
+  auto output = std::make_unique<WatchedOutput>(ring, bytes);
+  WatchedOutput::closed = false;
+  WatchedOutput::last = output.get();
+  return output;
+}
+
+// An output left open after its sound keeps a device thread waking for nothing.
+TEST(InterfaceSoundOutput, ClosesOnceTheSoundHasPlayed) {
+  using namespace std::chrono_literals;
+  test::TempDir dir;
+  test::WriteBytes(dir.File("s.wav"), Wav(1, 2, 44100, 16, std::string(4410 * 4, '\x10')));  // 0.1 s
+  SetInterfaceSoundOutput(&OpenWatched);
+  ASSERT_TRUE(PlayInterfaceSound(dir.File("s.wav")));
+  std::this_thread::sleep_for(400ms);  // its length is over, but the device has not sounded it
+  EXPECT_FALSE(WatchedOutput::closed);
+  WatchedOutput::last->Advance(4410);
+  for (int i = 0; i < 100 && !WatchedOutput::closed; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(WatchedOutput::closed);
+  SetInterfaceSoundOutput(nullptr);
 }
 
 }  // namespace
