@@ -162,6 +162,12 @@ std::string& AttributeNode::SetAttribute(const std::string& childKey, const std:
   return child.value;
 }
 
+std::string& AttributeNode::AppendAttribute(std::string_view childKey, std::string newValue) {
+  AttributeNode& child = Append(childKey);
+  child.value = std::move(newValue);
+  return child.value;
+}
+
 // Splits at the first "."; "a." and "a" give the same head and an empty tail.
 static bool SplitHead(std::string_view address, std::string_view& head, std::string_view& tail) {
   size_t dot = address.find('.');

@@ -22,6 +22,9 @@ class AttributeNode {
 
   // Sets the direct child's value, appending the child when missing; "." is part of the key.
   std::string& SetAttribute(const std::string& key, const std::string& value);
+  // Appends a child with that key and value without looking for one already there: only for a
+  // node known to have no child of that key, such as an item being filled for the first time.
+  std::string& AppendAttribute(std::string_view key, std::string value);
   // Walks the address, appending missing nodes, and sets the last node's value.
   AttributeNode& AddPath(std::string_view address, const std::string& value);
   // The node at the end of the address, or null; creates nothing.

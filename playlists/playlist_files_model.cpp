@@ -68,7 +68,11 @@ int64_t PlayingSeconds(int32_t ms) { return (static_cast<int64_t>(ms) + 2000) / 
 
 // The row's name: the file's name and its time, "song.mp3(03:05)".
 std::string NameWithTime(const EntryParts& entry, int64_t seconds) {
-  return entry.file + "(" + MinutesSeconds(seconds) + ")";
+  const std::string time = MinutesSeconds(seconds);
+  std::string name;
+  name.reserve(entry.file.size() + time.size() + 2);
+  name.append(entry.file).append(1, '(').append(time).append(1, ')');
+  return name;
 }
 
 // One line of the working file: its names and the distinct file it names.
@@ -107,34 +111,57 @@ void RememberTimes(const std::vector<FileMeasure>& files) {
     if (file.timed) cache.emplace(file.path, file.ms);
 }
 
+// Sets a row's attributes in order. A fresh item (no attributes yet) takes them by appending,
+// since it has no key to look for; an item filled before has each one looked up and replaced.
+class RowWriter {
+ public:
+  static constexpr size_t kAttributes = 21;  // the most a row has
+
+  explicit RowWriter(engine::AttributeNode& item) : item_(item), fresh_(item.Children().empty()) {
+    if (fresh_) item_.ReserveChildren(kAttributes);
+  }
+  void Set(std::string_view key, std::string value) {
+    if (fresh_)
+      item_.AppendAttribute(key, std::move(value));
+    else
+      item_.SetAttribute(std::string(key), value);
+  }
+
+ private:
+  engine::AttributeNode& item_;
+  bool fresh_;
+};
+
 // The row's attributes. Without the measured file the playing time, size and name are left
-// empty in their places, for SetMeasures.
+// empty in their places, for SetMeasures. The entry's path, folder and base name move into the
+// row; its file name stays, for SetMeasures.
 void FillItem(engine::AttributeNode& item, const std::string& address, int32_t lineNumber,
-              const EntryParts& entry, const std::string& linkFile, const FileMeasure* measured) {
+              EntryParts& entry, const std::string& linkFile, const FileMeasure* measured) {
   const int64_t seconds = measured ? PlayingSeconds(measured->ms) : 0;
-  item.SetAttribute("Address", address);
-  item.SetAttribute("Duration", measured ? std::to_string(seconds) : std::string());
-  item.SetAttribute("Size", measured ? std::to_string(measured->bytes) : std::string());
-  item.SetAttribute("Text", entry.baseName);
-  item.SetAttribute("File", entry.file);
-  item.SetAttribute("Path", entry.folder);
-  item.SetAttribute("Name", measured ? NameWithTime(entry, seconds) : std::string());
-  item.SetAttribute("Extension", entry.extension);
-  item.SetAttribute("Value", entry.file);
-  item.SetAttribute("ListIndex", std::to_string(lineNumber));
-  item.SetAttribute("Typ", "File");
+  RowWriter row(item);
+  row.Set("Address", address);
+  row.Set("Duration", measured ? std::to_string(seconds) : std::string());
+  row.Set("Size", measured ? std::to_string(measured->bytes) : std::string());
+  row.Set("Text", std::move(entry.baseName));
+  row.Set("File", entry.file);
+  row.Set("Path", std::move(entry.folder));
+  row.Set("Name", measured ? NameWithTime(entry, seconds) : std::string());
+  row.Set("Extension", entry.extension);
+  row.Set("Value", entry.file);
+  row.Set("ListIndex", std::to_string(lineNumber));
+  row.Set("Typ", "File");
   for (const EntryKind& kind : kEntryKinds) {
     if (entry.extension != kind.extension) continue;
-    item.SetAttribute("MimeType", kind.mimeType);
-    item.SetAttribute("Icon", kind.icon);
-    if (entry.extension == "cda") item.SetAttribute("Track", entry.file);
+    row.Set("MimeType", kind.mimeType);
+    row.Set("Icon", kind.icon);
+    if (entry.extension == "cda") row.Set("Track", entry.file);
   }
-  item.SetAttribute("FullPath", entry.path);
-  item.SetAttribute("LinkFile", linkFile);
-  item.SetAttribute("Browsable", "n");
-  item.SetAttribute("Status", "Closed");
-  item.SetAttribute("ShowStatus", "ShowClosed");
-  item.SetAttribute("Level", browsers::LevelOf(address));
+  row.Set("FullPath", std::move(entry.path));
+  row.Set("LinkFile", linkFile);
+  row.Set("Browsable", "n");
+  row.Set("Status", "Closed");
+  row.Set("ShowStatus", "ShowClosed");
+  row.Set("Level", browsers::LevelOf(address));
 }
 
 // The playing time, size and name of a row built before its file was measured.
@@ -189,13 +216,13 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
     ui::WaitCursor wait;
     const auto& lines = CurrentPlaylist::WorkingFile().Lines;
     std::vector<FileMeasure> files;
-    const std::vector<Entry> entries = EntriesOf(lines, files);
+    std::vector<Entry> entries = EntriesOf(lines, files);
     // The rows are built while the files are measured: a row whose file is not measured yet
     // gets its time, size and name afterwards.
     std::vector<std::pair<engine::AttributeNode*, const Entry*>> waiting;
     addresses.reserve(entries.size());
     MeasureFiles(files, measure_, [&](const MeasuredYet& measured) {
-      const Entry* entry = entries.data();
+      Entry* entry = entries.data();
       for (const auto& [number, text] : lines) {
         std::string address;
         engine::AttributeNode& item = MakeItem(node, addresses.size(), text, address);
