@@ -129,13 +129,19 @@ TEST(DotTokenizer, CutsComponentsThenGivesTheWholeTextOnce) {
 namespace {
 
 // Large nodes answer through their index: every child is found, keys that only share a prefix
-// are not, and a node emptied and filled again answers with its new children only.
+// are not, and a node emptied and filled again (appending) answers with its new children only.
 TEST(AttributeNode, ManyChildrenAreFoundAfterEveryFill) {
   AttributeNode root;
   for (int fill = 0; fill < 2; ++fill) {
     root.DeleteChildren();
     const std::string tag = fill == 0 ? "old" : "new";
-    for (int i = 0; i < 1000; ++i) root.SetAttribute(std::to_string(i), tag + std::to_string(i));
+    // The second fill appends without looking: the node is empty, so no key is there yet.
+    for (int i = 0; i < 1000; ++i) {
+      if (fill == 0)
+        root.SetAttribute(std::to_string(i), tag + std::to_string(i));
+      else
+        root.AppendAttribute(std::to_string(i), tag + std::to_string(i));
+    }
     ASSERT_EQ(root.Children().size(), 1000u);
     for (int i : {0, 1, 31, 32, 33, 999}) {
       ASSERT_NE(root.Child(std::to_string(i)), nullptr) << i;
