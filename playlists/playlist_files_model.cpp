@@ -1,5 +1,6 @@
 #include "playlists/playlist_files_model.h"
 
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -103,12 +104,12 @@ std::vector<Entry> EntriesOf(const std::map<int32_t, std::string>& lines,
   return entries;
 }
 
-// Keeps the times just measured for the rest of the run.
-void RememberTimes(const std::vector<FileMeasure>& files) {
+// Keeps the times just measured for the rest of the run; the paths move into the cache.
+void RememberTimes(std::vector<FileMeasure>& files) {
   auto& cache = CurrentPlaylist::State().DurationCache;
   cache.reserve(cache.size() + files.size());
-  for (const FileMeasure& file : files)
-    if (file.timed) cache.emplace(file.path, file.ms);
+  for (FileMeasure& file : files)
+    if (file.timed) cache.emplace(std::move(file.path), file.ms);
 }
 
 // Sets a row's attributes in order. A fresh item (no attributes yet) takes them by appending,
@@ -183,10 +184,21 @@ void PublishTotals(int64_t seconds, uint64_t bytes) {
 }  // namespace
 
 std::string MinutesSeconds(int64_t seconds) {
+  // Every row's name holds one: formatted by hand, since snprintf costs more than the rest of it.
   char text[48];
-  std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
-                static_cast<long long>(seconds % 60));
-  return text;
+  if (seconds < 0) {
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return text;
+  }
+  const int64_t minutes = seconds / 60, rest = seconds % 60;
+  char* end = text;
+  if (minutes < 10) *end++ = '0';
+  end = std::to_chars(end, text + sizeof text, minutes).ptr;
+  *end++ = ':';
+  *end++ = static_cast<char>('0' + rest / 10);
+  *end++ = static_cast<char>('0' + rest % 10);
+  return std::string(text, end);
 }
 
 PlaylistFilesModel::PlaylistFilesModel(engine::ControlEngine& engine, char mode,
@@ -217,6 +229,7 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
     const auto& lines = CurrentPlaylist::WorkingFile().Lines;
     std::vector<FileMeasure> files;
     std::vector<Entry> entries = EntriesOf(lines, files);
+    node.ReserveChildren(node.Children().size() + entries.size());
     // The rows are built while the files are measured: a row whose file is not measured yet
     // gets its time, size and name afterwards.
     std::vector<std::pair<engine::AttributeNode*, const Entry*>> waiting;

@@ -23,6 +23,14 @@ using playlists::PlaylistFilesModel;
 using playlists::test::PlaylistTest;
 using playlists::test::ProbeLog;
 
+// Minutes keep two digits at least and grow past them; seconds always have two.
+TEST(PlaylistTimes, MinutesSecondsPadsAndGrows) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "00:00"}, {5, "00:05"}, {65, "01:05"}, {599, "09:59"}, {600, "10:00"},
+      {6000, "100:00"}, {359999, "5999:59"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(playlists::MinutesSeconds(seconds), text);
+}
+
 // Playing times by normalised path; unknown paths measure 0. Counts the measurements.
 std::map<std::string, int32_t>& Durations() {
   static std::map<std::string, int32_t> durations;
