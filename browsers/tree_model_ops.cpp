@@ -109,6 +109,16 @@ engine::AttributeNode& TreeModelBase::MakeItem(engine::AttributeNode& node, size
   return node.AddPath(key, name);
 }
 
+std::unique_ptr<engine::AttributeNode> TreeModelBase::MakeDetachedItem(const std::string& prefix,
+                                                                       size_t ordinal,
+                                                                       const std::string& name,
+                                                                       std::string& address) {
+  auto item = std::make_unique<engine::AttributeNode>(std::to_string(ordinal));
+  item->value = name;
+  address = prefix + item->key;
+  return item;
+}
+
 void TreeModelBase::InsertRows(size_t position, const std::vector<std::string>& addresses) {
   position = std::min(position, visible_.size());
   visible_.insert(visible_.begin() + static_cast<std::ptrdiff_t>(position), addresses.begin(),

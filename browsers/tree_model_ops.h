@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ class TreeModelBase : public engine::TreeModel {
   engine::AttributeNode* CursorNode();
   // The address at the cursor; empty at the end.
   std::string CursorAddress() const;
+
+  // An item numbered `ordinal`, valued `name`, made apart from any node; gives its address below
+  // `prefix` (the ChildPrefix of the node it is to join). Any thread: for fills built in parallel.
+  static std::unique_ptr<engine::AttributeNode> MakeDetachedItem(const std::string& prefix,
+                                                                 size_t ordinal,
+                                                                 const std::string& name,
+                                                                 std::string& address);
 
   engine::AttributeNode& Root() { return root_; }
   const std::vector<std::string>& Visible() const { return visible_; }

@@ -126,9 +126,13 @@ AttributeNode* AttributeNode::Child(std::string_view wanted) const {
 }
 
 AttributeNode& AttributeNode::Append(std::string_view wanted) {
+  return AdoptChild(std::make_unique<AttributeNode>(std::string(wanted)));
+}
+
+AttributeNode& AttributeNode::AdoptChild(std::unique_ptr<AttributeNode> child) {
   ChildList& list = List();
   if (list.nodes.capacity() == 0) list.nodes.reserve(kFirstCapacity);
-  list.nodes.push_back(std::make_unique<AttributeNode>(std::string(wanted)));
+  list.nodes.push_back(std::move(child));
   AttributeNode& added = *list.nodes.back();
   if (list.index)
     list.index->Add(added);

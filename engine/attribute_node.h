@@ -25,6 +25,9 @@ class AttributeNode {
   // Appends a child with that key and value without looking for one already there: only for a
   // node known to have no child of that key, such as an item being filled for the first time.
   std::string& AppendAttribute(std::string_view key, std::string value);
+  // Appends a node made apart (on any thread, used by none since) as the last child, without
+  // looking for a child of its key: only for a node known to have none.
+  AttributeNode& AdoptChild(std::unique_ptr<AttributeNode> child);
   // Walks the address, appending missing nodes, and sets the last node's value.
   AttributeNode& AddPath(std::string_view address, const std::string& value);
   // The node at the end of the address, or null; creates nothing.

@@ -1,10 +1,14 @@
 #include "playlists/playlist_files_model.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <unistd.h>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -116,7 +120,7 @@ void RememberTimes(std::vector<FileMeasure>& files) {
 // since it has no key to look for; an item filled before has each one looked up and replaced.
 class RowWriter {
  public:
-  static constexpr size_t kAttributes = 21;  // the most a row has
+  static constexpr size_t kAttributes = 20;  // the most a row has: a CD track's
 
   explicit RowWriter(engine::AttributeNode& item) : item_(item), fresh_(item.Children().empty()) {
     if (fresh_) item_.ReserveChildren(kAttributes);
@@ -171,6 +175,62 @@ void SetMeasures(engine::AttributeNode& item, const EntryParts& entry, const Fil
   item.SetAttribute("Duration", std::to_string(seconds));
   item.SetAttribute("Size", std::to_string(file.bytes));
   item.SetAttribute("Name", NameWithTime(entry, seconds));
+}
+
+using LineMap = std::map<int32_t, std::string>;
+
+constexpr size_t kRowsPerPart = 1024;  // below this a helper thread costs more than it saves
+constexpr size_t kMostRowParts = 3;
+
+// Rows built apart from the tree, appended to it in order afterwards.
+struct DetachedRows {
+  std::vector<std::unique_ptr<engine::AttributeNode>> items;
+  std::vector<std::string> addresses;
+  std::vector<std::pair<size_t, const Entry*>> waiting;  // items whose file was not measured yet
+};
+
+// What every row of one fill shares.
+struct RowContext {
+  const std::string& prefix;    // of the addresses
+  const std::string& linkFile;  // the current folder
+  const std::vector<FileMeasure>& files;
+  const MeasuredYet& measured;
+};
+
+// Builds `count` rows apart from the tree: the lines from `line` on, the entries from `entry` on,
+// numbered from `ordinal`. Any thread; the entries' names move into the rows.
+void BuildDetached(LineMap::const_iterator line, size_t count, size_t ordinal, Entry* entry,
+                   const RowContext& context, DetachedRows& rows) {
+  rows.items.reserve(count);
+  rows.addresses.reserve(count);
+  for (size_t i = 0; i < count; ++i, ++line, ++entry) {
+    std::string address;
+    rows.items.push_back(browsers::TreeModelBase::MakeDetachedItem(context.prefix, ordinal + i,
+                                                                   line->second, address));
+    const bool known = context.measured(entry->file);
+    FillItem(*rows.items.back(), address, line->first, entry->parts, context.linkFile,
+             known ? &context.files[entry->file] : nullptr);
+    if (!known) rows.waiting.emplace_back(i, entry);
+    rows.addresses.push_back(std::move(address));
+  }
+}
+
+// The rows of every line, built in `parts` parts at once: the first on the calling thread, each
+// other one on a thread of its own.
+std::vector<DetachedRows> BuildInParts(const LineMap& lines, std::vector<Entry>& entries,
+                                       size_t parts, const RowContext& context) {
+  std::vector<DetachedRows> built(parts);
+  auto build = [&](size_t part) {
+    const size_t first = entries.size() * part / parts;
+    const size_t last = entries.size() * (part + 1) / parts;
+    BuildDetached(std::next(lines.begin(), static_cast<std::ptrdiff_t>(first)), last - first,
+                  first, entries.data() + first, context, built[part]);
+  };
+  std::vector<std::jthread> helpers;
+  for (size_t part = 1; part < parts; ++part) helpers.emplace_back(build, part);
+  build(0);
+  helpers.clear();  // joins them
+  return built;
 }
 
 void PublishTotals(int64_t seconds, uint64_t bytes) {
@@ -235,6 +295,19 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
     std::vector<std::pair<engine::AttributeNode*, const Entry*>> waiting;
     addresses.reserve(entries.size());
     MeasureFiles(files, measure_, [&](const MeasuredYet& measured) {
+      const size_t parts = std::min(kMostRowParts, entries.size() / kRowsPerPart);
+      if (node.Children().empty() && parts > 1) {
+        // A node with no items yet gets its rows built in parts at once, then joined in order.
+        const std::string prefix = ChildPrefix(node);
+        const RowContext context{prefix, currentFolder_, files, measured};
+        for (DetachedRows& rows : BuildInParts(lines, entries, parts, context)) {
+          for (const auto& [index, entry] : rows.waiting)
+            waiting.emplace_back(rows.items[index].get(), entry);
+          for (auto& item : rows.items) node.AdoptChild(std::move(item));
+          for (auto& address : rows.addresses) addresses.push_back(std::move(address));
+        }
+        return;
+      }
       Entry* entry = entries.data();
       for (const auto& [number, text] : lines) {
         std::string address;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -129,6 +131,42 @@ TEST_F(PlaylistFilesModelTest, OrdinalsRunWithoutGapsWhileListIndexKeepsTheLineN
     EXPECT_EQ(model->CursorAddress(), std::to_string(row));
     EXPECT_EQ(model->GetAttribute("ListIndex"), std::to_string(row == 0 ? 0 : row == 1 ? 3 : 7));
   }
+}
+
+// A long list has its rows built in parts on several threads: every row still comes in line
+// order under its own ordinal, with its own line's names and time, found by its address.
+TEST_F(PlaylistFilesModelTest, ALongListKeepsEveryRowInOrder) {
+  StartWith("");
+  // Measured on worker threads, so the time comes from the name ("/songs/17.mp3" plays 17 s).
+  auto fromName = [](const char* path) -> int32_t {
+    return 1000 * std::atoi(std::strrchr(path, '/') + 1);
+  };
+  PlaylistFilesModel model(Engine(), 0, fromName);
+  auto& lines = CurrentPlaylist::WorkingFile().Lines;
+  lines.clear();
+  constexpr int kRows = 5000;
+  for (int i = 0; i < kRows; ++i) lines[2 * i + 1] = "/songs/" + std::to_string(i % 4000) + ".mp3";
+  model.Fill(model.Root(), 0, true);
+  ASSERT_EQ(model.Count(), kRows);
+  const auto& items = model.Root().Children();
+  ASSERT_EQ(items.size(), size_t(kRows));
+  int64_t seconds = 0;
+  for (int row = 0; row < kRows; ++row) {
+    const std::string ordinal = std::to_string(row), file = std::to_string(row % 4000) + ".mp3";
+    ASSERT_EQ(items[row]->key, ordinal);
+    ASSERT_EQ(model.Visible()[row], ordinal);
+    const engine::AttributeNode* item = model.ItemNode(ordinal);
+    ASSERT_EQ(item, items[row].get()) << row;
+    ASSERT_EQ(item->Children().size(), 19u) << row;
+    EXPECT_EQ(item->ChildValue("Address"), ordinal);
+    EXPECT_EQ(item->ChildValue("ListIndex"), std::to_string(2 * row + 1));
+    EXPECT_EQ(item->ChildValue("File"), file);
+    EXPECT_EQ(item->ChildValue("Duration"), std::to_string(row % 4000 + 2));
+    EXPECT_EQ(item->ChildValue("Name"),
+              file + "(" + playlists::MinutesSeconds(row % 4000 + 2) + ")");
+    seconds += row % 4000 + 2;
+  }
+  EXPECT_EQ(CurrentPlaylist::State().TimeText, playlists::MinutesSeconds(seconds));
 }
 
 TEST_F(PlaylistFilesModelTest, TotalsAndTheirTexts) {
