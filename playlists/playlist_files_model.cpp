@@ -86,14 +86,39 @@ struct Entry {
   size_t file = 0;  // index into the files
 };
 
+using LineMap = std::map<int32_t, std::string>;
+
+constexpr size_t kLinesPerPart = 1024;  // below this a helper thread costs more than it saves
+constexpr size_t kMostParts = 3;
+
+// How many parts a long list's lines are worked through in at once; 1 for a short list.
+size_t PartsFor(size_t lines) { return std::clamp<size_t>(lines / kLinesPerPart, 1, kMostParts); }
+
+// Calls work(part, first, last) for `parts` even slices [first, last) of `count` lines at once:
+// the first slice on the calling thread, each other on a thread of its own. Returns when all
+// are done.
+template <typename Work>
+void InParts(size_t count, size_t parts, const Work& work) {
+  auto slice = [&](size_t part) { work(part, count * part / parts, count * (part + 1) / parts); };
+  std::vector<std::jthread> helpers;
+  for (size_t part = 1; part < parts; ++part) helpers.emplace_back(slice, part);
+  slice(0);
+}
+
+// The lines from the index `first` on.
+LineMap::const_iterator LineAt(const LineMap& lines, size_t first) {
+  return std::next(lines.begin(), static_cast<std::ptrdiff_t>(first));
+}
+
 // The entries of the lines in order, and in `files` each distinct normalised path once (a line
 // written with "\\" names no file here as it stands); a path the run has measured keeps its time.
-std::vector<Entry> EntriesOf(const std::map<int32_t, std::string>& lines,
-                             std::vector<FileMeasure>& files) {
+std::vector<Entry> EntriesOf(const LineMap& lines, std::vector<FileMeasure>& files) {
   const auto& cache = CurrentPlaylist::State().DurationCache;
-  std::vector<Entry> entries;
-  entries.reserve(lines.size());
-  for (const auto& line : lines) entries.push_back({SplitEntry(line.second)});
+  std::vector<Entry> entries(lines.size());
+  InParts(lines.size(), PartsFor(lines.size()), [&](size_t, size_t first, size_t last) {
+    auto line = LineAt(lines, first);
+    for (size_t i = first; i < last; ++i, ++line) entries[i].parts = SplitEntry(line->second);
+  });
   std::unordered_map<std::string_view, size_t> known;
   known.reserve(entries.size());
   files.reserve(entries.size());
@@ -177,11 +202,6 @@ void SetMeasures(engine::AttributeNode& item, const EntryParts& entry, const Fil
   item.SetAttribute("Name", NameWithTime(entry, seconds));
 }
 
-using LineMap = std::map<int32_t, std::string>;
-
-constexpr size_t kRowsPerPart = 1024;  // below this a helper thread costs more than it saves
-constexpr size_t kMostRowParts = 3;
-
 // Rows built apart from the tree, appended to it in order afterwards.
 struct DetachedRows {
   std::vector<std::unique_ptr<engine::AttributeNode>> items;
@@ -215,21 +235,14 @@ void BuildDetached(LineMap::const_iterator line, size_t count, size_t ordinal, E
   }
 }
 
-// The rows of every line, built in `parts` parts at once: the first on the calling thread, each
-// other one on a thread of its own.
+// The rows of every line, built in parts at once (InParts).
 std::vector<DetachedRows> BuildInParts(const LineMap& lines, std::vector<Entry>& entries,
                                        size_t parts, const RowContext& context) {
   std::vector<DetachedRows> built(parts);
-  auto build = [&](size_t part) {
-    const size_t first = entries.size() * part / parts;
-    const size_t last = entries.size() * (part + 1) / parts;
-    BuildDetached(std::next(lines.begin(), static_cast<std::ptrdiff_t>(first)), last - first,
-                  first, entries.data() + first, context, built[part]);
-  };
-  std::vector<std::jthread> helpers;
-  for (size_t part = 1; part < parts; ++part) helpers.emplace_back(build, part);
-  build(0);
-  helpers.clear();  // joins them
+  InParts(entries.size(), parts, [&](size_t part, size_t first, size_t last) {
+    BuildDetached(LineAt(lines, first), last - first, first, entries.data() + first, context,
+                  built[part]);
+  });
   return built;
 }
 
@@ -295,7 +308,7 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
     std::vector<std::pair<engine::AttributeNode*, const Entry*>> waiting;
     addresses.reserve(entries.size());
     MeasureFiles(files, measure_, [&](const MeasuredYet& measured) {
-      const size_t parts = std::min(kMostRowParts, entries.size() / kRowsPerPart);
+      const size_t parts = PartsFor(entries.size());
       if (node.Children().empty() && parts > 1) {
         // A node with no items yet gets its rows built in parts at once, then joined in order.
         const std::string prefix = ChildPrefix(node);
