@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <string_view>
+
 namespace platform {
 
 LazyLibrary::LazyLibrary(std::string path) : path_(std::move(path)) {}
@@ -19,7 +21,11 @@ bool LazyLibrary::Load() {
 void* LazyLibrary::Symbol(const char* name) {
   if (!name || !Load()) return nullptr;
   std::lock_guard lock(mutex_);
-  return ::dlsym(handle_, name);
+  const std::string_view key(name);
+  if (auto found = symbols_.find(key); found != symbols_.end()) return found->second;
+  void* symbol = ::dlsym(handle_, name);
+  if (symbol) symbols_.emplace(key, symbol);
+  return symbol;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // "no effect, result 0".
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -20,6 +21,7 @@ class LazyLibrary {
   // Opens the library if it is not open yet (a failed open is tried again at the next use).
   bool Load();
   // The entry point `name`; null when the library or the entry point is missing. Thread-safe.
+  // Found entry points are kept: the worker calls some of them several times a second.
   void* Symbol(const char* name);
 
   // Calls entry point `name` as R(A...); answers R{} (0) when it is missing.
@@ -38,6 +40,7 @@ class LazyLibrary {
   std::string path_;
   std::mutex mutex_;
   void* handle_ = nullptr;
+  std::map<std::string, void*, std::less<>> symbols_;  // found so far, by name
 };
 
 }  // namespace platform
