@@ -213,6 +213,13 @@ AttributeNode* AttributeNode::FindAddress(std::string_view address) {
   return const_cast<AttributeNode*>(std::as_const(*this).FindAddress(address));
 }
 
+std::vector<std::unique_ptr<AttributeNode>> AttributeNode::ReleaseChildren() {
+  if (!children_) return {};
+  std::vector<std::unique_ptr<AttributeNode>> released = std::move(children_->nodes);
+  children_.reset();
+  return released;
+}
+
 void AttributeNode::DeleteChildren() {
   if (!children_) return;
   // Depth first with an explicit stack, so a very deep tree cannot exhaust the call stack; leaves

@@ -39,6 +39,8 @@ class AttributeNode {
   const std::string& ChildValue(std::string_view key) const;
   // Deletes every descendant; key and value stay.
   void DeleteChildren();
+  // Takes every child out in order, leaving none; the caller frees them (on any thread).
+  std::vector<std::unique_ptr<AttributeNode>> ReleaseChildren();
   // Makes room for `count` children in all, so a fill that knows its size does not regrow.
   void ReserveChildren(size_t count);
 

@@ -246,6 +246,14 @@ std::vector<DetachedRows> BuildInParts(const LineMap& lines, std::vector<Entry>&
   return built;
 }
 
+// Deletes the node's items, a long list's in parts at once (InParts).
+void DeleteItems(engine::AttributeNode& node) {
+  std::vector<std::unique_ptr<engine::AttributeNode>> items = node.ReleaseChildren();
+  InParts(items.size(), PartsFor(items.size()), [&items](size_t, size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) items[i].reset();
+  });
+}
+
 void PublishTotals(int64_t seconds, uint64_t bytes) {
   PlaylistState& state = CurrentPlaylist::State();
   state.TotalMinutes = static_cast<int32_t>(seconds / 60);
@@ -292,8 +300,13 @@ PlaylistFilesModel::PlaylistFilesModel(engine::ControlEngine& engine, char mode,
   Fill(root_, 0, true);
 }
 
+PlaylistFilesModel::~PlaylistFilesModel() { DeleteItems(root_); }
+
 void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool clear) {
-  if (clear) ClearForFill(node);
+  if (clear) {
+    DeleteItems(node);
+    ClearForFill(node);
+  }
   int64_t seconds = 0;
   uint64_t bytes = 0;
   std::vector<std::string> addresses;

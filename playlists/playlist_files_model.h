@@ -24,6 +24,7 @@ class PlaylistFilesModel : public browsers::TreeModelBase {
   // working file "temp.m3u" and loads it (an empty one is written when it holds nothing), fills.
   // The mode is kept and means nothing. `measure` is called on worker threads for long lists.
   PlaylistFilesModel(engine::ControlEngine& engine, char mode, DurationSource measure = nullptr);
+  ~PlaylistFilesModel() override;
 
   // Rebuilds every item below the root from the working file's lines and publishes the totals.
   void Fill(engine::AttributeNode& node, size_t position, bool clear) override;

@@ -156,6 +156,24 @@ TEST(AttributeNode, ManyChildrenAreFoundAfterEveryFill) {
   }
 }
 
+// Released children leave in order with their subtrees; the node answers as empty, index
+// included, and takes new children as a fresh node does.
+TEST(AttributeNode, ReleasedChildrenLeaveTheNodeEmpty) {
+  AttributeNode root;
+  for (int i = 0; i < 100; ++i) root.AddPath(std::to_string(i) + ".Name", "n" + std::to_string(i));
+  auto released = root.ReleaseChildren();
+  ASSERT_EQ(released.size(), 100u);
+  for (int i : {0, 50, 99}) {
+    EXPECT_EQ(released[i]->key, std::to_string(i));
+    EXPECT_EQ(released[i]->ChildValue("Name"), "n" + std::to_string(i));
+  }
+  EXPECT_TRUE(root.Children().empty());
+  EXPECT_EQ(root.Child("50"), nullptr);
+  root.SetAttribute("50", "again");
+  EXPECT_EQ(root.ChildValue("50"), "again");
+  EXPECT_EQ(root.Children().size(), 1u);
+}
+
 }  // namespace
 
 namespace {

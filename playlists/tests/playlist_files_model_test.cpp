@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -167,6 +168,13 @@ TEST_F(PlaylistFilesModelTest, ALongListKeepsEveryRowInOrder) {
     seconds += row % 4000 + 2;
   }
   EXPECT_EQ(CurrentPlaylist::State().TimeText, playlists::MinutesSeconds(seconds));
+  // A refill deletes the old rows (in parts too) and builds them again.
+  lines.erase(std::prev(lines.end()));
+  model.Fill(model.Root(), 0, true);
+  ASSERT_EQ(model.Count(), kRows - 1);
+  ASSERT_EQ(model.Root().Children().size(), size_t(kRows - 1));
+  ASSERT_TRUE(model.Seek(kRows - 2));
+  EXPECT_EQ(model.GetAttribute("ListIndex"), std::to_string(2 * (kRows - 2) + 1));
 }
 
 TEST_F(PlaylistFilesModelTest, TotalsAndTheirTexts) {
