@@ -21,7 +21,7 @@ std::string Run(engine::Control& control, platform::FileDialogRequest request) {
   ui::VisualiserFramesAllowed = true;
   if (!folder.empty()) std::filesystem::current_path(folder, ignored);
   if (!answer.problem.empty())
-    engine::ShowTextMessage(*control.engine, "FileDialogError", 0, answer.problem);
+    engine::ShowTextMessage(*control.engine, "FileDialogError", engine::box::kOk, answer.problem);
   return answer.path;
 }
 

@@ -18,10 +18,6 @@ namespace commands {
 
 namespace {
 
-constexpr int kOkButton = 0;
-constexpr int kYesNoButtons = 4;
-constexpr int kAnswerYes = 5;
-
 bool ShiftFromWindowSystem() {
   platform::WindowSystem* system = platform::WindowSystem::Current();
   return system && (system->ModifiersHeld() & platform::kShiftHeld);
@@ -38,7 +34,7 @@ void ReportFailures(engine::Control& control, const std::vector<platform::FileFa
   std::string text;
   for (const platform::FileFailure& failure : failures)
     text += failure.path + ": " + failure.reason + "\n";
-  engine::ShowTextMessage(*control.engine, "FileOperationError", kOkButton, text);
+  engine::ShowTextMessage(*control.engine, "FileOperationError", engine::box::kOk, text);
 }
 
 std::vector<std::string> Normalised(const std::vector<std::string>& items) {
@@ -125,8 +121,8 @@ bool PlayerCommand::OnDelete(engine::Control& control, const std::string&,
   if (ShiftKeyHeld()) {
     const std::string what = paths.size() == 1 ? paths.front()
                                                : std::to_string(paths.size()) + " items";
-    if (engine::ShowTextMessage(*self.engine, "DeleteForGood", kYesNoButtons, what) ==
-        kAnswerYes)
+    if (engine::ShowTextMessage(*self.engine, "DeleteForGood", engine::box::kYesNo, what) ==
+        engine::box::kAnswerYes)
       ReportFailures(self, platform::DeleteForGood(paths));
   } else {
     ReportFailures(self, platform::MoveToTrash(paths));
@@ -208,7 +204,7 @@ bool PlayerCommand::OnRename(engine::Control& control, const std::string&,
   {
     ui::WaitCursor wait;
     if (!platform::RenameNoReplace(from, to).empty())
-      engine::ShowTextMessage(*self.engine, "RenameError", kOkButton, from);
+      engine::ShowTextMessage(*self.engine, "RenameError", engine::box::kOk, from);
   }
   KeepWorkingFolder(self, sourceType, from);
   Reload(self, sourceType, sourceName);
@@ -258,7 +254,7 @@ bool PlayerCommand::CreateFolder(PlayerCommand& self, const std::string& value) 
   {
     ui::WaitCursor wait;
     if (::mkdir(folder.c_str(), 0777) != 0)
-      engine::ShowTextMessage(*self.engine, "NewFolderError", kOkButton, typed);
+      engine::ShowTextMessage(*self.engine, "NewFolderError", engine::box::kOk, typed);
   }
   Reload(self, sourceType, sourceName, reload);
   return true;

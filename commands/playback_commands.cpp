@@ -217,7 +217,7 @@ bool PlayerCommand::OnLoop(engine::Control& control, const std::string&, const s
   auto* window = dynamic_cast<ui::Window*>(control.GetWindow());
   if (window && window->native.Handle())
     owner = reinterpret_cast<void*>(static_cast<uintptr_t>(window->native.Handle()));
-  engine::ShowMessageBox(owner, kLoopCaption, kLoopText, /*error*/ 3, /*OK*/ 0);
+  engine::ShowMessageBox(owner, kLoopCaption, kLoopText, /*error*/ 3, engine::box::kOk);
   return true;
 }
 

@@ -21,12 +21,6 @@ namespace commands {
 
 namespace {
 
-constexpr int kOkButton = 0;
-constexpr int kYesNoButtons = 4;
-constexpr int kYesNoCancelButtons = 5;
-constexpr int kAnswerYes = 5;
-constexpr int kAnswerNo = 6;
-
 void SetButton(engine::Control& control, const char* button, const char* state) {
   control.engine->Set("Button", button, "State", state);
 }
@@ -73,10 +67,10 @@ bool PlayerCommand::OnResetPlaylist(engine::Control& control, const std::string&
                                     const std::string&) {
   if (playlists::CurrentPlaylist::IsModified()) {
     const int answer =
-        engine::ShowTextMessage(*control.engine, "DeletePlaylist", kYesNoCancelButtons);
-    const bool keep = answer == kAnswerYes
+        engine::ShowTextMessage(*control.engine, "DeletePlaylist", engine::box::kYesNoCancel);
+    const bool keep = answer == engine::box::kAnswerYes
                           ? !OnSavePlaylist(control, "SavePlaylist", "C_PlaylistTree")
-                          : answer != kAnswerNo;
+                          : answer != engine::box::kAnswerNo;
     if (keep) {
       SetButton(control, "B_NewList", "Passiv");
       return true;
@@ -91,7 +85,7 @@ bool PlayerCommand::OnResetPlaylist(engine::Control& control, const std::string&
 bool PlayerCommand::OnCheckSavePlaylist(engine::Control& control, const std::string&,
                                         const std::string&) {
   if (playlists::CurrentPlaylist::IsModified() &&
-      engine::ShowTextMessage(*control.engine, "DeletePlaylist", kYesNoButtons) == kAnswerYes)
+      engine::ShowTextMessage(*control.engine, "DeletePlaylist", engine::box::kYesNo) == engine::box::kAnswerYes)
     OnSavePlaylist(control, "SavePlaylist", "C_PlaylistTree");
   return true;
 }
@@ -112,7 +106,7 @@ bool PlayerCommand::OnSavePlaylist(engine::Control& control, const std::string&,
   if (!path.empty()) {
     path = WithPlaylistExtension(path);
     if (!playlists::CurrentPlaylist::SaveAs(path, *control.engine)) {
-      engine::ShowTextMessage(*control.engine, "FileOperationError", kOkButton,
+      engine::ShowTextMessage(*control.engine, "FileOperationError", engine::box::kOk,
                               path + ": the playlist could not be written");
       path.clear();
     }

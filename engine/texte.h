@@ -86,6 +86,11 @@ std::string FormatText(ControlEngine& engine, const std::string& textsName, cons
 // Cancel, other OK. Result: 1 OK, 2 Cancel or Abort, 3 Ignore, 4 Retry, 5 Yes, 6 No, 0 none.
 int ShowMessageBox(void* owner, const std::string& caption, const std::string& text, int typeCode,
                    int buttonCode);
+// The button and answer codes callers use most, by name.
+namespace box {
+constexpr int kOk = 0, kYesNo = 4, kYesNoCancel = 5;
+constexpr int kAnswerYes = 5, kAnswerNo = 6;
+}  // namespace box
 // The icon code of a Type word: Question 0, Information 1, Warning 2, Error 3, any other 1.
 int TextTypeCode(const std::string& typeWord);
 

@@ -23,10 +23,6 @@ namespace playlists {
 namespace {
 
 constexpr char kWorkingFileName[] = "temp.m3u";
-// Message box codes: Yes No Cancel buttons; the answers Yes and No.
-constexpr int kYesNoCancel = 5;
-constexpr int kAnswerYes = 5;
-constexpr int kAnswerNo = 6;
 
 // The lower-cased text after the last "."; empty without one.
 std::string ExtensionOf(const std::string& text) {
@@ -364,9 +360,9 @@ void PlaylistFilesModel::Reload() {
 
 bool PlaylistFilesModel::OfferToSave() {
   if (!CurrentPlaylist::IsModified()) return true;
-  const int answer = engine::ShowTextMessage(engine_, "DeletePlaylist", kYesNoCancel);
-  if (answer == kAnswerNo) return true;
-  if (answer != kAnswerYes) return false;
+  const int answer = engine::ShowTextMessage(engine_, "DeletePlaylist", engine::box::kYesNoCancel);
+  if (answer == engine::box::kAnswerNo) return true;
+  if (answer != engine::box::kAnswerYes) return false;
   // Only the path that the save itself leaves behind counts: the command's handler is called
   // without storing the value, so a command that does not save leaves the attribute empty.
   engine::Control& command = engine_.FindOrCreate("PlayerCommand", "PC_PlayerCommand");

@@ -16,6 +16,7 @@
 #include "kom/tests/cd_image_fixture.h"
 #include "kom/zrt_kom_sound.h"
 #include "platform/cd_drive.h"
+#include "platform/tests/cd_image_tracks.h"
 
 namespace journey {
 namespace {
@@ -55,19 +56,6 @@ std::string DecodedSamples(const fs::path& song, const fs::path& scratch) {
   }
   SoundSchritt(1000);
   return WavSamples(target);
-}
-
-// Every track of a disc image as its bytes.
-std::vector<std::string> Tracks(const fs::path& cue) {
-  std::vector<std::string> tracks;
-  auto drive = platform::CdDrive::Open(cue.string());
-  if (!drive) return tracks;
-  for (const platform::CdTrack& t : drive->Tracks()) {
-    std::string bytes(std::size_t(t.sectors) * platform::kCdSectorBytes, '\0');
-    drive->ReadAudio(t.first_lsn, uint32_t(t.sectors), reinterpret_cast<uint8_t*>(bytes.data()));
-    tracks.push_back(bytes);
-  }
-  return tracks;
 }
 
 // What a track holds for a song: its samples, then silence to the sector's end.
@@ -195,8 +183,8 @@ TEST_F(BurnJourney, APlaylistBurnedAsAnAudioCdReadsBackAsItsSongs) {
   Click(kBurnButton);
   Confirm(kBurnCaption);
   ASSERT_TRUE(FileAppears(image)) << session_.Output();
-  ASSERT_TRUE(WaitFor([&] { return Tracks(image).size() == 3; }));
-  const std::vector<std::string> tracks = Tracks(image);
+  ASSERT_TRUE(WaitFor([&] { return cdimage::ImageTracks(image.string()).size() == 3; }));
+  const std::vector<std::string> tracks = cdimage::ImageTracks(image.string());
   EXPECT_TRUE(tracks[0] == AsTrack(DecodedSamples(songs_[0], scratch_)));
   EXPECT_TRUE(tracks[1] == AsTrack(WavSamples(songs_[1]))) << "a WAV is written byte for byte";
   EXPECT_TRUE(tracks[2] == AsTrack(DecodedSamples(songs_[2], scratch_)));
@@ -250,8 +238,8 @@ TEST_F(BurnJourney, CdCopyOfAnAudioImageWritesEqualTracks) {
   Click(kCopyButton);
   Confirm(kCopyCaption);
   ASSERT_TRUE(FileAppears(copy)) << session_.Output();
-  ASSERT_TRUE(WaitFor([&] { return Tracks(copy).size() == 2; }));
-  EXPECT_TRUE(Tracks(copy) == Tracks(source));
+  ASSERT_TRUE(WaitFor([&] { return cdimage::ImageTracks(copy.string()).size() == 2; }));
+  EXPECT_TRUE(cdimage::ImageTracks(copy.string()) == cdimage::ImageTracks(source));
 }
 
 TEST_F(BurnJourney, CdCopyOfADataImageWritesAnEqualFileTree) {

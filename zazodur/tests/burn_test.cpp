@@ -11,6 +11,7 @@
 
 #include "kom/tests/cd_image_fixture.h"
 #include "platform/cd_drive.h"
+#include "platform/tests/cd_image_tracks.h"
 #include "zazodur/grab_controller.h"
 #include "zazodur/tests/worker_fixture.h"
 #include "zazodur/writer_controller.h"
@@ -25,19 +26,6 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Every track of a disc image as its bytes; empty when it cannot be opened.
-std::vector<std::string> Tracks(const std::string& cue) {
-  std::vector<std::string> tracks;
-  auto drive = platform::CdDrive::Open(cue);
-  if (!drive) return tracks;
-  for (const platform::CdTrack& t : drive->Tracks()) {
-    std::string bytes(std::size_t(t.sectors) * platform::kCdSectorBytes, '\0');
-    drive->ReadAudio(t.first_lsn, uint32_t(t.sectors), reinterpret_cast<uint8_t*>(bytes.data()));
-    tracks.push_back(bytes);
-  }
-  return tracks;
 }
 
 // A writer back-end that plays a script instead of writing: the percents it reports, then
@@ -111,8 +99,8 @@ TEST_F(BurnTest, CdTracksWrittenAsAnAudioCdReadBackEqual) {
   EXPECT_EQ(status.word, "write");
   EXPECT_EQ(status.progress, 1000);
   EXPECT_EQ(status.error, 0);
-  const std::vector<std::string> source = Tracks(source_);
-  EXPECT_EQ(Tracks(image_), (std::vector<std::string>{source[1], source[0]}));
+  const std::vector<std::string> source = cdimage::ImageTracks(source_);
+  EXPECT_EQ(cdimage::ImageTracks(image_), (std::vector<std::string>{source[1], source[0]}));
   EXPECT_EQ(State().burn.writerSpeed, 4);
   EXPECT_FALSE(fs::exists(State().paths.tempFile)) << "the track file goes with the job";
 }
@@ -123,7 +111,7 @@ TEST_F(BurnTest, CopyOfAnAudioCdWritesEqualTracks) {
   EXPECT_EQ(status.word, "cdcopy");
   EXPECT_EQ(status.progress, 1000);
   EXPECT_EQ(status.error, 0);
-  EXPECT_EQ(Tracks(image_), Tracks(source_));
+  EXPECT_EQ(cdimage::ImageTracks(image_), cdimage::ImageTracks(source_));
 }
 
 // No writer, a writer that is not ready, nothing to write, a track that cannot be prepared,
