@@ -24,9 +24,9 @@ namespace {
 
 constexpr int kRows = 1000, kWidth = 600, kRowHeight = 18, kPasses = 5;
 
-// Seconds for one pass of `rows` rows; adds the text widths to total_width.
-double DrawRows(ui::WindowSurface& surface, const ui::Font& font, long long& total_width,
-                int rows = kRows) {
+// Seconds for one pass of `rows` rows, each text drawn into the row by draw(row, text).
+template <typename Draw>
+double TimeRows(ui::WindowSurface& surface, int rows, const Draw& draw) {
   ui::BitmapImage row;
   row.Allocate(kWidth, kRowHeight);
   const auto start = std::chrono::steady_clock::now();
@@ -34,10 +34,18 @@ double DrawRows(ui::WindowSurface& surface, const ui::Font& font, long long& tot
     const std::string text = "Artist " + std::to_string(i % 97) + " - Title of song number " +
                              std::to_string(i) + ".mp3";
     row.Clear();
-    total_width += surface.DrawTextInto(row, 20, 1, font, text, kWidth - 20, kRowHeight);
+    draw(row, text);
     surface.DrawBitmap(row, 0, (i * kRowHeight) % 380);
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Our way; adds the text widths to total_width.
+double DrawRows(ui::WindowSurface& surface, const ui::Font& font, long long& total_width,
+                int rows = kRows) {
+  return TimeRows(surface, rows, [&](ui::BitmapImage& row, const std::string& text) {
+    total_width += surface.DrawTextInto(row, 20, 1, font, text, kWidth - 20, kRowHeight);
+  });
 }
 
 // The plain way: one FreeType face at the row's pixel size, glyph coverage cached by character,
@@ -101,17 +109,8 @@ class PlainRows {
 };
 
 double DrawPlainRows(ui::WindowSurface& surface, PlainRows& plain, int rows = kRows) {
-  ui::BitmapImage row;
-  row.Allocate(kWidth, kRowHeight);
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rows; ++i) {
-    const std::string text = "Artist " + std::to_string(i % 97) + " - Title of song number " +
-                             std::to_string(i) + ".mp3";
-    row.Clear();
-    plain.Draw(row, 20, text);
-    surface.DrawBitmap(row, 0, (i * kRowHeight) % 380);
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return TimeRows(surface, rows,
+                  [&](ui::BitmapImage& row, const std::string& text) { plain.Draw(row, 20, text); });
 }
 
 }  // namespace
