@@ -24,10 +24,7 @@ using Lines = std::vector<std::string>;
 using ui::test::ProbeLog;
 
 std::unique_ptr<engine::Control> CreateProbe() {
-  auto probe = std::make_unique<engine::Control>();
-  for (const char* attribute : {"Visible", "Format", "Device", "Play", "Note", "Text"})
-    probe->attributeHandlers[attribute] = &ui::test::LogSetting;
-  return probe;
+  return ui::test::LoggingProbe({"Visible", "Format", "Device", "Play", "Note", "Text"});
 }
 
 const char* kDatabase =

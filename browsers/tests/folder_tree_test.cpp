@@ -30,11 +30,8 @@ using Lines = std::vector<std::string>;
 using ui::test::ProbeLog;
 
 std::unique_ptr<engine::Control> CreateProbe() {
-  auto probe = std::make_unique<engine::Control>();
-  for (const char* attribute : {"Visible", "State", "Fill", "NewFolder", "Rename", "Delete",
-                                "Note", "ShowIcon", "HideIcon", "Copy"})
-    probe->attributeHandlers[attribute] = &ui::test::LogSetting;
-  return probe;
+  return ui::test::LoggingProbe({"Visible", "State", "Fill", "NewFolder", "Rename", "Delete",
+                                "Note", "ShowIcon", "HideIcon", "Copy"});
 }
 
 browsertest::TempFolder& Scratch() {

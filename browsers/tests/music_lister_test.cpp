@@ -30,11 +30,8 @@ using test::Log;
 using test::LogSetting;
 
 std::unique_ptr<engine::Control> CreateProbe() {
-  auto probe = std::make_unique<engine::Control>();
-  for (const char* attribute :
-       {"Visible", "State", "PlaySong", "Play", "Stop", "Delete", "AddToList", "Rename", "Note"})
-    probe->attributeHandlers[attribute] = &LogSetting;
-  return probe;
+  return ui::test::LoggingProbe(
+      {"Visible", "State", "PlaySong", "Play", "Stop", "Delete", "AddToList", "Rename", "Note"});
 }
 
 browsertest::TempFolder& Scratch() {

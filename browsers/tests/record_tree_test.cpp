@@ -24,10 +24,7 @@ using test::Log;
 using test::LogSetting;
 
 std::unique_ptr<engine::Control> CreateProbe() {
-  auto probe = std::make_unique<engine::Control>();
-  for (const char* attribute : {"Visible", "State", "Play", "Grab"})
-    probe->attributeHandlers[attribute] = &LogSetting;
-  return probe;
+  return ui::test::LoggingProbe({"Visible", "State", "Play", "Grab"});
 }
 
 const char* kDatabase =

@@ -1,25 +1,17 @@
-// What reached the probe controls of a browser test, as "Name.Attribute=value" in order.
+// What reached the probe controls of a browser test, as "Name.Attribute=value" in order: the
+// controls' tests' own probe log.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "engine/control.h"
+#include "ui/tests/control_fixture.h"
 
 namespace browsers::test {
 
 using Lines = std::vector<std::string>;
+using ui::test::LogSetting;
 
-inline Lines& Log() {
-  static Lines log;
-  return log;
-}
-
-// An attribute handler that only logs the setting.
-inline bool LogSetting(engine::Control& control, const std::string& attribute,
-                       const std::string& value) {
-  Log().push_back(control.name + "." + attribute + "=" + value);
-  return true;
-}
+inline Lines& Log() { return ui::test::ProbeLog(); }
 
 }  // namespace browsers::test

@@ -46,9 +46,7 @@ bool OnMove(engine::Control& control, const std::string& attribute, const std::s
 }
 
 std::unique_ptr<engine::Control> CreateProbe() {
-  auto probe = std::make_unique<engine::Control>();
-  for (const char* attribute : {"Visible", "Fill", "NewFolder", "Rename", "Delete"})
-    probe->attributeHandlers[attribute] = &ui::test::LogSetting;
+  auto probe = ui::test::LoggingProbe({"Visible", "Fill", "NewFolder", "Rename", "Delete"});
   probe->attributeHandlers["Move"] = &OnMove;
   return probe;
 }

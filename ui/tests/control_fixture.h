@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,14 @@ inline bool LogResize(engine::Control& control, base::event& record) {
                        std::to_string(resize.width) + "," + std::to_string(resize.height) + " " +
                        resize.window);
   return true;
+}
+
+// A probe control that logs the settings of `attributes` and nothing else.
+inline std::unique_ptr<engine::Control> LoggingProbe(
+    std::initializer_list<const char*> attributes) {
+  auto probe = std::make_unique<engine::Control>();
+  for (const char* attribute : attributes) probe->attributeHandlers[attribute] = &LogSetting;
+  return probe;
 }
 
 inline std::unique_ptr<engine::Control> CreateProbe() {
