@@ -13,7 +13,8 @@ bool PlayerCommand::OnCDCopy(engine::Control& control, const std::string&, const
   engine::ControlEngine& engine = *self.engine;
   BlankJobSlot();
   engine::Control* options = nullptr;
-  if (engine::ShowTextMessage(engine, "CDCopyBox", 1) == 2 || !(options = engine.Find("O_General"))) {
+  if (engine::ShowTextMessage(engine, "CDCopyBox", engine::box::kOkCancel) ==
+          engine::box::kAnswerCancel || !(options = engine.Find("O_General"))) {
     engine.Set("Button", "B_CDCopy", "State", "Passiv");
     return false;
   }

@@ -96,26 +96,28 @@ bool PlayerCommand::OnGrab(engine::Control& control, const std::string&,
   // The worker reports tracks it could not read when the job ends; the files of the others stay.
   const jobs::StatusRecord status = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot));
   if (status.jobNumber == post.Number() && status.error == 11 && !self.workerLost)
-    engine::ShowTextMessage(*self.engine, "GrabError11", 0);
+    engine::ShowTextMessage(*self.engine, "GrabError11", engine::box::kOk);
+  return true;
+}
+
+// A grab in the given format, whatever the options say.
+bool PlayerCommand::GrabAs(engine::Control& control, const std::string& attribute,
+                           const std::string& value, const char* format) {
+  auto& self = static_cast<PlayerCommand&>(control);
+  self.presetFormat = format;
+  OnGrab(control, attribute, value);
+  self.presetFormat.clear();
   return true;
 }
 
 bool PlayerCommand::OnGrabWav(engine::Control& control, const std::string& attribute,
                               const std::string& value) {
-  auto& self = static_cast<PlayerCommand&>(control);
-  self.presetFormat = "wav";
-  OnGrab(control, attribute, value);
-  self.presetFormat.clear();
-  return true;
+  return GrabAs(control, attribute, value, "wav");
 }
 
 bool PlayerCommand::OnGrabMp3(engine::Control& control, const std::string& attribute,
                               const std::string& value) {
-  auto& self = static_cast<PlayerCommand&>(control);
-  self.presetFormat = "mp3";
-  OnGrab(control, attribute, value);
-  self.presetFormat.clear();
-  return true;
+  return GrabAs(control, attribute, value, "mp3");
 }
 
 bool PlayerCommand::OnRecord(engine::Control& control, const std::string&, const std::string&) {

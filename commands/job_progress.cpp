@@ -221,7 +221,7 @@ void PlayerCommand::ShowJobProgress(const std::string& title, const std::string&
   engine->Set("MultiBitmap", "MBM_DialogProgress", "StepTo", "0");
   engine->Set("Button", "B_AbbrechenDialog", "State", "Passiv");
   engine->Set("Szene", "S_Progress", "Visible", "false");
-  if (workerLost && !quitAsked) engine::ShowTextMessage(*engine, kWorkerLostText, 0);
+  if (workerLost && !quitAsked) engine::ShowTextMessage(*engine, kWorkerLostText, engine::box::kOk);
 }
 
 }  // namespace commands

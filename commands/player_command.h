@@ -94,6 +94,8 @@ class PlayerCommand : public engine::Control {
                         const std::string& value);
   static bool OnGrabMp3(engine::Control& control, const std::string& attribute,
                         const std::string& value);
+  static bool GrabAs(engine::Control& control, const std::string& attribute,
+                     const std::string& value, const char* format);
   static bool OnEncode(engine::Control& control, const std::string& attribute,
                        const std::string& value);
   static bool OnDecode(engine::Control& control, const std::string& attribute,

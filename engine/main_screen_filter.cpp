@@ -42,7 +42,7 @@ struct Press {
     return Verdict::Drop;
   }
   Verdict NotWorking() {
-    ShowTextMessage(engine, "NotWorking", 0);
+    ShowTextMessage(engine, "NotWorking", box::kOk);
     return Verdict::Drop;
   }
   bool Playing(bool analog) const {

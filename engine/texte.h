@@ -88,8 +88,8 @@ int ShowMessageBox(void* owner, const std::string& caption, const std::string& t
                    int buttonCode);
 // The button and answer codes callers use most, by name.
 namespace box {
-constexpr int kOk = 0, kYesNo = 4, kYesNoCancel = 5;
-constexpr int kAnswerYes = 5, kAnswerNo = 6;
+constexpr int kOk = 0, kOkCancel = 1, kYesNo = 4, kYesNoCancel = 5;
+constexpr int kAnswerCancel = 2, kAnswerYes = 5, kAnswerNo = 6;
 }  // namespace box
 // The icon code of a Type word: Question 0, Information 1, Warning 2, Error 3, any other 1.
 int TextTypeCode(const std::string& typeWord);
