@@ -87,6 +87,28 @@ TEST_F(PlaylistPage, ATotalLongerThanACdShowsInTheWarningColour) {
   EXPECT_EQ(RedPixels(Shot(kTimeList)), 0);
 }
 
+// A list of thousands of lines has its rows built in parts at once: they still come in the
+// list's order, each playing its own song, and the total counts them all.
+TEST_F(PlaylistPage, AListOfThousandsOfSongsOpensInOrderWithItsTotal) {
+  const std::string short_song = Song("short.wav", {440, 1});
+  const int lines = 3000;
+  {
+    std::ofstream long_list(playlists / "New" / "long.m3u", std::ios::binary);
+    long_list << b << "\r\n";
+    for (int i = 1; i < lines; ++i) long_list << short_song << "\r\n";
+  }
+  Open();
+  OpenMix();  // "long" sorts before "mix"
+  EXPECT_GT(RedPixels(Shot(kTimeList)), 10) << "about 150 minutes do not show as too long";
+  const std::vector<std::string> working = WorkingList();
+  ASSERT_EQ(working.size(), size_t(lines));
+  EXPECT_EQ(working.front(), b);
+  session.input().DoubleClick(At(FileListerRow(0)));
+  EXPECT_TRUE(Hears(660)) << Heard();
+  session.input().DoubleClick(At(FileListerRow(2)));
+  EXPECT_TRUE(Hears(440)) << Heard();
+}
+
 TEST_F(PlaylistPage, ASongDraggedFromTheArchiveListerJoinsAtTheDropPlace) {
   fs::create_directories(archive / "Album");
   const std::string d = (archive / "Album" / "d550.wav").string();
