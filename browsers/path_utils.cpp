@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -74,18 +75,17 @@ std::string NormalisePath(const std::string& path) {
 }
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-  std::string copy = path;
-  for (char& c : copy)
-    if (c == '\\') c = '/';
-  size_t slash = copy.rfind('/');
-  if (slash != std::string::npos && slash + 1 == copy.size())
-    slash = slash == 0 ? std::string::npos : copy.rfind('/', slash - 1);
+  size_t slash = path.find_last_of("/\\");
+  if (slash != std::string::npos && slash + 1 == path.size())
+    slash = slash == 0 ? std::string::npos : path.find_last_of("/\\", slash - 1);
   if (slash == std::string::npos) {
     name = path;
     return;
   }
-  folder = copy.substr(0, slash);
-  name = copy.substr(slash + 1);
+  folder.assign(path, 0, slash);
+  name.assign(path, slash + 1);
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  std::replace(name.begin(), name.end(), '\\', '/');
 }
 
 std::string CanonicalPath(const std::string& path) {

@@ -196,29 +196,40 @@ int64_t MpegMs(ProbeFile& file) {
   return ms;
 }
 
-}  // namespace
-
-int64_t ProbeDurationMs(const std::string& path) {
-  // Not blocking: a playlist may name a pipe, which has no length and must not hang the list.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
+// The playing time of an open regular file of `size` bytes, from a look at its first bytes.
+int64_t OpenFileMs(int fd, off_t size) {
   unsigned char head[kLook];
   ssize_t got;
   do got = ::pread(fd, head, sizeof head, 0); while (got < 0 && errno == EINTR);
-  const size_t size = got > 0 ? size_t(got) : 0;
-  int64_t ms = 0;
-  const bool wav = IsWav(head, size);
-  if (const std::optional<int64_t> pcm = wav ? WavMs(fd) : std::nullopt) {
-    ms = *pcm;
-  } else if (wav || LooksLikeMpeg(head, size)) {
-    struct stat status {};
-    if (::fstat(fd, &status) == 0) {
-      ProbeFile file(fd, head, size, status.st_size);
-      ms = MpegMs(file);
-    }
+  const size_t headSize = got > 0 ? size_t(got) : 0;
+  const bool wav = IsWav(head, headSize);
+  if (const std::optional<int64_t> pcm = wav ? WavMs(fd) : std::nullopt) return *pcm;
+  if (!wav && !LooksLikeMpeg(head, headSize)) return 0;
+  ProbeFile file(fd, head, headSize, size);
+  return MpegMs(file);
+}
+
+}  // namespace
+
+ProbedFile ProbeSoundFile(const std::string& path) {
+  ProbedFile probed;
+  struct stat status {};
+  // Not blocking: a playlist may name a pipe, which has no length and must not hang the list.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    // A file that cannot be read still has a size.
+    if (::stat(path.c_str(), &status) == 0) probed.bytes = uint64_t(status.st_size);
+    return probed;
+  }
+  if (::fstat(fd, &status) == 0) {
+    probed.bytes = uint64_t(status.st_size);
+    // Only regular files hold sound; a pipe or device is not read.
+    if (S_ISREG(status.st_mode)) probed.ms = OpenFileMs(fd, status.st_size);
   }
   ::close(fd);
-  return ms;
+  return probed;
 }
+
+int64_t ProbeDurationMs(const std::string& path) { return ProbeSoundFile(path).ms; }
 
 }  // namespace kom

@@ -1,7 +1,8 @@
 #include "kom/durations.h"
 
-#include <algorithm>
-#include <cctype>
+#include <sys/stat.h>
+
+#include <string_view>
 
 #include "kom/cd_audio.h"
 #include "kom/duration_probe.h"
@@ -14,25 +15,43 @@ constexpr size_t kLongestPath = 300;
 }  // namespace
 
 std::optional<int> TrackNumberOfName(const std::string& path) {
-  std::string upper = path.substr(0, kLongestPath);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return char(std::toupper(c)); });
-  const size_t at = upper.size() > 2 ? upper.find(".CDA", 2) : std::string::npos;
-  if (at == std::string::npos) return std::nullopt;
-  return (upper[at - 2] - '0') * 10 + (upper[at - 1] - '0');
+  // Asked of every line of a playlist: compared in place, without an upper-case copy.
+  const std::string_view name = std::string_view(path).substr(0, kLongestPath);
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  for (size_t at = 2; at + 4 <= name.size(); ++at) {
+    if (name[at] != '.' || upper(name[at + 1]) != 'C' || upper(name[at + 2]) != 'D' ||
+        upper(name[at + 3]) != 'A')
+      continue;
+    return (upper(name[at - 2]) - '0') * 10 + (upper(name[at - 1]) - '0');
+  }
+  return std::nullopt;
 }
+
+namespace {
+// An unreadable track (-1 s) is unknown like any other failure.
+int32_t Told(int64_t ms) { return ms < 0 || ms > kLongestDurationMs ? 0 : int32_t(ms); }
+
+int32_t TrackMs(int track) {
+  if (track < 1) return 0;
+  const int64_t ms = int64_t(cdgettrackduration(track)) * 1000;
+  ReleaseCdSelection();
+  return Told(ms);
+}
+}  // namespace
 
 int32_t Duration(const std::string& path) {
   const std::optional<int> track = TrackNumberOfName(path);
-  int64_t result = 0;
-  if (!track) {
-    result = ProbeDurationMs(path);
-  } else if (*track >= 1) {
-    result = int64_t(cdgettrackduration(*track)) * 1000;
-    ReleaseCdSelection();
+  return track ? TrackMs(*track) : Told(ProbeDurationMs(path));
+}
+
+SoundFileMeasure MeasureSoundFile(const std::string& path) {
+  if (const std::optional<int> track = TrackNumberOfName(path)) {
+    struct stat status {};
+    const bool sized = ::stat(path.c_str(), &status) == 0;
+    return {TrackMs(*track), sized ? uint64_t(status.st_size) : 0};
   }
-  // An unreadable track (-1 s) is unknown like any other failure.
-  return result < 0 || result > kLongestDurationMs ? 0 : int32_t(result);
+  const ProbedFile probed = ProbeSoundFile(path);
+  return {Told(probed.ms), probed.bytes};
 }
 
 }  // namespace kom

@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -14,22 +15,15 @@
 namespace platform {
 
 std::vector<std::string> SplitLines(std::string_view text) {
+  // Each line is cut out whole: lists of thousands of lines are read at every start.
   std::vector<std::string> lines;
-  std::string current;
-  bool pending = false;  // a line has begun (so a final unterminated line is kept)
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(current));
-      current.clear();
-      pending = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current.push_back(c);
-      pending = true;
-    }
+  while (!text.empty()) {
+    const size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    lines.emplace_back(text.substr(0, end));  // a last line without line end is kept
+    if (end == text.size()) break;
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
   }
-  if (pending) lines.push_back(std::move(current));
   return lines;
 }
 

@@ -1,12 +1,9 @@
-// Sizes and playing times of the files a playlist names, looked up before its rows are built.
-// Each file costs an open, a read and a stat, so a long list is measured on a few worker
-// threads; CD tracks are asked for on the calling thread, since the drive takes one user.
+// Sizes and playing times of the files a playlist names. Each file costs an open and a read or
+// two, so the song list measures a long list's files on a few threads at once (line_workers.h).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace playlists {
 
@@ -14,20 +11,19 @@ namespace playlists {
 using DurationSource = int32_t (*)(const char* path);
 
 struct FileMeasure {
-  std::string path;    // normalised
   bool timed = false;  // the playing time is wanted
   int32_t ms = 0;      // the playing time, once measured
   uint64_t bytes = 0;  // the size; 0 when the file cannot be looked at
 };
 
-// Tells whether files[index] is measured already; its fields may be read once it is.
-using MeasuredYet = std::function<bool(size_t index)>;
+// True for a CD track's name. Its time is asked of the drive, which serves one caller at a
+// time, so only the thread that fills the list measures it.
+bool IsCdTrack(const std::string& path);
 
-// Fills every file's size and, where wanted, its playing time, and returns once all are done.
-// For a long list `measure` is called on worker threads for every path that is no CD track, so
-// it must be safe to call from any thread. `meanwhile` runs once on the calling thread while the
-// workers measure; it may read the files that `MeasuredYet` tells are done, and no other.
-void MeasureFiles(std::vector<FileMeasure>& files, DurationSource measure,
-                  const std::function<void(const MeasuredYet&)>& meanwhile = {});
+// Fills the size and, when wanted, the playing time of the file at `path`. Without a source the
+// sound library measures, taking the size from the same open of the file; a source is asked for
+// the time only and the size comes from stat. Any thread for a path that is no CD track, when
+// `measure` may be called from any thread.
+void MeasureFile(const std::string& path, FileMeasure& file, DurationSource measure);
 
 }  // namespace playlists

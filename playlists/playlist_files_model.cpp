@@ -1,23 +1,24 @@
 #include "playlists/playlist_files_model.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <iterator>
+#include <functional>
 #include <map>
 #include <memory>
-#include <unistd.h>
 #include <string_view>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "browsers/ascii_case.h"
 #include "browsers/path_utils.h"
 #include "ui/wait_cursor.h"
 #include "engine/texte.h"
-#include "kom/zrt_kom_sound.h"
 #include "playlists/current_playlist.h"
+#include "playlists/line_workers.h"
 
 namespace playlists {
 namespace {
@@ -76,65 +77,73 @@ std::string NameWithTime(const EntryParts& entry, int64_t seconds) {
   return name;
 }
 
-// One line of the working file: its names and the distinct file it names.
+// One line of the working file: its names, and the measures of the file it names.
 struct Entry {
   EntryParts parts;
-  size_t file = 0;  // index into the files
+  size_t hash = 0;   // of parts.path
+  size_t owner = 0;  // the first entry naming the same file: its measure serves every such line
+  FileMeasure file;  // the owner's
+  std::atomic<bool> measured{false};  // the owner's file may be read
+  bool waiting = false;  // the row was built before its file was measured
 };
 
 using LineMap = std::map<int32_t, std::string>;
+using Line = LineMap::value_type;
 
-constexpr size_t kLinesPerPart = 1024;  // below this a helper thread costs more than it saves
-constexpr size_t kMostParts = 3;
+constexpr size_t kSlice = 64;  // lines a thread takes at a time
 
-// How many parts a long list's lines are worked through in at once; 1 for a short list.
-size_t PartsFor(size_t lines) { return std::clamp<size_t>(lines / kLinesPerPart, 1, kMostParts); }
-
-// Calls work(part, first, last) for `parts` even slices [first, last) of `count` lines at once:
-// the first slice on the calling thread, each other on a thread of its own. Returns when all
-// are done.
-template <typename Work>
-void InParts(size_t count, size_t parts, const Work& work) {
-  auto slice = [&](size_t part) { work(part, count * part / parts, count * (part + 1) / parts); };
-  std::vector<std::jthread> helpers;
-  for (size_t part = 1; part < parts; ++part) helpers.emplace_back(slice, part);
-  slice(0);
-}
-
-// The lines from the index `first` on.
-LineMap::const_iterator LineAt(const LineMap& lines, size_t first) {
-  return std::next(lines.begin(), static_cast<std::ptrdiff_t>(first));
-}
-
-// The entries of the lines in order, and in `files` each distinct normalised path once (a line
-// written with "\\" names no file here as it stands); a path the run has measured keeps its time.
-std::vector<Entry> EntriesOf(const LineMap& lines, std::vector<FileMeasure>& files) {
-  const auto& cache = CurrentPlaylist::State().DurationCache;
+// The entries of the lines in order; the lines are split on a few threads at once.
+std::vector<Entry> SplitAll(const std::vector<const Line*>& lines, size_t threads) {
   std::vector<Entry> entries(lines.size());
-  InParts(lines.size(), PartsFor(lines.size()), [&](size_t, size_t first, size_t last) {
-    auto line = LineAt(lines, first);
-    for (size_t i = first; i < last; ++i, ++line) entries[i].parts = SplitEntry(line->second);
+  InSlices(lines.size(), kSlice, threads, [&](size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      entries[i].parts = SplitEntry(lines[i]->second);
+      entries[i].hash = std::hash<std::string_view>{}(entries[i].parts.path);
+    }
   });
-  std::unordered_map<std::string_view, size_t> known;
-  known.reserve(entries.size());
-  files.reserve(entries.size());
-  for (Entry& entry : entries) {
-    const auto [found, added] = known.try_emplace(entry.parts.path, files.size());
-    entry.file = found->second;
-    if (!added) continue;
-    const auto cached = cache.find(entry.parts.path);
-    files.push_back({entry.parts.path, cached == cache.end()});
-    if (cached != cache.end()) files.back().ms = cached->second;
-  }
   return entries;
 }
 
-// Keeps the times just measured for the rest of the run; the paths move into the cache.
-void RememberTimes(std::vector<FileMeasure>& files) {
+// Gives every entry the first entry that names the same normalised path (a line written with
+// "\\" names no file here as it stands): one pass over a flat table of the paths' hashes.
+void FindOwners(std::vector<Entry>& entries) {
+  size_t size = 16;
+  while (size < entries.size() * 2) size *= 2;
+  constexpr size_t kFree = SIZE_MAX;
+  std::vector<size_t> slots(size, kFree);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry& entry = entries[i];
+    for (size_t slot = entry.hash & (size - 1);; slot = (slot + 1) & (size - 1)) {
+      if (slots[slot] == kFree) {
+        slots[slot] = entry.owner = i;
+        break;
+      }
+      const Entry& other = entries[slots[slot]];
+      if (other.hash == entry.hash && other.parts.path == entry.parts.path) {
+        entry.owner = slots[slot];
+        break;
+      }
+    }
+  }
+}
+
+// Measures the owner's file unless the run has measured it before, then lets it be read.
+void MeasureOwner(Entry& owner, DurationSource measure) {
+  const auto& cache = CurrentPlaylist::State().DurationCache;
+  const auto cached = cache.find(owner.parts.path);
+  owner.file.timed = cached == cache.end();
+  if (!owner.file.timed) owner.file.ms = cached->second;
+  MeasureFile(owner.parts.path, owner.file, measure);
+  owner.measured.store(true, std::memory_order_release);
+}
+
+// Keeps the times just measured for the rest of the run; the owners' paths move into the cache.
+void RememberTimes(std::vector<Entry>& entries) {
   auto& cache = CurrentPlaylist::State().DurationCache;
-  cache.reserve(cache.size() + files.size());
-  for (FileMeasure& file : files)
-    if (file.timed) cache.emplace(std::move(file.path), file.ms);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry& entry = entries[i];
+    if (entry.owner == i && entry.file.timed) cache.emplace(std::move(entry.parts.path), entry.file.ms);
+  }
 }
 
 // Sets a row's attributes in order. A fresh item (no attributes yet) takes them by appending,
@@ -159,8 +168,8 @@ class RowWriter {
 };
 
 // The row's attributes. Without the measured file the playing time, size and name are left
-// empty in their places, for SetMeasures. The entry's path, folder and base name move into the
-// row; its file name stays, for SetMeasures.
+// empty in their places, for SetMeasures. The entry's folder and base name move into the row;
+// its path stays for the cache, its file name for SetMeasures.
 void FillItem(engine::AttributeNode& item, const std::string& address, int32_t lineNumber,
               EntryParts& entry, const std::string& linkFile, const FileMeasure* measured) {
   const int64_t seconds = measured ? PlayingSeconds(measured->ms) : 0;
@@ -182,7 +191,7 @@ void FillItem(engine::AttributeNode& item, const std::string& address, int32_t l
     row.Set("Icon", kind.icon);
     if (entry.extension == "cda") row.Set("Track", entry.file);
   }
-  row.Set("FullPath", std::move(entry.path));
+  row.Set("FullPath", entry.path);
   row.Set("LinkFile", linkFile);
   row.Set("Browsable", "n");
   row.Set("Status", "Closed");
@@ -198,54 +207,62 @@ void SetMeasures(engine::AttributeNode& item, const EntryParts& entry, const Fil
   item.SetAttribute("Name", NameWithTime(entry, seconds));
 }
 
-// Rows built apart from the tree, appended to it in order afterwards.
-struct DetachedRows {
+// Every line's row, built apart from the tree in line order.
+struct Rows {
   std::vector<std::unique_ptr<engine::AttributeNode>> items;
   std::vector<std::string> addresses;
-  std::vector<std::pair<size_t, const Entry*>> waiting;  // items whose file was not measured yet
 };
 
 // What every row of one fill shares.
 struct RowContext {
+  const std::vector<const Line*>& lines;
   const std::string& prefix;    // of the addresses
+  size_t firstOrdinal;          // of the first row
   const std::string& linkFile;  // the current folder
-  const std::vector<FileMeasure>& files;
-  const MeasuredYet& measured;
+  DurationSource measure;
 };
 
-// Builds `count` rows apart from the tree: the lines from `line` on, the entries from `entry` on,
-// numbered from `ordinal`. Any thread; the entries' names move into the rows.
-void BuildDetached(LineMap::const_iterator line, size_t count, size_t ordinal, Entry* entry,
-                   const RowContext& context, DetachedRows& rows) {
-  rows.items.reserve(count);
-  rows.addresses.reserve(count);
-  for (size_t i = 0; i < count; ++i, ++line, ++entry) {
-    std::string address;
-    rows.items.push_back(browsers::TreeModelBase::MakeDetachedItem(context.prefix, ordinal + i,
-                                                                   line->second, address));
-    const bool known = context.measured(entry->file);
-    FillItem(*rows.items.back(), address, line->first, entry->parts, context.linkFile,
-             known ? &context.files[entry->file] : nullptr);
-    if (!known) rows.waiting.emplace_back(i, entry);
-    rows.addresses.push_back(std::move(address));
+// Measures the files of the lines [first, last) that they name first, then builds their rows;
+// a row whose file is not measured yet (a CD track, or one another thread is measuring) waits.
+// Any thread.
+void BuildSlice(size_t first, size_t last, std::vector<Entry>& entries, const RowContext& context,
+                Rows& rows) {
+  for (size_t i = first; i < last; ++i) {
+    Entry& entry = entries[i];
+    Entry& owner = entries[entry.owner];
+    if (entry.owner == i && !IsCdTrack(entry.parts.path)) MeasureOwner(entry, context.measure);
+    const bool known = owner.measured.load(std::memory_order_acquire);
+    entry.waiting = !known;
+    std::string& address = rows.addresses[i];
+    rows.items[i] = browsers::TreeModelBase::MakeDetachedItem(
+        context.prefix, context.firstOrdinal + i, context.lines[i]->second, address);
+    FillItem(*rows.items[i], address, context.lines[i]->first, entry.parts, context.linkFile,
+             known ? &owner.file : nullptr);
   }
 }
 
-// The rows of every line, built in parts at once (InParts).
-std::vector<DetachedRows> BuildInParts(const LineMap& lines, std::vector<Entry>& entries,
-                                       size_t parts, const RowContext& context) {
-  std::vector<DetachedRows> built(parts);
-  InParts(entries.size(), parts, [&](size_t part, size_t first, size_t last) {
-    BuildDetached(LineAt(lines, first), last - first, first, entries.data() + first, context,
-                  built[part]);
+// Every line's row, the files measured on the way: a long list on a few threads at once.
+// CD tracks are measured on this thread afterwards, and the rows that waited for a time get it.
+Rows BuildRows(std::vector<Entry>& entries, size_t threads, const RowContext& context) {
+  Rows rows;
+  rows.items.resize(entries.size());
+  rows.addresses.resize(entries.size());
+  InSlices(entries.size(), kSlice, threads, [&](size_t first, size_t last) {
+    BuildSlice(first, last, entries, context, rows);
   });
-  return built;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry& owner = entries[entries[i].owner];
+    if (!entries[i].waiting) continue;
+    if (!owner.measured.load(std::memory_order_relaxed)) MeasureOwner(owner, context.measure);
+    SetMeasures(*rows.items[i], entries[i].parts, owner.file);
+  }
+  return rows;
 }
 
-// Deletes the node's items, a long list's in parts at once (InParts).
+// Deletes the node's items, a long list's on a few threads at once.
 void DeleteItems(engine::AttributeNode& node) {
   std::vector<std::unique_ptr<engine::AttributeNode>> items = node.ReleaseChildren();
-  InParts(items.size(), PartsFor(items.size()), [&items](size_t, size_t first, size_t last) {
+  InSlices(items.size(), kSlice * 4, ThreadsFor(items.size()), [&items](size_t first, size_t last) {
     for (size_t i = first; i < last; ++i) items[i].reset();
   });
 }
@@ -283,7 +300,7 @@ PlaylistFilesModel::PlaylistFilesModel(engine::ControlEngine& engine, char mode,
     : TreeModelBase("PlaylistFiles"),
       engine_(engine),
       mode_(mode),
-      measure_(measure ? measure : &SoundDuration) {
+      measure_(measure) {
   const std::string named =
       browsers::NormalisePath(engine_.Get("Options", "O_General", "Option.Playlist.Value"));
   if (!named.empty() && named != "." && ::access(named.c_str(), F_OK) == 0)
@@ -305,51 +322,28 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
   }
   int64_t seconds = 0;
   uint64_t bytes = 0;
-  std::vector<std::string> addresses;
+  Rows rows;
   {
     ui::WaitCursor wait;
-    const auto& lines = CurrentPlaylist::WorkingFile().Lines;
-    std::vector<FileMeasure> files;
-    std::vector<Entry> entries = EntriesOf(lines, files);
-    node.ReserveChildren(node.Children().size() + entries.size());
-    // The rows are built while the files are measured: a row whose file is not measured yet
-    // gets its time, size and name afterwards.
-    std::vector<std::pair<engine::AttributeNode*, const Entry*>> waiting;
-    addresses.reserve(entries.size());
-    MeasureFiles(files, measure_, [&](const MeasuredYet& measured) {
-      const size_t parts = PartsFor(entries.size());
-      if (node.Children().empty() && parts > 1) {
-        // A node with no items yet gets its rows built in parts at once, then joined in order.
-        const std::string prefix = ChildPrefix(node);
-        const RowContext context{prefix, currentFolder_, files, measured};
-        for (DetachedRows& rows : BuildInParts(lines, entries, parts, context)) {
-          for (const auto& [index, entry] : rows.waiting)
-            waiting.emplace_back(rows.items[index].get(), entry);
-          for (auto& item : rows.items) node.AdoptChild(std::move(item));
-          for (auto& address : rows.addresses) addresses.push_back(std::move(address));
-        }
-        return;
-      }
-      Entry* entry = entries.data();
-      for (const auto& [number, text] : lines) {
-        std::string address;
-        engine::AttributeNode& item = MakeItem(node, addresses.size(), text, address);
-        const bool known = measured(entry->file);
-        FillItem(item, address, number, entry->parts, currentFolder_,
-                 known ? &files[entry->file] : nullptr);
-        if (!known) waiting.emplace_back(&item, entry);
-        addresses.push_back(std::move(address));
-        ++entry;
-      }
-    });
-    for (const auto& [item, entry] : waiting) SetMeasures(*item, entry->parts, files[entry->file]);
-    RememberTimes(files);
+    std::vector<const Line*> lines;
+    lines.reserve(CurrentPlaylist::WorkingFile().Lines.size());
+    for (const Line& line : CurrentPlaylist::WorkingFile().Lines) lines.push_back(&line);
+    const size_t threads = ThreadsFor(lines.size());
+    std::vector<Entry> entries = SplitAll(lines, threads);
+    FindOwners(entries);
+    const std::string prefix = ChildPrefix(node);
+    // New rows follow any the node has, under ordinals of their own.
+    const RowContext context{lines, prefix, node.Children().size(), currentFolder_, measure_};
+    rows = BuildRows(entries, threads, context);
+    node.ReserveChildren(node.Children().size() + rows.items.size());
+    for (auto& item : rows.items) node.AdoptChild(std::move(item));
     for (const Entry& entry : entries) {
-      seconds += PlayingSeconds(files[entry.file].ms);
-      bytes += files[entry.file].bytes;
+      seconds += PlayingSeconds(entries[entry.owner].file.ms);
+      bytes += entries[entry.owner].file.bytes;
     }
+    RememberTimes(entries);
   }
-  InsertRows(position, addresses);
+  InsertRows(position, std::move(rows.addresses));
   PublishTotals(seconds, bytes);
 }
 

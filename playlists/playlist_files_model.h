@@ -22,7 +22,8 @@ class PlaylistFilesModel : public browsers::TreeModelBase {
  public:
   // Takes the playlist's name from Option.Playlist.Value when that file exists, names the
   // working file "temp.m3u" and loads it (an empty one is written when it holds nothing), fills.
-  // The mode is kept and means nothing. `measure` is called on worker threads for long lists.
+  // The mode is kept and means nothing. Without `measure` the sound library measures the files;
+  // `measure` is called on worker threads for long lists.
   PlaylistFilesModel(engine::ControlEngine& engine, char mode, DurationSource measure = nullptr);
   ~PlaylistFilesModel() override;
 

@@ -51,6 +51,8 @@ TEST(PathUtils, SplitPathAtTheLastSeparator) {
       {"music/", "kept", "music/"},
       {"/home/me/a.wav", "/home/me", "a.wav"},
       {"/a.wav", "", "a.wav"},
+      {"/", "kept", "/"},
+      {"d:/mixed\\way/b.mp3", "d:/mixed/way", "b.mp3"},
   };
   for (const Case& c : cases) {
     std::string folder = "kept", name;

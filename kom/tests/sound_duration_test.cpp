@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -29,24 +30,55 @@ std::string LongWav(const TempDir& dir, const std::string& name, int64_t seconds
   return path;
 }
 
+// Files and the time each plays, in ms.
+std::vector<std::pair<std::string, int64_t>> FileCases(const TempDir& dir) {
+  fixtures::WriteFile(dir.File("b.wav"), fixtures::WavBytes(fixtures::Tone(33075, 1, 22050), 22050, 1, 16));
+  fixtures::WriteFile(dir.File("c.txt"), "no sound");
+  return {{dir.File("b.wav"), 1500},
+          {LongWav(dir, "short_of_two_hours.wav", 7199), 7199000},
+          {LongWav(dir, "over_two_hours.wav", 7201), 0},  // longer than two hours: unknown
+          {dir.File("c.txt"), 0},
+          {dir.File("missing.mp3"), 0},
+          {"", 0}};
+}
+
 TEST(SoundDuration, FilesInMilliseconds) {
   TempDir dir;
   const std::string mp3 = dir.File("a.mp3");
   ASSERT_TRUE(fixtures::EncodeMp3(mp3, fixtures::Tone(3 * 44100, 2, 44100), 44100, 2, 128));
   const int64_t mp3_ms = int64_t(fixtures::Mpg123Decode(mp3).size() / 2) * 1000 / 44100;
-  fixtures::WriteFile(dir.File("b.wav"), fixtures::WavBytes(fixtures::Tone(33075, 1, 22050), 22050, 1, 16));
-  fixtures::WriteFile(dir.File("c.txt"), "no sound");
-
-  const std::vector<std::pair<std::string, int64_t>> cases = {
-      {dir.File("b.wav"), 1500},
-      {LongWav(dir, "short_of_two_hours.wav", 7199), 7199000},
-      {LongWav(dir, "over_two_hours.wav", 7201), 0},  // longer than two hours: unknown
-      {dir.File("c.txt"), 0},
-      {dir.File("missing.mp3"), 0},
-      {"", 0}};
-  for (const auto& [path, ms] : cases) EXPECT_EQ(SoundDuration(path.c_str()), ms) << path;
+  for (const auto& [path, ms] : FileCases(dir)) EXPECT_EQ(SoundDuration(path.c_str()), ms) << path;
   // An MP3's length comes from its header: within a frame or two of the decoded length.
   EXPECT_NEAR(SoundDuration(mp3.c_str()), mp3_ms, 60);
+}
+
+// One open tells the time and the size; what is no regular file is not read and has no time.
+TEST(SoundDuration, MeasureTellsTimeAndSize) {
+  TempDir dir;
+  auto cases = FileCases(dir);
+  ASSERT_EQ(::mkfifo(dir.File("pipe.mp3").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.File("folder.mp3").c_str(), 0700), 0);
+  cases.emplace_back(dir.File("pipe.mp3"), 0);
+  cases.emplace_back(dir.File("folder.mp3"), 0);
+  for (const auto& [path, ms] : cases) {
+    struct stat status {};
+    const uint64_t bytes = ::stat(path.c_str(), &status) == 0 ? uint64_t(status.st_size) : 0;
+    const SoundFileMeasure measured = MeasureSoundFile(path);
+    EXPECT_EQ(measured.ms, ms) << path;
+    EXPECT_EQ(measured.bytes, bytes) << path;
+  }
+  EXPECT_GT(MeasureSoundFile(dir.File("b.wav")).bytes, 66150u);
+}
+
+// A file that cannot be opened still shows its size.
+TEST(SoundDuration, AFileThatCannotBeReadKeepsItsSize) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempDir dir;
+  fixtures::WriteFile(dir.File("locked.mp3"), std::string(1234, 'x'));
+  ASSERT_EQ(::chmod(dir.File("locked.mp3").c_str(), 0), 0);
+  const SoundFileMeasure measured = MeasureSoundFile(dir.File("locked.mp3"));
+  EXPECT_EQ(measured.bytes, 1234u);
+  EXPECT_EQ(measured.ms, 0);
 }
 
 // The decoder's own length of a stream opened for playing, in ms; 0 when it opens nothing.

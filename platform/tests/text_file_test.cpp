@@ -24,6 +24,8 @@ TEST(TextFile, SplitLinesAcceptsEveryLineEnd) {
       {"a\n\nb", {"a", "", "b"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"x=1\r", {"x=1"}},
+      {"\n", {""}},
+      {"\n\r\r\n", {"", "", ""}},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::SplitLines(c.text), c.lines) << c.text;
 }

@@ -12,7 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fakes/scripted_message_box.h"
@@ -175,6 +178,53 @@ TEST_F(PlaylistFilesModelTest, ALongListKeepsEveryRowInOrder) {
   ASSERT_EQ(model.Root().Children().size(), size_t(kRows - 1));
   ASSERT_TRUE(model.Seek(kRows - 2));
   EXPECT_EQ(model.GetAttribute("ListIndex"), std::to_string(2 * (kRows - 2) + 1));
+}
+
+// Every path a long list names is measured once however often it is named, its files on worker
+// threads, its CD tracks on the thread that fills, and every row gets its own file's time.
+struct Asked {
+  std::mutex lock;
+  std::map<std::string, int> paths;
+  std::set<std::thread::id> trackThreads;
+};
+Asked& AskedFor() {
+  static Asked asked;
+  return asked;
+}
+int32_t RecordedTime(const char* path) {
+  const std::string text = path;
+  std::lock_guard hold(AskedFor().lock);
+  ++AskedFor().paths[text];
+  if (text.find(".cda") != std::string::npos) AskedFor().trackThreads.insert(std::this_thread::get_id());
+  return int32_t(text.size()) * 1000;
+}
+
+TEST_F(PlaylistFilesModelTest, ALongListMeasuresEachPathOnceAndCdTracksHere) {
+  StartWith("");
+  AskedFor().paths.clear();
+  AskedFor().trackThreads.clear();
+  PlaylistFilesModel model(Engine(), 0, &RecordedTime);
+  auto& lines = CurrentPlaylist::WorkingFile().Lines;
+  lines.clear();
+  std::set<std::string> distinct;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string line = i % 40 == 3 ? "D:/Track" + std::to_string(10 + i % 7) + ".cda"
+                                         : "/songs/" + std::to_string(i % 1500) + ".mp3";
+    lines[i] = line;
+    distinct.insert(line);
+  }
+  model.Fill(model.Root(), 0, true);
+  ASSERT_EQ(model.Count(), 4000);
+  std::map<std::string, int> once;
+  for (const std::string& path : distinct) once[path] = 1;
+  EXPECT_EQ(AskedFor().paths, once);
+  EXPECT_EQ(AskedFor().trackThreads, std::set<std::thread::id>{std::this_thread::get_id()});
+  for (int row = 0; row < 4000; ++row) {
+    ASSERT_TRUE(model.Seek(row));
+    const std::string seconds = std::to_string(lines[row].size() + 2);
+    ASSERT_EQ(model.GetAttribute("Duration"), seconds) << lines[row];
+    ASSERT_EQ(model.GetAttribute("Size"), "0") << lines[row];
+  }
 }
 
 TEST_F(PlaylistFilesModelTest, TotalsAndTheirTexts) {
@@ -402,21 +452,13 @@ TEST_F(PlaylistFilesModelTest, AFullDataCdShowsItsSize) {
 
 // The real measurement of zrt_kom: a WAV file of 1.5 s counts 3 seconds.
 TEST_F(PlaylistFilesModelTest, MeasuresWithTheSoundLibrary) {
-  const uint32_t rate = 8000, samples = 12000, data = samples * 2;
-  std::string wav = "RIFF";
-  auto put32 = [&wav](uint32_t v) { for (int i = 0; i < 4; ++i) wav += char(v >> (8 * i)); };
-  auto put16 = [&wav](uint16_t v) { wav += char(v); wav += char(v >> 8); };
-  put32(36 + data);
-  wav += "WAVEfmt ";
-  put32(16); put16(1); put16(1); put32(rate); put32(rate * 2); put16(2); put16(16);
-  wav += "data";
-  put32(data);
-  wav += std::string(data, '\0');
+  const std::string wav = playlists::test::SilentWav();
   const std::string path = folder.Write("tone.wav", wav);
   folder.Write("temp.m3u", path + "\r\n");
   PlaylistFilesModel model(Engine(), 0);
   ASSERT_TRUE(model.Seek(0));
   EXPECT_EQ(model.GetAttribute("Duration"), "3");
+  EXPECT_EQ(model.GetAttribute("Size"), std::to_string(wav.size()));
   EXPECT_EQ(CurrentPlaylist::State().DurationCache.at(path), 1500);
 }
 

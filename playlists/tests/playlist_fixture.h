@@ -40,6 +40,20 @@ class ScratchFolder : public platform::fakes::CurrentScratchFolder {
   }
 };
 
+// A silent 16-bit mono PCM WAV file of 8000 Hz: 1.5 s by default.
+inline std::string SilentWav(uint32_t samples = 12000) {
+  const uint32_t rate = 8000, data = samples * 2;
+  std::string wav = "RIFF";
+  auto put32 = [&wav](uint32_t v) { for (int i = 0; i < 4; ++i) wav += char(v >> (8 * i)); };
+  auto put16 = [&wav](uint16_t v) { wav += char(v); wav += char(v >> 8); };
+  put32(36 + data);
+  wav += "WAVEfmt ";
+  put32(16), put16(1), put16(1), put32(rate), put32(rate * 2), put16(2), put16(16);
+  wav += "data";
+  put32(data);
+  return wav + std::string(data, '\0');
+}
+
 // A name that can be read but not replaced: the temporary file beside it would need a name
 // longer than the file system allows (this works for root too).
 inline std::string UnreplaceableName() { return std::string(246, 'n') + ".m3u"; }

@@ -18,7 +18,6 @@
 #include <string>
 
 #include "engine/control_engine.h"
-#include "kom/zrt_kom_sound.h"
 #include "playlists/current_playlist.h"
 #include "playlists/playlist_files_model.h"
 
@@ -74,7 +73,7 @@ size_t LoadModel(const fs::path& folder) {
   fs::current_path(folder);
   playlists::CurrentPlaylist::State().DurationCache.clear();
   engine::ControlEngine engine;
-  playlists::PlaylistFilesModel model(engine, 0, &SoundDuration);
+  playlists::PlaylistFilesModel model(engine, 0);
   size_t rows = 0;
   for (model.First(); !model.AtEnd(); model.Next()) ++rows;
   return rows;
