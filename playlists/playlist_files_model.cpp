@@ -140,6 +140,7 @@ void MeasureOwner(Entry& owner, DurationSource measure) {
 // Keeps the times just measured for the rest of the run; the owners' paths move into the cache.
 void RememberTimes(std::vector<Entry>& entries) {
   auto& cache = CurrentPlaylist::State().DurationCache;
+  cache.reserve(cache.size() + entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     Entry& entry = entries[i];
     if (entry.owner == i && entry.file.timed) cache.emplace(std::move(entry.parts.path), entry.file.ms);
