@@ -431,11 +431,14 @@ void WindowSystem::AnimateCursor() {
 
 // --- Input translation ---
 
+// Input is only read here: a click read while a handler still runs must not be aimed with the
+// capture or windows of that moment (the release before it may end the capture, the press
+// before it may open the window it lands in).
 void WindowSystem::TakeInput() {
   BackendInput input;
   while (backend_->Poll(input)) {
     lastActivity_ = clock_.Now();
-    Translate(input);
+    input_.push_back(std::move(input));
     input = BackendInput();
   }
 }
@@ -645,6 +648,11 @@ void WindowSystem::RunPostedTasks() {
 }
 
 bool WindowSystem::TakeMessage(WindowMessage& message) {
+  while (queue_.empty() && !input_.empty()) {
+    BackendInput next = std::move(input_.front());
+    input_.pop_front();
+    Translate(next);
+  }
   if (!queue_.empty()) {
     message = std::move(queue_.front());
     queue_.erase(queue_.begin());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -171,9 +172,11 @@ class WindowSystem {
   void PostToMainThread(std::function<void()> task);
   // Thread-safe: ends the loop; a nested loop that sees it ends and posts it again.
   void PostQuit(int code = 0);
-  // One pass: posted tasks, then one message (input first, then paint, then a due timer),
-  // dispatched to the window procedure. Waits up to `waitMs` (< 0: no limit) for input, a
-  // posted task, a due timer or cursor frame when there is nothing to do.
+  // One pass: posted tasks, then one message (queued and posted messages, then input, then
+  // paint, then a due timer), dispatched to the window procedure. Input becomes its message only
+  // when its turn comes: it goes where the capture and windows stand after the messages before
+  // it. Waits up to `waitMs` (< 0: no limit) for input, a posted task, a due timer or cursor
+  // frame when there is nothing to do.
   // False when the quit request was taken instead; re-entrant.
   bool PumpOnce(Millis waitMs);
   // Pumps until quit; gives the quit code.
@@ -231,6 +234,7 @@ class WindowSystem {
   WindowId nextId_ = 1;
   uint64_t nextOrder_ = 1;
   std::vector<WindowMessage> queue_;  // FIFO
+  std::deque<BackendInput> input_;     // read from the back-end, not yet a message
   WindowId capture_ = 0;
   WindowId keyboardFocus_ = 0;
   WindowId lastPointerWindow_ = 0;

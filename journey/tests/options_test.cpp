@@ -74,13 +74,7 @@ class Options : public MainWindow {
     const Rect top{0, 0, panel->width, rows};
     return DifferingPixels(Shot({at.x, at.y, panel->width, rows}), panel->Crop(top), 4) == 0;
   }
-  // The pointer goes there first and rests, as a hand moves before it clicks: a press that
-  // comes with the pointer's jump into a newly shown window can be taken as outside it.
-  void Click(Point at) {
-    session.input().Move(At(at));
-    Settle();
-    session.input().Click(At(at));
-  }
+  void Click(Point at) { session.input().Click(At(at)); }
 };
 
 TEST_F(Options, ChoicesLightTheirButtonsAreSavedOnCloseAndReachTheNextPlayAndGrabJobs) {
@@ -129,6 +123,22 @@ TEST_F(Options, ChoicesLightTheirButtonsAreSavedOnCloseAndReachTheNextPlayAndGra
   EXPECT_TRUE(WaitFor([&] {
     return JobHas("command", "grabmp3") && JobHas("speed", "320") && JobHas("quality", "1");
   }, Seconds(15))) << session.JobText();
+}
+
+// Clicks as quick as a hand makes them: into the scene the moment it shows, and on the options
+// button while the choice clicked just before still shows pressed. None of them is lost.
+TEST_F(Options, QuickClicksIntoTheOpeningSceneAndOutOfItAreAllTaken) {
+  Open();
+  Click(kOptionsButton);
+  ASSERT_TRUE(Shows({{"opt_digital_up.bmp", kDigital}})) << session.Output();
+  Click(Middle(kDigital));
+  EXPECT_TRUE(Shows({{"opt_digital_down.bmp", kDigital}})) << "the first click into the scene was lost";
+  Click(Middle(kMp3));
+  Click(kOptionsButton);
+  EXPECT_TRUE(WaitFor([&] { return Saved("Option.Record.Value=Mp3"); }))
+      << "the choice or the close was lost\n" << FileText(OptionsFile());
+  EXPECT_TRUE(Saved("Option.CDPlay.Value=Digital")) << FileText(OptionsFile());
+  EXPECT_TRUE(Shows({{"options_up.bmp", kOptionsButtonCorner}})) << "the scene did not close";
 }
 
 TEST_F(Options, NoOtherSceneStandsOpenWithTheOptions) {

@@ -251,13 +251,9 @@ TEST_F(Visualiser, PicturesChosenInTheDialogFillTheListAndTheOptionUntilReset) {
   Click(*window, {kSmallView.x + 70, kSmallView.y + 40});
   EXPECT_TRUE(WaitFor([&] { return DifferingPixels(session.screen().Capture(list), two) == 0; }))
       << "the kept pictures are not listed";
-  const Rect resetButton = OnScreen(*window, {kResetPictures.x - 28, kResetPictures.y - 12, 56, 24});
-  const Image resetUp = session.screen().Capture(resetButton);
   Click(*window, kResetPictures);
   EXPECT_TRUE(WaitFor([&] { return DifferingPixels(session.screen().Capture(list), empty) == 0; }))
       << "the list is not empty after reset";
-  // A pressed button holds its picture a moment; the next click waits until it is up again.
-  WaitFor([&] { return DifferingPixels(session.screen().Capture(resetButton), resetUp) == 0; });
   Click(*window, kClose);
   ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
   EXPECT_NE(FileText(OptionsFile(session, "tunegarden.opt")).find("Option.AnimatorPictures.Value=.\r"),

@@ -234,6 +234,49 @@ TEST_F(WindowSystemTest, CaptureTakesTheMouseWhereverItIs) {
   EXPECT_FALSE(fake->captured);
 }
 
+// Input read while a handler still runs (a press that holds its picture, a scene opening) goes
+// where the mouse capture and the windows stand once the messages before it are handled.
+TEST_F(WindowSystemTest, InputReadDuringAHandlerIsTargetedWhenItsTurnComes) {
+  WindowId top = TopLevel(0, 0, 200, 100);
+  WindowId left = Child(top, 0, 0, 100, 100);
+  WindowId scene = 0;
+  // As the program's windows do: a press takes the capture, its release gives it back; the
+  // press on `left` opens a child window at the right, and while it runs the user clicks there.
+  onMessage = [&](const WindowMessage& m) {
+    if (m.kind == MessageKind::LButtonDown) {
+      system->SetCapture(m.window);
+      if (m.window == left && !scene) {
+        scene = Child(top, 100, 0, 100, 100);
+        fake->Push(Button(top, 10, 10, 1, false));
+        fake->Push(Button(top, 150, 30, 1, true));
+        fake->Push(Button(top, 150, 30, 1, false));
+      }
+    } else if (m.kind == MessageKind::LButtonUp) {
+      system->ReleaseCapture();
+    }
+  };
+  fake->Push(Button(top, 10, 10, 1, true));
+  auto got = Drain();
+  struct Expected {
+    MessageKind kind;
+    WindowId* window;
+    int x, y;
+  } expected[] = {
+      {MessageKind::LButtonDown, &left, 10, 10},
+      {MessageKind::LButtonUp, &left, 10, 10},
+      {MessageKind::LButtonDown, &scene, 50, 30},
+      {MessageKind::LButtonUp, &scene, 50, 30},
+  };
+  ASSERT_EQ(got.size(), std::size(expected));
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(got[i].window, *expected[i].window) << i;
+    EXPECT_EQ(got[i].x, expected[i].x) << i;
+    EXPECT_EQ(got[i].y, expected[i].y) << i;
+  }
+  EXPECT_FALSE(fake->captured);
+}
+
 TEST_F(WindowSystemTest, LateTimersFireOnceAndNeverPileUp) {
   WindowId a = TopLevel();
   WindowId b = TopLevel();
