@@ -147,29 +147,20 @@ void RememberTimes(std::vector<Entry>& entries) {
   }
 }
 
-// Sets a row's attributes in order. A fresh item (no attributes yet) takes them by appending,
-// since it has no key to look for; an item filled before has each one looked up and replaced.
+// Appends a fresh item's attributes in order: it has none yet, so no key is looked for.
 class RowWriter {
  public:
   static constexpr size_t kAttributes = 20;  // the most a row has: a CD track's
 
-  explicit RowWriter(engine::AttributeNode& item) : item_(item), fresh_(item.Children().empty()) {
-    if (fresh_) item_.ReserveChildren(kAttributes);
-  }
-  void Set(std::string_view key, std::string value) {
-    if (fresh_)
-      item_.AppendAttribute(key, std::move(value));
-    else
-      item_.SetAttribute(std::string(key), value);
-  }
+  explicit RowWriter(engine::AttributeNode& item) : item_(item) { item_.ReserveChildren(kAttributes); }
+  void Set(std::string_view key, std::string value) { item_.AppendAttribute(key, std::move(value)); }
 
  private:
   engine::AttributeNode& item_;
-  bool fresh_;
 };
 
-// The row's attributes. Without the measured file the playing time, size and name are left
-// empty in their places, for SetMeasures. The entry's folder and base name move into the row;
+// The attributes of a fresh row. Without the measured file the playing time, size and name are
+// left empty in their places, for SetMeasures. The entry's folder and base name move into the row;
 // its path stays for the cache, its file name for SetMeasures.
 void FillItem(engine::AttributeNode& item, const std::string& address, int32_t lineNumber,
               EntryParts& entry, const std::string& linkFile, const FileMeasure* measured) {
