@@ -375,6 +375,9 @@ std::unique_ptr<WindowBackend> MakeSdlBackend() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A double click is two presses on almost one spot, as desktops count it; SDL's own 32 pixels
+  // would take quick clicks on neighbouring list rows (17 high) for one.
+  SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "4");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::cerr << "cannot open the display: " << SDL_GetError() << std::endl;
     return nullptr;

@@ -90,6 +90,26 @@ TEST_F(MainWindow, OpeningAFolderInTheArchiveTreeFillsTheLister) {
   EXPECT_TRUE(Hears(550)) << Heard();
 }
 
+// Two quick clicks on neighbouring folders of the archive tree choose one, then the other: the
+// second is no double click, so the second folder does not open below itself. Were it to open,
+// its own subfolder would take the third row, where the third folder stands.
+TEST_F(MainWindow, QuickClicksOnNeighbouringRowsAreNoDoubleClick) {
+  for (const char* folder : {"A", "B/BB", "C"}) fs::create_directories(archive / folder);
+  WriteToneWav((archive / "A" / "a.wav").string(), {440, 20});
+  WriteToneWav((archive / "B" / "BB" / "inner.wav").string(), {660, 20});
+  WriteToneWav((archive / "C" / "c.wav").string(), {880, 20});
+  Open();
+  session.input().Click(At(Row(60, archiveTreeTop, 0)));
+  session.input().Click(At(Row(60, archiveTreeTop, 1)));
+  Settle();
+  const Image lister = Shot(kLister);
+  session.input().Click(At(Row(60, archiveTreeTop, 2)));
+  EXPECT_TRUE(Changes(kLister, lister)) << "the third folder was not listed";
+  Settle();
+  session.input().DoubleClick(At(ListerRow(0)));
+  EXPECT_TRUE(Hears(880)) << "not the third folder's song: " << Heard();
+}
+
 TEST_F(MainWindow, DraggingThePositionSliderSeeks) {
   // First half 440 Hz, second half 880 Hz: where playback is can be heard.
   ASSERT_TRUE(WriteTonesWav((archive / "halves.wav").string(), {{440, 15}, {880, 15}}));
