@@ -92,6 +92,24 @@ class MainWindow : public ::testing::Test {
     auto samples = session.WorkerAudio().Latest(0.4);
     return std::to_string(DominantFrequency(samples)) + " Hz at level " + std::to_string(Rms(samples));
   }
+  // The archive tree's row `row` (its folders first, 17 high).
+  Point ArchiveTreeRow(int row) const { return At(Row(60, archiveTreeTop, row)); }
+  // Clicks the archive tree's folder at `row`; true once the lister has changed to show it and
+  // stands still.
+  bool ListsFolder(int row) {
+    const Image lister = Shot(kLister);
+    session.input().Click(ArchiveTreeRow(row));
+    if (!Changes(kLister, lister)) return false;
+    Settle();
+    return true;
+  }
+  // Lists the folder at `row`, then plays the lister's first song with a double click; true
+  // once its tone of `hz` is heard.
+  bool ListsAndPlaysFirstSong(int row, double hz) {
+    if (!ListsFolder(row)) return false;
+    session.input().DoubleClick(At(ListerRow(0)));
+    return Hears(hz);
+  }
   std::string Song(const std::string& name, const Tone& tone) {
     std::string path = (archive / name).string();
     bool made = name.ends_with(".mp3") ? WriteToneMp3(path, tone) : WriteToneWav(path, tone);

@@ -80,14 +80,8 @@ TEST_F(MainWindow, OpeningAFolderInTheArchiveTreeFillsTheLister) {
   fs::create_directories(archive / "Album");
   WriteToneWav((archive / "Album" / "inner.wav").string(), {550, 5});
   Open();
-  const Image lister = Shot(kLister);
-
   // "Album" is the tree's first row (folders sort before "New").
-  session.input().Click(At(Row(60, archiveTreeTop, 0)));
-  EXPECT_TRUE(Changes(kLister, lister)) << "the lister did not change";
-  Settle();
-  session.input().DoubleClick(At(ListerRow(0)));
-  EXPECT_TRUE(Hears(550)) << Heard();
+  EXPECT_TRUE(ListsAndPlaysFirstSong(0, 550)) << Heard();
 }
 
 // Two quick clicks on neighbouring folders of the archive tree choose one, then the other: the
@@ -99,15 +93,10 @@ TEST_F(MainWindow, QuickClicksOnNeighbouringRowsAreNoDoubleClick) {
   WriteToneWav((archive / "B" / "BB" / "inner.wav").string(), {660, 20});
   WriteToneWav((archive / "C" / "c.wav").string(), {880, 20});
   Open();
-  session.input().Click(At(Row(60, archiveTreeTop, 0)));
-  session.input().Click(At(Row(60, archiveTreeTop, 1)));
+  session.input().Click(ArchiveTreeRow(0));
+  session.input().Click(ArchiveTreeRow(1));
   Settle();
-  const Image lister = Shot(kLister);
-  session.input().Click(At(Row(60, archiveTreeTop, 2)));
-  EXPECT_TRUE(Changes(kLister, lister)) << "the third folder was not listed";
-  Settle();
-  session.input().DoubleClick(At(ListerRow(0)));
-  EXPECT_TRUE(Hears(880)) << "not the third folder's song: " << Heard();
+  EXPECT_TRUE(ListsAndPlaysFirstSong(2, 880)) << "not the third folder's song: " << Heard();
 }
 
 TEST_F(MainWindow, DraggingThePositionSliderSeeks) {

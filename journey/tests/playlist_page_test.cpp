@@ -118,10 +118,7 @@ TEST_F(PlaylistPage, ASongDraggedFromTheArchiveListerJoinsAtTheDropPlace) {
   // Back on the archive page, the folder "Album" (the tree's first row) fills the lister.
   session.input().Click(At(kArchivePage));
   Settle();
-  const Image lister = Shot(kLister);
-  session.input().Click(At(Row(60, archiveTreeTop, 0)));
-  ASSERT_TRUE(Changes(kLister, lister)) << "the album was not listed";
-  Settle();
+  ASSERT_TRUE(ListsFolder(0)) << "the album was not listed";
   const Image files = Shot(kFileLister);
   // d550.wav dropped on the list's second row goes before it.
   session.input().Drag(At(ListerRow(0)), At(FileListerRow(1)), kNone, 20);
