@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "browsers/ascii_case.h"
@@ -127,7 +128,7 @@ void ArchivTreeModel::Fill(engine::AttributeNode& node, size_t position, bool cl
     }
     FinishEntryItem(item, entry, address);
   }
-  InsertRows(position, addresses);
+  InsertRows(position, std::move(addresses));
 }
 
 std::string ArchivTreeModel::ItemName() {

@@ -1,6 +1,7 @@
 #include "browsers/explorer_model.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "browsers/ascii_case.h"
 #include "engine/shared_values.h"
@@ -112,7 +113,7 @@ void ExplorerTreeModel::Fill(engine::AttributeNode& node, size_t position, bool 
     item.SetAttribute("Level", LevelOf(address));
     added.push_back(address);
   }
-  InsertRows(position, added);
+  InsertRows(position, std::move(added));
 }
 
 void ExplorerTreeModel::MakeTrackNames(const std::string& drive, int count) {
@@ -149,7 +150,7 @@ void ExplorerTreeModel::FillTracks(engine::AttributeNode& node, size_t position,
     item.SetAttribute("Level", LevelOf(address));
     added.push_back(address);
   }
-  InsertRows(position, added);
+  InsertRows(position, std::move(added));
 }
 
 bool ExplorerTreeModel::ShowTracksOf(const std::string& drive) {

@@ -1,5 +1,7 @@
 #include "browsers/record_model.h"
 
+#include <utility>
+
 #include "browsers/ascii_case.h"
 #include "engine/shared_values.h"
 
@@ -77,7 +79,7 @@ void RecordTreeModel::Fill(engine::AttributeNode& node, size_t position, bool cl
     item.SetAttribute("Level", LevelOf(address));
     added.push_back(address);
   }
-  InsertRows(position, added);
+  InsertRows(position, std::move(added));
 }
 
 void RecordTreeModel::Reload() {

@@ -119,13 +119,7 @@ std::unique_ptr<engine::AttributeNode> TreeModelBase::MakeDetachedItem(const std
   return item;
 }
 
-void TreeModelBase::InsertRows(size_t position, const std::vector<std::string>& addresses) {
-  position = std::min(position, visible_.size());
-  visible_.insert(visible_.begin() + static_cast<std::ptrdiff_t>(position), addresses.begin(),
-                  addresses.end());
-}
-
-void TreeModelBase::InsertRows(size_t position, std::vector<std::string>&& addresses) {
+void TreeModelBase::InsertRows(size_t position, std::vector<std::string> addresses) {
   if (visible_.empty()) {
     visible_ = std::move(addresses);
     return;

@@ -72,8 +72,7 @@ class TreeModelBase : public engine::TreeModel {
   static engine::AttributeNode& MakeItem(engine::AttributeNode& node, size_t ordinal,
                                          const std::string& name, std::string& address);
   // Inserts addresses into the visible list at `position` (the end when beyond it).
-  void InsertRows(size_t position, const std::vector<std::string>& addresses);
-  void InsertRows(size_t position, std::vector<std::string>&& addresses);
+  void InsertRows(size_t position, std::vector<std::string> addresses);
 
   engine::AttributeNode root_;
   std::vector<std::string> visible_;

@@ -147,17 +147,7 @@ void RememberTimes(std::vector<Entry>& entries) {
   }
 }
 
-// Appends a fresh item's attributes in order: it has none yet, so no key is looked for.
-class RowWriter {
- public:
-  static constexpr size_t kAttributes = 20;  // the most a row has: a CD track's
-
-  explicit RowWriter(engine::AttributeNode& item) : item_(item) { item_.ReserveChildren(kAttributes); }
-  void Set(std::string_view key, std::string value) { item_.AppendAttribute(key, std::move(value)); }
-
- private:
-  engine::AttributeNode& item_;
-};
+constexpr size_t kRowAttributes = 20;  // the most a row has: a CD track's
 
 // The attributes of a fresh row. Without the measured file the playing time, size and name are
 // left empty in their places, for SetMeasures. The entry's folder and base name move into the row;
@@ -165,30 +155,34 @@ class RowWriter {
 void FillItem(engine::AttributeNode& item, const std::string& address, int32_t lineNumber,
               EntryParts& entry, const std::string& linkFile, const FileMeasure* measured) {
   const int64_t seconds = measured ? PlayingSeconds(measured->ms) : 0;
-  RowWriter row(item);
-  row.Set("Address", address);
-  row.Set("Duration", measured ? std::to_string(seconds) : std::string());
-  row.Set("Size", measured ? std::to_string(measured->bytes) : std::string());
-  row.Set("Text", std::move(entry.baseName));
-  row.Set("File", entry.file);
-  row.Set("Path", std::move(entry.folder));
-  row.Set("Name", measured ? NameWithTime(entry, seconds) : std::string());
-  row.Set("Extension", entry.extension);
-  row.Set("Value", entry.file);
-  row.Set("ListIndex", std::to_string(lineNumber));
-  row.Set("Typ", "File");
+  // The item is fresh: its attributes are appended without looking for their keys.
+  item.ReserveChildren(kRowAttributes);
+  auto row = [&item](std::string_view key, std::string value) {
+    item.AppendAttribute(key, std::move(value));
+  };
+  row("Address", address);
+  row("Duration", measured ? std::to_string(seconds) : std::string());
+  row("Size", measured ? std::to_string(measured->bytes) : std::string());
+  row("Text", std::move(entry.baseName));
+  row("File", entry.file);
+  row("Path", std::move(entry.folder));
+  row("Name", measured ? NameWithTime(entry, seconds) : std::string());
+  row("Extension", entry.extension);
+  row("Value", entry.file);
+  row("ListIndex", std::to_string(lineNumber));
+  row("Typ", "File");
   for (const EntryKind& kind : kEntryKinds) {
     if (entry.extension != kind.extension) continue;
-    row.Set("MimeType", kind.mimeType);
-    row.Set("Icon", kind.icon);
-    if (entry.extension == "cda") row.Set("Track", entry.file);
+    row("MimeType", kind.mimeType);
+    row("Icon", kind.icon);
+    if (entry.extension == "cda") row("Track", entry.file);
   }
-  row.Set("FullPath", entry.path);
-  row.Set("LinkFile", linkFile);
-  row.Set("Browsable", "n");
-  row.Set("Status", "Closed");
-  row.Set("ShowStatus", "ShowClosed");
-  row.Set("Level", browsers::LevelOf(address));
+  row("FullPath", entry.path);
+  row("LinkFile", linkFile);
+  row("Browsable", "n");
+  row("Status", "Closed");
+  row("ShowStatus", "ShowClosed");
+  row("Level", browsers::LevelOf(address));
 }
 
 // The playing time, size and name of a row built before its file was measured.

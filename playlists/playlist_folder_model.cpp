@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "browsers/ascii_case.h"
@@ -90,7 +91,7 @@ void PlaylistFolderModel::Fill(engine::AttributeNode& node, size_t position, boo
     }
     FinishEntryItem(item, entry, address);
   }
-  InsertRows(position, addresses);
+  InsertRows(position, std::move(addresses));
 }
 
 }  // namespace playlists

@@ -35,11 +35,15 @@ TEST(LineWorkers, EveryIndexOnceInSlices) {
   }
 }
 
+// A short list stays on the calling thread; a long one takes more threads where there are
+// cores for them, never more than the cores.
 TEST(LineWorkers, AShortListStaysOnOneThread) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   EXPECT_EQ(playlists::ThreadsFor(0), 1u);
   EXPECT_EQ(playlists::ThreadsFor(500), 1u);
   EXPECT_GE(playlists::ThreadsFor(100000), 1u);
-  EXPECT_LE(playlists::ThreadsFor(100000), std::max(1u, std::thread::hardware_concurrency()));
+  EXPECT_LE(playlists::ThreadsFor(100000), cores);
+  if (cores > 1) EXPECT_GT(playlists::ThreadsFor(100000), 1u);
 }
 
 }  // namespace
