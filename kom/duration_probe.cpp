@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -47,21 +46,6 @@ bool LooksLikeMpeg(const unsigned char* head, size_t size) {
   return false;
 }
 
-// The PCM WAV file's time; nothing when its header is no PCM the reader takes (such a RIFF file
-// may still hold MPEG audio). The descriptor stays open.
-std::optional<int64_t> WavMs(int fd) {
-  const int copy = ::dup(fd);
-  std::FILE* file = copy < 0 ? nullptr : ::fdopen(copy, "rb");
-  if (file == nullptr) {
-    if (copy >= 0) ::close(copy);
-    return std::nullopt;
-  }
-  const std::optional<WavFormat> format = ReadWavFormat(file);
-  std::fclose(file);
-  if (!format || format->BlockAlign() <= 0) return std::nullopt;
-  return PlayedMs(format->data_bytes / format->BlockAlign(), format->rate);
-}
-
 // The file as the decoder's reader: positional reads, the first bytes kept from the look at
 // them and one block for the rest, so the decoder's seeks to the end tag and back cost no call.
 class ProbeFile {
@@ -87,6 +71,12 @@ class ProbeFile {
       total += size_t(got);
     }
     return total;
+  }
+  // ReadAt as the header readers take it.
+  kom::ReadAt Reader() {
+    return [this](int64_t offset, unsigned char* out, size_t bytes) {
+      return ReadAt(offset, out, bytes);
+    };
   }
   off_t Size() const { return size_; }
   off_t Seek(off_t offset, int whence) {
@@ -124,6 +114,14 @@ class ProbeFile {
   off_t blockStart_ = 0;
   size_t blockSize_ = 0;
 };
+
+// The PCM WAV file's time, its header read from the bytes the probe holds; nothing when its
+// header is no PCM the reader takes (such a RIFF file may still hold MPEG audio).
+std::optional<int64_t> WavMs(ProbeFile& file) {
+  const std::optional<WavFormat> format = ReadWavFormat(file.Reader(), file.Size());
+  if (!format || format->BlockAlign() <= 0) return std::nullopt;
+  return PlayedMs(format->data_bytes / format->BlockAlign(), format->rate);
+}
 
 ssize_t ReadThrough(void* handle, void* out, size_t bytes) {
   return static_cast<ProbeFile*>(handle)->Read(out, bytes);
@@ -170,11 +168,7 @@ bool OpenStream(mpg123_handle* handle, ProbeFile& file, long& rate) {
 // the first frames where they tell it plainly, else from the decoder itself. The thread's
 // handle is left closed and without a forced rate for the next file.
 int64_t MpegMs(ProbeFile& file) {
-  const std::optional<MpegLength> plain = PlainMpegLength(
-      [&file](int64_t offset, unsigned char* out, size_t bytes) {
-        return file.ReadAt(offset, out, bytes);
-      },
-      file.Size());
+  const std::optional<MpegLength> plain = PlainMpegLength(file.Reader(), file.Size());
   if (plain) return plain->samples > 0 ? plain->samples * 1000 / plain->rate : 0;
   mpg123_handle* handle = ThreadDecoder();
   if (handle == nullptr) return 0;
@@ -202,10 +196,10 @@ int64_t OpenFileMs(int fd, off_t size) {
   ssize_t got;
   do got = ::pread(fd, head, sizeof head, 0); while (got < 0 && errno == EINTR);
   const size_t headSize = got > 0 ? size_t(got) : 0;
-  const bool wav = IsWav(head, headSize);
-  if (const std::optional<int64_t> pcm = wav ? WavMs(fd) : std::nullopt) return *pcm;
-  if (!wav && !LooksLikeMpeg(head, headSize)) return 0;
   ProbeFile file(fd, head, headSize, size);
+  const bool wav = IsWav(head, headSize);
+  if (const std::optional<int64_t> pcm = wav ? WavMs(file) : std::nullopt) return *pcm;
+  if (!wav && !LooksLikeMpeg(head, headSize)) return 0;
   return MpegMs(file);
 }
 

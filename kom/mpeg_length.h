@@ -5,15 +5,12 @@
 // plain files are told here; anything else (junk before the first frame, other layers, rates
 // the player resamples, VBRI frames, free format, a bit rate that changes at once) is left to
 // the decoder, so that both always agree.
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
-namespace kom {
+#include "kom/read_at.h"
 
-// Reads up to `bytes` at `offset` into `out`; gives how many it read (0 at the end or on error).
-using ReadAt = std::function<size_t(int64_t offset, unsigned char* out, size_t bytes)>;
+namespace kom {
 
 struct MpegLength {
   int64_t samples = 0;  // per channel, at the file's rate

@@ -33,11 +33,10 @@ bool ParseFmt(const uint8_t* body, uint32_t size, WavFormat& format) {
 
 }  // namespace
 
-std::optional<WavFormat> ReadWavFormat(std::FILE* file) {
-  const int64_t size = FileSize(file);
+std::optional<WavFormat> ReadWavFormat(const ReadAt& read, int64_t size) {
   uint8_t head[12];
-  if (size < 12 || std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, 12, file) != 12 ||
-      std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
+  if (size < 12 || read(0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0) {
     return std::nullopt;
   }
   WavFormat format;
@@ -45,15 +44,13 @@ std::optional<WavFormat> ReadWavFormat(std::FILE* file) {
   int64_t at = 12;
   while (at + 8 <= size && !(have_fmt && have_data)) {
     uint8_t chunk[8];
-    if (std::fseek(file, long(at), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8) break;
+    if (read(at, chunk, 8) != 8) break;
     const uint32_t chunk_size = Le32(chunk + 4);
     const int64_t body = at + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       uint8_t fmt[40] = {};
       const size_t want = std::min<uint32_t>(chunk_size, sizeof fmt);
-      if (std::fread(fmt, 1, want, file) != want || !ParseFmt(fmt, chunk_size, format)) {
-        return std::nullopt;
-      }
+      if (read(body, fmt, want) != want || !ParseFmt(fmt, chunk_size, format)) return std::nullopt;
       have_fmt = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       format.data_offset = body;
@@ -65,6 +62,15 @@ std::optional<WavFormat> ReadWavFormat(std::FILE* file) {
   if (!have_fmt || !have_data) return std::nullopt;
   format.data_bytes -= format.data_bytes % format.BlockAlign();
   return format;
+}
+
+std::optional<WavFormat> ReadWavFormat(std::FILE* file) {
+  const int64_t size = FileSize(file);
+  auto read = [file](int64_t offset, unsigned char* out, size_t bytes) -> size_t {
+    if (std::fseek(file, long(offset), SEEK_SET) != 0) return 0;
+    return std::fread(out, 1, bytes, file);
+  };
+  return ReadWavFormat(read, size);
 }
 
 std::unique_ptr<WavStream> WavStream::Open(const std::string& path) {

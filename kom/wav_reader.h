@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kom/pcm_stream.h"
+#include "kom/read_at.h"
 
 namespace kom {
 
@@ -19,8 +20,10 @@ struct WavFormat {
   int BlockAlign() const { return channels * bits / 8; }
 };
 
-// Reads the header of a RIFF/WAVE file: chunks in any order, odd chunks padded, a data chunk
-// longer than the file cut to what is there. Nothing for anything else.
+// Reads the header of a RIFF/WAVE file of `size` bytes: chunks in any order, odd chunks padded,
+// a data chunk longer than the file cut to what is there. Nothing for anything else.
+std::optional<WavFormat> ReadWavFormat(const ReadAt& read, int64_t size);
+// The same, of an open file.
 std::optional<WavFormat> ReadWavFormat(std::FILE* file);
 
 // A WAV file as 16-bit PCM. Rates outside the player's rate classes come out resampled to

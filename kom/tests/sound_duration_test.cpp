@@ -34,7 +34,14 @@ std::string LongWav(const TempDir& dir, const std::string& name, int64_t seconds
 std::vector<std::pair<std::string, int64_t>> FileCases(const TempDir& dir) {
   fixtures::WriteFile(dir.File("b.wav"), fixtures::WavBytes(fixtures::Tone(33075, 1, 22050), 22050, 1, 16));
   fixtures::WriteFile(dir.File("c.txt"), "no sound");
+  // A header longer than the first look at the file: its chunks are read past it.
+  fixtures::WavLayout longHeader;
+  longHeader.extra_chunk = true;
+  longHeader.extra_size = 5001;
+  fixtures::WriteFile(dir.File("long_header.wav"),
+                      fixtures::WavBytes(fixtures::Tone(33075, 1, 22050), 22050, 1, 16, longHeader));
   return {{dir.File("b.wav"), 1500},
+          {dir.File("long_header.wav"), 1500},
           {LongWav(dir, "short_of_two_hours.wav", 7199), 7199000},
           {LongWav(dir, "over_two_hours.wav", 7201), 0},  // longer than two hours: unknown
           {dir.File("c.txt"), 0},

@@ -84,7 +84,8 @@ inline std::string DataBytes(const std::vector<int16_t>& pcm, int bits) {
 
 struct WavLayout {
   bool data_first = false;      // "data" before "fmt "
-  bool extra_chunk = false;     // an odd-sized "LIST" chunk before both
+  bool extra_chunk = false;     // a "LIST" chunk before both
+  uint32_t extra_size = 3;      // its size: odd ones are padded
   int64_t declared_extra = 0;   // added to the data size that the header declares
 };
 
@@ -97,8 +98,9 @@ inline std::string WavBytes(const std::vector<int16_t>& pcm, int rate, int chann
   std::string body;
   if (layout.extra_chunk) {
     body += "LIST";
-    Append32(body, 3);
-    body += std::string("abc") + '\0';  // odd size, padded
+    Append32(body, layout.extra_size);
+    body += std::string(layout.extra_size, 'a');
+    if (layout.extra_size % 2) body += '\0';  // odd size, padded
   }
   body += layout.data_first ? data + FmtChunk(rate, channels, bits)
                             : FmtChunk(rate, channels, bits) + data;
