@@ -1,13 +1,14 @@
 // Times filling the folder model of one folder against the plain way of reading it: readdir,
 // lstat of each entry and a sort by name. With no argument it makes folders of 5,000, 10,000 and
 // 20,000 files and prints both ways side by side for each; "model DIR" or "plain DIR" does one
-// way once, for timing whole processes.
+// way once on a folder made by "make DIR FILES", for timing whole processes.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,10 @@ double Seconds(Work work, size_t& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "make") == 0) {
+    MakeFolder(argv[2], std::atoi(argv[3]));
+    return 0;
+  }
   if (argc == 3) {
     size_t rows = std::strcmp(argv[1], "model") == 0 ? FillModel(argv[2]) : PlainWalk(argv[2]);
     return rows > 0 ? 0 : 1;
