@@ -17,7 +17,7 @@ using ControlFactory = std::unique_ptr<Control> (*)();
 
 class ClassRegistry {
  public:
-  // The program's registry, empty until RegisterAllControlTypes (engine/class_list.h) fills it.
+  // The program's registry, empty until RegisterAllControlTypes (app/class_list.h) fills it.
   static ClassRegistry& Global();
 
   // Enters the type; registering a name again keeps the later factory.

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "engine/class_list.h"
+#include "app/class_list.h"
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
 #include "engine/window_proc.h"
@@ -46,7 +46,7 @@ class MainScene : public ::testing::Test {
  protected:
   MainScene() {
     engine::ClassRegistry& registry = engine::ClassRegistry::Global();
-    engine::RegisterAllControlTypes(registry);
+    app::RegisterAllControlTypes(registry);
     ui::WindowControl::Register(registry);
     ui::Bitmap::Register(registry);
     ui::Button::Register(registry);

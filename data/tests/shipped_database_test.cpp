@@ -10,7 +10,7 @@
 #include <set>
 #include <unistd.h>
 
-#include "engine/class_list.h"
+#include "app/class_list.h"
 #include "engine/control_engine.h"
 #include "engine/database_reader.h"
 #include "engine/fatal_exit.h"
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 class ShippedDatabase : public ::testing::Test {
  protected:
   ShippedDatabase() {
-    engine::RegisterAllControlTypes(registry);
+    app::RegisterAllControlTypes(registry);
     char pattern[] = "/tmp/tg-data-XXXXXX";
     folder = ::mkdtemp(pattern);
     for (const auto& entry : fs::directory_iterator(TG_DATA_DIR))

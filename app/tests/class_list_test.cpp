@@ -1,4 +1,4 @@
-#include "engine/class_list.h"
+#include "app/class_list.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using Names = std::vector<std::string>;
 
 TEST(ClassList, RegistersTheProgramsThirtyFiveTypes) {
   engine::ClassRegistry registry;
-  engine::RegisterAllControlTypes(registry);
+  app::RegisterAllControlTypes(registry);
   Names expected = {"Szene", "Dialog", "Window", "Bitmap", "Button", "Cursor", "ListView",
                     "Scroller", "Splitter", "PopUp", "Menu", "Texte", "Shell", "Options",
                     "ClipBoard", "TextOutput", "TextEdit", "ButtonBar", "DragDrop",
@@ -30,7 +30,7 @@ TEST(ClassList, RegistersTheProgramsThirtyFiveTypes) {
 
 TEST(ClassList, EveryFactoryBuildsItsOwnType) {
   engine::ClassRegistry registry;
-  engine::RegisterAllControlTypes(registry);
+  app::RegisterAllControlTypes(registry);
   for (const std::string& name : registry.TypeNames()) {
     std::unique_ptr<engine::Control> made = registry.FactoryOf(name)();
     ASSERT_NE(made, nullptr) << name;

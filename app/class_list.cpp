@@ -1,5 +1,5 @@
 // Every control type of the program, one line each: the name the database uses and the factory.
-#include "engine/class_list.h"
+#include "app/class_list.h"
 
 #include "browsers/archiv_lister.h"
 #include "browsers/archiv_tree.h"
@@ -37,7 +37,7 @@
 #include "ui/szene.h"
 #include "ui/window.h"
 
-namespace engine {
+namespace app {
 namespace {
 
 const ControlTypeEntry kControlTypes[] = {
@@ -53,9 +53,9 @@ const ControlTypeEntry kControlTypes[] = {
     {"Splitter", ui::Splitter::Create},
     {"PopUp", ui::PopUp::Create},
     {"Menu", ui::Menu::Create},
-    {"Texte", Texte::Create},
+    {"Texte", engine::Texte::Create},
     {"Shell", ui::Shell::Create},
-    {"Options", Options::Create},
+    {"Options", engine::Options::Create},
     {"ClipBoard", ui::ClipBoard::Create},
     {"TextOutput", ui::TextOutput::Create},
     {"TextEdit", ui::TextEdit::Create},
@@ -88,4 +88,4 @@ void RegisterAllControlTypes(ClassRegistry& registry) {
   for (const ControlTypeEntry& entry : kControlTypes) registry.Register(entry.name, entry.factory);
 }
 
-}  // namespace engine
+}  // namespace app

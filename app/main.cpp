@@ -6,10 +6,10 @@
 #include "commands/player_command.h"
 #include "commands/status_polling.h"
 #include "engine/application_main.h"
-#include "engine/class_list.h"
+#include "app/class_list.h"
 #include "engine/control_engine.h"
 #include "engine/window_proc.h"
-#include "engine/program/screen_environment.h"
+#include "app/screen_environment.h"
 #include "kom/zrt_kom.h"
 #include "platform/message_box.h"
 #include "platform/sdl_backend.h"
@@ -43,10 +43,10 @@ engine::ApplicationServices Services() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  engine::RegisterAllControlTypes(engine::ClassRegistry::Global());
+  app::RegisterAllControlTypes(engine::ClassRegistry::Global());
   ui::NativeWindowRouting routing;
   engine::TheEngine().SetRouting(&routing);
-  program::ScreenEnvironment environment;
+  app::ScreenEnvironment environment;
   ui::SetMainScreenEnvironment(&environment);
   platform::SdlMessageBox boxes;
   platform::SetMessageBoxResponder(&boxes);

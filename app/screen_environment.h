@@ -4,7 +4,7 @@
 
 #include "engine/main_screen_filter.h"
 
-namespace program {
+namespace app {
 
 class ScreenEnvironment : public engine::MainScreenEnvironment {
  public:
@@ -18,4 +18,4 @@ class ScreenEnvironment : public engine::MainScreenEnvironment {
   void OpenHelp() override;
 };
 
-}  // namespace program
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "engine/program/screen_environment.h"
+#include "app/screen_environment.h"
 
 #include "commands/player_command.h"
 #include "engine/window_proc.h"
@@ -6,7 +6,7 @@
 #include "ui/native_window.h"
 #include "ui/window.h"
 
-namespace program {
+namespace app {
 
 bool ScreenEnvironment::JobDialogActive() const { return commands::JobDialogActive; }
 bool ScreenEnvironment::SongPlaying() const { return commands::SongPlaying; }
@@ -26,4 +26,4 @@ void ScreenEnvironment::ShowRefusalCursor() {
 
 void ScreenEnvironment::OpenHelp() { engine::OpenHelp(); }
 
-}  // namespace program
+}  // namespace app

@@ -6,7 +6,10 @@
 
 #include "engine/class_registry.h"
 
-namespace engine {
+namespace app {
+
+using engine::ClassRegistry;
+using engine::ControlFactory;
 
 struct ControlTypeEntry {
   const char* name;
@@ -17,4 +20,4 @@ struct ControlTypeEntry {
 // ClassRegistry::Global().
 void RegisterAllControlTypes(ClassRegistry& registry);
 
-}  // namespace engine
+}  // namespace app
