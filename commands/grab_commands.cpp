@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "browsers/path_utils.h"
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "commands/long_jobs.h"
 #include "engine/control_engine.h"
 #include "engine/texte.h"

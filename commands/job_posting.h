@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 
 namespace commands {
 

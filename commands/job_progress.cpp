@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/job_posting.h"
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
 #include "engine/texte.h"

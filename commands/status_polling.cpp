@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "commands/job_posting.h"
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
 #include "kom/channel.h"

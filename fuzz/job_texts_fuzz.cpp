@@ -1,5 +1,5 @@
 // Job and status texts as the worker and the main program read them from the channel.
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <thread>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "zazodur/same_word.h"
 
 namespace zazodur {

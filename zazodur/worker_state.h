@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "zazodur/burn_state.h"
 
 namespace zazodur {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
 #include "engine/database_reader.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 
 namespace zazodur::testing {
 

@@ -22,7 +22,7 @@
 #include <set>
 #include <thread>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "kom/tests/cd_image_fixture.h"
 #include "platform/fakes/temporary_places.h"
 #include "platform/places.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "zazodur/tests/fake_kom.h"
 
 namespace zazodur {

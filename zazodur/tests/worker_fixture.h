@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "zazodur/tests/fake_kom.h"
 #include "zazodur/worker.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "zazodur/tests/fake_kom.h"
 #include "zazodur/tests/worker_fixture.h"
 

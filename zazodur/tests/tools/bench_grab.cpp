@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 #include "kom/channel.h"
 #include "platform/cd_drive.h"
 #include "platform/presence_lock.h"

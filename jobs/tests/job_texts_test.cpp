@@ -1,4 +1,4 @@
-#include "commands/job_texts.h"
+#include "jobs/job_texts.h"
 
 #include <gtest/gtest.h>
 
