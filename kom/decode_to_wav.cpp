@@ -106,18 +106,29 @@ int WavDecodeJob::Step(int force) {
   } catch (...) {
   }
   if (got < 0) return Finish(file);  // the stream is gone (freed by SoundClose): end here
-  std::memset(work_.data() + got, 0, size_t(want - got));  // the last block ends in silence
+  got = std::min(got, want);
+  // A short last block is expanded whole (a partial 8 kHz group needs its rest defined), but
+  // only the output of the decoded samples is written: the file is exactly the title.
+  std::memset(work_.data() + got, 0, size_t(want - got));
   ExpandTo44k(work_.data(), kDecodeStepBytes, step_, stereo_);
+  const size_t out = OutputBytes(got);
   size_t wrote = 0;
-  if (std::fseek(file, 0, SEEK_END) == 0) wrote = std::fwrite(work_.data(), 1, work_.size(), file);
+  if (std::fseek(file, 0, SEEK_END) == 0) wrote = std::fwrite(work_.data(), 1, out, file);
   written_ += int64_t(wrote);
   const int64_t hundredth = title_length_ / 100;
-  if (wrote == work_.size() && written_ < title_length_ && force != kForceFinish && hundredth > 0) {
+  // A step short of a whole block is the decoder's end.
+  if (wrote == out && got == want && force != kForceFinish) {
     std::fclose(file);
     // 1000 means finished to the caller, so an unfinished file never reports it.
-    return int(std::min<int64_t>((written_ * 10 + 50) / hundredth, 999));
+    return hundredth > 0 ? int(std::min<int64_t>((written_ * 10 + 50) / hundredth, 999)) : 0;
   }
   return Finish(file);
+}
+
+// Output bytes for source bytes, in whole 44100 Hz stereo frames.
+size_t WavDecodeJob::OutputBytes(int32_t source_bytes) const {
+  const int64_t out = int64_t(source_bytes) * kBlock20ms / step_;
+  return size_t(out - out % 4);
 }
 
 int WavDecodeJob::Finish(std::FILE* file) {

@@ -1,6 +1,6 @@
 #pragma once
 // Decoding a sound file into a 44100 Hz 16-bit stereo WAV file in steps of 160 ms that the
-// caller drives. All calls on the caller's thread.
+// caller drives; the file holds exactly the decoded samples. All calls on the caller's thread.
 #include <array>
 #include <cstdio>
 #include <cstdint>
@@ -33,6 +33,7 @@ class WavDecodeJob {
 
  private:
   int Finish(std::FILE* file);
+  size_t OutputBytes(int32_t source_bytes) const;
   void FreeStream();
 
   bool prepared_ = false;

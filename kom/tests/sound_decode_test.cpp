@@ -41,13 +41,10 @@ TEST(SoundDecode, Mp3EqualsLibmpg123SampleForSample) {
   const std::string file = fixtures::ReadFile(wav);
   ExpectCanonical(file);
   const std::vector<int16_t> data = fixtures::Samples(file, 44);
-  // Whole steps: the decode, then silence up to the end of the last step.
-  EXPECT_EQ((file.size() - 44) % 28224, 0u);
-  ASSERT_GE(data.size(), reference.size());
-  EXPECT_LT(data.size() - reference.size(), 28224u / 2);
-  EXPECT_TRUE(std::equal(reference.begin(), reference.end(), data.begin()));
-  EXPECT_TRUE(std::all_of(data.begin() + long(reference.size()), data.end(),
-                          [](int16_t s) { return s == 0; }));
+  // Exactly the decode, though it ends inside a step.
+  EXPECT_NE((file.size() - 44) % 28224, 0u);
+  EXPECT_EQ(data.size(), reference.size());
+  EXPECT_TRUE(data == reference);
 }
 
 // A 44100 Hz stereo source of 1,000,000 bytes: 28, 56, ... and the 36th step finishes.
@@ -66,11 +63,9 @@ TEST(SoundDecode, WorkedNumbersOfAMillionBytes) {
   EXPECT_EQ(steps[0], 28);
   EXPECT_EQ(steps[1], 56);
   const std::string file = fixtures::ReadFile(dir.File("out.wav"));
-  EXPECT_EQ(file.size(), 44u + 36 * 28224);
+  EXPECT_EQ(file.size(), 44u + 1000000);
   ExpectCanonical(file);
-  const std::vector<int16_t> data = fixtures::Samples(file, 44);
-  EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), data.begin()));
-  EXPECT_TRUE(std::all_of(data.begin() + long(pcm.size()), data.end(), [](int16_t s) { return s == 0; }));
+  EXPECT_TRUE(fixtures::Samples(file, 44) == pcm);
   EXPECT_EQ(SoundSchritt(0), 1000);  // nothing prepared any more
 }
 
@@ -83,7 +78,7 @@ struct ExpandCase {
 
 class DecodeRates : public testing::TestWithParam<ExpandCase> {};
 
-TEST_P(DecodeRates, EveryStepWrites160msOfTheWholeTitle) {
+TEST_P(DecodeRates, TheWholeTitleExpandedAndNothingMore) {
   const ExpandCase c = GetParam();
   TempDir dir;
   const std::vector<int16_t> pcm = fixtures::Ramp(int64_t(c.source_frames), c.channels);
@@ -92,17 +87,17 @@ TEST_P(DecodeRates, EveryStepWrites160msOfTheWholeTitle) {
   Steps();
   const std::string file = fixtures::ReadFile(dir.File("out.wav"));
   ExpectCanonical(file);
-  EXPECT_EQ(file.size() - 44, (c.output_bytes + 28223) / 28224 * 28224);
-  // The last source frame is there, in its left and right channel.
+  ASSERT_EQ(file.size() - 44, c.output_bytes);
+  // The last source frame ends the file, in its left and right channel.
   const std::vector<int16_t> data = fixtures::Samples(file, 44);
   const size_t last = c.output_bytes / 2 - 2;
   EXPECT_EQ(data[last], pcm[pcm.size() - size_t(c.channels)]);
   EXPECT_EQ(data[last + 1], pcm.back());
-  EXPECT_EQ(data[last + 2], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SoundDecode, DecodeRates,
-                         testing::Values(ExpandCase{22050, 1, 22050, 176400},
+                         testing::Values(ExpandCase{44100, 2, 12345, 49380},  // ends mid-step
+                                         ExpandCase{22050, 1, 22050, 176400},
                                          ExpandCase{11025, 2, 11025, 176400},
                                          // 80 source frames make 441: no tail is cut off
                                          ExpandCase{8000, 1, 8000, 176400}),
@@ -159,7 +154,7 @@ TEST(SoundDecode, FailuresAndASecondDecode) {
   ASSERT_EQ(SoundPlay(dir.File("a.wav").c_str(), 0, dir.File("2.wav").c_str()), 1);
   EXPECT_EQ(BASSDEC_StreamGetLength(probe + 1, 0), -1);
   Steps();
-  EXPECT_EQ(fixtures::ReadFile(dir.File("2.wav")).size(), 44u + 15 * 28224);
+  EXPECT_EQ(fixtures::ReadFile(dir.File("2.wav")).size(), 44u + 400000);
 }
 
 }  // namespace

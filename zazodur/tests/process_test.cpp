@@ -427,7 +427,7 @@ TEST_F(WorkerProcessTest, DecodeJobTurnsAnMp3IntoACdWav) {
   uint32_t dataSize = 0;
   std::memcpy(&dataSize, bytes.data() + 40, 4);
   EXPECT_EQ(dataSize, bytes.size() - 44);
-  // Two seconds of sound, plus the encoder's padding, in blocks of 28224 bytes.
+  // Two seconds of sound, give or take the encoder's delay and padding.
   EXPECT_GE(dataSize, 2 * 176400u * 95 / 100);
   EXPECT_LE(dataSize, 2 * 176400u + 2 * 28224u);
 }
@@ -529,6 +529,33 @@ std::string ProgramOutput(std::vector<std::string> argv) {
   return text;
 }
 
+// A decode gives the very file `mpg123 -w` gives, header and samples, for an MP3 with an ID3v2
+// tag and an encoder-delay header (the delay dropped) and for a bare one (the delay kept); the
+// song is no whole number of 160 ms decode steps long.
+TEST_F(WorkerProcessTest, DecodeJobWritesExactlyTheSamplesMpg123Writes) {
+  const std::string source = MakeWav("odd.wav", 1.5);
+  const std::string tagged = Root() + "/media/tagged.mp3", bare = Root() + "/media/bare.mp3";
+  ProgramOutput({"lame", "--quiet", "--add-id3v2", "--tt", "Odd", source, tagged});
+  ProgramOutput({"lame", "--quiet", "-t", source, bare});
+  ASSERT_EQ(ReadFile(tagged).substr(0, 3), "ID3");
+  ASSERT_NE(ReadFile(bare).substr(0, 3), "ID3");
+  WorkerProcess worker;
+  const std::string taggedWav = Root() + "/media/tagged.wav", bareWav = Root() + "/media/bare.wav";
+  PostJobWithFiles(30, "decode", {tagged, taggedWav, bare, bareWav});
+  ASSERT_TRUE(JobEnds(30, "decode", 8000)) << ReadSlot(kStatusSlot);
+  for (const auto& [mp3, wav] : {std::pair{tagged, taggedWav}, {bare, bareWav}}) {
+    const std::string reference = Root() + "/media/reference.wav";
+    fs::remove(reference);
+    ProgramOutput({"mpg123", "-q", "-w", reference, mp3});
+    const std::string expected = ReadFile(reference), decoded = ReadFile(wav);
+    ASSERT_GT(expected.size(), 44u) << mp3;
+    EXPECT_NE((expected.size() - 44) % 28224, 0u) << "a song of whole steps shows nothing";
+    EXPECT_EQ(decoded.size(), expected.size()) << mp3;
+    EXPECT_TRUE(decoded == expected) << mp3;
+  }
+  EXPECT_EQ(ReadFile(taggedWav).size(), 44u + 66150 * 4) << "the encoder's delay and padding dropped";
+}
+
 // The writers and drives of a burn test, named in the environment the worker inherits.
 class BurnProcessTest : public WorkerProcessTest {
  protected:
@@ -611,10 +638,11 @@ TEST_F(BurnProcessTest, AudioCdOfAWavAndAnMp3ReadsBackEqual) {
   EXPECT_EQ(BurnEnds(23, "write"), 0);
   const std::string bin = ReadFile(Root() + "/media/audio.bin");
   const std::string one = ReadFile(wav).substr(44), two = ReadFile(decoded).substr(44);
-  const std::size_t firstSectors = (one.size() + fixtures::kSectorBytes - 1) / fixtures::kSectorBytes;
-  ASSERT_EQ(bin.size(), firstSectors * fixtures::kSectorBytes + two.size());
+  auto sectors = [](std::size_t bytes) { return (bytes + fixtures::kSectorBytes - 1) / fixtures::kSectorBytes; };
+  const std::size_t firstSectors = sectors(one.size());
+  ASSERT_EQ(bin.size(), (firstSectors + sectors(two.size())) * fixtures::kSectorBytes);
   EXPECT_TRUE(bin.substr(0, one.size()) == one);
-  EXPECT_TRUE(bin.substr(firstSectors * fixtures::kSectorBytes) == two);
+  EXPECT_TRUE(bin.substr(firstSectors * fixtures::kSectorBytes, two.size()) == two);
   EXPECT_NE(ReadFile(cue).find("TRACK 02 AUDIO"), std::string::npos);
 }
 

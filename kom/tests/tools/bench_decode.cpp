@@ -1,7 +1,7 @@
-// Benchmark: decodes one generated 3-minute MP3 to WAV through zrt_kom (SoundPlay with a target,
-// then SoundSchritt to the end) and with `mpg123 -w`, and prints both times and their ratio.
+// Benchmark: decodes a generated 3-minute MP3, once tagged and once bare, to WAV through zrt_kom
+// (SoundPlay with a target, then SoundSchritt to the end) and with `mpg123 -w`, prints both times
+// and their ratio, and whether the files are the same byte for byte (exit code 2 when not).
 // Usage: bench_decode [runs]   (best of `runs`, default 3)
-#include <lame/lame.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "kom/zrt_kom_sound.h"
-#include "platform/binder.h"
 
 extern char** environ;
 
@@ -43,27 +42,42 @@ std::vector<short> Signal() {
   return pcm;
 }
 
-// Encodes with the LAME library found at run time; false when it is missing or fails.
-bool EncodeMp3(const std::string& path) {
-  platform::LazyLibrary lame("libmp3lame.so.0");
-  auto* flags = lame.Call<lame_global_flags*>("lame_init");
-  if (flags == nullptr) return false;
-  lame.Call<int>("lame_set_in_samplerate", flags, kRate);
-  lame.Call<int>("lame_set_num_channels", flags, 2);
-  lame.Call<int>("lame_set_brate", flags, 192);
-  lame.Call<int>("lame_set_quality", flags, 7);
-  if (lame.Call<int>("lame_init_params", flags) < 0) return false;
-  std::vector<short> pcm = Signal();
-  const int frames = int(pcm.size() / 2);
-  std::vector<unsigned char> out(size_t(frames) * 5 / 4 + 7200);
-  const int n = lame.Call<int>("lame_encode_buffer_interleaved", flags, pcm.data(), frames,
-                               out.data(), int(out.size()));
-  if (n < 0) return false;
-  const int tail = lame.Call<int>("lame_encode_flush", flags, out.data() + n, int(out.size()) - n);
-  lame.Call<int>("lame_close", flags);
-  if (tail < 0) return false;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(out.data()), n + tail);
-  return true;
+// Runs a program with an argument vector; true when it ran and ended with 0.
+bool Run(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void WriteWav(const std::string& path, const std::vector<short>& pcm) {
+  const uint32_t data = uint32_t(pcm.size() * 2);
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  std::ofstream out(path, std::ios::binary);
+  out << "RIFF" << u32(36 + data) << "WAVEfmt " << u32(16) << u16(1) << u16(2) << u32(kRate)
+      << u32(kRate * 4) << u16(4) << u16(16) << "data" << u32(data);
+  out.write(reinterpret_cast<const char*>(pcm.data()), data);
+}
+
+// The two kinds of MP3 a user has: one with an ID3v2 tag and the encoder's info header (whose
+// delay and padding the decoder drops), and a bare stream (decoded with delay and padding).
+struct Kind {
+  const char* name;
+  std::vector<std::string> options;
+};
+const Kind kKinds[] = {{"tagged", {"--add-id3v2", "--tt", "Bench", "--ta", "tunegarden"}},
+                       {"bare", {"-t"}}};
+
+bool EncodeMp3(const std::string& wav, const Kind& kind, const std::string& mp3) {
+  std::vector<std::string> args = {"lame", "--quiet", "-b", "192", "-q", "7"};
+  args.insert(args.end(), kind.options.begin(), kind.options.end());
+  args.push_back(wav);
+  args.push_back(mp3);
+  return Run(args);
 }
 
 double Seconds(const std::function<bool()>& work, int runs, bool& ok) {
@@ -85,22 +99,12 @@ bool DecodeWithKom(const std::string& mp3, const std::string& wav) {
 }
 
 bool DecodeWithMpg123(const std::string& mp3, const std::string& wav) {
-  std::vector<std::string> args = {"mpg123", "-q", "-w", wav, mp3};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "mpg123", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return Run({"mpg123", "-q", "-w", wav, mp3});
 }
 
-// The sample data of a WAV file (after its "data" chunk header).
-std::string Data(const std::string& path) {
+std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  const size_t at = bytes.find("data");
-  return at == std::string::npos ? std::string() : bytes.substr(at + 8);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 }  // namespace
@@ -110,31 +114,41 @@ int main(int argc, char** argv) {
   std::string pattern = (std::filesystem::temp_directory_path() / "tg-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path dir = pattern;
-  const std::string mp3 = (dir / "bench.mp3").string();
-  if (!EncodeMp3(mp3)) {
-    std::fprintf(stderr, "cannot encode the test MP3 (libmp3lame.so.0)\n");
-    std::filesystem::remove_all(dir);
-    return 1;
-  }
-  const std::string kom_wav = (dir / "kom.wav").string(), ref_wav = (dir / "mpg123.wav").string();
-  bool kom_ok = false, ref_ok = false;
-  const double kom = Seconds([&] { return DecodeWithKom(mp3, kom_wav); }, runs, kom_ok);
-  const double ref = Seconds([&] { return DecodeWithMpg123(mp3, ref_wav); }, runs, ref_ok);
-  if (!kom_ok || !ref_ok) {
-    std::fprintf(stderr, "decoding failed: zrt_kom %s, mpg123 %s\n", kom_ok ? "ok" : "failed",
-                 ref_ok ? "ok" : "failed");
-    std::filesystem::remove_all(dir);
-    return 1;
-  }
-  const std::string a = Data(kom_wav), b = Data(ref_wav);
-  // The whole outputs: a longer or shorter decode is different work, not the same samples.
-  const bool same = a == b;
+  // Not a whole number of the decoder's 160 ms steps, so a padded last step would show.
+  std::vector<short> pcm = Signal();
+  pcm.resize(pcm.size() - 2 * 1234);
+  const std::string source = (dir / "source.wav").string();
+  WriteWav(source, pcm);
+  bool all_same = true;
   std::printf("3-minute MP3 to WAV, best of %d runs\n", runs);
-  std::printf("zrt_kom (SoundPlay + SoundSchritt): %.3f s\n", kom);
-  std::printf("mpg123 -w:                          %.3f s\n", ref);
-  std::printf("speed of zrt_kom relative to mpg123: %.2f (target at least 0.80)\n", ref / kom);
-  std::printf("same samples as mpg123: %s (%zu and %zu bytes)\n", same ? "yes" : "no", a.size(),
-              b.size());
+  for (const Kind& kind : kKinds) {
+    const std::string mp3 = (dir / (std::string(kind.name) + ".mp3")).string();
+    if (!EncodeMp3(source, kind, mp3)) {
+      std::fprintf(stderr, "cannot encode the test MP3 (the lame program)\n");
+      std::filesystem::remove_all(dir);
+      return 1;
+    }
+    const std::string kom_wav = (dir / "kom.wav").string(), ref_wav = (dir / "mpg123.wav").string();
+    bool kom_ok = false, ref_ok = false;
+    const double kom = Seconds([&] { return DecodeWithKom(mp3, kom_wav); }, runs, kom_ok);
+    const double ref = Seconds([&] { return DecodeWithMpg123(mp3, ref_wav); }, runs, ref_ok);
+    if (!kom_ok || !ref_ok) {
+      std::fprintf(stderr, "decoding failed: zrt_kom %s, mpg123 %s\n", kom_ok ? "ok" : "failed",
+                   ref_ok ? "ok" : "failed");
+      std::filesystem::remove_all(dir);
+      return 1;
+    }
+    // The whole files, header included: a longer or shorter decode is not the same work.
+    const std::string a = Bytes(kom_wav), b = Bytes(ref_wav);
+    const bool same = a == b;
+    all_same = all_same && same;
+    std::printf("%s MP3\n", kind.name);
+    std::printf("  zrt_kom (SoundPlay + SoundSchritt): %.3f s\n", kom);
+    std::printf("  mpg123 -w:                          %.3f s\n", ref);
+    std::printf("  speed of zrt_kom relative to mpg123: %.2f (target at least 0.80)\n", ref / kom);
+    std::printf("  byte for byte the file of mpg123 -w: %s (%zu and %zu bytes)\n",
+                same ? "yes" : "no", a.size(), b.size());
+  }
   std::filesystem::remove_all(dir);
-  return 0;
+  return all_same ? 0 : 2;
 }
