@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -98,25 +100,86 @@ TEST_F(CdWriterTest, TracksWrittenOneByOneReadBackFromTheImage) {
   EXPECT_NE(device_->NotReady(), 0) << "a finished image is no blank disc";
 }
 
+// The files of the folder but the track WAVs, by name.
+std::vector<std::string> ImageFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() != ".wav") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(CdWriterTest, ResetRemovesTheImageOfAnUnfinishedDisc) {
   const std::string pcm = Samples(588, 3);
   ASSERT_EQ(Write(Wav("1.wav", pcm, CdWavHeader(uint32_t(pcm.size()))), false),
             CdWriterDevice::EventKind::Complete);
-  EXPECT_TRUE(fs::exists(folder_ + "/disc.bin"));
+  EXPECT_FALSE(fs::exists(folder_ + "/disc.bin")) << "an unfinished image never has the disc's names";
+  EXPECT_EQ(ImageFiles(folder_), std::vector<std::string>{"disc.bin.tunegarden-writing"});
   device_->Reset();
-  EXPECT_FALSE(fs::exists(folder_ + "/disc.bin"));
-  EXPECT_FALSE(fs::exists(cue_));
+  EXPECT_EQ(ImageFiles(folder_), std::vector<std::string>{});
   EXPECT_EQ(device_->NotReady(), 0) << "the drive takes a new disc";
 }
 
+// A writer killed at any moment of a disc leaves only files it recognises as its own; the next
+// writer (a new device, as after a restart) writes the disc over them.
+TEST_F(CdWriterTest, WhatAKilledWriteLeftIsWrittenOver) {
+  struct Leftover {
+    const char* moment;
+    std::function<void()> make;
+  } cases[] = {
+      {"during a track", [&] { std::ofstream(folder_ + "/disc.bin.tunegarden-writing") << "half"; }},
+      {"between the finishing steps", [&] {
+         std::ofstream(folder_ + "/disc.bin.tunegarden-writing") << "whole";
+         std::ofstream(folder_ + "/disc.cue.tunegarden-writing") << "FILE";
+         fs::create_hard_link(folder_ + "/disc.bin.tunegarden-writing", folder_ + "/disc.bin");
+       }},
+  };
+  const std::string pcm = Samples(588, 5);
+  for (const Leftover& c : cases) {
+    device_.reset();
+    c.make();
+    device_ = std::make_unique<CdWriterDevice>(MakeImageWriterBackEnd(cue_), [this](const auto& e) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back(e);
+      changed_.notify_all();
+    });
+    ASSERT_EQ(Write(Wav("1.wav", pcm, CdWavHeader(uint32_t(pcm.size()))), true),
+              CdWriterDevice::EventKind::Complete) << c.moment;
+    EXPECT_EQ(ImageFiles(folder_), (std::vector<std::string>{"disc.bin", "disc.cue"})) << c.moment;
+    auto drive = CdDrive::Open(cue_);
+    ASSERT_TRUE(drive) << c.moment;
+    std::string read(kCdSectorBytes, '\0');
+    ASSERT_TRUE(drive->ReadAudio(0, 1, reinterpret_cast<uint8_t*>(read.data())));
+    EXPECT_EQ(read, pcm) << c.moment;
+    fs::remove(cue_);
+    fs::remove(folder_ + "/disc.bin");
+  }
+}
+
+// A disc finished but for dropping its working name loses that name at the next start.
+TEST_F(CdWriterTest, AFinishedDiscKeepsOnlyItsOwnNames) {
+  device_.reset();
+  std::ofstream(folder_ + "/disc.bin") << "whole";
+  std::ofstream(cue_) << "FILE";
+  fs::create_hard_link(folder_ + "/disc.bin", folder_ + "/disc.bin.tunegarden-writing");
+  auto backEnd = MakeImageWriterBackEnd(cue_);
+  EXPECT_EQ(ImageFiles(folder_), (std::vector<std::string>{"disc.bin", "disc.cue"}));
+  EXPECT_FALSE(backEnd->DiscReady(0));
+}
+
 TEST_F(CdWriterTest, ADiscThatIsThereAlreadyOrNoWriterIsNotReady) {
-  std::ofstream(cue_) << "someone's image";
   device_->SelectAdapter(0);
   device_->SelectDevice(device_->DeviceId());
-  EXPECT_NE(device_->NotReady(), 0);
-  std::string kept;
-  std::getline(std::ifstream(cue_), kept);
-  EXPECT_EQ(kept, "someone's image") << "the writer leaves an image it did not make alone";
+  // A CUE, or a BIN without its CUE that this writer did not make: neither is touched.
+  for (const std::string& name : {cue_, folder_ + "/disc.bin"}) {
+    std::ofstream(name) << "someone's image";
+    EXPECT_NE(device_->NotReady(), 0) << name;
+    device_->Reset();
+    std::string kept;
+    std::getline(std::ifstream(name), kept);
+    EXPECT_EQ(kept, "someone's image") << "the writer leaves an image it did not make alone";
+    fs::remove(name);
+  }
   device_->SelectAdapter(1);
   EXPECT_EQ(device_->DeviceId(), 0) << "the image writer has one adapter";
   device_->SelectDevice(10);
