@@ -646,6 +646,52 @@ TEST_F(BurnProcessTest, AudioCdOfAWavAndAnMp3ReadsBackEqual) {
   EXPECT_NE(ReadFile(cue).find("TRACK 02 AUDIO"), std::string::npos);
 }
 
+// A worker killed at several moments of an audio CD leaves nothing that looks like a disc, and
+// the next worker writes the whole disc over what the killed one left. (The writer's own tests
+// recreate what a kill between its finishing steps leaves.)
+TEST_F(BurnProcessTest, AnAudioCdKilledMidwayIsWrittenWholeByTheNextWorker) {
+  const std::string cue = Media("killed.cue"), bin = Media("killed.bin");
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", cue.c_str(), 1);
+  const std::vector<std::string> tracks = {MakeWav("k1.wav", 2.0), MakeWav("k2.wav", 2.0),
+                                           MakeWav("k3.wav", 2.0)};
+  std::string samples;  // 2 s are 150 whole sectors: the image is the samples one after another
+  for (const std::string& track : tracks) samples += ReadFile(track).substr(44);
+  const std::uintmax_t trackBytes = samples.size() / 3;
+  // The image written so far, under whatever name the writer gives it while it writes.
+  auto imageBytes = [&] {
+    std::uintmax_t most = 0;
+    for (const auto& entry : fs::directory_iterator(Root() + "/media"))
+      if (entry.path().filename().string().starts_with("killed.bin"))
+        most = std::max(most, entry.file_size());
+    return most;
+  };
+  int number = 40;
+  const std::pair<const char*, std::function<bool()>> moments[] = {
+      {"as soon as the job shows", [&] { return Status().jobNumber == number && Status().word == "write"; }},
+      {"with one track on the image", [&] { return imageBytes() >= trackBytes; }},
+      {"with two tracks on the image", [&] { return imageBytes() >= 2 * trackBytes; }},
+  };
+  for (const auto& [moment, reached] : moments) {
+    {
+      WorkerProcess worker;
+      PostJobWithFiles(number, "write", tracks);
+      ASSERT_TRUE(WaitUntil(reached, 20000)) << moment << ": " << ReadSlot(kStatusSlot);
+      ::kill(worker.Pid(), SIGKILL);
+      ASSERT_NE(worker.WaitExit(3000), -1);
+    }
+    ASSERT_FALSE(fs::exists(cue)) << moment << ": the disc was finished before the kill";
+    EXPECT_FALSE(fs::exists(bin)) << moment << ": a BIN without its CUE looks like a disc";
+    WorkerProcess next;
+    PostJobWithFiles(++number, "write", tracks);
+    EXPECT_EQ(BurnEnds(number, "write"), 0) << moment;
+    EXPECT_TRUE(ReadFile(bin) == samples) << moment;
+    EXPECT_NE(ReadFile(cue).find("TRACK 03 AUDIO"), std::string::npos) << moment;
+    fs::remove(cue);
+    fs::remove(bin);
+    ++number;
+  }
+}
+
 // libburn's file pseudo-drive refuses audio: the audio CD fails with error 10, and the
 // readiness test fails for a disc that is there already.
 TEST_F(BurnProcessTest, WriterFailuresEndTheJobWithError10) {
