@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -84,16 +85,40 @@ void AutomationServer::Accept() {
     if (fd < 0) continue;
     ReapConnections();
     std::lock_guard<std::mutex> lock(connectionsMutex_);
-    if (connections_.size() >= kMaxConnections) {
+    const size_t live = std::count_if(connections_.begin(), connections_.end(),
+                                      [](const Connection& c) { return !c.done && !c.dropped; });
+    if (live >= kMaxConnections && !MakeRoom()) {
       ::close(fd);
       continue;
     }
     Connection& connection = connections_.emplace_back();
+    connection.fd = fd;
+    connection.lastHeard = Clock::now();
     connection.thread = std::thread([this, fd, &connection] {
-      Serve(fd);
+      Serve(connection, fd);
       connection.done = true;
     });
   }
+}
+
+// Under connectionsMutex_: drops the object silent longest that is neither in a call nor holding
+// the work under way; false when there is none.
+bool AutomationServer::MakeRoom() {
+  Connection* longest = nullptr;
+  for (Connection& c : connections_) {
+    if (c.done || c.dropped || c.inCall || HoldsWork(c)) continue;
+    if (!longest || c.lastHeard < longest->lastHeard) longest = &c;
+  }
+  if (!longest) return false;
+  longest->dropped = true;
+  if (longest->fd >= 0) ::shutdown(longest->fd, SHUT_RDWR);  // its thread sees the end and goes
+  return true;
+}
+
+// Under connectionsMutex_: true while the work that this object's call started is under way.
+bool AutomationServer::HoldsWork(const Connection& connection) const {
+  return connection.work != 0 && connection.work == currentWork_->load() && limits_.busy &&
+         limits_.busy();
 }
 
 void AutomationServer::ReapConnections() {
@@ -108,9 +133,33 @@ void AutomationServer::ReapConnections() {
   }
 }
 
+// False when the object was made to give way: its call is not run.
+bool AutomationServer::BeginCall(Connection& connection) {
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  if (connection.dropped) return false;
+  connection.inCall = true;
+  return true;
+}
+
+void AutomationServer::EndCall(Connection& connection, std::uint64_t startedWork) {
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  connection.inCall = false;
+  connection.lastHeard = Clock::now();
+  if (startedWork != 0) connection.work = startedWork;
+}
+
 // One client object: the CREATE line, then one answer per call until either side ends.
-void AutomationServer::Serve(int fd) {
+void AutomationServer::Serve(Connection& connection, int fd) {
   LineSocket socket(fd);
+  // Runs before the socket closes, so that MakeRoom never shuts a number that is reused.
+  struct Closing {
+    AutomationServer& server;
+    Connection& connection;
+    ~Closing() {
+      std::lock_guard<std::mutex> lock(server.connectionsMutex_);
+      connection.fd = -1;
+    }
+  } closing{*this, connection};
   if (!socket.PeerIsSameUser()) return;
   std::string line;
   if (socket.ReadLine(line, 5000, stopPipe_[0]) != LineSocket::Read::Line) return;
@@ -122,27 +171,36 @@ void AutomationServer::Serve(int fd) {
   if (!socket.WriteLine(EncodeResponse({true, "", {}, {}}))) return;
   for (;;) {
     LineSocket::Read read = socket.ReadLine(line, limits_.idleMs, stopPipe_[0]);
-    if (read == LineSocket::Read::Timeout && limits_.busy && limits_.busy()) continue;
-    if (read != LineSocket::Read::Line) return;
+    if (read == LineSocket::Read::Timeout) {
+      std::lock_guard<std::mutex> lock(connectionsMutex_);
+      if (HoldsWork(connection)) continue;
+    }
+    if (read != LineSocket::Read::Line || !BeginCall(connection)) return;
     auto request = DecodeRequest(line);
-    std::optional<RpcResponse> response =
-        request ? RunOnLoop(std::move(*request)) : Refuse("the call cannot be read");
-    if (!response || !socket.WriteLine(EncodeResponse(*response))) return;
+    std::optional<Answer> answer = request ? RunOnLoop(std::move(*request))
+                                           : Answer{Refuse("the call cannot be read")};
+    EndCall(connection, answer ? answer->startedWork : 0);
+    if (!answer || !socket.WriteLine(EncodeResponse(answer->response))) return;
   }
 }
 
 // Hands the call to the loop's thread and waits for its answer; nullopt when the server stops
-// before the loop ran it.
-std::optional<RpcResponse> AutomationServer::RunOnLoop(RpcRequest request) {
-  auto promise = std::make_shared<std::promise<RpcResponse>>();
-  std::future<RpcResponse> answer = promise->get_future();
-  // The event holds the member table itself: it may run after this server has gone.
-  loop_.Post([members = members_, promise, request = std::move(request)]() mutable {
+// before the loop ran it. A call after which work is under way that was not before started it.
+std::optional<AutomationServer::Answer> AutomationServer::RunOnLoop(RpcRequest request) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> answer = promise->get_future();
+  // The event holds what it uses itself: it may run after this server has gone.
+  loop_.Post([members = members_, busy = limits_.busy, work = currentWork_, promise,
+              request = std::move(request)]() mutable {
+    const bool before = busy && busy();
+    Answer answer;
     try {
-      promise->set_value(Invoke(*members, std::move(request)));
+      answer.response = Invoke(*members, std::move(request));
     } catch (const std::exception& failure) {
-      promise->set_value(Refuse(std::string("the member failed: ") + failure.what()));
+      answer.response = Refuse(std::string("the member failed: ") + failure.what());
     }
+    if (busy && !before && busy()) answer.startedWork = ++*work;
+    promise->set_value(std::move(answer));
   });
   while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
     if (stopping_) return std::nullopt;

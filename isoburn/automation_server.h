@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -33,8 +35,9 @@ RpcResponse Invoke(const std::vector<AutomationMember>& members, RpcRequest requ
 
 // How long a client object may stay silent before the server ends it, so that clients that
 // never call again cannot take every connection. The worker is silent while it copies a CD's
-// worth of files between two calls, hence minutes. While `busy` answers true (any thread; the
-// object's work is under way and its client waits for it) silence does not count.
+// worth of files between two calls, hence minutes. `busy` answers true (any thread) while work
+// is under way that its client waits for: the object whose call started it is then never ended,
+// however long it is silent.
 struct SessionLimits {
   int idleMs = 10 * 60 * 1000;
   std::function<bool()> busy;
@@ -43,7 +46,9 @@ struct SessionLimits {
 class AutomationServer {
  public:
   // Serves `members` as class `progId` at socketPath; null when the socket cannot be made.
-  // Calls are posted to `loop`, which must outlive the server.
+  // Calls are posted to `loop`, which must outlive the server. When every connection is taken,
+  // a new client is let in in place of the object silent longest, unless every one is in a call
+  // or holds the work under way.
   static std::unique_ptr<AutomationServer> Start(const std::string& socketPath, std::string progId,
                                                  std::vector<AutomationMember> members,
                                                  platform::FormLoop& loop,
@@ -55,15 +60,30 @@ class AutomationServer {
   AutomationServer& operator=(const AutomationServer&) = delete;
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // One client object. All but `thread` and `done` are guarded by connectionsMutex_.
   struct Connection {
     std::thread thread;
     std::atomic<bool> done{false};
+    int fd = -1;                // -1 once its socket is closed
+    Clock::time_point lastHeard;
+    bool inCall = false;
+    bool dropped = false;       // made to give way: no further call of it runs
+    std::uint64_t work = 0;     // the work that its call started, 0 for none
+  };
+  struct Answer {
+    RpcResponse response;
+    std::uint64_t startedWork = 0;
   };
 
   AutomationServer(platform::FormLoop& loop) : loop_(loop) {}
   void Accept();
-  void Serve(int fd);
-  std::optional<RpcResponse> RunOnLoop(RpcRequest request);
+  void Serve(Connection& connection, int fd);
+  bool BeginCall(Connection& connection);
+  void EndCall(Connection& connection, std::uint64_t startedWork);
+  bool HoldsWork(const Connection& connection) const;
+  bool MakeRoom();
+  std::optional<Answer> RunOnLoop(RpcRequest request);
   void ReapConnections();
 
   static constexpr size_t kMaxConnections = 16;
@@ -79,6 +99,8 @@ class AutomationServer {
   std::thread acceptThread_;
   std::mutex connectionsMutex_;
   std::list<Connection> connections_;
+  std::shared_ptr<std::atomic<std::uint64_t>> currentWork_ =
+      std::make_shared<std::atomic<std::uint64_t>>(0);  // the latest work a call started
 };
 
 }  // namespace isoburn

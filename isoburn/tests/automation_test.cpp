@@ -153,12 +153,18 @@ TEST(AutomationClientTest, CallTimesOutWhileTheLoopIsBusy) {
   EXPECT_EQ(calls, 0);
 }
 
-// A server with a short idle limit, its loop pumped on a thread of its own.
+// A server with an idle limit (short unless given), its loop pumped on a thread of its own; its
+// member "Start" starts work that lasts until Finish.
 class IdleServer {
  public:
-  explicit IdleServer(std::function<bool()> busy) : loop_(clock_) {
+  explicit IdleServer(int idleMs = 200) : loop_(clock_) {
+    std::vector<AutomationMember> members = TestMembers(calls_);
+    members.push_back({"Start", {}, [this](std::vector<RpcValue>&) -> RpcValue {
+                         busy_ = true;
+                         return {};
+                       }});
     server_ = AutomationServer::Start(ClassSocketPath(folder_.Path(), kProgId), kProgId,
-                                      TestMembers(calls_), loop_, {200, std::move(busy)});
+                                      std::move(members), loop_, {idleMs, [this] { return busy_.load(); }});
     thread_ = std::thread([this] { loop_.Run(); });
   }
   ~IdleServer() {
@@ -169,19 +175,21 @@ class IdleServer {
   std::unique_ptr<AutomationObject> Create() {
     return AutomationObject::Create(folder_.Path(), kProgId, 1000);
   }
+  void Finish() { busy_ = false; }
 
  private:
   platform::SystemClock clock_;
   platform::FormLoop loop_;
   platform::fakes::ScratchFolder folder_;
   int calls_ = 0;
+  std::atomic<bool> busy_{false};
   std::unique_ptr<AutomationServer> server_;
   std::thread thread_;
 };
 
 // Clients that never call again took every connection for good; now their silence ends them.
 TEST(AutomationIdleTest, SilentClientsAreEndedSoOthersGetIn) {
-  IdleServer server(nullptr);
+  IdleServer server;
   std::vector<std::unique_ptr<AutomationObject>> silent;
   for (int i = 0; i < 16; ++i) silent.push_back(server.Create());
   for (const auto& object : silent) ASSERT_TRUE(object);
@@ -192,16 +200,42 @@ TEST(AutomationIdleTest, SilentClientsAreEndedSoOthersGetIn) {
   EXPECT_FALSE(silent[0]->Call("Nothing").has_value());
 }
 
-TEST(AutomationIdleTest, SilenceDoesNotCountWhileTheWorkIsUnderWay) {
-  std::atomic<bool> busy{true};
-  IdleServer server([&busy] { return busy.load(); });
+// The object that started the work waits silently for it; other silent objects are ended.
+TEST(AutomationIdleTest, SilenceDoesNotCountForTheObjectWhoseWorkIsUnderWay) {
+  IdleServer server;
   auto waiting = server.Create();
-  ASSERT_TRUE(waiting);
+  auto bystander = server.Create();
+  ASSERT_TRUE(waiting && bystander);
+  ASSERT_TRUE(waiting->Call("Start").has_value());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(waiting->Call("Nothing").has_value());
-  busy = false;
+  EXPECT_FALSE(bystander->Call("Nothing").has_value());
+  server.Finish();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(waiting->Call("Nothing").has_value());
+}
+
+// With every connection taken, a new client takes the place of the object silent longest; the
+// one whose work is under way keeps its place even when it is the oldest.
+TEST(AutomationIdleTest, ANewClientTakesThePlaceOfTheObjectSilentLongest) {
+  IdleServer server(60000);
+  auto working = server.Create();
+  ASSERT_TRUE(working);
+  ASSERT_TRUE(working->Call("Start").has_value());
+  std::vector<std::unique_ptr<AutomationObject>> silent;
+  for (int i = 1; i < 16; ++i) {
+    silent.push_back(server.Create());
+    ASSERT_TRUE(silent.back()) << i;
+  }
+  // Heard from lately, the first two are not the ones silent longest.
+  ASSERT_TRUE(silent[0]->Call("Nothing").has_value());
+  ASSERT_TRUE(silent[1]->Call("Nothing").has_value());
+  auto late = server.Create();
+  ASSERT_TRUE(late);
+  EXPECT_TRUE(late->Call("Nothing").has_value());
+  EXPECT_TRUE(working->Call("Nothing").has_value());
+  EXPECT_FALSE(silent[2]->Call("Nothing").has_value()) << "silent longest";
+  for (size_t i : {0u, 1u, 3u, 14u}) EXPECT_TRUE(silent[i]->Call("Nothing").has_value()) << i;
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "isoburn/automation_client.h"
@@ -153,6 +157,60 @@ TEST_F(IsoServerProcessTest, AKilledServerIsReplacedByTheNextStart) {
   auto object = CreateObject();
   ASSERT_TRUE(object);
   EXPECT_EQ(object->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
+}
+
+// As many clients as the server serves at once, each keeping its object and falling silent: a
+// new client (the worker starting a burn) still gets in, and the one silent longest makes room.
+TEST_F(IsoServerProcessTest, SilentClientsMakeRoomForANewOne) {
+  pid_ = Spawn();
+  auto oldest = CreateObject();
+  ASSERT_TRUE(oldest);
+  std::vector<std::unique_ptr<AutomationObject>> silent;
+  for (int i = 1; i < 16; ++i) {
+    silent.push_back(AutomationObject::Create(kIsoBurnProgId));
+    ASSERT_TRUE(silent.back()) << i;
+  }
+  auto worker = AutomationObject::Create(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId, 2000);
+  ASSERT_TRUE(worker) << "a new client is locked out";
+  EXPECT_EQ(worker->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
+  EXPECT_FALSE(oldest->Call("AX_Test").has_value()) << "the client silent longest gave way";
+  for (const auto& object : silent) EXPECT_EQ(object->Call("AX_Test"), RpcValue{std::string("hallo")});
+}
+
+// A client whose burn is under way is never made to give way, however long it is silent: the
+// burn writes into a pipe that nobody reads yet, so it lasts while the other clients come.
+TEST_F(IsoServerProcessTest, TheBurningClientNeverGivesWay) {
+  const std::string pipe = root_ + "/burn-" + std::to_string(counter_++) + ".pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + pipe).c_str(), 1);
+  std::string stage = root_ + "/pipe-stage";
+  fs::create_directories(stage);
+  ASSERT_TRUE(platform::WriteFileAtomic(stage + "/a.mp3", std::string(3000, 'x')));
+  pid_ = Spawn();
+  auto burner = CreateObject();
+  ASSERT_TRUE(burner);
+  burner->Call("IsoBurn_Init");
+  std::vector<RpcValue> files{stage, std::string()};
+  burner->Call("IsoBurn_AddFiles", files);
+  std::vector<RpcValue> flags{std::int32_t{0}};
+  ASSERT_TRUE(burner->Call("IsoBurn_BurnStart", flags).has_value());
+
+  std::vector<std::unique_ptr<AutomationObject>> others;
+  for (int i = 0; i < 16; ++i) {
+    others.push_back(AutomationObject::Create(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId, 2000));
+    ASSERT_TRUE(others.back()) << i;
+  }
+  // The disc is read out of the pipe; then the burner's calls are answered again.
+  std::thread reader([&pipe] {
+    std::ifstream in(pipe, std::ios::binary);
+    std::string ignored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  });
+  for (int waited = 0; waited < 20000 && !fs::exists(result_); waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  reader.join();
+  EXPECT_EQ(platform::ReadFile(result_), "ok");
+  EXPECT_EQ(burner->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}}) << "the burning client was dropped";
+  EXPECT_FALSE(others.front()->Call("AX_Test").has_value()) << "the oldest silent one gave way";
 }
 
 }  // namespace
