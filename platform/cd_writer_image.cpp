@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,11 +126,15 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
   // The disc appears whole or not at all: the BIN takes its name by a second link (which never
   // replaces a file), then the CUE by a rename that never replaces one either. Until the CUE is
   // there, everything of it is recognisably ours and the next write replaces it.
+  // (A file system without hard links gets a rename instead, and a short moment in which a kill
+  // leaves a BIN that is no longer recognisably ours.)
   bool FinishDisc() {
     if (!WriteCue()) return false;
-    if (::link(binWriting_.c_str(), binPath_.c_str()) != 0) return false;
+    const bool linked = ::link(binWriting_.c_str(), binPath_.c_str()) == 0;
+    if (!linked && (errno == EEXIST || !RenameNoReplace(binWriting_, binPath_).empty())) return false;
     if (!RenameNoReplace(cueWriting_, cuePath_).empty()) {
-      Remove(binPath_);
+      if (linked) Remove(binPath_);
+      else RenameNoReplace(binPath_, binWriting_);
       return false;
     }
     Remove(binWriting_);

@@ -156,6 +156,30 @@ TEST_F(CdWriterTest, WhatAKilledWriteLeftIsWrittenOver) {
   }
 }
 
+// A file that takes the disc's name while the disc is written is never replaced: the disc fails.
+TEST_F(CdWriterTest, AFileTakingTheDiscsNameMidwayIsKept) {
+  const std::string pcm = Samples(588, 6);
+  const std::string wav = Wav("1.wav", pcm, CdWavHeader(uint32_t(pcm.size())));
+  ASSERT_EQ(Write(wav, false), CdWriterDevice::EventKind::Complete);
+  std::ofstream(folder_ + "/disc.bin") << "someone's";
+  device_->SelectAdapter(0);
+  device_->SelectDevice(device_->DeviceId());
+  ASSERT_EQ(device_->AddTrack(wav), 0);
+  device_->SetLastTrack(true);
+  const std::size_t before = Ends();
+  ASSERT_EQ(device_->StartWrite(), 0);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return EndsLocked() > before; });
+    EXPECT_EQ(events_.back().kind, CdWriterDevice::EventKind::Failure);
+  }
+  device_->Reset();
+  EXPECT_EQ(ImageFiles(folder_), std::vector<std::string>{"disc.bin"});
+  std::string kept;
+  std::getline(std::ifstream(folder_ + "/disc.bin"), kept);
+  EXPECT_EQ(kept, "someone's");
+}
+
 // A disc finished but for dropping its working name loses that name at the next start.
 TEST_F(CdWriterTest, AFinishedDiscKeepsOnlyItsOwnNames) {
   device_.reset();
