@@ -179,8 +179,10 @@ void AutomationServer::Serve(Connection& connection, int fd) {
     auto request = DecodeRequest(line);
     std::optional<Answer> answer = request ? RunOnLoop(std::move(*request))
                                            : Answer{Refuse("the call cannot be read")};
+    // Still in its call until answered: an object is never dropped between its call and answer.
+    const bool answered = answer && socket.WriteLine(EncodeResponse(answer->response));
     EndCall(connection, answer ? answer->startedWork : 0);
-    if (!answer || !socket.WriteLine(EncodeResponse(answer->response))) return;
+    if (!answered) return;
   }
 }
 
