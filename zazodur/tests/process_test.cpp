@@ -675,8 +675,11 @@ TEST_F(BurnProcessTest, AnAudioCdKilledMidwayIsWrittenWholeByTheNextWorker) {
     {
       WorkerProcess worker;
       PostJobWithFiles(number, "write", tracks);
-      ASSERT_TRUE(WaitUntil(reached, 20000)) << moment << ": " << ReadSlot(kStatusSlot);
+      // Looked at every millisecond, so that the kill comes before the worker goes much further.
+      const auto end = Clock::now() + std::chrono::seconds(20);
+      while (!reached() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ::kill(worker.Pid(), SIGKILL);
+      ASSERT_TRUE(reached()) << moment << ": " << ReadSlot(kStatusSlot);
       ASSERT_NE(worker.WaitExit(3000), -1);
     }
     ASSERT_FALSE(fs::exists(cue)) << moment << ": the disc was finished before the kill";
