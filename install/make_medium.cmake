@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.16)
 # Writes the installation medium MEDIUM from the staged program folder STAGE, once its list
 # "runtime/iliste" is written: every file of the stage, the programs and libraries stripped of
 # their debug information by STRIP (the stage keeps it for developers), every other file a hard
