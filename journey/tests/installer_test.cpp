@@ -145,6 +145,7 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
   ASSERT_TRUE(WaitFor([&] {
     return DifferingPixels(cancel, session.screen().Capture(form->area).Crop(kCancelFace)) > 20;
   })) << "the cancel button still says " << texts[2];
+  session.SaveScreenshot(form->area, (session.Root() / "installed.png").string());
   session.input().Click(form->At(kCancelButton));
   EXPECT_TRUE(session.WaitForExit()) << session.Output();
 
