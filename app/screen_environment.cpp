@@ -1,6 +1,7 @@
 #include "app/screen_environment.h"
 
 #include "commands/player_command.h"
+#include "engine/help_page.h"
 #include "engine/window_proc.h"
 #include "platform/window_system.h"
 #include "ui/native_window.h"

@@ -6,6 +6,7 @@
 
 #include "engine/control.h"
 #include "engine/control_engine.h"
+#include "engine/help_page.h"
 #include "platform/process_spawn.h"
 #include "platform/places.h"
 
@@ -131,15 +132,6 @@ void FillFocusOrder(std::vector<std::string>& order) {
            "C_ArchivLister",   "C_PlaylistLister", "C_PlaylistFileLister"};
 }
 
-void OpenHelp() {
-  std::string path = platform::DataFile(kHelpFile);
-  if (Shell().openDocument) {
-    Shell().openDocument(path);
-    return;
-  }
-  platform::SpawnProcess({"xdg-open", {path}, "", true});
-}
-
 namespace {
 
 platform::WindowSystem& System() { return *platform::WindowSystem::Current(); }
@@ -177,6 +169,7 @@ void Tick(FrameworkWindow& window, int ticks) {
     BusyTickCountdown = 2;
   }
   CheckQuickTip(window);
+  CheckHelpOpened();
   SendCommand(window, "timer");
 }
 
@@ -272,7 +265,7 @@ bool TipPending() {
 
 }  // namespace
 
-bool TicksWanted() { return Shell().busy() || TipPending(); }
+bool TicksWanted() { return Shell().busy() || TipPending() || HelpOpenerWatched(); }
 
 void WindowProc(const WindowMessage& message) {
   auto found = WindowHandleMap().find(message.window);

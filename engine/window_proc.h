@@ -99,8 +99,6 @@ void ResetWindowSizers();
 void HideQuickTip();
 void SwitchVisualiser(const std::string& word);
 void FillFocusOrder(std::vector<std::string>& order);
-// Opens the help document of the program's folder; nothing is reported when it fails.
-void OpenHelp();
 
 // Runs the main thread's loop until quit; 0.
 int RunMessageLoop();

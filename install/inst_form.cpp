@@ -4,6 +4,7 @@
 
 #include "install/delimited_fields.h"
 #include "install/install_path.h"
+#include "install/installation.h"
 #include "platform/message_box.h"
 #include "platform/text_file.h"
 
@@ -31,6 +32,7 @@ std::string InstForm::DefaultInstallPath() const {
 
 InstForm::StartMode InstForm::Load(const std::string& commandLine) {
   texts_ = InstallTexts::Load(context_.installerFolder);
+  neededMegabytes_ = ListedMegabytes(context_.installerFolder);
   std::optional<std::string> record = platform::ReadFile(context_.windowsFolder + "wubomp3.inf");
   std::vector<std::string> fields;
   if (record && record->size() > 3) fields = SplitDelimitedFields(*record);
@@ -59,7 +61,11 @@ std::string InstForm::Caption(const std::string& control) const {
 void InstForm::SetText() {
   char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive_)));
   int32_t free = context_.freeMegabytes ? context_.freeMegabytes(letter - 'A') : 0;
-  info1_ = texts_.T(7) + "\r\r" + texts_.T(9) + " " + letter + texts_.T(10) +
+  // T7 says what the installation needs where it holds "%d".
+  std::string needed = texts_.T(7);
+  if (size_t at = needed.find("%d"); at != std::string::npos)
+    needed.replace(at, 2, std::to_string(neededMegabytes_));
+  info1_ = needed + "\r\r" + texts_.T(9) + " " + letter + texts_.T(10) +
            std::to_string(free) + " " + texts_.T(11);
 }
 

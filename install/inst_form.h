@@ -39,6 +39,7 @@ class InstForm {
   const InstallerContext& Context() const { return context_; }
   // The caption of a control by its name; empty when it has none.
   std::string Caption(const std::string& control) const;
+  void SetCaption(const std::string& control, std::string caption) { captions_[control] = std::move(caption); }
 
   const std::string& Text1() const { return text1_; }
   void SetText1(std::string text) { text1_ = std::move(text); }
@@ -64,6 +65,7 @@ class InstForm {
   InstallerContext context_;
   InstallTexts texts_;
   std::map<std::string, std::string> captions_;
+  int64_t neededMegabytes_ = 0;  // what the list copies, for T7's "%d"
   std::string installPath_;
   std::string text1_;
   std::string info1_;

@@ -88,6 +88,22 @@ std::string PathTest(const std::string& typed) {
   return path;
 }
 
+int64_t ListedMegabytes(const std::string& installerFolder) {
+  std::optional<std::vector<std::string>> fields = ReadDelimitedFields(installerFolder + "iliste");
+  if (!fields) return 0;
+  const std::string root = MediumRoot(installerFolder);
+  uint64_t bytes = 0;
+  for (size_t k = 1; k < fields->size(); ++k) {
+    const std::string& field = (*fields)[k];
+    std::optional<std::string> entry = field.empty() || field[0] == '#' ? std::nullopt : SafeListEntry(field);
+    struct stat st {};
+    if (entry && ::stat((root + *entry).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      bytes += static_cast<uint64_t>(st.st_size);
+  }
+  constexpr uint64_t kMegabyte = 1024 * 1024;
+  return static_cast<int64_t>((bytes + kMegabyte - 1) / kMegabyte);
+}
+
 int ProgressPercent(long k, long n) {
   // A count of 2 or less gives no scale; such a list is shown as done.
   if (n <= 2) return 100;
@@ -167,7 +183,10 @@ InstallOutcome Install(InstForm& form) {
   if (platform::ShowMessageBox(box) == platform::BoxAnswer::Yes) {
     Programmstart(context, path);
     form.ProgrammEnde();
+    return outcome;
   }
+  // Nothing is left to cancel: the button that stays closes the finished installer.
+  if (!t.T(24).empty()) form.SetCaption("ende", t.T(24));
   return outcome;
 }
 

@@ -3,6 +3,7 @@
 // offer to start the program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ std::vector<std::string> GroupCommands(const InstallTexts& texts, const std::str
 
 // `PerformDDE`: hands one command to our Program Manager; false when it was refused.
 bool PerformDDE(const InstallerContext& context, ProgramGroups& groups, const std::string& command);
+
+// What the list of the installer folder copies: the sizes of its file entries on the medium,
+// in megabytes rounded up.
+int64_t ListedMegabytes(const std::string& installerFolder);
 
 // Copies source over target (through a temporary file, keeping the modification time), unless
 // the target is newer; then makes the target writable by its owner. False on any failure.

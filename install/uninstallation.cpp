@@ -1,12 +1,11 @@
 #include "install/uninstallation.h"
 
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "install/delimited_fields.h"
 #include "install/install_path.h"
 #include "install/installation.h"
+#include "install/installed_tree.h"
 #include "platform/message_box.h"
 #include "platform/text_file.h"
 
@@ -20,35 +19,25 @@ constexpr const char* kProgramFolders[] = {
     "Playlists",   "Playlist/New",  "Playlist/Nouveau", "Playlist"};
 
 constexpr const char* kShortcut = "runtime/deinst.pif";
+constexpr const char* kSelf = "runtime/Install";
 
 bool IsShortcut(const std::string& entry) {
   return entry.size() == std::string_view(kShortcut).size() && EndsWithNoCase(entry, kShortcut);
 }
 
-bool DeleteFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
-  return ::unlink(path.c_str()) == 0;
-}
-
 // One pass over the list; the second pass also collects the script lines for what is left.
-// The running installer's own file stays for the script, so that its folder stays too.
-void RemoveListed(const std::vector<std::string>& fields, const std::string& path,
-                  const std::string& self, std::string* leftovers) {
+// The running installer's own file stays for the script's first line, so that its folder stays.
+void RemoveListed(const std::vector<std::string>& fields, const InstalledTree& tree,
+                  const std::string& path, std::string* leftovers) {
   for (size_t k = 1; k < fields.size(); ++k) {
     bool isFolder = !fields[k].empty() && fields[k][0] == '#';
     std::optional<std::string> entry = SafeListEntry(isFolder ? fields[k].substr(1) : fields[k]);
-    if (!entry || (!isFolder && IsShortcut(*entry))) continue;
+    if (!entry || (!isFolder && (IsShortcut(*entry) || *entry == kSelf))) continue;
+    // Only what is still there on a way of real folders is left to the script.
+    if (tree.Remove(*entry, isFolder) != Removal::Left || !leftovers) continue;
     std::string target = path + *entry;
-    if (isFolder) {
-      ::rmdir(target.c_str());
-      if (leftovers && IsFolder(target))
-        *leftovers += "rmdir -- " + ShellQuote(WithoutTrailingSlash(target)) + " 2>/dev/null\n";
-    } else {
-      if (target != self) DeleteFile(target);
-      if (leftovers && Exists(target)) *leftovers += "rm -f -- " + ShellQuote(target) + "\n";
-    }
+    *leftovers += isFolder ? "rmdir -- " + ShellQuote(WithoutTrailingSlash(target)) + " 2>/dev/null\n"
+                           : "rm -f -- " + ShellQuote(target) + "\n";
   }
 }
 
@@ -89,13 +78,13 @@ std::string ProgrammDeinstallation(const InstallerContext& context, const Instal
 
   std::vector<std::string> fields =
       ReadDelimitedFields(context.installerFolder + "iliste").value_or(std::vector<std::string>{});
-  std::string self = context.installerFolder + "Install";
-  RemoveListed(fields, path, self, nullptr);
+  const InstalledTree tree(path);
+  RemoveListed(fields, tree, path, nullptr);
   std::string script = ScriptHead(context.installerPid);
-  RemoveListed(fields, path, self, &script);
-  for (const char* name : kProgramFolders) ::rmdir((path + name).c_str());
-  DeleteFile(path + "temp.m3u");
-  DeleteFile(path + "cddb.db");
+  RemoveListed(fields, tree, path, &script);
+  for (const char* name : kProgramFolders) tree.Remove(name, true);
+  tree.Remove("temp.m3u", false);
+  tree.Remove("cddb.db", false);
   script += ScriptTail(path);
   std::string scriptPath = path + "runtime/deinst.bat";
   platform::WriteFileAtomic(scriptPath, script);

@@ -1,5 +1,6 @@
 #include "install/window_form.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,8 +28,10 @@ struct Box {
 // Where the controls stand, in pixels of the form (the designed twips at 12 per pixel, plus
 // the frame's offset).
 constexpr Box kFrame{6, 6, kWidth - 12, kHeight - 12};
-constexpr Box kLogo{370, 30, 221, 98};
-constexpr Box kInfo{26, 36, 400, 100};
+constexpr int kLogoWidth = 221, kLogoHeight = 66;
+// The logo stands inside the frame's top right corner, clear of its lines.
+constexpr Box kLogo{kFrame.x + kFrame.w - 14 - kLogoWidth, 28, kLogoWidth, kLogoHeight};
+constexpr Box kInfo{26, 36, 330, 100};
 constexpr Box kPathLabel{26, 146, 353, 14};
 constexpr Box kPath{26, 166, 353, 22};
 constexpr Box kFolderLabel{26, 196, 351, 14};
@@ -39,13 +42,25 @@ constexpr Box kHint{401, 295, 164, 31};
 constexpr Box kInstall{401, 336, 168, 30};
 constexpr Box kCancel{401, 376, 168, 30};
 constexpr int kRowHeight = 16;
+constexpr int kVisibleRows = (kFolders.h - 4) / kRowHeight;
+constexpr int kWheelRows = 3;  // rows one notch of the wheel moves
+// The folder list's scroller: arrows at both ends of a track along its right edge.
+constexpr int kScrollerWidth = 14;
+constexpr Box kScroller{kFolders.x + kFolders.w - kScrollerWidth - 1, kFolders.y + 1, kScrollerWidth,
+                        kFolders.h - 2};
+constexpr Box kScrollUp{kScroller.x, kScroller.y, kScrollerWidth, kScrollerWidth};
+constexpr Box kScrollDown{kScroller.x, kScroller.y + kScroller.h - kScrollerWidth, kScrollerWidth,
+                          kScrollerWidth};
+constexpr Box kTrack{kScroller.x, kScroller.y + kScrollerWidth, kScrollerWidth,
+                     kScroller.h - 2 * kScrollerWidth};
 
-// Colours as blue, green, red bytes.
+// Colours as blue, green, red bytes: the program's skin, slate greys with one teal accent.
 struct Bgr {
   uint8_t b, g, r;
 };
-constexpr Bgr kBlack{0, 0, 0}, kWhite{255, 255, 255}, kOrange{0, 140, 255}, kGrey{60, 60, 60},
-    kFace{70, 64, 56};
+constexpr Bgr kBackground{29, 24, 21}, kPanel{36, 30, 26}, kLine{17, 14, 12}, kFace{60, 50, 44},
+    kFaceLight{76, 64, 56}, kFaceDown{31, 26, 22}, kGlyph{172, 160, 150}, kLight{234, 228, 222},
+    kAccent{181, 194, 92};
 
 class WindowForm {
  public:
@@ -97,6 +112,9 @@ class WindowForm {
       case MessageKind::Paint: Paint(); break;
       case MessageKind::Close: form_.EndeFrage(); break;
       case MessageKind::LButtonDown: Click(m.x, m.y); break;
+      case MessageKind::LButtonUp: EndDrag(); break;
+      case MessageKind::MouseMove: Move(m.x, m.y); break;
+      case MessageKind::MouseWheel: Wheel(m.wheelDelta); break;
       case MessageKind::KeyDown:
       case MessageKind::SysKeyDown: Key(m); break;
       case MessageKind::Char: Type(m.character); break;
@@ -131,15 +149,81 @@ class WindowForm {
     if (!form_.ControlsEnabled()) return;
     if (kInstall.Contains(x, y)) {
       Install(form_);
+    } else if (kScroller.Contains(x, y)) {
+      ClickScroller(y);
     } else if (kFolders.Contains(x, y)) {
-      const std::vector<std::string> rows = FolderRows();
-      size_t row = static_cast<size_t>((y - kFolders.y - 2) / kRowHeight);
+      const std::vector<std::string> rows = Rows();
+      size_t row = Top() + static_cast<size_t>((y - kFolders.y - 2) / kRowHeight);
       if (row >= rows.size()) return;
       form_.ChangeDirList(row == 0 ? ParentFolder(form_.DirList())
                                    : WithTrailingSlash(form_.DirList()) + rows[row]);
     } else if (kDrive.Contains(x, y)) {
       NextDrive();
     }
+  }
+
+  // The rows of the folder list (read again when another folder is shown) and the first row
+  // shown, which starts at the top for a newly shown folder.
+  const std::vector<std::string>& Rows() {
+    if (form_.DirList() != shownFolder_ || rows_.empty()) {
+      shownFolder_ = form_.DirList();
+      rows_ = FolderRows();
+      top_ = 0;
+    }
+    return rows_;
+  }
+  size_t Top() {
+    Rows();
+    return top_;
+  }
+  size_t LastTop() {
+    const size_t rows = Rows().size();
+    return rows > size_t(kVisibleRows) ? rows - kVisibleRows : 0;
+  }
+  void ScrollTo(long top) {
+    Rows();
+    top_ = static_cast<size_t>(std::clamp(top, 0L, static_cast<long>(LastTop())));
+  }
+
+  // The scroller's thumb: its place and length along the track.
+  Box Thumb() {
+    const size_t rows = std::max(Rows().size(), size_t(kVisibleRows));
+    const int length = std::max(12, int(kTrack.h * kVisibleRows / rows));
+    const size_t last = LastTop();
+    const int at = last ? int((kTrack.h - length) * Top() / last) : 0;
+    return {kTrack.x, kTrack.y + at, kTrack.w, length};
+  }
+
+  void ClickScroller(int y) {
+    const Box thumb = Thumb();
+    if (y < kTrack.y) ScrollTo(long(Top()) - 1);
+    else if (y >= kTrack.y + kTrack.h) ScrollTo(long(Top()) + 1);
+    else if (y < thumb.y) ScrollTo(long(Top()) - (kVisibleRows - 1));
+    else if (y >= thumb.y + thumb.h) ScrollTo(long(Top()) + (kVisibleRows - 1));
+    else {
+      dragFrom_ = y;
+      dragTop_ = Top();
+      system_->SetCapture(window_);
+    }
+  }
+
+  void Move(int x, int y) {
+    pointer_ = {x, y};
+    if (dragFrom_ < 0) return;
+    const Box thumb = Thumb();
+    const int room = kTrack.h - thumb.h;
+    if (room > 0) ScrollTo(long(dragTop_) + long(y - dragFrom_) * long(LastTop()) / room);
+  }
+
+  void EndDrag() {
+    if (dragFrom_ < 0) return;
+    dragFrom_ = -1;
+    system_->ReleaseCapture();
+  }
+
+  void Wheel(int notches) {
+    if (!form_.ControlsEnabled() || !kFolders.Contains(pointer_.first, pointer_.second)) return;
+    ScrollTo(long(Top()) - long(notches) * kWheelRows);
   }
 
   // The folder list: the way up first, then the subfolders.
@@ -211,42 +295,67 @@ class WindowForm {
 
   void Button(const Box& box, const std::string& caption) {
     const bool enabled = form_.ControlsEnabled() || &box == &kCancel;
-    Fill(box, kFace);
-    Outline(box, enabled ? kOrange : kGrey);
-    Centred(box, caption, enabled ? kWhite : Bgr{140, 140, 140}, 12, true);
+    Fill(box, enabled ? kFace : kFaceDown);
+    Outline(box, enabled ? kAccent : kFaceLight);
+    Centred(box, caption, enabled ? kLight : kGlyph, 12, true);
+  }
+
+  void PaintLogo() {
+    if (logo_.Width() <= 0) return;
+    for (int y = 0; y < std::min(logo_.Height(), kLogo.h); ++y)
+      for (int x = 0; x < std::min(logo_.Width(), kLogo.w); ++x) {
+        const uint8_t* from = logo_.Row(y) + 3 * x;
+        uint8_t* to = image_.Row(kLogo.y + y) + 3 * (kLogo.x + x);
+        to[0] = from[0], to[1] = from[1], to[2] = from[2];
+      }
+  }
+
+  void PaintFolders() {
+    Fill(kFolders, kPanel);
+    Outline(kFolders, kFaceLight);
+    std::vector<std::string> rows = Rows();
+    rows[0] = form_.DirList() + "  (..)";
+    const size_t top = Top();
+    const int textWidth = kFolders.w - 16 - kScrollerWidth;
+    for (int i = 0; i < kVisibleRows && top + size_t(i) < rows.size(); ++i)
+      Write(kFolders.x + 6, kFolders.y + 2 + i * kRowHeight, rows[top + size_t(i)],
+            top + size_t(i) == 0 ? kAccent : kLight, 12, top + size_t(i) == 0, false, textWidth);
+    Fill(kScroller, kFaceDown);
+    for (const Box& arrow : {kScrollUp, kScrollDown}) Fill(arrow, kFace);
+    Arrow(kScrollUp, true);
+    Arrow(kScrollDown, false);
+    Fill(Thumb(), LastTop() ? kFaceLight : kFace);
+  }
+
+  // A small triangle in an arrow box of the scroller.
+  void Arrow(const Box& box, bool up) {
+    for (int row = 0; row < 4; ++row) {
+      const int y = up ? box.y + 5 + row : box.y + box.h - 6 - row;
+      Fill({box.x + box.w / 2 - row, y, 2 * row + 1, 1}, kLight);
+    }
   }
 
   void Paint() {
-    Fill({0, 0, kWidth, kHeight}, kBlack);
-    Outline(kFrame, kOrange);
+    Fill({0, 0, kWidth, kHeight}, kBackground);
+    Outline(kFrame, kFaceLight);
     // The frame's caption interrupts its top line.
     const std::string title = " " + form_.Caption("Frame") + " ";
-    const int titleWidth = Write(kFrame.x + 12, kFrame.y - 6, title, kOrange, 16, false, true);
-    Fill({kFrame.x + 12, kFrame.y, titleWidth, 1}, kBlack);
-    Write(kFrame.x + 12, kFrame.y - 6, title, kOrange, 16, false, true);
-    if (logo_.Width() > 0)
-      for (int y = 0; y < std::min(logo_.Height(), kLogo.h); ++y)
-        for (int x = 0; x < std::min(logo_.Width(), kLogo.w); ++x) {
-          const uint8_t* from = logo_.Row(y) + 3 * x;
-          uint8_t* to = image_.Row(kLogo.y + y) + 3 * (kLogo.x + x);
-          to[0] = from[0], to[1] = from[1], to[2] = from[2];
-        }
-    Write(kInfo.x, kInfo.y, form_.Info1(), kWhite, 12, false, false, kInfo.w);
-    Write(kPathLabel.x, kPathLabel.y, form_.Caption("pfad"), kOrange, 11);
-    Fill(kPath, kWhite);
-    Write(kPath.x + 4, kPath.y + 4, form_.Text1(), kBlack, 12, true, false, kPath.w - 8);
-    Write(kFolderLabel.x, kFolderLabel.y, form_.Caption("Label2"), kOrange, 11);
-    Fill(kFolders, kWhite);
-    std::vector<std::string> rows = FolderRows();
-    rows[0] = form_.DirList() + "  (..)";
-    for (size_t i = 0; i < rows.size() && int(i + 1) * kRowHeight < kFolders.h; ++i)
-      Write(kFolders.x + 6, kFolders.y + 2 + int(i) * kRowHeight, rows[i], kBlack, 12, i == 0,
-            false, kFolders.w - 12);
-    Write(kDriveLabel.x, kDriveLabel.y, form_.Caption("Label3"), kOrange, 11);
-    Fill(kDrive, kBlack);
-    Outline(kDrive, kWhite);
-    Write(kDrive.x + 6, kDrive.y + 5, DriveText(), kWhite, 12, false, false, kDrive.w - 12);
-    Write(kHint.x, kHint.y, form_.Caption("Label5"), kOrange, 11, false, false, kHint.w);
+    const int titleWidth = Write(kFrame.x + 12, kFrame.y - 6, title, kAccent, 16, false, true);
+    Fill({kFrame.x + 12, kFrame.y, titleWidth, 1}, kBackground);
+    Write(kFrame.x + 12, kFrame.y - 6, title, kAccent, 16, false, true);
+    PaintLogo();
+    Write(kInfo.x, kInfo.y, form_.Info1(), kLight, 12, false, false, kInfo.w);
+    Write(kPathLabel.x, kPathLabel.y, form_.Caption("pfad"), kAccent, 11);
+    Fill(kPath, kFaceDown);
+    Outline(kPath, kFaceLight);
+    Write(kPath.x + 4, kPath.y + 4, form_.Text1(), kLight, 12, true, false, kPath.w - 8);
+    Write(kFolderLabel.x, kFolderLabel.y, form_.Caption("Label2"), kAccent, 11);
+    PaintFolders();
+    Write(kDriveLabel.x, kDriveLabel.y, form_.Caption("Label3"), kAccent, 11);
+    Fill(kDrive, kFaceDown);
+    Outline(kDrive, kFaceLight);
+    Write(kDrive.x + 6, kDrive.y + 5, DriveText(), kLight, 12, false, false, kDrive.w - 12);
+    Write(kHint.x, kHint.y, form_.Caption("Label5"), kGlyph, 11, false, false, kHint.w);
     Button(kInstall, form_.Caption("insta"));
     Button(kCancel, form_.Caption("ende"));
     system_->Present(window_, image_.Pixels(), image_.Stride(), kWidth, kHeight, 0, 0);
@@ -266,6 +375,12 @@ class WindowForm {
   ui::BitmapImage image_;
   ui::BitmapImage logo_;
   ui::CoverageCurve curve_;
+  std::string shownFolder_;  // the folder whose rows are shown
+  std::vector<std::string> rows_;
+  size_t top_ = 0;
+  std::pair<int, int> pointer_{-1, -1};
+  int dragFrom_ = -1;  // where a drag of the scroller's thumb began; -1: none
+  size_t dragTop_ = 0;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -15,6 +16,12 @@ namespace {
 
 std::mutex childrenMutex;
 std::set<pid_t> children;  // only our own: waitpid(-1) would take other owners' children
+std::map<pid_t, int> endings;  // how reaped children ended, until asked; kept to a few
+constexpr size_t kEndingsKept = 64;
+
+int Ending(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
 
 }  // namespace
 
@@ -65,8 +72,22 @@ void ReapChildren() {
   for (auto it = children.begin(); it != children.end();) {
     int status = 0;
     pid_t done = ::waitpid(*it, &status, WNOHANG);
+    if (done == *it) {
+      if (endings.size() >= kEndingsKept) endings.erase(endings.begin());
+      endings[done] = Ending(status);
+    }
     it = (done == *it || done < 0) ? children.erase(it) : std::next(it);
   }
+}
+
+std::optional<int> ChildExitCode(pid_t pid) {
+  ReapChildren();
+  std::lock_guard<std::mutex> lock(childrenMutex);
+  auto found = endings.find(pid);
+  if (found == endings.end()) return std::nullopt;
+  int code = found->second;
+  endings.erase(found);
+  return code;
 }
 
 bool ChildRunning(pid_t pid) {

@@ -1,6 +1,7 @@
 // Starting programs with an argument vector (never through a shell) and reaping them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -24,6 +25,10 @@ void ReapChildren();
 
 // True while a child started here has not ended (reaps it when it has).
 bool ChildRunning(pid_t pid);
+
+// How a child started here ended: its exit code, or 128 + the signal that ended it; nullopt
+// while it runs, or when it is not ours. Answers once per child (its record is then dropped).
+std::optional<int> ChildExitCode(pid_t pid);
 
 // Ends a child started here: asks it to terminate, and kills it when it is still there after
 // graceMs; reaps it. Another process id is left alone. Blocks the caller up to graceMs.

@@ -1,5 +1,6 @@
 #include "install/inst_form.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "install/tests/installer_fixture.h"
@@ -80,6 +81,21 @@ TEST_F(InstFormTest, FreeSpaceTextOfTheDrive) {
   form.Activate();
   EXPECT_EQ(form.Info1(), "Free space\r\rDrive C: 1234 MB");
   EXPECT_EQ(freeAsked.back(), 2);
+}
+
+// The size announced is what the list copies from the medium (rounded up to whole megabytes),
+// whatever else lies on the medium.
+TEST_F(InstFormTest, NeededSpaceIsWhatTheListCopies) {
+  WriteText(runtime + "inst", InstText({{7, "Needs %d MB."}, {9, "Drive"}, {10, ": "}, {11, "MB"}}));
+  platform::MakeFolders(medium + "data", 0755);
+  WriteText(medium + "unlisted", std::string(3 << 20, 'x'));
+  WriteText(medium + "data/song", std::string((1 << 20) + 1, 'x'));
+  WriteText(medium + "tunegarden", std::string(1 << 20, 'x'));
+  WriteText(runtime + "iliste", "5\r\n#data\r\ndata/song\r\ntunegarden\r\nmissing\r\n../unlisted\r\n");
+  InstForm form(Context());
+  form.Load("");
+  form.Activate();
+  EXPECT_EQ(form.Info1(), "Needs 3 MB.\r\rDrive C: 1234 MB");
 }
 
 TEST_F(InstFormTest, ChangingTheDriveMovesThePathOntoIt) {

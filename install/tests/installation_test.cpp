@@ -86,6 +86,8 @@ TEST_F(InstallationTest, AnsweringNoKeepsTheFormOpenButDisabled) {
   EXPECT_FALSE(form->Ended());
   EXPECT_FALSE(form->ControlsEnabled());
   EXPECT_TRUE(spawned.empty());
+  // Nothing is left to cancel: the button that stays says it closes.
+  EXPECT_EQ(form->Caption("ende"), "t24");
 }
 
 TEST_F(InstallationTest, InvalidCharactersAreDroppedAndLevelsCreated) {

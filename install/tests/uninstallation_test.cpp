@@ -117,6 +117,32 @@ TEST_F(UninstallationTest, EntriesWithANulNeverReachTheScript) {
   EXPECT_TRUE(FileExists(scratch / "e"));
 }
 
+// Links inside the installation lead to the user's own files: a link is removed as a link, and
+// nothing is removed, made writable or named in the script through one.
+TEST_F(UninstallationTest, LinksInsideTheInstallationAreNeverFollowed) {
+  const std::string outside = scratch / "outside/";
+  platform::MakeFolders(outside + "Archive/New", 0755);
+  WriteText(outside + "song.mp3", "user's music");
+  WriteText(outside + "keep.txt", "user's text");
+  ::chmod((outside + "keep.txt").c_str(), 0444);
+  for (const char* folder : {"Archive/New", "Archive", "Data"}) ::rmdir((app + folder).c_str());
+  ASSERT_EQ(::symlink((outside + "Archive").c_str(), (app + "Archive").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), (app + "Data").c_str()), 0);
+  ::unlink((app + "tunegarden").c_str());
+  ASSERT_EQ(::symlink((outside + "keep.txt").c_str(), (app + "tunegarden").c_str()), 0);
+  WriteText(app + "runtime/iliste", "6\r\nData/song.mp3\r\n#Data/New\r\ntunegarden\r\n#Data\r\n");
+
+  const std::string text = ReadText(ProgrammDeinstallation(Context(app + "runtime/"), Texts()));
+  EXPECT_TRUE(FileExists(outside + "song.mp3"));
+  EXPECT_TRUE(FileExists(outside + "Archive/New"));
+  struct stat kept {};
+  ASSERT_EQ(::stat((outside + "keep.txt").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 0777, 0444u) << "the link's target was made writable";
+  for (const char* link : {"tunegarden", "Data"}) EXPECT_FALSE(FileExists(app + link)) << link;
+  EXPECT_EQ(text.find("song.mp3"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Data/New"), std::string::npos) << text;
+}
+
 TEST_F(UninstallationTest, ScriptIsWrittenWithoutAList) {
   ::unlink((app + "runtime/iliste").c_str());
   std::string text = ReadText(ProgrammDeinstallation(Context(app + "runtime/"), Texts()));

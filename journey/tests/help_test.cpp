@@ -1,4 +1,5 @@
-// The help page: F1 and the help button open the shipped page through the desktop's opener.
+// The help page: F1 and the help button open the shipped page through the desktop's opener; when
+// the desktop has no viewer for it, a box says so and names the page.
 #include <fstream>
 #include <sstream>
 
@@ -52,6 +53,41 @@ TEST_F(Help, F1AndTheHelpButtonOpenTheShippedPage) {
     const std::string picture = html.substr(at + 5, html.find('"', at + 5) - at - 5);
     EXPECT_TRUE(fs::exists(session.ProgramFolder() / picture)) << picture;
   }
+}
+
+// xdg-open's own answer when nothing on the desktop shows web pages.
+constexpr const char* kNoViewer =
+    "#!/bin/sh\n"
+    "echo 'xdg-open: no method available for opening' \"$1\" >&2\n"
+    "exit 3\n";
+
+TEST_F(Help, WithoutAViewerABoxNamesThePage) {
+  session.PutTool("xdg-open", kNoViewer);
+  Open();
+  const std::string page = (session.ProgramFolder() / "tunegarden.html").string();
+  const std::string said = "[Help] The help page could not be opened. Open it in a web browser: ";
+  auto timesSaid = [&] {
+    const std::string output = session.Output();
+    size_t times = 0;
+    for (size_t at = output.find(said + page); at != std::string::npos;
+         at = output.find(said + page, at + 1))
+      ++times;
+    return times;
+  };
+  size_t expected = 0;
+  for (const char* way : {"F1", "button"}) {
+    if (std::string(way) == "F1") {
+      session.input().Move(At({400, 300}));
+      Settle();
+      session.input().Key("F1");
+    } else {
+      session.input().Click(At(kHelp));
+    }
+    ASSERT_TRUE(session.AnswerMessageBox("Help")) << way << "\n" << session.Output();
+    EXPECT_EQ(timesSaid(), ++expected) << way << "\n" << session.Output();
+  }
+  // The program goes on: the keys and the buttons work after the box.
+  EXPECT_TRUE(session.Running());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The installer as a user meets it: the staged medium's runtime/Install shows its window with
-// every text of "inst", installs into a chosen folder by its buttons, leaves a program that
-// starts and plays and a valid menu entry, and "Install d" removes all that again while the
-// user's music stays.
+// The installer as a user meets it: the medium's runtime/Install shows its window with every
+// text of "inst", installs into a chosen folder by its buttons, leaves a program that starts and
+// plays and a valid menu entry, and "Install d" removes all that again while the user's music
+// stays. Its folder list scrolls to every folder, and what it installs carries no debug
+// information.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,9 +15,17 @@
 namespace journey {
 namespace {
 
-// Form-relative places of the path box and the two buttons.
-constexpr Point kPathBox{200, 177};
+// Form-relative places of the buttons and the folder list with its scroller.
 constexpr Point kInstallButton{485, 351};
+constexpr Point kCancelButton{485, 391};
+constexpr Rect kFolderList{26, 216, 351, 141};
+constexpr Rect kCancelFace{405, 380, 160, 22};
+constexpr int kFolderRows = 8, kRowHeight = 16;
+constexpr int kThumbX = 26 + 351 - 8;         // the middle of the scroller
+constexpr int kTrackTop = 216 + 1 + 14;       // below its up arrow
+constexpr int kTrackBottom = 216 + 141 - 15;  // above its down arrow
+// The skin's colours, as 0xRRGGBB.
+constexpr uint32_t kAccent = 0x5CC2B5, kLight = 0xDEE4EA;
 
 std::string FileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -34,10 +43,31 @@ std::vector<std::string> InstTexts(const fs::path& inst) {
   return texts;
 }
 
+// How many ".debug" sections readelf lists for a file; -1 when it cannot tell.
+int DebugSections(const fs::path& file) {
+  const std::string command = "readelf -S --wide '" + file.string() + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[512];
+  std::string said;
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) said.append(buffer, n);
+  if (::pclose(pipe) != 0 || said.find("Section Headers") == std::string::npos) return -1;
+  int sections = 0;
+  for (size_t at = said.find(" .debug_"); at != std::string::npos; at = said.find(" .debug_", at + 1))
+    ++sections;
+  return sections;
+}
+
 class Installer : public ::testing::Test {
  protected:
-  fs::path Medium() const { return session.ProgramFolder(); }
-  fs::path Target() const { return session.Home() / "apps" / "tunegarden"; }
+  fs::path Medium() const { return TG_MEDIUM_DIR; }
+  // The folder chosen in the list: the last of many, seen only once the list has scrolled.
+  fs::path Chosen() const { return session.Home() / "zz-programs"; }
+  fs::path Target() const { return Chosen() / "tunegarden"; }
+  Image FolderList(const TopWindow& form) {
+    session.screen().WaitForStill(form.area);
+    return session.screen().Capture(form.area).Crop(kFolderList);
+  }
   fs::path MenuFolder() const { return session.DataHome() / "applications"; }
   std::vector<fs::path> MenuEntries() const {
     std::vector<fs::path> entries;
@@ -53,38 +83,51 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
   ASSERT_TRUE(session.Ready()) << session.Problem();
   const std::vector<std::string> texts = InstTexts(Medium() / "runtime" / "inst");
   ASSERT_GE(texts.size(), 28u);
+  for (int n = 1; n <= 24; ++n) fs::create_directories(session.Home() / ("folder " + std::to_string(n)));
+  fs::create_directories(Chosen());
   ASSERT_TRUE(session.StartProgram(Medium() / "runtime" / "Install"));
   auto form = session.screen().WaitForWindow(texts[0]);
   ASSERT_TRUE(form) << session.Output();
   EXPECT_EQ(form->area.width, 600);
   EXPECT_EQ(form->area.height, 434);
   session.screen().WaitForStill(form->area);
-  // Every caption of the form is drawn: the frame's title, the labels in orange, the free-space
-  // text in white, the buttons' captions in white on their faces.
-  const Image shot = session.SaveScreenshot(form->area, (session.Root() / "form.png").string());
+  // Every caption of the form is drawn: the frame's title and the labels in the skin's accent,
+  // the free-space text and the buttons' captions in its light text colour.
+  const Image shot = session.SaveScreenshot(form->area, TG_SCREENSHOT_DIR "/installer.png");
   const struct {
     Rect area;
     uint32_t colour;
     const char* what;
   } captions[] = {
-      {{18, 0, 200, 16}, 0xFF8C00, "frame title (T1)"},
-      {{26, 36, 380, 50}, 0xFFFFFF, "free space (T7, T9-T11)"},
-      {{26, 146, 350, 14}, 0xFF8C00, "path label (T4)"},
-      {{26, 196, 350, 14}, 0xFF8C00, "folder label (T27)"},
-      {{26, 361, 350, 14}, 0xFF8C00, "drive label (T28)"},
-      {{401, 295, 164, 31}, 0xFF8C00, "hint (T26)"},
-      {{405, 340, 160, 22}, 0xFFFFFF, "install (T2)"},
-      {{405, 380, 160, 22}, 0xFFFFFF, "cancel (T3)"},
+      {{18, 0, 200, 16}, kAccent, "frame title (T1)"},
+      {{26, 36, 330, 50}, kLight, "needed and free space (T7, T9-T11)"},
+      {{26, 146, 350, 14}, kAccent, "path label (T4)"},
+      {{26, 196, 350, 14}, kAccent, "folder label (T27)"},
+      {{26, 361, 350, 14}, kAccent, "drive label (T28)"},
+      {{405, 340, 160, 22}, kLight, "install (T2)"},
+      {{405, 380, 160, 22}, kLight, "cancel (T3)"},
   };
   for (const auto& caption : captions)
     EXPECT_GT(PixelsOfColour(shot, caption.area, caption.colour, 40), 15) << caption.what;
+  // The logo stands inside the frame, clear of its lines.
+  EXPECT_EQ(DiffersFromPicture(shot, (Medium() / "logo.bmp").string(), {359, 28}), 0);
 
-  // Type the folder into the path box: select what is there and replace it.
-  session.input().Move(form->At(kPathBox));
+  // The folder list shows eight rows of many: the wheel and the scroller's thumb both bring
+  // its end into view, and the wheel takes it back.
+  const Image top = FolderList(*form);
+  const Point list = form->At(kFolderList.Centre());
+  session.input().Move(list);
+  session.input().Wheel(list, 12);
+  const Image end = FolderList(*form);
+  EXPECT_GT(DifferingPixels(top, end), 200) << "the wheel did not scroll the list";
+  session.input().Wheel(list, -12);
+  EXPECT_EQ(DifferingPixels(top, FolderList(*form)), 0);
+  session.input().Drag(form->At(kThumbX, kTrackTop + 4), form->At(kThumbX, kTrackBottom + 20));
+  EXPECT_EQ(DifferingPixels(end, FolderList(*form)), 0) << "the thumb did not reach the end";
+  // The last row is the last folder: choosing it proposes the program's folder inside it.
+  session.input().Click(form->At(60, kFolderList.y + 2 + (kFolderRows - 1) * kRowHeight + 8));
   session.screen().WaitForStill(form->area);
-  session.input().Click(form->At(kPathBox));
-  for (int i = 0; i < 200; ++i) session.input().Key("BackSpace");
-  session.input().Type(Target().string());
+  const Image cancel = session.screen().Capture(form->area).Crop(kCancelFace);
   const std::vector<TopWindow> windows = session.screen().Windows();
   session.input().Click(form->At(kInstallButton));
   // The offer to start the program carries the form's own title: it is the new window of that
@@ -98,12 +141,26 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
   session.input().Move(offer->area.Centre());
   session.input().Focus(*offer);
   session.input().Key("Escape");
+  // Answered No, the form stays with one button, which now closes it.
+  ASSERT_TRUE(WaitFor([&] {
+    return DifferingPixels(cancel, session.screen().Capture(form->area).Crop(kCancelFace)) > 20;
+  })) << "the cancel button still says " << texts[2];
+  session.SaveScreenshot(form->area, (session.Root() / "installed.png").string());
+  session.input().Click(form->At(kCancelButton));
+  EXPECT_TRUE(session.WaitForExit()) << session.Output();
 
   // The installation holds the program, its worker, its pictures, its help and its medium.
   for (const char* file : {"tunegarden", "runtime/zazodur", "zrtdb.txt", "options.txt",
                            "tunegarden.html", "tunegarden.svg", "runtime/Install", "runtime/inst",
                            "runtime/iliste"})
     EXPECT_TRUE(fs::exists(Target() / file)) << file;
+  // The programs and libraries come stripped of their debug information.
+  for (const char* program : {"tunegarden", "runtime/zazodur", "runtime/iso_zrt", "runtime/Install",
+                              "libzrt_kom.so", "libzrtmp3enc.so"}) {
+    EXPECT_EQ(DebugSections(Target() / program), 0) << program;
+    EXPECT_GT(DebugSections(fs::path(session.ProgramFolder()) / program), 0)
+        << program << ": the stage keeps its debug information";
+  }
   const std::vector<fs::path> entries = MenuEntries();
   EXPECT_EQ(entries.size(), 3u);
   for (const fs::path& entry : entries) {

@@ -54,5 +54,23 @@ TEST(ProcessSpawnTest, ChildHoldsOnlyTheStandardDescriptors) {
   for (const char* standard : {"0", "1", "2"}) EXPECT_TRUE(held.count(standard)) << standard;
 }
 
+// How a child ended is told once, also after another caller reaped it.
+TEST(ProcessSpawnTest, TellsHowAChildEnded) {
+  const struct {
+    const char* script;
+    int code;
+  } cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"kill -9 $$", 128 + SIGKILL}};
+  for (const auto& c : cases) {
+    pid_t child = SpawnProcess({"/bin/sh", {"-c", c.script}, "", false});
+    ASSERT_GT(child, 0);
+    for (int i = 0; i < 500 && ChildRunning(child); ++i) ::usleep(10000);
+    EXPECT_EQ(ChildExitCode(child), std::optional<int>(c.code)) << c.script;
+    EXPECT_EQ(ChildExitCode(child), std::nullopt) << c.script;
+  }
+  pid_t running = SpawnProcess({"/bin/sleep", {"30"}, "", false});
+  EXPECT_EQ(ChildExitCode(running), std::nullopt);
+  EndChild(running, 0);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,0 +1,129 @@
+// The help page's opener: every way it can fail ends in one box naming the page; an opener that
+// ends well, or is still showing the page after a while, says nothing.
+#include "engine/help_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/class_registry.h"
+#include "engine/control_engine.h"
+#include "engine/texte.h"
+#include "engine/window_proc.h"
+#include "platform/fakes/fake_window_backend.h"
+#include "platform/fakes/scripted_message_box.h"
+#include "platform/places.h"
+#include "test_support.h"
+
+namespace engine {
+namespace {
+
+class HelpPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Shell() = ShellServices();
+    system = std::make_unique<platform::WindowSystem>(
+        std::make_unique<platform::FakeWindowBackend>(clock), clock);
+    platform::WindowSystem::SetCurrent(system.get());
+    Texte::Register(ClassRegistry::Global());
+    enginetest::ParseInto(TheEngine().MainDatabase(), R"(
+(Texte (T_Texte
+(HelpNotOpened
+.Type = Error
+.Header = Help
+.Text = Not opened: %s
+)
+))
+)");
+    ASSERT_EQ(::mkdir("bin", 0755), 0);
+    const char* path = std::getenv("PATH");
+    oldPath = path ? path : "";
+    ::setenv("PATH", (folder.Path() + "/bin").c_str(), 1);
+    page = folder.Path() + "/" + kHelpFile;
+  }
+  void TearDown() override {
+    ::setenv("PATH", oldPath.c_str(), 1);
+    platform::WindowSystem::SetCurrent(nullptr);
+    TheEngine().Teardown();
+  }
+
+  void Opener(const std::string& script) {
+    folder.Write("bin/xdg-open", "#!/bin/sh\n" + script + "\n");
+    ::chmod("bin/xdg-open", 0755);
+  }
+  // Looks at the opener as the ticks do until it is no longer watched (real time passes for
+  // the child; the clock moves only as asked).
+  void WatchUntilDone(platform::Millis stepMs) {
+    for (int i = 0; i < 500 && HelpOpenerWatched(); ++i) {
+      clock.Advance(stepMs);
+      CheckHelpOpened();
+      if (HelpOpenerWatched()) ::usleep(10000);
+    }
+  }
+  // The boxes shown from the `from`th on, as "caption: text".
+  std::vector<std::string> Texts(size_t from = 0) const {
+    std::vector<std::string> texts;
+    for (size_t i = from; i < boxes.Shown().size(); ++i)
+      texts.push_back(boxes.Shown()[i].caption + ": " + boxes.Shown()[i].text);
+    return texts;
+  }
+
+  enginetest::ScratchFolder folder;
+  platform::ManualClock clock;
+  std::unique_ptr<platform::WindowSystem> system;
+  platform::ScriptedMessageBox boxes;
+  std::string oldPath, page;
+};
+
+TEST_F(HelpPageTest, EveryFailureShowsOneBoxNamingThePage) {
+  const struct {
+    const char* what;
+    bool pagePresent;
+    const char* opener;  // nullptr: none on the PATH
+  } cases[] = {
+      {"no viewer", true, "exit 3"},
+      {"the opener killed", true, "kill -9 $$"},
+      {"no opener", true, nullptr},
+      {"no page", false, "exit 0"},
+  };
+  for (const auto& c : cases) {
+    const size_t shown = boxes.Shown().size();
+    ::unlink("bin/xdg-open");
+    ::unlink(kHelpFile);
+    if (c.pagePresent) folder.Write(kHelpFile, "<html></html>");
+    if (c.opener) Opener(c.opener);
+    OpenHelp();
+    WatchUntilDone(40);
+    EXPECT_FALSE(HelpOpenerWatched()) << c.what;
+    // Without a page of the user's, the box names where the program's own page belongs.
+    const std::string named =
+        c.pagePresent ? page : platform::Places::Get().ProgramFolder() + "/" + kHelpFile;
+    EXPECT_EQ(Texts(shown), std::vector<std::string>{"Help: Not opened: " + named}) << c.what;
+  }
+}
+
+TEST_F(HelpPageTest, AnOpenerThatEndsWellOrKeepsShowingThePageSaysNothing) {
+  folder.Write(kHelpFile, "<html></html>");
+  Opener("exit 0");
+  OpenHelp();
+  WatchUntilDone(40);
+  EXPECT_FALSE(HelpOpenerWatched());
+  // xdg-open may stay with the viewer it started: after ten seconds it is left alone, and its
+  // later failure is no longer the page's.
+  Opener("/bin/sleep 1; exit 3");
+  OpenHelp();
+  clock.Advance(9000);
+  CheckHelpOpened();
+  EXPECT_TRUE(HelpOpenerWatched());
+  clock.Advance(1000);
+  CheckHelpOpened();
+  EXPECT_FALSE(HelpOpenerWatched());
+  ::usleep(1200000);
+  CheckHelpOpened();
+  EXPECT_TRUE(Texts().empty());
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,32 @@
+// Removal of names below the install folder that never follows a symbolic link: every folder on
+// the way is opened with O_NOFOLLOW, and the last name is removed relative to its parent, so a
+// link is removed as a link, or stops the removal, and never leads out of the folder.
+#pragma once
+
+#include <string>
+
+namespace install {
+
+enum class Removal {
+  Gone,     // nothing is there any more
+  Left,     // it is still there (a folder that is not empty, a file in use)
+  Refused,  // a step on the way is not a real folder: nothing was touched
+};
+
+class InstalledTree {
+ public:
+  // Opens the install folder itself (an absolute path the installer found for itself).
+  explicit InstalledTree(const std::string& root);
+  ~InstalledTree();
+  InstalledTree(const InstalledTree&) = delete;
+  InstalledTree& operator=(const InstalledTree&) = delete;
+
+  // Removes the relative name: a folder entry only when it is an empty folder or a link, a file
+  // entry when it is anything but a folder.
+  Removal Remove(const std::string& relative, bool folder) const;
+
+ private:
+  int root_ = -1;
+};
+
+}  // namespace install

@@ -1,0 +1,36 @@
+cmake_minimum_required(VERSION 3.16)
+# Writes the installation medium MEDIUM from the staged program folder STAGE, once its list
+# "runtime/iliste" is written: every file of the stage, the programs and libraries stripped of
+# their debug information by STRIP (the stage keeps it for developers), every other file a hard
+# link to the stage's. Files the stage no longer has leave the medium.
+file(GLOB_RECURSE files RELATIVE ${STAGE} ${STAGE}/*)
+list(REMOVE_ITEM files skin.stamp)
+file(MAKE_DIRECTORY ${MEDIUM})
+file(GLOB_RECURSE old RELATIVE ${MEDIUM} ${MEDIUM}/*)
+foreach(file ${old})
+  if(NOT file IN_LIST files)
+    file(REMOVE ${MEDIUM}/${file})
+  endif()
+endforeach()
+foreach(file ${files})
+  set(from ${STAGE}/${file})
+  set(to ${MEDIUM}/${file})
+  get_filename_component(folder ${to} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  file(READ ${from} magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46")
+    if(NOT EXISTS ${to} OR ${from} IS_NEWER_THAN ${to})
+      # Written beside and renamed, so that the medium never holds half a program.
+      execute_process(COMMAND ${STRIP} --strip-debug -o ${to}.new ${from} RESULT_VARIABLE failed)
+      if(failed)
+        file(REMOVE ${to}.new)
+        message(FATAL_ERROR "cannot strip ${from}")
+      endif()
+      file(RENAME ${to}.new ${to})
+    endif()
+  else()
+    # A link is remade every time: the stage replaces a changed file by a new one.
+    file(REMOVE ${to})
+    file(CREATE_LINK ${from} ${to} COPY_ON_ERROR)
+  endif()
+endforeach()
