@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +271,23 @@ TEST_F(WorkerProcessTest, PlaysAWavAndAnMp3ToTheEnd) {
   EXPECT_EQ(Status().error, 0);
 
   PostPlay(1, mp3);
+  ExpectRisingToTheEnd(PlayToTheEnd(1, 8000));
+}
+
+// A pipe named as a song is refused as unplayable, at once: the song ends and the next plays.
+TEST_F(WorkerProcessTest, APipeInThePlaylistEndsAtOnceAndTheNextSongPlays) {
+  const std::string fifo = Root() + "/media/pipe.wav";
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string wav = MakeWav("after-pipe.wav", 1.0);
+  WorkerProcess worker;
+
+  PostPlay(0, fifo);
+  EXPECT_TRUE(WaitUntil([] {
+    const jobs::StatusRecord s = Status();
+    return s.jobNumber == 0 && s.word == "play" && s.progress == 1000;
+  }, 3000)) << ReadSlot(kStatusSlot);
+  PostPlay(1, wav);
   ExpectRisingToTheEnd(PlayToTheEnd(1, 8000));
 }
 
