@@ -27,6 +27,7 @@ Worker::Worker(KomApi& kom, platform::FormLoop& loop, WorkerHost& host, WorkerPa
 void Worker::Start() {
   state_.watchdogLimit = 60;
   kom_.KomInit();
+  SkipJobTakenEarlier();
   state_.processIdText = std::to_string(host_.ProcessId());
   loop_.AddTimer(kTickInterval, [this] { Tick(); });
 }

@@ -525,6 +525,81 @@ TEST_F(WorkerProcessTest, GrabMp3JobStreamsATrackOfADiscImageIntoAnMp3) {
 }
 
 
+// A file's bytes and modification time, to see whether anything wrote it again.
+struct FileState {
+  std::string bytes;
+  fs::file_time_type written;
+  bool operator==(const FileState&) const = default;
+};
+FileState StateOf(const std::string& path) {
+  std::error_code error;
+  return {ReadFile(path), fs::last_write_time(path, error)};
+}
+
+// Waits until the worker of pid writes its status, then gives it a second to take a job.
+bool SettledUnder(pid_t pid) {
+  const bool writes = WaitUntil([pid] { return Status().processId == std::to_string(pid); }, 3000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  return writes;
+}
+
+// A worker killed after it took a job (finished or midway) leaves that job in the slot: the
+// worker started next must not run it again, since that would redo (and undo) its files.
+TEST_F(WorkerProcessTest, AJobTakenByAKilledWorkerIsNotRunAgainByTheNext) {
+  const std::string mp3 = MakeMp3(Root() + "/media/once.mp3", 2.0);
+  const std::string wav = Root() + "/media/once.wav";
+  const std::string song = MakeWav("once-song.wav", 30.0);
+  const struct {
+    const char* moment;
+    std::function<void()> post;
+    std::function<bool()> reached;
+    const char* word;
+  } cases[] = {
+      {"a decode that has finished", [&] { PostJobWithFiles(30, "decode", {mp3, wav}); },
+       [] { return JobEnds(30, "decode", 8000); }, "decode"},
+      {"a song midway", [&] { PostPlay(31, song); },
+       [] { return WaitUntil([] { return Status().jobNumber == 31 && Status().progress > 50; }, 8000); },
+       "play"},
+      {"a decode just taken", [&] { PostJobWithFiles(32, "decode", {mp3, wav}); },
+       [] { return WaitUntil([] { return Status().jobNumber == 32; }, 3000); }, "decode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    fs::remove(wav);
+    auto first = std::make_unique<WorkerProcess>();
+    c.post();
+    ASSERT_TRUE(c.reached()) << ReadSlot(kStatusSlot);
+    ::kill(first->Pid(), SIGKILL);
+    first->WaitExit(2000);
+    first.reset();
+    const FileState left = StateOf(wav);
+
+    WorkerProcess next;
+    ASSERT_TRUE(SettledUnder(next.Pid()));
+    EXPECT_NE(Status().word, c.word) << ReadSlot(kStatusSlot);
+    EXPECT_EQ(Status().jobNumber, 0);
+    EXPECT_TRUE(StateOf(wav) == left);
+  }
+}
+
+// A job posted while no worker ran was never taken: the worker that starts then runs it.
+TEST_F(WorkerProcessTest, AJobPostedWhileNoWorkerRanIsRunByTheNext) {
+  const std::string mp3 = MakeMp3(Root() + "/media/waiting.mp3", 1.0);
+  const std::string wav = Root() + "/media/waiting.wav";
+  fs::remove(wav);
+  {
+    WorkerProcess earlier;  // takes one job, then is killed
+    PostPlay(33, MakeWav("earlier.wav", 10.0));
+    ASSERT_TRUE(WaitUntil([] { return Status().jobNumber == 33; }, 3000));
+    ::kill(earlier.Pid(), SIGKILL);
+    earlier.WaitExit(2000);
+  }
+  PostJobWithFiles(34, "decode", {mp3, wav});
+  WorkerProcess next;
+  EXPECT_TRUE(JobEnds(34, "decode", 8000)) << ReadSlot(kStatusSlot);
+  EXPECT_GT(ReadFile(wav).size(), 44u);
+}
+
 // Runs a program with an argument vector and gives what it wrote to standard output.
 std::string ProgramOutput(std::vector<std::string> argv) {
   int out[2];
