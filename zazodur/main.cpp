@@ -9,6 +9,7 @@
 #include "platform/form_loop.h"
 #include "platform/places.h"
 #include "platform/presence_lock.h"
+#include "platform/shared_memory.h"
 #include "zazodur/encoder_controller.h"
 #include "zazodur/encoder_library.h"
 #include "zazodur/grab_controller.h"
@@ -35,6 +36,14 @@ class ProcessHost final : public zazodur::WorkerHost {
   int ProcessId() override { return static_cast<int>(::getpid()); }
 };
 
+// Workers, programs and burn servers killed outright leave their temp folder, channel and
+// socket; only what no living process holds goes.
+void RemoveWhatDeadProcessesLeft(const platform::Places& places) {
+  places.RemoveLeftTempFolders();
+  platform::SharedMemory::RemoveLeftBlocks(places.RuntimeFolder());
+  isoburn::RemoveDeadSocket(isoburn::ClassSocketPath(places.RuntimeFolder(), zazodur::kIsoServerProgId));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +53,7 @@ int main(int argc, char** argv) {
   if (!presence) return 0;
 
   const platform::Places& places = platform::Places::Get();
+  RemoveWhatDeadProcessesLeft(places);
   platform::SystemClock clock;
   platform::FormLoop loop(clock);
   zazodur::KomLibrary kom(places.InstallFolder() + "/libzrt_kom.so");

@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -598,6 +600,82 @@ TEST_F(WorkerProcessTest, AJobPostedWhileNoWorkerRanIsRunByTheNext) {
   WorkerProcess next;
   EXPECT_TRUE(JobEnds(34, "decode", 8000)) << ReadSlot(kStatusSlot);
   EXPECT_GT(ReadFile(wav).size(), 44u);
+}
+
+// The worker's private temp folder: the one folder under TMPDIR that was not there before.
+std::string NewTempFolder(const std::set<std::string>& before) {
+  for (const auto& entry : fs::directory_iterator(Root() + "/tmp"))
+    if (!before.contains(entry.path().string())) return entry.path().string();
+  return {};
+}
+
+// Workers killed at several moments leave their temp folder (with a grabbed track in it), a
+// killed burn server its socket and a killed last member its channel: the next worker removes
+// them, and leaves alone what a living process holds or what it cannot judge.
+TEST_F(WorkerProcessTest, WhatKilledProcessesLeftIsRemovedByTheNextWorker) {
+  UseCdImage();
+  const std::string held = platform::Places::Get().PrivateTempFolder();  // this process lives
+  ASSERT_FALSE(held.empty());
+  const std::string unjudged = Root() + "/tmp/tunegarden-byhand";  // has no owner lock
+  fs::create_directories(unjudged);
+
+  const struct {
+    const char* moment;
+    std::function<bool()> reach;
+  } moments[] = {
+      {"idle", [] { return WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000); }},
+      {"playing a CD track", [] {
+         jobs::JobTextBuilder job(40);
+         job.Add("command", "play");
+         job.Add("analog", "0");
+         job.AddFile(0, "D:/Track02.cda");
+         PostJob(job.Close());
+         return WaitUntil([] { return Status().jobNumber == 40 && Status().progress > 0; }, 8000);
+       }},
+  };
+  std::vector<std::string> left;
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.moment);
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(Root() + "/tmp")) before.insert(entry.path().string());
+    Kom().KomSetString("", kStatusSlot);
+    WorkerProcess worker;
+    ASSERT_TRUE(m.reach()) << ReadSlot(kStatusSlot);
+    const std::string folder = NewTempFolder(before);
+    ASSERT_FALSE(folder.empty());
+    ::kill(worker.Pid(), SIGKILL);
+    worker.WaitExit(2000);
+    ASSERT_TRUE(fs::exists(folder));
+    left.push_back(folder);
+  }
+
+  const std::string channel = "tg-left-" + std::to_string(::getpid());
+  const std::string shared = std::getenv("TUNEGARDEN_KOM_NAME");
+  ::setenv("TUNEGARDEN_KOM_NAME", channel.c_str(), 1);
+  auto alone = std::make_unique<WorkerProcess>();  // the only member of its channel
+  ::setenv("TUNEGARDEN_KOM_NAME", shared.c_str(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists("/dev/shm/" + channel); }, 3000));
+  ::kill(alone->Pid(), SIGKILL);
+  alone->WaitExit(2000);
+  alone.reset();
+  ASSERT_TRUE(fs::exists("/dev/shm/" + channel));
+
+  const std::string socket = platform::Places::Get().RuntimeFolder() + "/ZRT_AX_Burn.Iso_Burn";
+  fs::remove(socket);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);  // as a killed server leaves it: nobody listens
+
+  WorkerProcess next;
+  ASSERT_TRUE(SettledUnder(next.Pid()));
+  for (const std::string& folder : left) EXPECT_FALSE(fs::exists(folder)) << folder;
+  EXPECT_FALSE(fs::exists("/dev/shm/" + channel));
+  EXPECT_FALSE(fs::exists(socket));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(unjudged));
 }
 
 // Runs a program with an argument vector and gives what it wrote to standard output.
