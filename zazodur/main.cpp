@@ -1,6 +1,7 @@
 // zazodur: the hidden worker. "zazodur test [folder]" adds the console test panel.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "zazodur/grab_controller.h"
 #include "zazodur/iso_server_link.h"
 #include "zazodur/kom_library.h"
+#include "zazodur/owner_watch.h"
 #include "zazodur/test_panel.h"
 #include "zazodur/worker.h"
 #include "zazodur/writer_controller.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr const char* kWorkerPresence = "Wubo_Kom";
 constexpr const char* kMainProgramPresence = "Wubo Tunegarden";
+constexpr int kOwnerGoneExitCode = 4;
 
 class ProcessHost final : public zazodur::WorkerHost {
  public:
@@ -70,6 +73,17 @@ int main(int argc, char** argv) {
   zazodur::EncoderLibrary encoder(places.InstallFolder() + "/libzrtmp3enc.so");
   zazodur::EncoderController encoderController(worker, encoder);
   worker.Start();
+  // The owner is the program that started this worker, while it keeps its presence.
+  const pid_t owner = ::getppid();
+  zazodur::OwnerWatch ownerWatch(
+      [&host, owner] { return host.MainProgramPresent() && ::getppid() == owner; },
+      [&places, &host] {
+        std::fputs("zazodur: stuck in a job after its program has gone; ending\n", stderr);
+        std::error_code ignored;
+        std::filesystem::remove_all(places.PrivateTempFolder(), ignored);
+        host.EndProcess(kOwnerGoneExitCode);
+      });
+  loop.AddTimer(zazodur::Worker::kTickInterval, [&ownerWatch] { ownerWatch.Beat(); });
   loop.WatchTerminationSignals([&] {
     worker.Unload();
     host.EndProcess(0);

@@ -807,5 +807,57 @@ TEST_F(BurnProcessTest, WriterFailuresEndTheJobWithError10) {
   EXPECT_EQ(ReadFile(cue), "a disc already");
 }
 
+// A child of parent whose program name is name; -1 when there is none.
+pid_t ChildNamed(pid_t parent, const std::string& name) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(" + name + ")") == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+      return static_cast<pid_t>(std::stoi(pid));
+  }
+  return -1;
+}
+
+// A burn server that stops answering leaves the worker waiting in a call: no tick runs, so the
+// tick's watch on the main program cannot end it. When the program is gone the worker must end
+// all the same, so that its presence does not keep the next program's worker from starting.
+TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + Media("stuck.iso")).c_str(), 1);
+  const std::string staging = Root() + "/media/stuck-staging";
+  fs::create_directories(staging);
+  WorkerProcess worker;
+  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // its watch has seen the program
+  const std::string socket = platform::Places::Get().RuntimeFolder() + "/ZRT_AX_Burn.Iso_Burn";
+  fs::remove(socket);
+  jobs::JobTextBuilder job(26);
+  for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"}})
+    job.Add(key, value);
+  job.AddFile(0, staging);
+  PostJob(job.Close());
+  // Caught as soon as it serves, before the worker's calls to it are through.
+  pid_t server = -1;
+  for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+    if (server < 0) server = ChildNamed(worker.Pid(), "iso_zrt");
+    if (server > 0 && fs::exists(socket)) break;
+  }
+  ASSERT_TRUE(server > 0 && fs::exists(socket));
+  ::kill(server, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string stuck = ReadSlot(kStatusSlot);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_EQ(ReadSlot(kStatusSlot), stuck) << "the worker is not stuck";
+
+  mainProgram_.reset();
+  EXPECT_NE(worker.WaitExit(30000), -1);
+  ::kill(server, SIGKILL);
+}
+
 }  // namespace
 }  // namespace zazodur
