@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   // Minimising, the window sizer and the layouts pause a running visualiser and restart it.
   shell.visualiserRunning = [] { return visualiser::VisualiserActive.load(); };
   shell.animationOn = [] { return commands::VisualiserEnabled.load(); };
+  shell.workerStalled = [] { return commands::WorkerStalled(); };
   shell.busy = [] { return commands::StatusPollBusy() || visualiser::VisualiserActive.load(); };
   shell.measureText = [](const std::string& face, int size, const std::string& text, int& width,
                          int& height) {

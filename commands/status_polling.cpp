@@ -3,6 +3,7 @@
 #include "commands/status_polling.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 
@@ -49,6 +50,26 @@ std::string PlayTimeText(int32_t milliseconds) {
 
 bool StatusPollBusy() {
   return SongPlaying || SeekPending || JobDialogActive || JobAwaited;
+}
+
+bool WorkerStallWatch::Stalled(const std::string& statusText, bool owed, int64_t nowMs) {
+  if (!owed || !counting_ || statusText != last_) {
+    last_ = statusText;
+    since_ = nowMs;
+    counting_ = owed;
+    return false;
+  }
+  return nowMs - since_ >= kStalledMs;
+}
+
+bool WorkerStalled() {
+  static WorkerStallWatch watch;
+  const std::string text = kom::ReadSlot(kom::kStatusSlot);
+  const int32_t posted = JobNumber.load() - 1;
+  const bool unanswered = posted >= 0 && jobs::ParseStatusText(text).jobNumber != posted;
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  return watch.Stalled(text, StatusPollBusy() || unanswered, now);
 }
 
 void PlayerCommand::AwaitPostedJob(const std::vector<std::string>& lines) {

@@ -15,4 +15,24 @@ std::string PlayTimeText(int32_t milliseconds);
 // While it is false the worker's status only changes through a job this program posts.
 bool StatusPollBusy();
 
+// Tells a worker that lives but has stopped answering: a living worker rewrites its status text
+// several times a second (a fresh status number each time), in its longest job too, so a text
+// that stays the same for kStalledMs while this program waits on the worker means it is stuck.
+class WorkerStallWatch {
+ public:
+  static constexpr int64_t kStalledMs = 45000;
+  // One look at the status text at nowMs; owed: this program waits on the worker. True when
+  // the text has stood unchanged for kStalledMs of waiting.
+  bool Stalled(const std::string& statusText, bool owed, int64_t nowMs);
+
+ private:
+  std::string last_;
+  int64_t since_ = 0;
+  bool counting_ = false;
+};
+
+// Main thread: whether the worker has stalled while a song plays, a job's dialog is open or a
+// posted job is still unanswered.
+bool WorkerStalled();
+
 }  // namespace commands

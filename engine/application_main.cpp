@@ -38,14 +38,29 @@ std::string CurrentFolder() {
 }
 
 std::atomic<int> launchesRunning{0};
+std::atomic<pid_t> launchedWorker{-1};  // the worker this program started last
 
 // Empties the job slot so that a worker starting now finds no old job, then starts it.
 void LaunchWorker() {
   if (services && services->komSetString) services->komSetString(kBlanks, 0);
   platform::ReapChildren();
   const std::string worker = platform::Places::Get().ProgramFolder() + "/" + kWorkerProgram;
-  platform::SpawnProcess({worker, {}, ".", true});  // a missing worker is no error
+  launchedWorker = platform::SpawnProcess({worker, {}, ".", true});  // missing: no error
   --launchesRunning;
+}
+
+// A stuck worker does not handle the request to end: it is killed after a short grace. Only
+// a worker this program started is ended; an inherited one ends by itself once its own
+// program is gone.
+void ReplaceStalledWorker() {
+  const pid_t worker = launchedWorker.load();
+  if (worker <= 0 || !platform::ChildRunning(worker)) return;
+  std::cout << "the worker stopped answering; it is replaced" << std::endl;
+  ++launchesRunning;
+  std::thread([worker] {
+    platform::EndChild(worker, 1000);
+    --launchesRunning;
+  }).detach();
 }
 
 // A launch still under way would blank the exit job in the slot, and must not outlive the
@@ -174,6 +189,7 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   for (const char* font : kFonts) platform::AddApplicationFont(platform::DataFile(font));
   Shell().startWorker = StartWorker;
   Shell().workerPresent = [] { return platform::PresenceLock::IsHeld(kWorkerPresence); };
+  Shell().replaceWorker = ReplaceStalledWorker;
   StartWorker();
   if (given.disableAutorun) given.disableAutorun();
 

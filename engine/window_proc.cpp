@@ -161,7 +161,12 @@ void Tick(FrameworkWindow& window, int ticks) {
   WatchdogCountdown -= ticks;
   if (watch - ticks + 1 < 0) {  // one of the ticks took a value below 0
     WatchdogCountdown = 50;
-    if (window.Title() == kMainWindowTitle && !Shell().workerPresent()) Shell().startWorker();
+    if (window.Title() == kMainWindowTitle) {
+      if (!Shell().workerPresent())
+        Shell().startWorker();
+      else if (Shell().workerStalled())
+        Shell().replaceWorker();
+    }
   }
   if (Shell().jobDialogActive()) {
     int32_t busy = BusyTickCountdown--;

@@ -42,6 +42,10 @@ struct ShellServices {
   // while it is false and nothing happens the ticks may rest.
   std::function<bool()> busy = [] { return false; };
   std::function<void()> startWorker = [] {};
+  // The worker lives but has stopped answering while this program waits on it.
+  std::function<bool()> workerStalled = [] { return false; };
+  // Ends a stalled worker that this program started; the next look starts another.
+  std::function<void()> replaceWorker = [] {};
   // A folder for a list to go to, starting from the one it shows; empty when none is chosen.
   // Nothing asks the user yet, so it answers empty.
   std::function<std::string(const std::string& current)> askFolderName =

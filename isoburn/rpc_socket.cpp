@@ -100,6 +100,20 @@ bool LineSocket::WriteLine(const std::string& line) {
   return true;
 }
 
+void RemoveDeadSocket(const std::string& path) {
+  struct stat st {};
+  sockaddr_un address;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid() ||
+      !MakeAddress(path, address))
+    return;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  const bool dead = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                    errno == ECONNREFUSED;
+  ::close(fd);
+  if (dead) ::unlink(path.c_str());
+}
+
 int ListenAt(const std::string& path) {
   sockaddr_un address;
   if (!MakeAddress(path, address)) return -1;

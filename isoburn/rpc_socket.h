@@ -14,6 +14,10 @@ inline constexpr size_t kMaxLineBytes = 64 * 1024;
 // letters, digits, '-', '_' and '.' turned into '_'.
 std::string ClassSocketPath(const std::string& folder, const std::string& progId);
 
+// Removes the socket at path when no server listens on it any more (its server was killed);
+// a socket that answers, another user's, or any other kind of file is left alone.
+void RemoveDeadSocket(const std::string& path);
+
 // One connected socket; closes it when it goes.
 class LineSocket {
  public:

@@ -8,6 +8,7 @@
 
 #include "kom/mp3_stream.h"
 #include "kom/wav_reader.h"
+#include "platform/regular_file.h"
 
 namespace kom {
 
@@ -54,6 +55,8 @@ DecoderHandle Add(std::unique_ptr<PcmStream> stream, bool from_file) {
 // Streams for playing and decoding know their exact length; a duration query takes the
 // quick estimate.
 std::unique_ptr<PcmStream> OpenFile(const char* path, uint32_t flags) {
+  // A pipe or device named as a song would block the opening thread for good.
+  if (!platform::IsReadableRegularFile(path)) return nullptr;
   if (auto wav = WavStream::Open(path)) return wav;
   return Mp3Stream::Open(path, (flags & kStreamDecode) != 0);
 }

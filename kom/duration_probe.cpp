@@ -14,6 +14,7 @@
 #include "kom/mpeg_length.h"
 #include "kom/pcm_stream.h"
 #include "kom/wav_reader.h"
+#include "platform/regular_file.h"
 
 namespace kom {
 
@@ -208,8 +209,8 @@ int64_t OpenFileMs(int fd, off_t size) {
 ProbedFile ProbeSoundFile(const std::string& path) {
   ProbedFile probed;
   struct stat status {};
-  // Not blocking: a playlist may name a pipe, which has no length and must not hang the list.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Only regular files hold sound: a playlist may name a pipe, which must not hang the list.
+  const int fd = platform::OpenRegularFile(path);
   if (fd < 0) {
     // A file that cannot be read still has a size.
     if (::stat(path.c_str(), &status) == 0) probed.bytes = uint64_t(status.st_size);
@@ -217,8 +218,7 @@ ProbedFile ProbeSoundFile(const std::string& path) {
   }
   if (::fstat(fd, &status) == 0) {
     probed.bytes = uint64_t(status.st_size);
-    // Only regular files hold sound; a pipe or device is not read.
-    if (S_ISREG(status.st_mode)) probed.ms = OpenFileMs(fd, status.st_size);
+    probed.ms = OpenFileMs(fd, status.st_size);
   }
   ::close(fd);
   return probed;

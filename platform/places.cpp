@@ -1,5 +1,6 @@
 #include "platform/places.h"
 
+#include "platform/presence_lock.h"
 #include "platform/text_file.h"
 
 #include <atomic>
@@ -7,6 +8,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -16,6 +19,8 @@ extern char** environ;
 
 namespace platform {
 namespace {
+
+constexpr const char* kTempFolderPrefix = "/tunegarden-";
 
 std::atomic<bool> g_computed{false};
 
@@ -174,10 +179,33 @@ std::string DataFile(const std::string& name) {
 
 const std::string& Places::PrivateTempFolder() const {
   std::call_once(temp_->once, [this] {
-    std::string pattern = temp_->parent + "/tunegarden-XXXXXX";
-    if (::mkdtemp(pattern.data())) temp_->path = pattern;
+    std::string pattern = temp_->parent + kTempFolderPrefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) return;
+    temp_->path = pattern;
+    // Locked before it takes its name, so that no cleaner ever finds it free.
+    const std::string unnamed = pattern + "/.owner";
+    temp_->owner = std::make_shared<FileLock>(unnamed);
+    if (temp_->owner->TryLockRecord())
+      ::rename(unnamed.c_str(), (pattern + "/" + kTempOwnerLock).c_str());
   });
   return temp_->path;
+}
+
+void Places::RemoveLeftTempFolders() const {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_->parent, error)) {
+    const std::string path = entry.path().string();
+    const std::string name = entry.path().filename().string();
+    if (name.size() != std::string_view(kTempFolderPrefix).size() - 1 + 6 ||
+        !("/" + name).starts_with(kTempFolderPrefix) || path == temp_->path)
+      continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    const std::string owner = path + "/" + kTempOwnerLock;
+    if (::lstat(owner.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || FileLock::IsRecordLocked(owner))
+      continue;
+    std::filesystem::remove_all(path, error);
+  }
 }
 
 }  // namespace platform

@@ -13,6 +13,11 @@
 
 namespace platform {
 
+class FileLock;
+
+// The lock file in a private temp folder that tells whether its process still lives.
+inline constexpr const char* kTempOwnerLock = "owner.lock";
+
 // What places are computed from; tests fill it by hand.
 struct PlacesInput {
   std::string executable;                     // absolute path of the running program
@@ -47,7 +52,11 @@ class Places {
   const std::string& RuntimeFolder() const { return runtime_folder_; }
   const std::string& ConfigFolder() const { return config_folder_; }
   // Made with mkdtemp on first use (mode 0700); empty when it cannot be made. Thread-safe.
+  // It holds the lock file kTempOwnerLock, record-locked while this process lives.
   const std::string& PrivateTempFolder() const;
+  // Removes the private temp folders of this user under $TMPDIR whose owner has died (their
+  // owner lock is free); a folder without that lock file is left alone.
+  void RemoveLeftTempFolders() const;
   const std::string& FallbackFolder() const { return fallback_folder_; }
   const std::string& BurnStagingFolder() const { return burn_staging_folder_; }
 
@@ -67,6 +76,7 @@ class Places {
     std::string parent;
     std::once_flag once;
     std::string path;
+    std::shared_ptr<FileLock> owner;
   };
   std::shared_ptr<TempFolder> temp_;
 };

@@ -62,6 +62,17 @@ bool FileLock::IsRecordLocked(const std::string& path) {
   return locked;
 }
 
+bool FileLock::Store(const std::string& text) {
+  return fd_ >= 0 && ::ftruncate(fd_, 0) == 0 &&
+         ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+std::string FileLock::Content() const {
+  char buffer[4096];
+  const ssize_t n = fd_ >= 0 ? ::pread(fd_, buffer, sizeof buffer, 0) : -1;
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
 std::string PresenceLock::LockPath(const std::string& folder, const std::string& name) {
   std::string file;
   for (unsigned char c : name) {

@@ -32,6 +32,11 @@ class FileLock {
   // True when some open file holds a record lock on the file at path (nothing is taken).
   static bool IsRecordLocked(const std::string& path);
 
+  // Replaces the file's content with text (what the lock stands for); false on an error.
+  bool Store(const std::string& text);
+  // The file's content, at most 4096 bytes.
+  std::string Content() const;
+
  private:
   int fd_ = -1;
 };

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
 #include <iostream>
 #include <mutex>
 #include <fcntl.h>
@@ -113,7 +115,10 @@ std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& raw_name, si
     return nullptr;
   }
   // Under the gate nobody can slip in between giving up the exclusive lock and taking the shared.
-  if (fresh) members->Unlock();
+  if (fresh) {
+    members->Store(name);  // so that the block can be found again when all its members died
+    members->Unlock();
+  }
   if (!members->Lock(FileLock::Mode::Shared)) {
     ::munmap(data, size);
     return nullptr;
@@ -127,6 +132,24 @@ std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& raw_name, si
   memory->created_fresh_ = fresh;
   memory->membership_ = std::move(members);
   return memory;
+}
+
+void SharedMemory::RemoveLeftBlocks(const std::string& lock_folder) {
+  static constexpr std::string_view kMembersEnd = ".members.lock";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(lock_folder, error)) {
+    const std::string file = entry.path().filename().string();
+    if (!file.ends_with(kMembersEnd) || !entry.is_regular_file(error)) continue;
+    const std::string name = FileLock(entry.path().string()).Content();
+    // The content must name the block whose lock file this is, and nothing else.
+    if (name.empty() || PosixName(name) != name ||
+        MembersPath(lock_folder, name) != entry.path().string())
+      continue;
+    FileLock gate(GatePath(lock_folder, name));
+    if (!gate.Lock(FileLock::Mode::Exclusive)) continue;
+    FileLock members(MembersPath(lock_folder, name));
+    if (members.TryLock(FileLock::Mode::Exclusive)) ::shm_unlink(name.c_str());
+  }
 }
 
 SharedMemory::~SharedMemory() {

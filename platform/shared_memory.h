@@ -27,6 +27,10 @@ class SharedMemory {
   // Turns any text into a valid POSIX shared-memory name.
   static std::string PosixName(const std::string& text);
 
+  // Removes every block with lock files in `lock_folder` that no living process has joined:
+  // what processes killed as the last of their block left in /dev/shm.
+  static void RemoveLeftBlocks(const std::string& lock_folder);
+
   // Leaves: unmaps, and removes the block when no other process is joined.
   ~SharedMemory();
   SharedMemory(const SharedMemory&) = delete;

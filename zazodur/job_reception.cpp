@@ -1,5 +1,6 @@
 // Each status cycle first applies the live controls of the channel variables (jog, pitch,
 // seek), then takes a new job text from the job slot, which the main program writes unlocked.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +11,22 @@ namespace zazodur {
 namespace {
 // Re-reads of an unsettled slot before the cycle gives up on it.
 constexpr int kMaxReReads = 20;
+
+// A job text's mark in the channel (FNV-1a); never 0, which means "none taken".
+int JobMark(const std::string& text) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+  return hash == 0 ? 1 : static_cast<int>(hash);
+}
 }  // namespace
+
+// The job in the slot when this worker starts was taken already if it carries the mark: an
+// earlier worker finished it or was killed in it, and running it again would redo its files.
+void Worker::SkipJobTakenEarlier() {
+  const std::string text = ReadSlotText();
+  if (jobs::IsFramedJobText(text) && JobMark(text) == kom_.KomGetVar(kVarTakenJob))
+    state_.lastSlotRead = text;
+}
 
 bool Worker::ReadJob() {
   ApplyLiveControls();
@@ -24,6 +40,7 @@ bool Worker::ReadJob() {
   std::string job = ReadJobSlot();
   if (onJobRead_) onJobRead_(job);
   if (job.empty()) return false;
+  kom_.KomSetVar(kVarTakenJob, JobMark(job));  // before any of its work starts
   if (!jobs::ApplyJobText(job, state_.currentJob)) return false;
   state_.jobError = 0;
   return true;

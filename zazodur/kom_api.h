@@ -50,6 +50,9 @@ inline constexpr int kVarPitch = 0;
 inline constexpr int kVarSeek = 1;
 inline constexpr int kVarJog = 2;
 inline constexpr int kJogOff = 88888;
+// The mark of the job text a worker took last, so that a worker started later never runs it
+// again; 0 when none was taken since the channel was made.
+inline constexpr int kVarTakenJob = 8;
 
 inline constexpr int kJobSlot = 0;
 inline constexpr int kStatusSlot = 1;

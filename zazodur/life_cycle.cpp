@@ -1,6 +1,7 @@
 // Start-up, the tick with its watch on the main program, and the ways the worker ends.
 #include <filesystem>
 
+#include "platform/places.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -27,6 +28,7 @@ Worker::Worker(KomApi& kom, platform::FormLoop& loop, WorkerHost& host, WorkerPa
 void Worker::Start() {
   state_.watchdogLimit = 60;
   kom_.KomInit();
+  SkipJobTakenEarlier();
   state_.processIdText = std::to_string(host_.ProcessId());
   loop_.AddTimer(kTickInterval, [this] { Tick(); });
 }
@@ -76,8 +78,15 @@ void Worker::DeleteTempFile() {
 void Worker::RemoveTempFolder() {
   if (state_.paths.tempFile.empty()) return;
   DeleteTempFile();
-  std::error_code ignored;
-  std::filesystem::remove(std::filesystem::path(state_.paths.tempFile).parent_path(), ignored);
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(state_.paths.tempFile).parent_path();
+  std::error_code error;
+  // Anything else left in it keeps the owner lock, so that the next worker can judge it.
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.path().filename() != platform::kTempOwnerLock) return;
+  if (error) return;
+  fs::remove(folder / platform::kTempOwnerLock, error);
+  fs::remove(folder, error);
 }
 
 void Worker::Unload() {

@@ -1,6 +1,7 @@
 // zazodur: the hidden worker. "zazodur test [folder]" adds the console test panel.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -9,11 +10,13 @@
 #include "platform/form_loop.h"
 #include "platform/places.h"
 #include "platform/presence_lock.h"
+#include "platform/shared_memory.h"
 #include "zazodur/encoder_controller.h"
 #include "zazodur/encoder_library.h"
 #include "zazodur/grab_controller.h"
 #include "zazodur/iso_server_link.h"
 #include "zazodur/kom_library.h"
+#include "zazodur/owner_watch.h"
 #include "zazodur/test_panel.h"
 #include "zazodur/worker.h"
 #include "zazodur/writer_controller.h"
@@ -22,6 +25,7 @@ namespace {
 
 constexpr const char* kWorkerPresence = "Wubo_Kom";
 constexpr const char* kMainProgramPresence = "Wubo Tunegarden";
+constexpr int kOwnerGoneExitCode = 4;
 
 class ProcessHost final : public zazodur::WorkerHost {
  public:
@@ -35,6 +39,14 @@ class ProcessHost final : public zazodur::WorkerHost {
   int ProcessId() override { return static_cast<int>(::getpid()); }
 };
 
+// Workers, programs and burn servers killed outright leave their temp folder, channel and
+// socket; only what no living process holds goes.
+void RemoveWhatDeadProcessesLeft(const platform::Places& places) {
+  places.RemoveLeftTempFolders();
+  platform::SharedMemory::RemoveLeftBlocks(places.RuntimeFolder());
+  isoburn::RemoveDeadSocket(isoburn::ClassSocketPath(places.RuntimeFolder(), zazodur::kIsoServerProgId));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +56,7 @@ int main(int argc, char** argv) {
   if (!presence) return 0;
 
   const platform::Places& places = platform::Places::Get();
+  RemoveWhatDeadProcessesLeft(places);
   platform::SystemClock clock;
   platform::FormLoop loop(clock);
   zazodur::KomLibrary kom(places.InstallFolder() + "/libzrt_kom.so");
@@ -60,6 +73,17 @@ int main(int argc, char** argv) {
   zazodur::EncoderLibrary encoder(places.InstallFolder() + "/libzrtmp3enc.so");
   zazodur::EncoderController encoderController(worker, encoder);
   worker.Start();
+  // The owner is the program that started this worker, while it keeps its presence.
+  const pid_t owner = ::getppid();
+  zazodur::OwnerWatch ownerWatch(
+      [&host, owner] { return host.MainProgramPresent() && ::getppid() == owner; },
+      [&places, &host] {
+        std::fputs("zazodur: stuck in a job after its program has gone; ending\n", stderr);
+        std::error_code ignored;
+        std::filesystem::remove_all(places.PrivateTempFolder(), ignored);
+        host.EndProcess(kOwnerGoneExitCode);
+      });
+  loop.AddTimer(zazodur::Worker::kTickInterval, [&ownerWatch] { ownerWatch.Beat(); });
   loop.WatchTerminationSignals([&] {
     worker.Unload();
     host.EndProcess(0);

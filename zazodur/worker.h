@@ -85,6 +85,7 @@ class Worker {
 
   // Job reception.
   bool ReadJob();            // true when a new job or command has arrived
+  void SkipJobTakenEarlier();  // at start: the slot's job, when a worker took it, counts as read
   std::string ReadJobSlot();  // the stable, framed job text, or empty
 
   // Dispatch and status.

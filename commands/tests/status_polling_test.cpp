@@ -254,4 +254,33 @@ TEST_F(StatusPollTest, SwitchAnimationOnlyTakesOnExactly) {
   }
 }
 
+// A status that keeps changing, or one nobody waits on, never counts as stalled; one that stands
+// while the program waits does once the limit has passed, counted from when the waiting began.
+TEST(WorkerStallWatchTest, OnlyAStatusStandingWhileAwaitedForTheWholeLimitIsStalled) {
+  using commands::WorkerStallWatch;
+  constexpr int64_t kLimit = WorkerStallWatch::kStalledMs;
+  struct Look {
+    const char* text;
+    bool owed;
+    int64_t at;
+    bool stalled;
+  };
+  const struct {
+    const char* what;
+    std::vector<Look> looks;
+  } cases[] = {
+      {"moving while awaited", {{"a", true, 0, false}, {"b", true, kLimit, false}, {"c", true, 2 * kLimit, false}}},
+      {"standing while nobody waits", {{"a", false, 0, false}, {"a", false, 2 * kLimit, false}}},
+      {"standing while awaited", {{"a", true, 0, false}, {"a", true, kLimit - 1, false}, {"a", true, kLimit, true}}},
+      {"waiting began later", {{"a", false, 0, false}, {"a", true, kLimit, false}, {"a", true, 2 * kLimit - 1, false},
+                               {"a", true, 2 * kLimit, true}}},
+      {"moved again", {{"a", true, 0, false}, {"a", true, kLimit, true}, {"b", true, kLimit + 1, false}}},
+  };
+  for (const auto& c : cases) {
+    WorkerStallWatch watch;
+    for (const Look& look : c.looks)
+      EXPECT_EQ(watch.Stalled(look.text, look.owed, look.at), look.stalled) << c.what << " at " << look.at;
+  }
+}
+
 }  // namespace

@@ -273,6 +273,24 @@ TEST_F(WindowProcTest, TheWorkerIsLookedForOnEvery52ndTickOfTheMainWindow) {
   EXPECT_EQ(starts, 2);
 }
 
+// A worker that is there but has stalled is replaced at the same look; one that answers is not.
+TEST_F(WindowProcTest, AStalledWorkerIsReplacedWhereAMissingOneIsStarted) {
+  int starts = 0, replaced = 0;
+  bool stalled = false;
+  Shell().workerPresent = [] { return true; };
+  Shell().workerStalled = [&] { return stalled; };
+  Shell().startWorker = [&] { ++starts; };
+  Shell().replaceWorker = [&] { ++replaced; };
+  Ticks(52);
+  EXPECT_EQ(replaced, 0);
+  stalled = true;
+  Ticks(51);
+  EXPECT_EQ(replaced, 0);
+  Ticks(1);
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(starts, 0);
+}
+
 // Resting timers tick once for 52 ticks: the worker is still looked for about every two seconds.
 TEST_F(WindowProcTest, WhileTheTicksRestEveryTickOfTheMainWindowLooksForTheWorker) {
   int starts = 0;

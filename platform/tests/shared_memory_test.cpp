@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -70,6 +71,39 @@ TEST_F(SharedMemoryTest, AMemberThatDiedCountsAsGone) {
   ASSERT_NE(memory, nullptr);
   EXPECT_TRUE(memory->CreatedFresh());
   EXPECT_TRUE(AllZero(*memory));
+}
+
+// A block whose last member was killed stays in /dev/shm until a later process sweeps the lock
+// folder; a block that a living process holds, and one that a lock file's content merely names,
+// stay.
+TEST_F(SharedMemoryTest, LeftBlocksGoAndHeldOrMisnamedOnesStay) {
+  const std::string left = "/dev/shm" + name;
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto memory = Join();
+    ::kill(::getpid(), SIGKILL);  // the last member dies without leaving
+  }
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(::access(left.c_str(), F_OK), 0);
+
+  const std::string heldName = name + "-held";
+  auto held = SharedMemory::Join(heldName, 4096, locks.Path());
+  ASSERT_NE(held, nullptr);
+  // A lock file that names some other block than its own is not followed.
+  const std::string other = name + "-other";
+  const int fd = ::shm_open(other.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::FILE* forged = std::fopen((locks.Path() + "/forged.members.lock").c_str(), "w");
+  ASSERT_NE(forged, nullptr);
+  std::fputs(other.c_str(), forged);
+  std::fclose(forged);
+
+  SharedMemory::RemoveLeftBlocks(locks.Path());
+  EXPECT_NE(::access(left.c_str(), F_OK), 0);
+  EXPECT_EQ(::access(("/dev/shm" + heldName).c_str(), F_OK), 0);
+  EXPECT_EQ(::access(("/dev/shm" + other).c_str(), F_OK), 0);
+  ::shm_unlink(other.c_str());
 }
 
 // Another process of the user shrinks the block (or removes it) while a member uses it: the

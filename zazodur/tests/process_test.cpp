@@ -9,6 +9,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,6 +276,23 @@ TEST_F(WorkerProcessTest, PlaysAWavAndAnMp3ToTheEnd) {
   ExpectRisingToTheEnd(PlayToTheEnd(1, 8000));
 }
 
+// A pipe named as a song is refused as unplayable, at once: the song ends and the next plays.
+TEST_F(WorkerProcessTest, APipeInThePlaylistEndsAtOnceAndTheNextSongPlays) {
+  const std::string fifo = Root() + "/media/pipe.wav";
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string wav = MakeWav("after-pipe.wav", 1.0);
+  WorkerProcess worker;
+
+  PostPlay(0, fifo);
+  EXPECT_TRUE(WaitUntil([] {
+    const jobs::StatusRecord s = Status();
+    return s.jobNumber == 0 && s.word == "play" && s.progress == 1000;
+  }, 3000)) << ReadSlot(kStatusSlot);
+  PostPlay(1, wav);
+  ExpectRisingToTheEnd(PlayToTheEnd(1, 8000));
+}
+
 TEST_F(WorkerProcessTest, SeekPitchAndJogThroughTheChannelVariables) {
   const std::string wav = MakeWav("long.wav", 6.0);
   WorkerProcess worker;
@@ -507,6 +527,157 @@ TEST_F(WorkerProcessTest, GrabMp3JobStreamsATrackOfADiscImageIntoAnMp3) {
 }
 
 
+// A file's bytes and modification time, to see whether anything wrote it again.
+struct FileState {
+  std::string bytes;
+  fs::file_time_type written;
+  bool operator==(const FileState&) const = default;
+};
+FileState StateOf(const std::string& path) {
+  std::error_code error;
+  return {ReadFile(path), fs::last_write_time(path, error)};
+}
+
+// Waits until the worker of pid writes its status, then gives it a second to take a job.
+bool SettledUnder(pid_t pid) {
+  const bool writes = WaitUntil([pid] { return Status().processId == std::to_string(pid); }, 3000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  return writes;
+}
+
+// A worker killed after it took a job (finished or midway) leaves that job in the slot: the
+// worker started next must not run it again, since that would redo (and undo) its files.
+TEST_F(WorkerProcessTest, AJobTakenByAKilledWorkerIsNotRunAgainByTheNext) {
+  const std::string mp3 = MakeMp3(Root() + "/media/once.mp3", 2.0);
+  const std::string wav = Root() + "/media/once.wav";
+  const std::string song = MakeWav("once-song.wav", 30.0);
+  const struct {
+    const char* moment;
+    std::function<void()> post;
+    std::function<bool()> reached;
+    const char* word;
+  } cases[] = {
+      {"a decode that has finished", [&] { PostJobWithFiles(30, "decode", {mp3, wav}); },
+       [] { return JobEnds(30, "decode", 8000); }, "decode"},
+      {"a song midway", [&] { PostPlay(31, song); },
+       [] { return WaitUntil([] { return Status().jobNumber == 31 && Status().progress > 50; }, 8000); },
+       "play"},
+      {"a decode just taken", [&] { PostJobWithFiles(32, "decode", {mp3, wav}); },
+       [] { return WaitUntil([] { return Status().jobNumber == 32; }, 3000); }, "decode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    fs::remove(wav);
+    auto first = std::make_unique<WorkerProcess>();
+    c.post();
+    ASSERT_TRUE(c.reached()) << ReadSlot(kStatusSlot);
+    ::kill(first->Pid(), SIGKILL);
+    first->WaitExit(2000);
+    first.reset();
+    const FileState left = StateOf(wav);
+
+    WorkerProcess next;
+    ASSERT_TRUE(SettledUnder(next.Pid()));
+    EXPECT_NE(Status().word, c.word) << ReadSlot(kStatusSlot);
+    EXPECT_EQ(Status().jobNumber, 0);
+    EXPECT_TRUE(StateOf(wav) == left);
+  }
+}
+
+// A job posted while no worker ran was never taken: the worker that starts then runs it.
+TEST_F(WorkerProcessTest, AJobPostedWhileNoWorkerRanIsRunByTheNext) {
+  const std::string mp3 = MakeMp3(Root() + "/media/waiting.mp3", 1.0);
+  const std::string wav = Root() + "/media/waiting.wav";
+  fs::remove(wav);
+  {
+    WorkerProcess earlier;  // takes one job, then is killed
+    PostPlay(33, MakeWav("earlier.wav", 10.0));
+    ASSERT_TRUE(WaitUntil([] { return Status().jobNumber == 33; }, 3000));
+    ::kill(earlier.Pid(), SIGKILL);
+    earlier.WaitExit(2000);
+  }
+  PostJobWithFiles(34, "decode", {mp3, wav});
+  WorkerProcess next;
+  EXPECT_TRUE(JobEnds(34, "decode", 8000)) << ReadSlot(kStatusSlot);
+  EXPECT_GT(ReadFile(wav).size(), 44u);
+}
+
+// The worker's private temp folder: the one folder under TMPDIR that was not there before.
+std::string NewTempFolder(const std::set<std::string>& before) {
+  for (const auto& entry : fs::directory_iterator(Root() + "/tmp"))
+    if (!before.contains(entry.path().string())) return entry.path().string();
+  return {};
+}
+
+// Workers killed at several moments leave their temp folder (with a grabbed track in it), a
+// killed burn server its socket and a killed last member its channel: the next worker removes
+// them, and leaves alone what a living process holds or what it cannot judge.
+TEST_F(WorkerProcessTest, WhatKilledProcessesLeftIsRemovedByTheNextWorker) {
+  UseCdImage();
+  const std::string held = platform::Places::Get().PrivateTempFolder();  // this process lives
+  ASSERT_FALSE(held.empty());
+  const std::string unjudged = Root() + "/tmp/tunegarden-byhand";  // has no owner lock
+  fs::create_directories(unjudged);
+
+  const struct {
+    const char* moment;
+    std::function<bool()> reach;
+  } moments[] = {
+      {"idle", [] { return WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000); }},
+      {"playing a CD track", [] {
+         jobs::JobTextBuilder job(40);
+         job.Add("command", "play");
+         job.Add("analog", "0");
+         job.AddFile(0, "D:/Track02.cda");
+         PostJob(job.Close());
+         return WaitUntil([] { return Status().jobNumber == 40 && Status().progress > 0; }, 8000);
+       }},
+  };
+  std::vector<std::string> left;
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.moment);
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(Root() + "/tmp")) before.insert(entry.path().string());
+    Kom().KomSetString("", kStatusSlot);
+    WorkerProcess worker;
+    ASSERT_TRUE(m.reach()) << ReadSlot(kStatusSlot);
+    const std::string folder = NewTempFolder(before);
+    ASSERT_FALSE(folder.empty());
+    ::kill(worker.Pid(), SIGKILL);
+    worker.WaitExit(2000);
+    ASSERT_TRUE(fs::exists(folder));
+    left.push_back(folder);
+  }
+
+  const std::string channel = "tg-left-" + std::to_string(::getpid());
+  const std::string shared = std::getenv("TUNEGARDEN_KOM_NAME");
+  ::setenv("TUNEGARDEN_KOM_NAME", channel.c_str(), 1);
+  auto alone = std::make_unique<WorkerProcess>();  // the only member of its channel
+  ::setenv("TUNEGARDEN_KOM_NAME", shared.c_str(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists("/dev/shm/" + channel); }, 3000));
+  ::kill(alone->Pid(), SIGKILL);
+  alone->WaitExit(2000);
+  alone.reset();
+  ASSERT_TRUE(fs::exists("/dev/shm/" + channel));
+
+  const std::string socket = platform::Places::Get().RuntimeFolder() + "/ZRT_AX_Burn.Iso_Burn";
+  fs::remove(socket);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);  // as a killed server leaves it: nobody listens
+
+  WorkerProcess next;
+  ASSERT_TRUE(SettledUnder(next.Pid()));
+  for (const std::string& folder : left) EXPECT_FALSE(fs::exists(folder)) << folder;
+  EXPECT_FALSE(fs::exists("/dev/shm/" + channel));
+  EXPECT_FALSE(fs::exists(socket));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(unjudged));
+}
+
 // Runs a program with an argument vector and gives what it wrote to standard output.
 std::string ProgramOutput(std::vector<std::string> argv) {
   int out[2];
@@ -711,6 +882,58 @@ TEST_F(BurnProcessTest, WriterFailuresEndTheJobWithError10) {
   PostJobWithFiles(25, "write", {MakeWav("refused.wav", 0.5)});
   EXPECT_EQ(BurnEnds(25, "write"), 10);
   EXPECT_EQ(ReadFile(cue), "a disc already");
+}
+
+// A child of parent whose program name is name; -1 when there is none.
+pid_t ChildNamed(pid_t parent, const std::string& name) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(" + name + ")") == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+      return static_cast<pid_t>(std::stoi(pid));
+  }
+  return -1;
+}
+
+// A burn server that stops answering leaves the worker waiting in a call: no tick runs, so the
+// tick's watch on the main program cannot end it. When the program is gone the worker must end
+// all the same, so that its presence does not keep the next program's worker from starting.
+TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + Media("stuck.iso")).c_str(), 1);
+  const std::string staging = Root() + "/media/stuck-staging";
+  fs::create_directories(staging);
+  WorkerProcess worker;
+  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // its watch has seen the program
+  const std::string socket = platform::Places::Get().RuntimeFolder() + "/ZRT_AX_Burn.Iso_Burn";
+  fs::remove(socket);
+  jobs::JobTextBuilder job(26);
+  for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"}})
+    job.Add(key, value);
+  job.AddFile(0, staging);
+  PostJob(job.Close());
+  // Caught as soon as it serves, before the worker's calls to it are through.
+  pid_t server = -1;
+  for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+    if (server < 0) server = ChildNamed(worker.Pid(), "iso_zrt");
+    if (server > 0 && fs::exists(socket)) break;
+  }
+  ASSERT_TRUE(server > 0 && fs::exists(socket));
+  ::kill(server, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string stuck = ReadSlot(kStatusSlot);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_EQ(ReadSlot(kStatusSlot), stuck) << "the worker is not stuck";
+
+  mainProgram_.reset();
+  EXPECT_NE(worker.WaitExit(30000), -1);
+  ::kill(server, SIGKILL);
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ TEST_F(WorkerTest, ASlotThatNeverSettlesIsGivenUpAfterTwentyReReads) {
   kom_.beforeJobSlotRead = [&] {
     kom_.slots[kJobSlot] = Job(serial++, {{"command", "play"}, {"file000", "/m/a.mp3"}});
   };
+  kom_.jobSlotReads = 0;  // the start's look at the slot does not count
   Ticks(1);
   kom_.beforeJobSlotRead = nullptr;
   EXPECT_EQ(kom_.jobSlotReads, 1 + 20);  // the cycle's read and 20 re-reads
