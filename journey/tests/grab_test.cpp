@@ -219,6 +219,30 @@ TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << "the lister shows " << ListerRows();
 }
 
+// A disc of one audio track is a CD with one track: the explorer lists and plays it, and the
+// record scene grabs it.
+TEST_F(GrabJourney, AOneTrackDiscPlaysAndGrabs) {
+  Open({{550, 4}});
+  constexpr Point kComputerPage{60, 77};
+  constexpr int kExplorerRowHeight = 15;
+  const int explorerTop = session.StagedNumber("LV_Explorer", "Y") + 1;
+  session.input().Click(window.At(kComputerPage));
+  session.screen().WaitForStill(window.area);
+  session.input().Click(window.At(60, explorerTop + kExplorerRowHeight + kExplorerRowHeight / 2));
+  session.screen().WaitForStill(window.area);
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << "the lister shows " << ListerRows();
+  session.input().DoubleClick(window.At(300, kFirstListerRow));
+  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }, Seconds(10)))
+      << "the track is not heard\n" << session.Output();
+
+  OpenRecordScene();
+  session.input().Click(window.At(kStart));  // its one track comes ticked
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(30)))
+      << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
+  EXPECT_NEAR(DominantFrequency(LeftChannel(DecodedMp3(Archive() / "Track01.mp3"))), 550, 5);
+}
+
 TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   Open({{440, 240}, {550, 2}});
   OpenRecordScene();
