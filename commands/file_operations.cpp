@@ -43,7 +43,8 @@ std::vector<std::string> Normalised(const std::vector<std::string>& items) {
   return paths;
 }
 
-// The working folder of the tree the source is, compared without trailing separators.
+// The working folder of the tree the source is, or the folder that holds it (the playlist
+// tree shows that one as its first row), compared without trailing separators.
 bool IsProtectedRoot(engine::Control& control, const std::string& sourceType,
                      const std::string& item) {
   std::string working;
@@ -56,7 +57,9 @@ bool IsProtectedRoot(engine::Control& control, const std::string& sourceType,
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
   };
-  return !working.empty() && trimmed(item) == trimmed(working);
+  if (working.empty()) return false;
+  const std::string path = trimmed(item), kept = trimmed(working);
+  return path == kept || path == kept.substr(0, kept.rfind('/'));
 }
 
 // Runs the modal text edit at (x, y) with the proposed text; gives what the user typed ("" when

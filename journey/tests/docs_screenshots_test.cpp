@@ -42,7 +42,7 @@ TEST_F(DocsScreenshots, ArchiveExplorerAndPlaylistPages) {
 
   session.input().Click(At(kPlaylistPage));
   Settle();
-  session.input().Click(At(Row(60, playlistTreeTop, 0)));
+  session.input().Click(At(Row(60, playlistTreeTop, 1)));
   Settle();
   session.input().DoubleClick(At(ListerRow(0)));
   const Image playlist_page = Save("playlist-page");

@@ -24,8 +24,9 @@ class PlaylistPage : public MainWindow {
     session.input().Click(At(kPlaylistPage));
     Settle();
     const Image lister = Shot(kLister);
-    // The playlist tree's first row: the working folder "New" inside the playlist folder.
-    session.input().Click(At(Row(60, playlistTreeTop, 0)));
+    // The playlist tree's second row: the working folder "New" inside the playlist folder (the
+    // first row is the playlist folder itself).
+    session.input().Click(At(Row(60, playlistTreeTop, 1)));
     ASSERT_TRUE(Changes(kLister, lister)) << "the playlist folder was not listed";
     Settle();
     const Image files = Shot(kFileLister);
