@@ -96,6 +96,23 @@ TEST_F(PlaylistPage, ARowShowsItsSongsOwnLengthAndTheTotalSaysWhatItCounts) {
   EXPECT_GT(LastTextColumn(bar), 120) << "the total is a bare figure";
 }
 
+// After a double click has opened a playlist, Down opens the next one and Up the one before:
+// never the one double-clicked again.
+TEST_F(PlaylistPage, DownAfterADoubleClickOpensTheNextPlaylist) {
+  std::ofstream(playlists / "New" / "one.m3u", std::ios::binary) << a << "\r\n";
+  std::ofstream(playlists / "New" / "two.m3u", std::ios::binary) << b << "\r\n";
+  Open();
+  OpenMix();  // rows: mix, one, two
+  ASSERT_EQ(WorkingList(), (std::vector<std::string>{b, a}));
+  session.input().Key("Down");
+  EXPECT_TRUE(WaitFor([&] { return WorkingList() == std::vector<std::string>{a}; }))
+      << "Down did not open the next playlist";
+  session.input().Key("Down");
+  EXPECT_TRUE(WaitFor([&] { return WorkingList() == std::vector<std::string>{b}; }));
+  session.input().Key("Up");
+  EXPECT_TRUE(WaitFor([&] { return WorkingList() == std::vector<std::string>{a}; }));
+}
+
 // Pixels of the capacity bar drawn in red (the total no longer fits on a CD) and in the
 // colour of a total that fits (blue).
 int RedPixels(const Image& bar) {
