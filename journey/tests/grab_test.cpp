@@ -318,5 +318,33 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
   EXPECT_NEAR(DominantFrequency(LeftChannel(decoded)), 770, 5);
 }
 
+// Encode offered on an MP3, or Decode on a WAV, says why nothing is converted.
+TEST_F(GrabJourney, EncodeOnAnMp3AndDecodeOnAWavSayWhyNot) {
+  Open({{440, 2}});
+  fs::create_directories(Archive());
+  ASSERT_TRUE(WriteToneMp3((Archive() / "b.mp3").string(), {770, 2}));
+  ASSERT_TRUE(WriteToneWav((Archive() / "c.wav").string(), {330, 2}));
+  session.input().Click(window.At(kNewFolderRow));
+  ASSERT_TRUE(WaitFor([&] { return ListerRows() == 2; })) << ListerRows();
+  const struct {
+    int row, menuOffset;
+    const char* why;
+  } cases[] = {{0, kMenuEncode, "Only WAV files can be encoded"},
+               {1, kMenuDecode, "Only MP3 files can be decoded"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const int y = kFirstListerRow + c.row * kListerPitch;
+    session.input().Click(window.At(300, y));
+    session.input().RightClick(window.At(300, y));
+    session.screen().WaitForStill(session.screen().Bounds());
+    session.input().Click(window.At(340, y + c.menuOffset));
+    EXPECT_TRUE(session.AnswerMessageBox("Convert", "Return", Seconds(10))) << session.Output();
+    EXPECT_NE(session.Output().find(c.why), std::string::npos) << session.Output();
+  }
+  EXPECT_FALSE(fs::exists(Archive() / "b.wav"));
+  EXPECT_FALSE(fs::exists(Archive() / "c.mp3"));
+  EXPECT_FALSE(fs::exists(Archive() / "b000.mp3"));
+}
+
 }  // namespace
 }  // namespace journey
