@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 // Window-relative places. The record scene's window stands at 9, 68; its list at 18, 46 in it.
 constexpr Point kRecordButton{646, 50};
+constexpr Point kRecordCorner{634, 38};
 constexpr Point kStart{9 + 436 + 66, 68 + 374 + 18};
 constexpr Point kWavButton{9 + 532 + 45, 68 + 94 + 14};
 constexpr Point kMp3Button{9 + 436 + 45, 68 + 94 + 14};
@@ -250,6 +251,9 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   session.input().Click(window.At(kStart));
   ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(20)));
+  // The record button shows red while its tracks are grabbed.
+  EXPECT_TRUE(WaitFor([&] { return ShowsPicture(session, window, "record_busy.bmp", kRecordCorner, 24); }))
+      << "the record button has no picture while it grabs";
   // The bar moves while the worker grabs.
   const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
   EXPECT_TRUE(WaitFor([&] {
