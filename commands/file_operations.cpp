@@ -68,20 +68,21 @@ std::string AskName(engine::Control& control, const std::string& label, int32_t 
                     const std::string& proposed, bool withLabel) {
   engine::ControlEngine& engine = *control.engine;
   if (withLabel) engine.Set("TextEdit", "TE_TextEdit", "Label", label);
-  // The box stays inside the list whose name it edits.
-  const int32_t left = engine::ParseLeadingInt(engine.Get(control.sourceType, control.sourceName, "X"));
-  const int32_t width =
-      engine::ParseLeadingInt(engine.Get(control.sourceType, control.sourceName, "Width"));
-  if (width > 0) {
-    engine.Set("TextEdit", "TE_TextEdit", "Left", std::to_string(left));
-    engine.Set("TextEdit", "TE_TextEdit", "Right", std::to_string(left + width));
-  }
   engine.Set("TextEdit", "TE_TextEdit", "X", std::to_string(x));
   engine.Set("TextEdit", "TE_TextEdit", "Y", std::to_string(y));
   // No proposal, no edit: the engine drops a set without a value, and the last input's text
   // must never be taken for a new one.
   if (proposed.empty()) return "";
   engine.FindOrCreate("TextEdit", "TE_TextEdit").Set("Text", "");
+  // The box stays inside the list whose name it edits.
+  auto sourceInt = [&](const char* attribute) {
+    return engine::ParseLeadingInt(engine.Get(control.sourceType, control.sourceName, attribute));
+  };
+  const int32_t left = sourceInt("X"), width = sourceInt("Width");
+  if (width > 0) {
+    engine.Set("TextEdit", "TE_TextEdit", "Left", std::to_string(left));
+    engine.Set("TextEdit", "TE_TextEdit", "Right", std::to_string(left + width));
+  }
   // The edit runs inside this set; a cancelled one leaves Text empty.
   engine.Set("TextEdit", "TE_TextEdit", "Get", proposed);
   return engine.Get("TextEdit", "TE_TextEdit", "Text");

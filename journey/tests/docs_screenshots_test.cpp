@@ -66,7 +66,8 @@ TEST_F(DocsScreenshots, TheNameBox) {
   Settle();
 
   // In the narrower archive tree the box keeps inside the tree: nothing right of it changes.
-  const int treeRight = session.StagedNumber("LV_Archiv", "X") + session.StagedNumber("LV_Archiv", "Width");
+  const int treeRight =
+      session.StagedNumber("LV_Archiv", "X") + session.StagedNumber("LV_Archiv", "Width");
   ASSERT_GT(treeRight, 100);
   const Rect tree{9, archiveTreeTop, treeRight - 9, 2 * kRowHeight};
   const Rect beside{treeRight, archiveTreeTop, 20, 2 * kRowHeight};

@@ -252,8 +252,9 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(20)));
   // The record button shows red while its tracks are grabbed.
-  EXPECT_TRUE(WaitFor([&] { return ShowsPicture(session, window, "record_busy.bmp", kRecordCorner, 24); }))
-      << "the record button has no picture while it grabs";
+  EXPECT_TRUE(WaitFor([&] {
+    return ShowsPicture(session, window, "record_busy.bmp", kRecordCorner, 24);
+  })) << "the record button has no picture while it grabs";
   // The bar moves while the worker grabs.
   const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
   EXPECT_TRUE(WaitFor([&] {
