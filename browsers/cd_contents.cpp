@@ -107,7 +107,8 @@ int CdInfo::TrackCount(const std::string& drivePath) {
   } catch (...) {
     return -1;
   }
-  return contents.NumberOfTracks <= 1 ? -1 : contents.NumberOfTracks;
+  // A disc of one audio track is a CD like any other.
+  return contents.NumberOfTracks < 1 ? -1 : contents.NumberOfTracks;
 }
 
 bool CdInfo::IsAudioCd(const std::string& drivePath) {

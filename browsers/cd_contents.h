@@ -42,7 +42,7 @@ class CdInfo {
   // Reads the drive's table into Contents under the wait cursor; true when its identifier is
   // StoredDiscId (which stays 0, so a readable disc answers false).
   bool Refresh(const std::string& drivePath);
-  // The drive's track count, or -1 when it cannot be read or has fewer than two tracks.
+  // The drive's track count, or -1 when it cannot be read or has no track.
   int TrackCount(const std::string& drivePath);
   // Whether the drive's root lists tracks as ".cda" files first.
   bool IsAudioCd(const std::string& drivePath);

@@ -206,7 +206,7 @@ void DirectoryListing::ListCdTracks(const std::string& path) {
 
 void DirectoryListing::ListTrackNames(const std::string& path, int trackCount) {
   Entries.clear();
-  if (trackCount < 2) return;
+  if (trackCount < 1) return;
   FoundNames names;
   for (int n = 1; n <= trackCount; ++n) {
     char name[32];

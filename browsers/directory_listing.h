@@ -46,9 +46,9 @@ class DirectoryListing {
   // sorted by DirectoryEntryLess. "X:" drive paths list the volume's mount point.
   void ListFolder(const std::string& path);
   // Entries := one file entry per track of the audio CD in the drive ("D:"), Track01.cda on;
-  // nothing when the disc cannot be read or has fewer than two tracks.
+  // nothing when the disc cannot be read or has no track.
   void ListCdTracks(const std::string& path);
-  // Entries := one file entry per track 1..trackCount below the drive path; nothing below 2.
+  // Entries := one file entry per track 1..trackCount below the drive path; nothing below 1.
   void ListTrackNames(const std::string& path, int trackCount);
 
   std::vector<DirectoryEntry> Entries;

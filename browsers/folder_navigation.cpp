@@ -83,8 +83,9 @@ void FolderModel::Expand(const std::string& attribute) {
   if (attribute != "TreeNodeStatus" || AtEnd()) return;
   engine::AttributeNode* item = CursorNode();
   if (!item) return;
-  // An open folder already has its rows: opening it again would list them twice.
-  if (item->ChildValue("TreeNodeStatus") == "Minus") return;
+  // Only a closed folder opens: an open one already has its rows, and a row without an expand
+  // box (a track, the playlist folder's own row) has none to show.
+  if (item->ChildValue("TreeNodeStatus") != "Plus") return;
   std::string address = CursorAddress();
   ListForExpand(item->ChildValue("FullPath"));
   item->SetAttribute("TreeNodeStatus", "Minus");

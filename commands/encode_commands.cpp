@@ -1,6 +1,7 @@
 // Converting the files a lister or tree offers: WAV to MP3 (Encode) and MP3 to WAV (Decode).
 // Each output lies beside its source with the source's base name; the worker runs the job under
-// the progress dialog, and the calling control is reloaded to show the new files.
+// the progress dialog, and the calling control is reloaded to show the new files. Chosen files
+// of which none is of the source kind are answered with a message.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "browsers/path_utils.h"
 #include "commands/long_jobs.h"
 #include "engine/control_engine.h"
+#include "engine/texte.h"
 
 namespace commands {
 
@@ -17,6 +19,7 @@ namespace {
 struct Conversion {
   const char* command;        // the item request, the job's command word and its dialog texts
   const char* word;           // the worker's status word
+  const char* nothingText;    // the message key when no chosen file has the source kind
   const char* fromExtension;  // lower case
   const char* toExtension;
   bool cleanBaseName;         // the base name made fit for a file name
@@ -24,8 +27,8 @@ struct Conversion {
   int settleMs;               // pause after the dialog before the caller reloads
 };
 
-constexpr Conversion kEncode{"Encode", "encode", "wav", "mp3", true, true, 500};
-constexpr Conversion kDecode{"Decode", "decode", "mp3", "wav", false, false, 0};
+constexpr Conversion kEncode{"Encode", "encode", "EncodeNothing", "wav", "mp3", true, true, 500};
+constexpr Conversion kDecode{"Decode", "decode", "DecodeNothing", "mp3", "wav", false, false, 0};
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -67,7 +70,11 @@ bool Convert(PlayerCommand& self, const std::string& value, const Conversion& ho
     text.AddFile(2 * pairs + 1, targets.Take(wanted));
     ++pairs;
   }
-  if (pairs == 0) return true;
+  if (pairs == 0) {
+    // Chosen files of the other kind (an MP3 to encode, a WAV to decode): say why nothing runs.
+    engine::ShowTextMessage(*self.engine, how.nothingText, engine::box::kOk);
+    return true;
+  }
   RunFollowedJob(self, post, how.command, how.word);
   if (how.settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(how.settleMs));
   self.engine->Set(self.sourceType, self.sourceName, "Visible", "reload.0");

@@ -43,7 +43,8 @@ std::vector<std::string> Normalised(const std::vector<std::string>& items) {
   return paths;
 }
 
-// The working folder of the tree the source is, compared without trailing separators.
+// The working folder of the tree the source is, or the folder that holds it (the playlist
+// tree shows that one as its first row), compared without trailing separators.
 bool IsProtectedRoot(engine::Control& control, const std::string& sourceType,
                      const std::string& item) {
   std::string working;
@@ -56,7 +57,9 @@ bool IsProtectedRoot(engine::Control& control, const std::string& sourceType,
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
   };
-  return !working.empty() && trimmed(item) == trimmed(working);
+  if (working.empty()) return false;
+  const std::string path = trimmed(item), kept = trimmed(working);
+  return path == kept || path == kept.substr(0, kept.rfind('/'));
 }
 
 // Runs the modal text edit at (x, y) with the proposed text; gives what the user typed ("" when
@@ -71,6 +74,15 @@ std::string AskName(engine::Control& control, const std::string& label, int32_t 
   // must never be taken for a new one.
   if (proposed.empty()) return "";
   engine.FindOrCreate("TextEdit", "TE_TextEdit").Set("Text", "");
+  // The box stays inside the list whose name it edits.
+  auto sourceInt = [&](const char* attribute) {
+    return engine::ParseLeadingInt(engine.Get(control.sourceType, control.sourceName, attribute));
+  };
+  const int32_t left = sourceInt("X"), width = sourceInt("Width");
+  if (width > 0) {
+    engine.Set("TextEdit", "TE_TextEdit", "Left", std::to_string(left));
+    engine.Set("TextEdit", "TE_TextEdit", "Right", std::to_string(left + width));
+  }
   // The edit runs inside this set; a cancelled one leaves Text empty.
   engine.Set("TextEdit", "TE_TextEdit", "Get", proposed);
   return engine.Get("TextEdit", "TE_TextEdit", "Text");

@@ -17,11 +17,14 @@ namespace playlists {
 // The globals of the current playlist, all in one place.
 struct PlaylistState {
   std::string SizeText;  // total size for display ("12 MB"), written by the files model
-  std::string TimeText;  // total playing time for display ("03:05"), written by the files model
+  // Total time on an audio CD for display ("03:09"): every song with the 2-second gap that
+  // precedes each track; written by the files model, as the next two.
+  std::string TimeText;
+  std::string MusicTimeText;  // the songs' own total, without the gaps
   LineListFile WorkingFile;  // the entries; the files model names it "temp.m3u"
   std::string Name;  // normalised path of the playlist file it bears; empty for none
   std::unordered_map<std::string, int32_t> DurationCache;  // normalised path -> ms, as measured
-  int32_t TotalMinutes = 0;
+  int32_t TotalMinutes = 0;  // whole minutes on an audio CD, gaps counted
   uint64_t TotalBytes = 0;  // summed sizes; 64-bit, so a large list never looks small
 };
 

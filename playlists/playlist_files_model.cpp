@@ -65,8 +65,11 @@ EntryParts SplitEntry(const std::string& line) {
   return entry;
 }
 
-// Every entry counts two seconds more than measured.
-int64_t PlayingSeconds(int32_t ms) { return (static_cast<int64_t>(ms) + 2000) / 1000; }
+// A song's own length in whole seconds, as a row shows it.
+int64_t PlayingSeconds(int32_t ms) { return static_cast<int64_t>(ms) / 1000; }
+
+// The silence before each track of an audio CD: the capacity counts it, a row does not.
+constexpr int64_t kCdTrackGapSeconds = 2;
 
 // The row's name: the file's name and its time, "song.mp3(03:05)".
 std::string NameWithTime(const EntryParts& entry, int64_t seconds) {
@@ -253,11 +256,13 @@ void DeleteItems(engine::AttributeNode& node) {
   });
 }
 
-void PublishTotals(int64_t seconds, uint64_t bytes) {
+void PublishTotals(int64_t seconds, size_t tracks, uint64_t bytes) {
   PlaylistState& state = CurrentPlaylist::State();
-  state.TotalMinutes = static_cast<int32_t>(seconds / 60);
+  const int64_t onCd = seconds + kCdTrackGapSeconds * static_cast<int64_t>(tracks);
+  state.TotalMinutes = static_cast<int32_t>(onCd / 60);
   state.TotalBytes = bytes;
-  state.TimeText = MinutesSeconds(seconds);
+  state.TimeText = MinutesSeconds(onCd);
+  state.MusicTimeText = MinutesSeconds(seconds);
   state.SizeText = std::to_string(bytes >> 20) + " MB";
 }
 
@@ -308,6 +313,7 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
   }
   int64_t seconds = 0;
   uint64_t bytes = 0;
+  size_t tracks = 0;
   Rows rows;
   {
     ui::WaitCursor wait;
@@ -327,10 +333,11 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
       seconds += PlayingSeconds(entries[entry.owner].file.ms);
       bytes += entries[entry.owner].file.bytes;
     }
+    tracks = entries.size();
     RememberTimes(entries);
   }
   InsertRows(position, std::move(rows.addresses));
-  PublishTotals(seconds, bytes);
+  PublishTotals(seconds, tracks, bytes);
 }
 
 void PlaylistFilesModel::Reload() {

@@ -63,10 +63,39 @@ bool PlaylistFolderModel::Takes(const browsers::DirectoryEntry& entry) const {
   return entry.Kind == browsers::kKindFile && browsers::LowerAscii(entry.Extension) == "m3u";
 }
 
+// The playlist folder's own row, first in the tree: a playlist saved there is listed when it is
+// chosen. It cannot be opened (its folders follow it anyway), and it is neither a File nor a
+// Folder, so no rename is offered for it.
+void PlaylistFolderModel::AddTopRow(engine::AttributeNode& node, size_t ordinal,
+                                    std::vector<std::string>& addresses) {
+  std::string folder, name;
+  browsers::SplitPath(playlistFolder_, folder, name);
+  std::string address;
+  engine::AttributeNode& item = MakeItem(node, ordinal, name, address);
+  item.SetAttribute("Address", address);
+  item.SetAttribute("Extension", "<dir>");
+  item.SetAttribute("Name", name.empty() ? playlistFolder_ : name);
+  item.SetAttribute("Value", playlistFolder_);
+  item.SetAttribute("Typ", kTopRowTyp);
+  item.SetAttribute("MimeType", "filesystem/folder");
+  item.SetAttribute("Icon", "BM_FOLDER_PLAYLIST");
+  item.SetAttribute("IconOpen", "BM_FOLDER_OPEN_PLAYLIST");
+  item.SetAttribute("FullPath", playlistFolder_);
+  item.SetAttribute("Browsable", "y");
+  // An empty box: the tree keeps its expander column, and the row has nothing to open.
+  item.SetAttribute("TreeNodeIcon", "BM_NOBOX_PLAYLIST");
+  item.SetAttribute("Status", "Closed");
+  item.SetAttribute("ShowStatus", "ShowClosed");
+  item.SetAttribute("Level", browsers::LevelOf(address));
+  addresses.push_back(address);
+}
+
 void PlaylistFolderModel::Fill(engine::AttributeNode& node, size_t position, bool clear) {
   if (clear) ClearForFill(node);
   std::vector<std::string> addresses;
   size_t ordinal = 0;
+  if (folderMode_ && &node == &root_ && currentFolder_ == playlistFolder_)
+    AddTopRow(node, ordinal++, addresses);
   for (const browsers::DirectoryEntry& entry : listing_.Entries) {
     if (!Takes(entry)) continue;
     const bool isFile = entry.Kind == browsers::kKindFile;

@@ -2,16 +2,22 @@
 // keeps playlist files: in folder mode its sub-folders as an expandable tree (for C_Playlist), in
 // files mode the ".m3u" files of one folder (for the playlist lister). Construction finds the
 // playlist folder and its working folder, makes them when missing, and publishes the working
-// folder as WorkingPath of C_Playlist. Navigation is the folder models' own. Main thread only.
+// folder as WorkingPath of C_Playlist. In folder mode the playlist folder itself is the first
+// row (Typ kTopRowTyp), so the playlists kept right in it can be listed. Navigation is the
+// folder models' own. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "browsers/folder_navigation.h"
 #include "engine/control_engine.h"
 
 namespace playlists {
+
+// The Typ of the playlist folder's own row in folder mode.
+inline constexpr char kTopRowTyp[] = "PlaylistFolder";
 
 // The folder the playlist folder is made in (the user's music folder), and the fixed folder
 // that serves when a folder cannot be made.
@@ -39,6 +45,7 @@ class PlaylistFolderModel : public browsers::FolderModel {
 
  private:
   bool Takes(const browsers::DirectoryEntry& entry) const;
+  void AddTopRow(engine::AttributeNode& node, size_t ordinal, std::vector<std::string>& addresses);
 
   std::string playlistFolder_;
   std::string workingFolder_;

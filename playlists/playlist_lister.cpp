@@ -54,13 +54,19 @@ void SetGroupVisible(engine::ControlEngine& engine, const char* type, const char
   engine.Set("Scroller", "SBH_" + tail, "Visible", value);
 }
 
-// Down and Up: the neighbouring row alone chosen, then opened as a click would.
+// Down and Up: the neighbouring row alone chosen. After a double click the user is opening
+// playlists: the new row is opened in turn, never the one opened before.
 void StepSelection(PlaylistLister& self, ui::ListView& view, int32_t keyCode) {
   int32_t row = keyCode == kKeyDown ? RowBelow(*self.model, view) : RowAbove(*self.model, view);
   if (row < 0) return;
+  const bool opening = !view.Get("Action").empty();
   ChooseRow(self, view, row);
+  if (opening) view.SetInt("Action", row);
   self.OpenSelected();
 }
+
+// The rows are new: no double click stands for one of them.
+void ForgetDoubleClick(ui::ListView& view) { view.Set("Action", ""); }
 
 // The keys that send a command, scroll or reload; true when the key was one of them.
 bool SimpleKey(PlaylistLister& self, ui::ListView& view, int32_t keyCode) {
@@ -92,6 +98,7 @@ bool PlaylistLister::OnVisible(engine::Control& control, const std::string&,
   PlaylistFolderModel* folders = Folders(self);
   ui::ListView* view = View(self);
   if (value == "reload.0" && folders && view) {
+    ForgetDoubleClick(*view);
     folders->selection.Clear();
     folders->Reload();
     view->ScrollHome();
@@ -107,6 +114,7 @@ bool PlaylistLister::OnFill(engine::Control& control, const std::string&,
   PlaylistFolderModel* folders = Folders(self);
   ui::ListView* view = View(self);
   if (!folders || !view) return true;
+  ForgetDoubleClick(*view);
   folders->selection.Clear();
   folders->SetFolder(folder);
   view->ScrollHome();
@@ -167,6 +175,7 @@ bool PlaylistLister::OnKeyDown(engine::Control& control, base::event& record) {
   if (!folders || !view) return true;
   if (key.character == 1) {
     browsers::ToggleAllRows(*view, *folders);
+    ForgetDoubleClick(*view);  // choosing every row opens none
     self.OpenSelected();
     Redraw(self);
   } else if (!SimpleKey(self, *view, key.keyCode) &&

@@ -104,8 +104,12 @@ bool PlaylistTree::CloseDraggedRows(const std::set<int32_t>& dragged,
                                     const std::string& targetAddress) {
   browsers::FolderModel& folders = *Folder();
   std::vector<std::string> addresses;
-  for (int32_t row : dragged)
-    if (folders.Seek(row)) addresses.push_back(folders.GetAttribute("Address"));
+  for (int32_t row : dragged) {
+    if (!folders.Seek(row)) continue;
+    // The playlist folder itself never moves, not even into one of its own folders.
+    if (folders.GetAttribute("Typ") == kTopRowTyp) return false;
+    addresses.push_back(folders.GetAttribute("Address"));
+  }
   for (const std::string& address : addresses) {
     if (targetAddress == address || BeginsWith(targetAddress, address + ".")) return false;
     if (folders.SeekAddress(address)) folders.Collapse("TreeNodeStatus");

@@ -13,8 +13,8 @@ namespace playlists {
 constexpr uint64_t kDataCdBytes = 681574400;
 constexpr int32_t kAudioCdMinutes = 74;
 
-// Shows the totals of the last fill on the live BM_TimeList (size for "Cdrom", else time);
-// creates no label.
+// Shows the totals of the last fill on the live BM_TimeList (size for "Cdrom", else time), in
+// the label's own words when it has them; creates no label.
 void UpdateTimeBar(engine::ControlEngine& engine = engine::TheEngine());
 
 }  // namespace playlists

@@ -61,7 +61,8 @@ void Choices() {
   Choice("opt_maximum", "Maximum");
   Choice("opt_audio", "Audio CD");
   Choice("opt_cdrom", "Data CD");
-  Choice("opt_animation", "On");
+  Choice("opt_animation_on", "On");
+  Choice("opt_animation_off", "Off");
   Choice("opt_browse", "Choose...", 96);
   Choice("opt_defaults", "Defaults", 96);
   Choice("opt_close", "Close", 96);

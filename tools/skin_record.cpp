@@ -36,6 +36,12 @@ void RecordButton() {
     c.FillRing(12, 12 + o, 7, 5.6, kGlyph);
     c.FillShape([o](double x, double y) { return std::hypot(x - 12, y - 12 - o) <= 4; }, kRecordRed);
   });
+  // While tracks are being grabbed: pressed, the ring and a larger dot glowing red.
+  Canvas busy = ButtonFace(24, 24, 38, TitleRow, State::Down, 6);
+  busy.FillRoundedRect(1, 1, 22, 22, 6, kRecordRed, 0.18);
+  busy.FillRing(12, 13, 7.5, 5.8, kRecordRed);
+  busy.FillShape([](double x, double y) { return std::hypot(x - 12, y - 13) <= 5; }, kRecordRed);
+  SaveBmp("record_busy.bmp", busy);
 }
 
 // The record scene's 732 x 428 panel: a heading, the track list's well, the settings column.

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "engine/control_engine.h"
+#include "engine/shared_values.h"
+#include "ui/bitmap_control.h"
 #include "ui/bitmap_image.h"
 #include "ui/text_draw.h"
 #include "ui/text_output.h"
@@ -30,7 +32,7 @@ const std::pair<const char*, engine::AttributeHandler> kAttributeHandlers[] = {
 TextEdit& Self(engine::Control& control) { return static_cast<TextEdit&>(control); }
 
 constexpr size_t kMaxText = kTextEditBufferSize - 1;
-constexpr int kMargin = 2;  // pixels between the field's left edge and the text
+constexpr int kMargin = 4;  // pixels between the field's left edge and the text
 
 platform::WindowSystem* System() { return platform::WindowSystem::Current(); }
 
@@ -51,13 +53,39 @@ size_t Next(const std::string& text, size_t offset) {
   return offset;
 }
 
-// Inverts the columns [from, to) of the image: the selection's look.
+// Inverts the columns [from, to) of the image: the selection's look without a colour of its own.
 void Invert(BitmapImage& image, int from, int to) {
   from = std::max(from, 0);
   to = std::min(to, image.Width());
   for (int y = 0; y < image.Height(); ++y)
     for (int x = from; x < to; ++x)
       for (int ch = 0; ch < 3; ++ch) image.Row(y)[3 * x + ch] ^= 0xFF;
+}
+
+void SetPixel(BitmapImage& image, int x, int y, const TextColour& colour) {
+  uint8_t* pixel = image.Row(y) + 3 * x;
+  pixel[0] = colour.blue, pixel[1] = colour.green, pixel[2] = colour.red;
+}
+
+// Paints the columns [from, to) of the image in one colour.
+void FillColumns(BitmapImage& image, int from, int to, const TextColour& colour) {
+  from = std::max(from, 0);
+  to = std::min(to, image.Width());
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = from; x < to; ++x) SetPixel(image, x, y, colour);
+}
+
+// A one-pixel frame along the image's edges.
+void Frame(BitmapImage& image, const TextColour& colour) {
+  const int w = image.Width(), h = image.Height();
+  for (int x = 0; x < w; ++x) SetPixel(image, x, 0, colour), SetPixel(image, x, h - 1, colour);
+  for (int y = 0; y < h; ++y) SetPixel(image, 0, y, colour), SetPixel(image, w - 1, y, colour);
+}
+
+// A colour of the control's section ("ColorName.<key>"), -1 when it has none.
+int ColourOr(const engine::Control& control, const std::string& key, int none) {
+  const std::string text = control.GetPath("ColorName." + key);
+  return text.empty() ? none : ParseColour(text);
 }
 
 void Paint() {
@@ -164,6 +192,8 @@ void EditField::PlaceCaret(int x, bool extend) {
 void EditField::Render(BitmapImage& image, int width, int height) {
   image.Allocate(width, height);
   if (image.Empty() || !font) return;
+  const TextColour field = TextColourFromValue(look.field);
+  FillColumns(image, 0, width, field);
   int caretX = XOf(caret);
   // Scrolled so that the caret stays inside the field.
   if (caretX - scroll > width - 2 * kMargin) scroll = caretX - width + 2 * kMargin;
@@ -172,18 +202,28 @@ void EditField::Render(BitmapImage& image, int width, int height) {
   int top = std::max(0, (height - font->height) / 2);
   BitmapImage line;
   line.Allocate(textWidth + 2 * kMargin + 1, height);
+  FillColumns(line, 0, line.Width(), field);
+  const int from = kMargin + XOf(std::min(caret, anchor));
+  const int to = kMargin + XOf(std::max(caret, anchor));
+  if (HasSelection() && look.selection >= 0)
+    FillColumns(line, from, to, TextColourFromValue(look.selection));
   static const CoverageCurve curve = MakeCoverageCurve();
-  TextPaint paint{TextColourFromValue(colour), &curve};
-  DrawTextOnBlack(line, paint, kMargin, top, *font, text_, -1, -1);
+  TextPaint paint{TextColourFromValue(look.text), &curve};
+  DrawTextOver(line, paint, kMargin, top, *font, text_, -1, -1);
   if (HasSelection()) {
-    Invert(line, kMargin + XOf(std::min(caret, anchor)), kMargin + XOf(std::max(caret, anchor)));
+    if (look.selection < 0) Invert(line, from, to);
   } else {
-    for (int y = top; y < std::min(height, top + font->height); ++y) {
-      uint8_t* pixel = line.Row(y) + 3 * (kMargin + caretX);
-      pixel[0] = paint.colour.blue, pixel[1] = paint.colour.green, pixel[2] = paint.colour.red;
-    }
+    for (int y = top; y < std::min(height, top + font->height); ++y)
+      SetPixel(line, kMargin + caretX, y, paint.colour);
   }
   BlitClipped(image, line, scroll, 0, width, height, 0, 0);
+  if (look.frame >= 0) Frame(image, TextColourFromValue(look.frame));
+}
+
+BoxPlace FitBox(int x, int width, int left, int right) {
+  if (right <= left) return {x, width};
+  width = std::min(width, right - left);
+  return {std::clamp(x, left, right - width), width};
 }
 
 // --- The field's window ---
@@ -231,14 +271,14 @@ void TextEditWindowProc(const platform::WindowMessage& message) {
   Paint();
 }
 
-void OpenEditField(int colour) {
+void OpenEditField(const EditLook& look) {
   platform::WindowSystem* system = System();
   if (!system || !system->Exists(TextEditWindowHandle)) return;
   system->SetWindowProcedure(TextEditWindowHandle, &TextEditWindowProc);
   system->SetKeyboardFocus(TextEditWindowHandle);
   EditField& field = TheEditField();
   field.font = ActiveTextEditFont;
-  field.colour = colour;
+  field.look = look;
   // Filled at each opening (not at each paint), so a repaint keeps what the user typed.
   field.SetText(TextEditBuffer);
   Paint();
@@ -268,7 +308,10 @@ bool TextEdit::OnEngine(engine::Control& control, const std::string&, const std:
   if (value == "new") {
     MakeControlFont(self, self.font);
     ActiveTextEditFont = &self.font;
-    self.colour = NamedColour(self);
+    self.look.text = NamedColour(self);
+    self.look.field = ColourOr(self, "Field", 0x000000);
+    self.look.frame = ColourOr(self, "Frame", -1);
+    self.look.selection = ColourOr(self, "Selection", -1);
   } else if (value == "delete") {
     self.ForgetFont();
   }
@@ -279,7 +322,10 @@ void TextEdit::RunInput() {
   platform::WindowSystem* system = System();
   auto* window = dynamic_cast<Window*>(GetWindow());
   if (!system || !window) return;
-  window->SetInt("X", x);
+  window->ReadGeometry();
+  const BoxPlace box = FitBox(x, window->width, engine::ParseLeadingInt(Get("Left")),
+                              engine::ParseLeadingInt(Get("Right")));
+  window->SetInt("X", box.x);
   window->SetInt("Y", y);
   window->ReadGeometry();
   window->SetVisible("Visible", "create");
@@ -287,7 +333,12 @@ void TextEdit::RunInput() {
   VisualiserFramesAllowed = false;
   // Without its field (a window not titled "[Control]...") there is nothing to type into.
   if (!system->Exists(TextEditWindowHandle)) return;
-  OpenEditField(colour);
+  // Narrowed to its list (never wider than the window was made), field and window alike.
+  const platform::WindowId boxWindow = system->Parent(TextEditWindowHandle);
+  const platform::Area placed = system->Geometry(boxWindow);
+  system->Move(boxWindow, placed.x, placed.y, box.width, placed.height);
+  system->Move(TextEditWindowHandle, 0, 0, box.width, placed.height);
+  OpenEditField(look);
   // The press that started the input is still held: it must not end it.
   if (!system->RunNested([&] { return !(system->ButtonsHeld() & platform::kLeftButton); }))
     return;
@@ -314,6 +365,9 @@ bool TextEdit::OnGet(engine::Control& control, const std::string&, const std::st
     std::cout << failure << std::endl;
   }
   self.engine->Set("Szene", self.Get("Szene"), "Visible", "false");
+  // The bounds were the caller's for this input alone.
+  self.Set("Left", "");
+  self.Set("Right", "");
   if (system) system->SetKeyboardFocus(TextEditPreviousFocus);
   VisualiserFramesAllowed = true;
   // A click outside the field or the end of the program cancels the input as Escape does.

@@ -6,7 +6,9 @@
 //
 // The field is the child window that the framework makes inside a window titled "[Control]..."
 // (TextEditWindowHandle); EditField is its single-line editor and TextEditWindowProc its own
-// procedure. Handlers: Visible (ignored), Engine, Get. Main thread only.
+// procedure. A caller may bound the box by the list it edits a name of (Left and Right, in the
+// window's coordinates, good for one input). Handlers: Visible (ignored), Engine, Get. Main
+// thread only.
 #pragma once
 
 #include <atomic>
@@ -34,8 +36,24 @@ extern platform::WindowId TextEditPreviousFocus;     // keyboard focus before th
 // visualiser's frame thread.
 extern std::atomic<bool> VisualiserFramesAllowed;
 
-// A single-line editor: text (UTF-8 bytes), caret and selection, drawn in one font and colour
-// on black. Typed bytes arrive one at a time; the caret moves by whole characters.
+// The colours of the field, 0x00BBGGRR; -1 for none: no frame, and a selection shown inverted.
+struct EditLook {
+  int text = 0xFFFFFF;
+  int field = 0x000000;
+  int frame = -1;
+  int selection = -1;
+};
+
+// Where the box stands and how wide it is: at x with its own width, moved left and narrowed
+// only as far as it must to stay within [left, right) when that is a span.
+struct BoxPlace {
+  int x = 0;
+  int width = 0;
+};
+BoxPlace FitBox(int x, int width, int left, int right);
+
+// A single-line editor: text (UTF-8 bytes), caret and selection, drawn in one font and its
+// look's colours. Typed bytes arrive one at a time; the caret moves by whole characters.
 class EditField {
  public:
   // The text (cut to the buffer's size), all of it selected, scrolled to the start.
@@ -57,7 +75,7 @@ class EditField {
   size_t anchor = 0;  // the selection's other end
   int scroll = 0;     // pixels of text left of the field's edge
   const Font* font = nullptr;
-  int colour = 0xFFFFFF;
+  EditLook look;
 
  private:
   int XOf(size_t offset) const;  // text pixels before the offset
@@ -74,8 +92,8 @@ EditField& TheEditField();
 void TextEditWindowProc(const platform::WindowMessage& message);
 
 // Makes the edit field ready for an input: its procedure, the text of TextEditBuffer all
-// selected, the active font and colour, the keyboard focus, and a paint.
-void OpenEditField(int colour);
+// selected, the active font and the look, the keyboard focus, and a paint.
+void OpenEditField(const EditLook& look);
 
 class TextEdit : public engine::Control {
  public:
@@ -88,7 +106,7 @@ class TextEdit : public engine::Control {
   static bool OnGet(engine::Control& control, const std::string&, const std::string& value);
 
   Font font;
-  int colour = 0xFFFFFF;
+  EditLook look;  // from Color with ColorName.*, and ColorName.Field, .Frame and .Selection
   std::string lastText;
 
  private:

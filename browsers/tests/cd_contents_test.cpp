@@ -74,7 +74,7 @@ TEST_F(CdDiscs, EveryOperationAnswersItsFailureValue) {
   const std::vector<Case> cases = {
       {cdimage::Drives::DriveOf(audio), true, 12},
       {cdimage::Drives::DriveOf(data), false, -1},   // the first track is data
-      {cdimage::Drives::DriveOf(single), true, -1},  // one track counts as no CD
+      {cdimage::Drives::DriveOf(single), true, 1},   // one track is a CD too
       {"C:", false, -1},                             // not a CD drive
       {"Y:", false, -1},                             // no such drive
       {"", false, -1},
@@ -101,7 +101,7 @@ TEST_F(CdDiscs, RefreshReadsTheHeldTableAndPutsTheCursorBack) {
   EXPECT_FALSE(info.Refresh(cdimage::Drives::DriveOf(audio)));  // read, but not the stored disc
   EXPECT_EQ(info.Contents.NumberOfTracks, 12);
   EXPECT_EQ(system.OverrideCursor(), hand);
-  EXPECT_EQ(info.TrackCount(cdimage::Drives::DriveOf(single)), -1);
+  EXPECT_EQ(info.TrackCount(cdimage::Drives::DriveOf(single)), 1);
   EXPECT_EQ(info.Contents.NumberOfTracks, 12);  // TrackCount leaves the held table alone
   EXPECT_FALSE(info.Refresh(cdimage::Drives::DriveOf(data)));
   EXPECT_EQ(system.OverrideCursor(), hand);

@@ -195,6 +195,9 @@ TEST(DirectoryListing, TrackNamesFollowTheDrive) {
   EXPECT_EQ(listing.Entries[11].FullPath, "D:/Track12.cda");
   for (const DirectoryEntry& entry : listing.Entries) EXPECT_EQ(entry.Kind, 6);
   listing.ListTrackNames("D:", 1);
+  ASSERT_EQ(listing.Entries.size(), 1u);
+  EXPECT_EQ(listing.Entries[0].FullPath, "D:/Track01.cda");
+  listing.ListTrackNames("D:", 0);
   EXPECT_TRUE(listing.Entries.empty());
 }
 
@@ -211,7 +214,8 @@ TEST(DirectoryListing, AnAudioCdListsItsTracksInOrder) {
   EXPECT_EQ(listing.Entries[0].FullPath, drive + "/Track01.cda");
   EXPECT_EQ(listing.Entries[11].Name, "Track12.cda");
   listing.ListCdTracks(cdimage::Drives::DriveOf(single));
-  EXPECT_TRUE(listing.Entries.empty());
+  ASSERT_EQ(listing.Entries.size(), 1u);  // a one-track disc is a CD with one track
+  EXPECT_EQ(listing.Entries[0].Name, "Track01.cda");
 }
 
 TEST(DirectoryListing, ADriveWithoutAReadableDiscListsNoTracks) {

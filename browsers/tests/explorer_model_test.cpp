@@ -162,11 +162,14 @@ TEST_F(ExplorerCd, CdromPathShowsTheDiscsTracks) {
   }
 }
 
-TEST_F(ExplorerCd, DiscWithoutTracksIsListedAsAFolder) {
+TEST_F(ExplorerCd, AOneTrackDiscShowsItsTrack) {
   ExplorerTreeModel model(false);
   model.SetFolder("CDROM:" + cdimage::Drives::DriveOf(single));
   EXPECT_EQ(model.GetAttribute("Current"), cdimage::Drives::DriveOf(single));
-  EXPECT_EQ(model.Count(), 0);  // one track counts as no CD, and an image has no root to list
+  ASSERT_EQ(model.Count(), 1);
+  EXPECT_EQ(At(model, 0, "FullPath"), cdimage::Drives::DriveOf(single) + "/Track01.cda");
+  model.Reload();
+  EXPECT_EQ(model.Count(), 1);
 }
 
 TEST_F(ExplorerCd, ReloadOfDrivesShowsTheDrivesAgain) {

@@ -22,7 +22,7 @@ class RecordDrives : public ::testing::Test {
   std::string single = cdimage::Write(folder.Path(), "single", {{300}});
   std::string twelve = cdimage::Write(folder.Path(), "twelve", std::vector<cdimage::Track>(12, {75}));
   std::string two = cdimage::Write(folder.Path(), "two", {{75}, {75}});
-  cdimage::Drives drives{{empty, data, single, twelve, two}};
+  cdimage::Drives drives{{empty, data, twelve, single, two}};
   std::string drive = cdimage::Drives::DriveOf(twelve);
 };
 
@@ -105,9 +105,8 @@ TEST_F(RecordDrives, ShowStatusMarksTheSelectedRows) {
 TEST(RecordTreeModel, NoAudioCdGivesNoRowsUntilOneIsThere) {
   platform::fakes::ScratchFolder folder;
   std::string data = cdimage::Write(folder.Path(), "data", {{150, false}, {150}});
-  std::string single = cdimage::Write(folder.Path(), "single", {{300}});
   std::string later = folder / "later.cue";
-  cdimage::Drives drives({data, single, later});
+  cdimage::Drives drives({data, later});
   RecordTreeModel model;
   EXPECT_EQ(model.Count(), 0);
   EXPECT_FALSE(model.Seek(0));
@@ -116,6 +115,20 @@ TEST(RecordTreeModel, NoAudioCdGivesNoRowsUntilOneIsThere) {
   model.First();
   ASSERT_EQ(model.Count(), 1);
   EXPECT_EQ(model.GetAttribute("DriveName"), cdimage::Drives::DriveOf(later));
+}
+
+TEST(RecordTreeModel, AOneTrackCdIsShownAndOpensToItsTrack) {
+  platform::fakes::ScratchFolder folder;
+  std::string data = cdimage::Write(folder.Path(), "data", {{150, false}, {150}});
+  std::string single = cdimage::Write(folder.Path(), "single", {{300}});
+  cdimage::Drives drives({data, single});
+  RecordTreeModel model;
+  ASSERT_EQ(model.Count(), 1);
+  EXPECT_EQ(model.GetAttribute("DriveName"), cdimage::Drives::DriveOf(single));
+  model.Expand("TreeNodeStatus");
+  ASSERT_EQ(model.Count(), 2);
+  EXPECT_EQ(At(model, 1, "Track"), "Track01.cda");
+  EXPECT_EQ(model.GetAttribute("TreeNodeStatus"), "Unchecked");
 }
 
 TEST(RecordTreeModel, TakesOnlyCdaFilesFromAListedRoot) {

@@ -188,6 +188,15 @@ TEST_F(FileOperationsTest, TheTreesWorkingFolderIsNeverDeleted) {
   EXPECT_FALSE(fs::exists(folder_ / "Other"));
 }
 
+// The playlist tree shows its playlist folder itself as a row: deleting it deletes nothing.
+TEST_F(FileOperationsTest, TheFolderHoldingTheWorkingFolderIsNeverDeleted) {
+  fs::create_directories(folder_ / "Playlists/New");
+  engine_->Set("PlaylistTree", "C_Playlist", "WorkingPath", folder_ / "Playlists/New");
+  Items("PlaylistTree", "C_Playlist", "FullPath", {folder_ / "Playlists"});
+  EXPECT_FALSE(Call("Delete", "C_Playlist"));
+  EXPECT_TRUE(fs::exists(folder_ / "Playlists/New"));
+}
+
 TEST_F(FileOperationsTest, DeleteWithShiftAsksAndThenDeletesForGood) {
   commands::ShiftKeyHeld = [] { return true; };
   Touch(folder_ / "a.mp3");

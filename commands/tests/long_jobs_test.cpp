@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "command_fixture.h"
 #include "commands/long_jobs.h"
@@ -206,13 +207,23 @@ TEST_F(LongJobTest, DecodeKeepsTheBaseNameAndNeverReplacesAWav) {
   EXPECT_EQ(job.files[2], "");
 }
 
-TEST_F(LongJobTest, AConversionWithNothingToConvertPostsNothing) {
-  StartWith(".Answers.Count = 1\n.Answers.FullPath.0 = " + In("song.mp3") + "\n");
-  const int before = commands::JobNumber;
-  EXPECT_TRUE(Call("Encode", "C_ArchivLister"));
-  EXPECT_EQ(JobSlot().find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(commands::JobNumber, before + 1);
-  EXPECT_TRUE(Logged("S_Progress").empty());
+// An MP3 chosen for Encode, or a WAV for Decode: no job, and a message says why.
+TEST_F(LongJobTest, AConversionWithNothingToConvertPostsNothingAndSaysWhy) {
+  for (const auto& [command, file, text] :
+       {std::tuple{"Encode", "song.mp3", "only WAV"}, std::tuple{"Decode", "song.wav", "only MP3"}}) {
+    SCOPED_TRACE(command);
+    StartWith(".Answers.Count = 1\n.Answers.FullPath.0 = " + In(file) + "\n");
+    engine_->Set("Texte", "T_Texte", "EncodeNothing.Text", "only WAV");
+    engine_->Set("Texte", "T_Texte", "DecodeNothing.Text", "only MP3");
+    platform::ScriptedMessageBox boxes;
+    const int before = commands::JobNumber;
+    EXPECT_TRUE(Call(command, "C_ArchivLister"));
+    EXPECT_EQ(JobSlot().find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(commands::JobNumber, before + 1);
+    EXPECT_TRUE(Logged("S_Progress").empty());
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, text);
+  }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(DocsScreenshots, ArchiveExplorerAndPlaylistPages) {
 
   session.input().Click(At(kPlaylistPage));
   Settle();
-  session.input().Click(At(Row(60, playlistTreeTop, 0)));
+  session.input().Click(At(Row(60, playlistTreeTop, 1)));
   Settle();
   session.input().DoubleClick(At(ListerRow(0)));
   const Image playlist_page = Save("playlist-page");
@@ -50,6 +50,34 @@ TEST_F(DocsScreenshots, ArchiveExplorerAndPlaylistPages) {
   // Three different pages, not one picture three times.
   EXPECT_GT(DifferingPixels(archive_page, explorer_page), 1000);
   EXPECT_GT(DifferingPixels(explorer_page, playlist_page), 1000);
+}
+
+// The name box of a rename: F2 on an archive song opens it over the song's row, with the name
+// chosen, in the list's own look and inside the list.
+TEST_F(DocsScreenshots, TheNameBox) {
+  Open();
+  session.input().Click(At(ListerRow(2)));
+  Settle();
+  const Image before = Shot(kLister);
+  session.input().Key("F2");
+  ASSERT_TRUE(Changes(kLister, before)) << "no name box\n" << session.Output();
+  Save("name-box");
+  session.input().Key("Escape");
+  Settle();
+
+  // In the narrower archive tree the box keeps inside the tree: nothing right of it changes.
+  const int treeRight =
+      session.StagedNumber("LV_Archiv", "X") + session.StagedNumber("LV_Archiv", "Width");
+  ASSERT_GT(treeRight, 100);
+  const Rect tree{9, archiveTreeTop, treeRight - 9, 2 * kRowHeight};
+  const Rect beside{treeRight, archiveTreeTop, 20, 2 * kRowHeight};
+  session.input().Click(ArchiveTreeRow(0));  // "Evening"
+  Settle();
+  const Image treeBefore = Shot(tree), besideBefore = Shot(beside);
+  session.input().Key("F2");
+  ASSERT_TRUE(Changes(tree, treeBefore)) << "no name box in the tree\n" << session.Output();
+  EXPECT_EQ(DifferingPixels(Shot(beside), besideBefore), 0) << "the name box reaches past the tree";
+  session.input().Key("Escape");
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ constexpr Point kClose{730, 20};
 constexpr Rect kFolderLabel{9, 352, 186, 22};
 constexpr Point kPlaylistsSelector{60, 383};  // while the archive page is open
 constexpr Point kArchiveSelector{60, 97};     // while the playlist page is open
-constexpr Point kPlaylistTreeRow0{70, 136};
+constexpr Point kPlaylistTreeRow0{70, 136};  // the playlist folder itself
+constexpr Point kPlaylistTreeRow1{70, 153};  // its working folder "New"
 constexpr Point kPlaylistBelowRows{600, 400};
 constexpr Rect kListerRows{240, 96, 220, 17 * 6};
 
@@ -298,7 +299,7 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 0; })) << session_.Output();
   session_.input().Click(window_.At(kPlaylistsSelector));
   WaitFor([] { return false; }, Seconds(0.5));
-  session_.input().Click(window_.At(kPlaylistTreeRow0));
+  session_.input().Click(window_.At(kPlaylistTreeRow1));
   ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));  // mine.m3u
   session_.input().DoubleClick(window_.At(kListerRow0));
   ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 2; })) << session_.Output();
@@ -331,6 +332,31 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
   const std::string three = (album_ / "two.mp3").string();
   EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n" + three + "\r\n" + one + "\r\n");
+}
+
+// A playlist saved right into the playlist folder is listed when that folder, the tree's first
+// row, is chosen, and opens again.
+TEST_F(PlaylistJourney, APlaylistSavedInThePlaylistFolderItselfOpensAgain) {
+  Song("one.mp3", 440);
+  Song("two.mp3", 550);
+  OpenAlbum(2);
+  DragToPlaylist(0, 1);
+  DragToPlaylist(1, 2);
+  const fs::path saved = session_.MusicFolder() / "Playlists" / "top.m3u";
+  Answer(saved.string());
+  session_.input().Click(window_.At(kSaveList));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); })) << session_.Output();
+  session_.input().Click(window_.At(kNewList));
+  ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 0; })) << session_.Output();
+
+  session_.input().Click(window_.At(kPlaylistsSelector));
+  WaitFor([] { return false; }, Seconds(0.5));
+  session_.input().Click(window_.At(kPlaylistTreeRow0));
+  ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }))
+      << "the playlist folder lists " << ShownRows(session_, window_);
+  session_.input().DoubleClick(window_.At(kListerRow0));
+  ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 2; })) << session_.Output();
+  EXPECT_EQ(Read(session_.UserFolder() / "temp.m3u"), Read(saved));
 }
 
 // The folder button chooses another archive folder through the (scripted) folder chooser: the

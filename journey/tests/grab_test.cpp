@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 // Window-relative places. The record scene's window stands at 9, 68; its list at 18, 46 in it.
 constexpr Point kRecordButton{646, 50};
+constexpr Point kRecordCorner{634, 38};
 constexpr Point kStart{9 + 436 + 66, 68 + 374 + 18};
 constexpr Point kWavButton{9 + 532 + 45, 68 + 94 + 14};
 constexpr Point kMp3Button{9 + 436 + 45, 68 + 94 + 14};
@@ -219,6 +220,30 @@ TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << "the lister shows " << ListerRows();
 }
 
+// A disc of one audio track is a CD with one track: the explorer lists and plays it, and the
+// record scene grabs it.
+TEST_F(GrabJourney, AOneTrackDiscPlaysAndGrabs) {
+  Open({{550, 4}});
+  constexpr Point kComputerPage{60, 77};
+  constexpr int kExplorerRowHeight = 15;
+  const int explorerTop = session.StagedNumber("LV_Explorer", "Y") + 1;
+  session.input().Click(window.At(kComputerPage));
+  session.screen().WaitForStill(window.area);
+  session.input().Click(window.At(60, explorerTop + kExplorerRowHeight + kExplorerRowHeight / 2));
+  session.screen().WaitForStill(window.area);
+  EXPECT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << "the lister shows " << ListerRows();
+  session.input().DoubleClick(window.At(300, kFirstListerRow));
+  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }, Seconds(10)))
+      << "the track is not heard\n" << session.Output();
+
+  OpenRecordScene();
+  session.input().Click(window.At(kStart));  // its one track comes ticked
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(30)))
+      << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
+  EXPECT_NEAR(DominantFrequency(LeftChannel(DecodedMp3(Archive() / "Track01.mp3"))), 550, 5);
+}
+
 TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   Open({{440, 240}, {550, 2}});
   OpenRecordScene();
@@ -226,6 +251,10 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   session.input().Click(window.At(kStart));
   ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(20)));
+  // The record button shows red while its tracks are grabbed.
+  EXPECT_TRUE(WaitFor([&] {
+    return ShowsPicture(session, window, "record_busy.bmp", kRecordCorner, 24);
+  })) << "the record button has no picture while it grabs";
   // The bar moves while the worker grabs.
   const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
   EXPECT_TRUE(WaitFor([&] {
@@ -292,6 +321,34 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
   // lame's own MP3 carries its encoder delay and padding: within two frames.
   EXPECT_LE(std::labs(long(decoded.size() / 4) - 3 * 44100), 2 * 1152);
   EXPECT_NEAR(DominantFrequency(LeftChannel(decoded)), 770, 5);
+}
+
+// Encode offered on an MP3, or Decode on a WAV, says why nothing is converted.
+TEST_F(GrabJourney, EncodeOnAnMp3AndDecodeOnAWavSayWhyNot) {
+  Open({{440, 2}});
+  fs::create_directories(Archive());
+  ASSERT_TRUE(WriteToneMp3((Archive() / "b.mp3").string(), {770, 2}));
+  ASSERT_TRUE(WriteToneWav((Archive() / "c.wav").string(), {330, 2}));
+  session.input().Click(window.At(kNewFolderRow));
+  ASSERT_TRUE(WaitFor([&] { return ListerRows() == 2; })) << ListerRows();
+  const struct {
+    int row, menuOffset;
+    const char* why;
+  } cases[] = {{0, kMenuEncode, "Only WAV files can be encoded"},
+               {1, kMenuDecode, "Only MP3 files can be decoded"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const int y = kFirstListerRow + c.row * kListerPitch;
+    session.input().Click(window.At(300, y));
+    session.input().RightClick(window.At(300, y));
+    session.screen().WaitForStill(session.screen().Bounds());
+    session.input().Click(window.At(340, y + c.menuOffset));
+    EXPECT_TRUE(session.AnswerMessageBox("Convert", "Return", Seconds(10))) << session.Output();
+    EXPECT_NE(session.Output().find(c.why), std::string::npos) << session.Output();
+  }
+  EXPECT_FALSE(fs::exists(Archive() / "b.wav"));
+  EXPECT_FALSE(fs::exists(Archive() / "c.mp3"));
+  EXPECT_FALSE(fs::exists(Archive() / "b000.mp3"));
 }
 
 }  // namespace

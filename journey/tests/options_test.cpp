@@ -3,6 +3,7 @@
 // next play and grab jobs carry; no other scene stands open with the options.
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "journey/tests/main_window.h"
 
@@ -19,6 +20,12 @@ constexpr Point kAnalog{249, 116}, kDigital{329, 116};
 constexpr Point kWav{249, 156}, kMp3{329, 156};
 constexpr Point kQuality320{569, 196};
 constexpr Point kGrabSecure{329, 236};
+constexpr Point kWriterAudio{249, 316}, kWriterData{329, 316};
+constexpr Point kVisualiserOn{249, 356}, kVisualiserOff{329, 356};
+constexpr Point kDefaults{9 + 20 + 48, 68 + 388 + 12};
+// The playlist's writer buttons under the song list, and the small view's backdrop.
+constexpr Point kPlaylistData{643, 468}, kPlaylistAudio{693, 468};
+constexpr Point kSmallViewCorner{42, 397};
 constexpr Point kAnimClose{669, 462};  // the visualiser scene's close button
 constexpr Point kChooseFolder{9 + 620 + 48, 68 + 328 + 12};
 constexpr Rect kArchiveLine{9 + 240, 68 + 328, 372, 24};
@@ -123,6 +130,47 @@ TEST_F(Options, ChoicesLightTheirButtonsAreSavedOnCloseAndReachTheNextPlayAndGra
   EXPECT_TRUE(WaitFor([&] {
     return JobHas("command", "grabmp3") && JobHas("speed", "320") && JobHas("quality", "1");
   }, Seconds(15))) << session.JobText();
+}
+
+// The visualiser switch has an On and an Off button, the one in force lit; the writer kind
+// lights the playlist's own Data and Audio buttons at once; Defaults bring both back.
+TEST_F(Options, TheVisualiserShowsOnAndOffAndTheWriterKindReachesThePlaylist) {
+  Song("a440.wav", {440, 20});
+  Open();
+  Click(kOptionsButton);
+  ASSERT_TRUE(Shows({{"opt_animation_on_down.bmp", kVisualiserOn},
+                     {"opt_animation_off_up.bmp", kVisualiserOff},
+                     {"opt_audio_down.bmp", kWriterAudio}, {"opt_cdrom_up.bmp", kWriterData}}))
+      << "the scene does not show On and Off\n" << session.Output();
+  Click(Middle(kVisualiserOff));
+  Click(Middle(kWriterData));
+  EXPECT_TRUE(Shows({{"opt_animation_on_up.bmp", kVisualiserOn},
+                     {"opt_animation_off_down.bmp", kVisualiserOff},
+                     {"opt_audio_up.bmp", kWriterAudio}, {"opt_cdrom_down.bmp", kWriterData}}))
+      << "Off and Data CD do not light";
+  Click(Middle(kVisualiserOff));  // choosing the lit one again changes nothing
+  EXPECT_TRUE(Shows({{"opt_animation_off_down.bmp", kVisualiserOff}}));
+  Click(kOptionsButton);
+  ASSERT_TRUE(WaitFor([&] { return Saved("Option.Animation.Value=Off"); })) << FileText(OptionsFile());
+  EXPECT_TRUE(Saved("Option.WriterTyp.Value=Cdrom"));
+  EXPECT_TRUE(Shows({{"writer_data_down.bmp", kPlaylistData}, {"writer_audio_up.bmp", kPlaylistAudio}}))
+      << "the playlist's writer buttons did not follow";
+
+  // Off: a song plays, and the small view keeps its plain backdrop.
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  std::this_thread::sleep_for(Seconds(1));
+  EXPECT_TRUE(Shows({{"visual_back.bmp", kSmallViewCorner}})) << "the visualiser still draws";
+
+  // Defaults: the visualiser on, an audio CD, here and under the playlist.
+  Click(kOptionsButton);
+  ASSERT_TRUE(Shows({{"opt_animation_off_down.bmp", kVisualiserOff}}));
+  Click(kDefaults);
+  EXPECT_TRUE(Shows({{"opt_animation_on_down.bmp", kVisualiserOn},
+                     {"opt_animation_off_up.bmp", kVisualiserOff},
+                     {"opt_audio_down.bmp", kWriterAudio}}));
+  Click(kOptionsButton);
+  EXPECT_TRUE(Shows({{"writer_audio_down.bmp", kPlaylistAudio}, {"writer_data_up.bmp", kPlaylistData}}));
 }
 
 // Clicks as quick as a hand makes them: into the scene the moment it shows, and on the options

@@ -1,5 +1,6 @@
 // The playlist page: the playlist folder listed, a .m3u opened into the playlist file lister
 // with its capacity bar, and songs dragged from the archive lister into it at the drop place.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -23,8 +24,9 @@ class PlaylistPage : public MainWindow {
     session.input().Click(At(kPlaylistPage));
     Settle();
     const Image lister = Shot(kLister);
-    // The playlist tree's first row: the working folder "New" inside the playlist folder.
-    session.input().Click(At(Row(60, playlistTreeTop, 0)));
+    // The playlist tree's second row: the working folder "New" inside the playlist folder (the
+    // first row is the playlist folder itself).
+    session.input().Click(At(Row(60, playlistTreeTop, 1)));
     ASSERT_TRUE(Changes(kLister, lister)) << "the playlist folder was not listed";
     Settle();
     const Image files = Shot(kFileLister);
@@ -58,6 +60,57 @@ TEST_F(PlaylistPage, OpeningAPlaylistFillsTheFileListerAndItsCapacityBar) {
   // A double click in the file lister plays that entry.
   session.input().DoubleClick(At(FileListerRow(1)));
   EXPECT_TRUE(Hears(440)) << Heard();
+}
+
+// The rightmost column of `image` that holds a bright (text) pixel, in any colour on the dark
+// skin; -1 for none.
+int LastTextColumn(const Image& image) {
+  for (int x = image.width - 1; x >= 0; --x)
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* p = image.Pixel(x, y);
+      if (std::max({p[0], p[1], p[2]}) > 170) return x;
+    }
+  return -1;
+}
+
+// A row shows its song's own length. The second entry's name begins with the text the first
+// row must show, "twelve.mp3(00:12)", so the two rows start with the same pixels; the total
+// beside the capacity bar is more than a bare figure: it says what it counts.
+TEST_F(PlaylistPage, ARowShowsItsSongsOwnLengthAndTheTotalSaysWhatItCounts) {
+  const std::string twelve = Song("twelve.mp3", {440, 12});
+  std::ofstream(playlists / "New" / "gaps.m3u", std::ios::binary)
+      << twelve << "\r\n" << (archive / "twelve.mp3(00:12).mp3").string() << "\r\n";
+  Open();
+  OpenMix();  // "gaps" sorts before "mix"
+  const Rect first{kFileLister.x, kFileLister.y, 210, kRowHeight};
+  const Rect second{kFileLister.x, kFileLister.y + kRowHeight, 210, kRowHeight};
+  const Image one = Shot(first), two = Shot(second);
+  const int end = LastTextColumn(one);
+  ASSERT_GT(end, 60) << "the first row shows no name";
+  EXPECT_GT(LastTextColumn(two), end + 20) << "the second row is no longer than the first";
+  // Up to the first row's closing bracket (less a column that the next glyph may touch).
+  EXPECT_EQ(DifferingPixels(one, two, {0, 0, end - 1, kRowHeight}, 24), 0)
+      << "the first row does not read twelve.mp3(00:12)";
+  // "00:12 music, 00:16 on a CD" reaches far beyond a bare "00:16".
+  const Image bar = Shot(kTimeList);
+  EXPECT_GT(LastTextColumn(bar), 120) << "the total is a bare figure";
+}
+
+// After a double click has opened a playlist, Down opens the next one and Up the one before:
+// never the one double-clicked again.
+TEST_F(PlaylistPage, DownAfterADoubleClickOpensTheNextPlaylist) {
+  std::ofstream(playlists / "New" / "one.m3u", std::ios::binary) << a << "\r\n";
+  std::ofstream(playlists / "New" / "two.m3u", std::ios::binary) << b << "\r\n";
+  Open();
+  OpenMix();  // rows: mix, one, two
+  ASSERT_EQ(WorkingList(), (std::vector<std::string>{b, a}));
+  session.input().Key("Down");
+  EXPECT_TRUE(WaitFor([&] { return WorkingList() == std::vector<std::string>{a}; }))
+      << "Down did not open the next playlist";
+  session.input().Key("Down");
+  EXPECT_TRUE(WaitFor([&] { return WorkingList() == std::vector<std::string>{b}; }));
+  session.input().Key("Up");
+  EXPECT_TRUE(WaitFor([&] { return WorkingList() == std::vector<std::string>{a}; }));
 }
 
 // Pixels of the capacity bar drawn in red (the total no longer fits on a CD) and in the

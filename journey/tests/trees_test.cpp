@@ -67,20 +67,22 @@ TEST_F(Trees, APlaylistFolderDraggedOntoAnotherMovesIntoItButNeverIntoItself) {
   fs::create_directories(lists / "Gamma");
   Launch();
   session.input().Click(At(kPlaylistsPage.x, kPlaylistsPage.y));
-  // Rows: Alpha, Beta, Gamma, New (the working folder). Alpha onto Beta moves it.
-  session.input().Drag(At(kTreeTextX, RowMiddle(playlistRowsY, 0)),
-                       At(kTreeTextX, RowMiddle(playlistRowsY, 1)));
+  // Rows: Playlists (the folder itself), Alpha, Beta, Gamma, New (the working folder). Alpha
+  // onto Beta moves it.
+  session.input().Drag(At(kTreeTextX, RowMiddle(playlistRowsY, 1)),
+                       At(kTreeTextX, RowMiddle(playlistRowsY, 2)));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(lists / "Beta" / "Alpha" / "Inner"); }))
       << session.Output();
   EXPECT_FALSE(fs::exists(lists / "Alpha"));
-  // Rows: Beta, Gamma, New; Beta opened: Beta, Alpha, Gamma, New. Beta onto its own Alpha is
-  // refused. Presses stand far apart, so that none makes a double click with the one before.
-  session.input().Click(At(16, RowMiddle(playlistRowsY, 0)));
-  session.input().Drag(At(kTreeTextX + 40, RowMiddle(playlistRowsY, 0)),
-                       At(kTreeTextX, RowMiddle(playlistRowsY, 1)));
+  // Rows: Playlists, Beta, Gamma, New; Beta opened: Playlists, Beta, Alpha, Gamma, New. Beta
+  // onto its own Alpha is refused. Presses stand far apart, so that none makes a double click
+  // with the one before.
+  session.input().Click(At(16, RowMiddle(playlistRowsY, 1)));
+  session.input().Drag(At(kTreeTextX + 40, RowMiddle(playlistRowsY, 1)),
+                       At(kTreeTextX, RowMiddle(playlistRowsY, 2)));
   // Gamma onto Beta moves; once it has, the refused drop before it has been dealt with too.
-  session.input().Drag(At(kTreeTextX, RowMiddle(playlistRowsY, 2)),
-                       At(kTreeTextX, RowMiddle(playlistRowsY, 0)));
+  session.input().Drag(At(kTreeTextX, RowMiddle(playlistRowsY, 3)),
+                       At(kTreeTextX, RowMiddle(playlistRowsY, 1)));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(lists / "Beta" / "Gamma"); })) << session.Output();
   EXPECT_TRUE(fs::exists(lists / "Beta" / "Alpha" / "Inner"));
   EXPECT_FALSE(fs::exists(lists / "Beta" / "Alpha" / "Beta"));

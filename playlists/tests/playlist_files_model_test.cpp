@@ -93,13 +93,13 @@ TEST_F(PlaylistFilesModelTest, EachLineBecomesAnItem) {
   ASSERT_EQ(model->Count(), 5);
   const std::string dir = folder.Path() + "/music";
   EXPECT_EQ(RowAttributes(*model, 0),
-            "Address=0 Duration=240 Size=1234 Text=Song File=Song.MP3 Path=" + dir +
-                " Name=Song.MP3(04:00) Extension=mp3 Value=Song.MP3 ListIndex=0 Typ=File "
+            "Address=0 Duration=238 Size=1234 Text=Song File=Song.MP3 Path=" + dir +
+                " Name=Song.MP3(03:58) Extension=mp3 Value=Song.MP3 ListIndex=0 Typ=File "
                 "MimeType=audio/mp3 Icon=BM_MP3 FullPath=" + song +
                 " LinkFile= Browsable=n Status=Closed ShowStatus=ShowClosed Level=0");
   EXPECT_EQ(RowAttributes(*model, 1),
-            "Address=1 Duration=2 Size=0 Text=D:\\Track03 File=D:\\Track03.CDA Path= "
-            "Name=D:\\Track03.CDA(00:02) Extension=cda Value=D:\\Track03.CDA ListIndex=1 Typ=File "
+            "Address=1 Duration=0 Size=0 Text=D:\\Track03 File=D:\\Track03.CDA Path= "
+            "Name=D:\\Track03.CDA(00:00) Extension=cda Value=D:\\Track03.CDA ListIndex=1 Typ=File "
             "MimeType=audio/cdda Icon=BM_CDDA Track=D:\\Track03.CDA FullPath=D:/Track03.CDA "
             "LinkFile= Browsable=n Status=Closed ShowStatus=ShowClosed Level=0");
   ASSERT_TRUE(model->Seek(2));
@@ -112,11 +112,11 @@ TEST_F(PlaylistFilesModelTest, EachLineBecomesAnItem) {
   EXPECT_EQ(model->ItemIcon(), "");
   ASSERT_TRUE(model->Seek(4));
   EXPECT_EQ(model->GetAttribute("Size"), "10") << "a line written with \\ still finds its file";
-  EXPECT_EQ(model->GetAttribute("Duration"), "3");
+  EXPECT_EQ(model->GetAttribute("Duration"), "1");
 
   // The row's name and icon as the view reads them; the icon never shows open.
   ASSERT_TRUE(model->Seek(0));
-  EXPECT_EQ(model->ItemName(), "Song.MP3(04:00)");
+  EXPECT_EQ(model->ItemName(), "Song.MP3(03:58)");
   model->SetAttribute("IconOpen", "BM_FOLDER_OPEN");
   model->SetAttribute("ShowStatus", "ShowOpen");
   EXPECT_EQ(model->ItemIcon(), "BM_MP3");
@@ -165,9 +165,8 @@ TEST_F(PlaylistFilesModelTest, ALongListKeepsEveryRowInOrder) {
     EXPECT_EQ(item->ChildValue("Address"), ordinal);
     EXPECT_EQ(item->ChildValue("ListIndex"), std::to_string(2 * row + 1));
     EXPECT_EQ(item->ChildValue("File"), file);
-    EXPECT_EQ(item->ChildValue("Duration"), std::to_string(row % 4000 + 2));
-    EXPECT_EQ(item->ChildValue("Name"),
-              file + "(" + playlists::MinutesSeconds(row % 4000 + 2) + ")");
+    EXPECT_EQ(item->ChildValue("Duration"), std::to_string(row % 4000));
+    EXPECT_EQ(item->ChildValue("Name"), file + "(" + playlists::MinutesSeconds(row % 4000) + ")");
     seconds += row % 4000 + 2;
   }
   EXPECT_EQ(CurrentPlaylist::State().TimeText, playlists::MinutesSeconds(seconds));
@@ -221,24 +220,28 @@ TEST_F(PlaylistFilesModelTest, ALongListMeasuresEachPathOnceAndCdTracksHere) {
   EXPECT_EQ(AskedFor().trackThreads, std::set<std::thread::id>{std::this_thread::get_id()});
   for (int row = 0; row < 4000; ++row) {
     ASSERT_TRUE(model.Seek(row));
-    const std::string seconds = std::to_string(lines[row].size() + 2);
+    const std::string seconds = std::to_string(lines[row].size());
     ASSERT_EQ(model.GetAttribute("Duration"), seconds) << lines[row];
     ASSERT_EQ(model.GetAttribute("Size"), "0") << lines[row];
   }
 }
 
+// A row shows its song's own length; the totals for an audio CD count the 2-second gap before
+// every track, and the songs' own total stands beside them.
 TEST_F(PlaylistFilesModelTest, TotalsAndTheirTexts) {
   struct Case {
     std::vector<int32_t> milliseconds;
     int32_t minutes;
-    const char* time;
+    const char* time;   // on a CD
+    const char* music;  // the songs alone
   };
   const Case cases[] = {
-      {{}, 0, "00:00"},
-      {{2000000, 2495000}, 74, "74:59"},
-      {{2000000, 2496000}, 75, "75:00"},
-      {{6003000}, 100, "100:05"},
-      {{0}, 0, "00:02"},
+      {{}, 0, "00:00", "00:00"},
+      {{2000000, 2495000}, 74, "74:59", "74:55"},
+      {{2000000, 2496000}, 75, "75:00", "74:56"},
+      {{6003000}, 100, "100:05", "100:03"},
+      {{0}, 0, "00:02", "00:00"},
+      {{12000, 12999}, 0, "00:28", "00:24"},
   };
   int file = 0;  // every case names new files: measured times stay for the run
   for (const Case& c : cases) {
@@ -252,6 +255,7 @@ TEST_F(PlaylistFilesModelTest, TotalsAndTheirTexts) {
     Make();
     EXPECT_EQ(CurrentPlaylist::State().TotalMinutes, c.minutes) << c.time;
     EXPECT_EQ(CurrentPlaylist::State().TimeText, c.time);
+    EXPECT_EQ(CurrentPlaylist::State().MusicTimeText, c.music);
     EXPECT_EQ(CurrentPlaylist::State().SizeText, "0 MB");
   }
 }
@@ -441,6 +445,24 @@ TEST_F(PlaylistFilesModelTest, TimeBarColourFollowsTheWriterKind) {
   }
 }
 
+// The label's own formats say what the figure counts: the songs, then the CD; or the size.
+TEST_F(PlaylistFilesModelTest, TheTimeBarSaysWhatItCounts) {
+  Engine().FindOrCreate("Bitmap", "BM_TimeList");
+  Engine().Set("Bitmap", "BM_TimeList", "Text.Format.Audio", "%s music, %s on a CD");
+  Engine().Set("Bitmap", "BM_TimeList", "Text.Format.Data", "%s on a data CD");
+  auto& state = CurrentPlaylist::State();
+  state.MusicTimeText = "02:00";
+  state.TimeText = "02:12";
+  state.SizeText = "20 MB";
+  for (const auto& [writer, text] : {std::pair{"Audio", "02:00 music, 02:12 on a CD"},
+                                     std::pair{"Cdrom", "20 MB on a data CD"}}) {
+    SetOption("WriterTyp", writer);
+    ProbeLog().clear();
+    playlists::UpdateTimeBar(Engine());
+    EXPECT_EQ(ProbeLog().back(), "BM_TimeList.SetText=" + std::string(text));
+  }
+}
+
 TEST_F(PlaylistFilesModelTest, AFullDataCdShowsItsSize) {
   folder.Write("temp.m3u", SizedFile("big.wav", 681574400) + "\r\n");
   Make();
@@ -450,14 +472,14 @@ TEST_F(PlaylistFilesModelTest, AFullDataCdShowsItsSize) {
   EXPECT_EQ(ProbeLog().back(), "BM_TimeList.SetText=650 MB");
 }
 
-// The real measurement of zrt_kom: a WAV file of 1.5 s counts 3 seconds.
+// The real measurement of zrt_kom: a WAV file of 1.5 s shows 1 second.
 TEST_F(PlaylistFilesModelTest, MeasuresWithTheSoundLibrary) {
   const std::string wav = playlists::test::SilentWav();
   const std::string path = folder.Write("tone.wav", wav);
   folder.Write("temp.m3u", path + "\r\n");
   PlaylistFilesModel model(Engine(), 0);
   ASSERT_TRUE(model.Seek(0));
-  EXPECT_EQ(model.GetAttribute("Duration"), "3");
+  EXPECT_EQ(model.GetAttribute("Duration"), "1");
   EXPECT_EQ(model.GetAttribute("Size"), std::to_string(wav.size()));
   EXPECT_EQ(CurrentPlaylist::State().DurationCache.at(path), 1500);
 }

@@ -89,30 +89,49 @@ TEST_F(PlaylistFolderModelTest, FilesModeListsThePlaylistFiles) {
   EXPECT_EQ(lister->ItemIcon(), "BM_MUSIC_PLAYLIST");
 }
 
-TEST_F(PlaylistFolderModelTest, FolderModeListsTheFoldersClosed) {
+// The playlist folder itself comes first, so the playlists saved right in it can be listed;
+// its folders follow, closed.
+TEST_F(PlaylistFolderModelTest, FolderModeListsThePlaylistFolderThenItsFoldersClosed) {
   const std::string root = folder.Path() + "/Prog/Playlists";
   std::filesystem::create_directories(root + "/Pop.Classics");
   std::filesystem::create_directories(root + "/Rock");
   folder.Write("Prog/Playlists/top.m3u", "");
   auto tree = Make(true);
   // The working folder is a sub-folder too.
-  ASSERT_EQ(tree->Count(), 3);
+  ASSERT_EQ(tree->Count(), 4);
   EXPECT_EQ(RowAttributes(*tree, 0),
-            "Address=0 Extension=<dir> Name=Pop.Classics Value=" + root +
+            "Address=0 Extension=<dir> Name=Playlists Value=" + root +
+                " Typ=PlaylistFolder MimeType=filesystem/folder Icon=BM_FOLDER_PLAYLIST "
+                "IconOpen=BM_FOLDER_OPEN_PLAYLIST FullPath=" + root +
+                " Browsable=y TreeNodeIcon=BM_NOBOX_PLAYLIST Status=Closed ShowStatus=ShowClosed "
+                "Level=0");
+  EXPECT_EQ(tree->FullPathOf("0"), root);
+  EXPECT_EQ(RowAttributes(*tree, 1),
+            "Address=1 Extension=<dir> Name=Pop.Classics Value=" + root +
                 "/Pop.Classics Typ=Folder MimeType=filesystem/folder Icon=BM_FOLDER_PLAYLIST "
                 "IconOpen=BM_FOLDER_OPEN_PLAYLIST Open=y FullPath=" + root +
                 "/Pop.Classics Browsable=y TreeNodeStatus=Plus TreeNodeIcon=BM_PLUS_PLAYLIST "
                 "Status=Closed ShowStatus=ShowClosed Level=0");
-  for (int row = 1; row < 3; ++row) {
+  for (int row = 2; row < 4; ++row) {
     ASSERT_TRUE(tree->Seek(row));
     EXPECT_EQ(tree->CursorAddress(), std::to_string(row));
     EXPECT_EQ(tree->GetAttribute("TreeNodeStatus"), "Plus");
     EXPECT_EQ(tree->GetAttribute("Typ"), "Folder");
   }
-  ASSERT_TRUE(tree->Seek(0));
+  ASSERT_TRUE(tree->Seek(1));
   EXPECT_EQ(tree->ItemIcon(), "BM_FOLDER_PLAYLIST");
   tree->SetAttribute("ShowStatus", "ShowOpen");
   EXPECT_EQ(tree->ItemIcon(), "BM_FOLDER_OPEN_PLAYLIST");
+
+  // The first row does not open: its folders are there already.
+  ASSERT_TRUE(tree->Seek(0));
+  tree->Expand("TreeNodeStatus");
+  EXPECT_EQ(tree->Count(), 4);
+  // A tree sent to another folder shows that folder's folders alone.
+  tree->SetFolder(root + "/Rock");
+  EXPECT_EQ(tree->Count(), 0);
+  tree->SetFolder(root);
+  EXPECT_EQ(tree->Count(), 4);
 }
 
 TEST_F(PlaylistFolderModelTest, OpeningAFolderRowInsertsItsSubFolders) {
@@ -121,20 +140,20 @@ TEST_F(PlaylistFolderModelTest, OpeningAFolderRowInsertsItsSubFolders) {
     std::filesystem::create_directories(root + sub);
   folder.Write("Prog/Playlists/Beta/list.m3u", "");
   auto tree = Make(true);
-  ASSERT_EQ(tree->Count(), 3);  // Alpha, Beta, Work
-  ASSERT_TRUE(tree->SeekIndexText("1"));
+  ASSERT_EQ(tree->Count(), 4);  // Playlists, Alpha, Beta, Work
+  ASSERT_TRUE(tree->SeekIndexText("2"));
   tree->Expand("TreeNodeStatus");
-  ASSERT_EQ(tree->Count(), 5);
-  const char* expected[][3] = {{"1", "Beta", "0"}, {"1.0", "A", "1"}, {"1.1", "B", "1"}};
+  ASSERT_EQ(tree->Count(), 6);
+  const char* expected[][3] = {{"2", "Beta", "0"}, {"2.0", "A", "1"}, {"2.1", "B", "1"}};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(tree->Seek(1 + i));
+    ASSERT_TRUE(tree->Seek(2 + i));
     EXPECT_EQ(tree->CursorAddress(), expected[i][0]);
     EXPECT_EQ(tree->ItemName(), expected[i][1]);
     EXPECT_EQ(tree->GetAttribute("Level"), expected[i][2]);
   }
-  ASSERT_TRUE(tree->Seek(1));
-  EXPECT_EQ(tree->GetAttribute("TreeNodeIcon"), "BM_MINUS_PLAYLIST");
   ASSERT_TRUE(tree->Seek(2));
+  EXPECT_EQ(tree->GetAttribute("TreeNodeIcon"), "BM_MINUS_PLAYLIST");
+  ASSERT_TRUE(tree->Seek(3));
   EXPECT_EQ(tree->GetAttribute("FullPath"), root + "/Beta/A");
 }
 

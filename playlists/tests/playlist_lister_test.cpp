@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -190,13 +192,19 @@ TEST_F(PlaylistListerTest, ADoubleClickOpensThePlaylistAndASingleClickOnlyChoose
   EXPECT_EQ(ProbeLog(), (std::vector<std::string>{FillOf("b.m3u")}));
 }
 
-TEST_F(PlaylistListerTest, DownOpensTheLastDoubleClickedPlaylistAgain) {
+// The double click's row is opened once: Down and Up after it open the row they reach.
+TEST_F(PlaylistListerTest, DownAfterADoubleClickOpensTheNextPlaylist) {
   PlaylistLister& lister = Filled();
   Click(lister, 1, true);
   ProbeLog().clear();
   Key(lister, 4);
   EXPECT_EQ(lister.model->selection.At(0), 2);
-  EXPECT_EQ(ProbeLog(), (std::vector<std::string>{FillOf("b.m3u")}));
+  EXPECT_EQ(ProbeLog(), (std::vector<std::string>{FillOf("c.m3u")}));
+  ProbeLog().clear();
+  Key(lister, 3);
+  Key(lister, 3);
+  EXPECT_EQ(lister.model->selection.At(0), 0);
+  EXPECT_EQ(ProbeLog(), (std::vector<std::string>{FillOf("b.m3u"), FillOf("a.m3u")}));
 
   Click(lister, 0);  // a single click clears the view's double-click row
   ProbeLog().clear();
@@ -205,6 +213,28 @@ TEST_F(PlaylistListerTest, DownOpensTheLastDoubleClickedPlaylistAgain) {
   Key(lister, 3);
   EXPECT_EQ(lister.model->selection.At(0), 0);
   EXPECT_TRUE(ProbeLog().empty());
+}
+
+// Choosing every row, or listing the folder again, opens nothing that was double-clicked before.
+TEST_F(PlaylistListerTest, SelectAllAndRefillsForgetTheDoubleClick) {
+  PlaylistLister& lister = Filled();
+  const std::function<void()> steps[] = {
+      [&] {
+        base::keydownevent all;
+        all.character = 1;
+        lister.HandleEvent(all);
+      },
+      [&] { Engine().Set("PlaylistLister", "C_PlaylistLister", "Fill", lists); },
+      [&] { lister.HandleAttribute("Visible", "reload.0"); },
+  };
+  for (const auto& step : steps) {
+    Click(lister, 1, true);
+    ProbeLog().clear();
+    step();
+    Key(lister, 4);
+    for (const std::string& line : ProbeLog())
+      EXPECT_EQ(line.find("C_PlaylistFileLister.Fill"), std::string::npos) << line;
+  }
 }
 
 TEST_F(PlaylistListerTest, KeysThatSendAndKeysThatDoNothing) {

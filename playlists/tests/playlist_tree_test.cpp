@@ -128,16 +128,20 @@ class PlaylistTreeTest : public ui::test::ControlTest {
   PlaylistTree* tree = nullptr;
 };
 
+// Row 0 is the playlist folder itself; its folders F00 to F10 and Work follow from row 1.
 TEST_F(PlaylistTreeTest, ChoosingAFolderListsItsPlaylists) {
-  base::mousedownevent press;
-  press.x = 60;
-  press.y = RowY(3);
-  press.button = 1;
-  tree->HandleEvent(press);
-  EXPECT_EQ(ProbeLog(), Lines{"C_PlaylistLister.Fill=" + Lists("F03")});
-  ProbeLog().clear();
-  tree->HandleAttribute("Visible", "activate");
-  EXPECT_EQ(ProbeLog(), Lines{"C_PlaylistLister.Fill=" + Lists("F03")});
+  for (const auto& [row, listed] : {std::pair{4, Lists("F03")}, std::pair{0, Scratch() / "Prog/Playlists"}}) {
+    base::mousedownevent press;
+    press.x = 60;
+    press.y = RowY(row);
+    press.button = 1;
+    ProbeLog().clear();
+    tree->HandleEvent(press);
+    EXPECT_EQ(ProbeLog(), Lines{"C_PlaylistLister.Fill=" + listed});
+    ProbeLog().clear();
+    tree->HandleAttribute("Visible", "activate");
+    EXPECT_EQ(ProbeLog(), Lines{"C_PlaylistLister.Fill=" + listed});
+  }
 }
 
 TEST_F(PlaylistTreeTest, KeysSendTheFolderCommandsWithTheTreesName) {
@@ -152,27 +156,42 @@ TEST_F(PlaylistTreeTest, KeysSendTheFolderCommandsWithTheTreesName) {
 }
 
 TEST_F(PlaylistTreeTest, WithoutTheDragsControlNothingMovesButTheTargetIsChosen) {
-  Choose({1});
-  Release(3, 1);
+  Choose({2});
+  Release(4, 2);
   EXPECT_TRUE(MoveLines().empty());
   EXPECT_EQ(tree->Get("CommandTarget"), Lists("F03"));
-  EXPECT_EQ(Selection(), std::vector<int>{3});  // the row under the drop point all the same
+  EXPECT_EQ(Selection(), std::vector<int>{4});  // the row under the drop point all the same
 }
 
 TEST_F(PlaylistTreeTest, AFolderDroppedOnAnotherMovesThereWhileTheDraggedRowsAreChosen) {
   Live("DragDrop", "DND_Test");
-  Choose({1});
-  Release(3, 1);
+  Choose({2});
+  Release(4, 2);
   EXPECT_EQ(tree->Get("CommandTarget"), Lists("F03"));
-  EXPECT_EQ(tree->Get("CommandTargetAddress"), "3");
+  EXPECT_EQ(tree->Get("CommandTargetAddress"), "4");
   EXPECT_EQ(MoveLines(), (Lines{"PC_PlayerCommand.Move=DND_Test", "dragged F01"}));
   engine::Control& dragDrop = *engines->Find("DND_Test");
   EXPECT_EQ(dragDrop.Get("Session"), "true");
   EXPECT_EQ(dragDrop.Get("Target"), "PlaylistTree.C_Playlist");
   EXPECT_EQ(dragDrop.GetPath("Target.Name"), "C_Playlist");
-  EXPECT_EQ(dragDrop.GetPath("Target.What"), "1");
-  EXPECT_EQ(Selection(), std::vector<int>{3});  // afterwards the row under the drop point
-  EXPECT_EQ(tree->lastPointY, RowY(3));
+  EXPECT_EQ(dragDrop.GetPath("Target.What"), "2");
+  EXPECT_EQ(Selection(), std::vector<int>{4});  // afterwards the row under the drop point
+  EXPECT_EQ(tree->lastPointY, RowY(4));
+}
+
+// A folder dropped on the first row moves up into the playlist folder; that row itself never
+// moves, alone or with others.
+TEST_F(PlaylistTreeTest, ThePlaylistFolderTakesFoldersButNeverMoves) {
+  Live("DragDrop", "DND_Test");
+  Choose({2});
+  Release(0, 2);
+  EXPECT_EQ(tree->Get("CommandTarget"), Scratch() / "Prog/Playlists");
+  EXPECT_EQ(MoveLines(), (Lines{"PC_PlayerCommand.Move=DND_Test", "dragged F01"}));
+  for (const std::vector<int>& dragged : {std::vector<int>{0}, std::vector<int>{0, 2}}) {
+    Choose(dragged);
+    Release(4, 0);
+    EXPECT_TRUE(MoveLines().empty()) << dragged.size();
+  }
 }
 
 TEST_F(PlaylistTreeTest, DropsIntoTheDraggedFolderItselfAreRefused) {
@@ -181,36 +200,36 @@ TEST_F(PlaylistTreeTest, DropsIntoTheDraggedFolderItselfAreRefused) {
     int onRow;
     bool moves;
   };
-  Open(1);  // F00 F01 S T F02 ...: F01 and its sub-folders 1.0, 1.1; F10 is row 12
-  for (const Case& c : std::vector<Case>{{1, false}, {2, false}, {3, false}, {12, true}}) {
+  Open(2);  // F00 F01 S T F02 ...: F01 and its sub-folders 2.0, 2.1; F10 is row 13
+  for (const Case& c : std::vector<Case>{{2, false}, {3, false}, {4, false}, {13, true}}) {
     SCOPED_TRACE(c.onRow);
-    Choose({1});
-    Release(c.onRow, 1);
+    Choose({2});
+    Release(c.onRow, 2);
     EXPECT_EQ(!MoveLines().empty(), c.moves);
-    Open(1);  // refusals may leave it closed
+    Open(2);  // refusals may leave it closed
   }
 }
 
 TEST_F(PlaylistTreeTest, EveryDraggedFolderIsTestedEvenAfterAnEarlierOneClosed) {
   Live("DragDrop", "DND_Test");
-  Open(1);  // F00 F01 F01/S F01/T F02 ...
-  Open(4);  // ... F02 F02/S F03: F02 is row 4, its sub-folder row 5
-  Choose({1, 4});
-  Release(5, 1);
+  Open(2);  // F00 F01 F01/S F01/T F02 ...
+  Open(5);  // ... F02 F02/S F03: F02 is row 5, its sub-folder row 6
+  Choose({2, 5});
+  Release(6, 2);
   EXPECT_TRUE(MoveLines().empty());
-  EXPECT_EQ(tree->Get("CommandTargetAddress"), "2.0");
-  tree->model->Seek(1);
+  EXPECT_EQ(tree->Get("CommandTargetAddress"), "3.0");
+  tree->model->Seek(2);
   EXPECT_EQ(tree->model->GetAttribute("TreeNodeStatus"), "Plus");  // closed before the refusal
 }
 
 TEST_F(PlaylistTreeTest, HoversForeignDragsAndPointsOutsideChangeNothing) {
   Live("DragDrop", "DND_Test");
-  Choose({1});
-  Release(3, 1, "C_Playlist", true);
-  Release(3, 0, "C_PlaylistLister");
-  Release(3, 1, "C_Playlist", false, 500);
+  Choose({2});
+  Release(4, 2, "C_Playlist", true);
+  Release(4, 0, "C_PlaylistLister");
+  Release(4, 2, "C_Playlist", false, 500);
   EXPECT_TRUE(MoveLines().empty());
-  EXPECT_EQ(Selection(), std::vector<int>{1});
+  EXPECT_EQ(Selection(), std::vector<int>{2});
   EXPECT_EQ(tree->lastPointX, 500);
   EXPECT_EQ(tree->Get("CommandTarget"), "");
 }

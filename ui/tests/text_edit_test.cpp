@@ -178,6 +178,27 @@ TEST_F(TextEditControl, TheFieldShowsTheTextInItsColour) {
   EXPECT_EQ(Get("old"), "HH");
 }
 
+// A caller's bounds (the list whose name is edited) keep the box inside them, for that input
+// alone; the next input has the window's own place and width again.
+TEST_F(TextEditControl, TheBoxStaysInsideTheListItEdits) {
+  platform::Area during{};
+  auto answer = [&] {
+    Later([&] {
+      during = system->Geometry(system->Parent(TextEditWindowHandle));
+      EXPECT_EQ(system->Geometry(TextEditWindowHandle).width, during.width);
+      Press(Key::Return);
+    });
+  };
+  engine::TheEngine().Set("TextEdit", "TE_TextEdit", "Left", "20");
+  engine::TheEngine().Set("TextEdit", "TE_TextEdit", "Right", "180");
+  answer();
+  EXPECT_EQ(Get("a"), "a");
+  EXPECT_EQ(during, (platform::Area{20, 60, 160, 24}));
+  answer();
+  EXPECT_EQ(Get("b"), "b");
+  EXPECT_EQ(during, (platform::Area{50, 60, 200, 24}));
+}
+
 TEST_F(TextEditControl, TheHeldButtonDoesNotEndTheInputButTheNextClickOutsideDoes) {
   Button(true, 20, 20);  // the click that asked for the input, still held
   system->PumpOnce(0);
@@ -245,6 +266,44 @@ TEST_F(TextEditControl, WithoutItsWindowTheInputEndsEmpty) {
 
 namespace ui {
 namespace {
+
+TEST(EditFieldTest, TheBoxFitsItsSpan) {
+  const struct {
+    int x, width, left, right;
+    BoxPlace place;
+  } cases[] = {
+      {246, 226, 227, 473, {246, 226}},  // room enough: where the row's text begins
+      {260, 226, 227, 473, {247, 226}},  // moved left as far as it must
+      {44, 226, 9, 207, {9, 198}},       // a narrower list: as wide as the list
+      {50, 200, 0, 0, {50, 200}},        // no span: as it stands
+  };
+  for (const auto& c : cases) {
+    const BoxPlace place = FitBox(c.x, c.width, c.left, c.right);
+    EXPECT_EQ(place.x, c.place.x) << c.x << " in " << c.left << ".." << c.right;
+    EXPECT_EQ(place.width, c.place.width) << c.x << " in " << c.left << ".." << c.right;
+  }
+}
+
+// The skin's look: the field's own colour, a frame, and the chosen text on its band.
+TEST(EditFieldTest, TheFieldIsDrawnInItsLook) {
+  Font font;
+  font.height = 12;
+  font.Create();
+  EditField field;
+  field.font = &font;
+  field.look = {0xFFFFFF, 0x302010, 0x00FF00, 0xFF0000};  // 0x00BBGGRR
+  field.SetText("abc");
+  BitmapImage image;
+  field.Render(image, 100, 20);
+  auto rgb = [&](int x, int y) {
+    const uint8_t* p = image.Row(y) + 3 * x;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];  // 0xRRGGBB
+  };
+  EXPECT_EQ(rgb(0, 0), 0x00FF00u);     // the frame
+  EXPECT_EQ(rgb(99, 10), 0x00FF00u);
+  EXPECT_EQ(rgb(90, 10), 0x102030u);   // the field beyond the text
+  EXPECT_EQ(rgb(5, 1), 0x0000FFu);     // the chosen text's band, above the letters
+}
 
 TEST(EditFieldTest, AClickPutsTheCaretAtTheNearestCharacter) {
   Font font;
