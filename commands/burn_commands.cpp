@@ -113,6 +113,11 @@ bool PlayerCommand::OnBurnIso(engine::Control& control, const std::string&,
     Passive(engine, "B_BurnList");
     return false;
   }
+  if (!self.burnListRefused.empty()) {
+    RefuseName(engine, self.burnListRefused);
+    Passive(engine, "B_BurnList");
+    return false;
+  }
   if (self.burnListFailed) {
     engine::ShowTextMessage(engine, "CDWriteError11", kOk);
     Passive(engine, "B_BurnList");

@@ -9,6 +9,7 @@
 #include "browsers/disk_space.h"
 #include "browsers/path_utils.h"
 #include "commands/player_command.h"
+#include "jobs/burn_list.h"
 #include "platform/places.h"
 #include "platform/text_file.h"
 #include "platform/volumes.h"
@@ -50,23 +51,35 @@ std::string BurnTargetName(const std::string& fileName) {
 }
 
 // The list as it grows: each pair's target is unique on disk and within the list, so that no
-// file of the list replaces another on the CD.
+// file of the list replaces another on the CD. A name with a line break would split into lines
+// that the worker pairs up wrongly: the first such name is kept as refused and ends the list.
 class BurnListWriter {
  public:
   explicit BurnListWriter(std::vector<std::string>& targets) : targets_(targets) {}
+  // False once a name was refused; the caller adds nothing more.
+  bool Accepts(const std::string& source) {
+    if (refused_.empty() && !jobs::FitsOnBurnListLine(source)) refused_ = source;
+    return refused_.empty();
+  }
   void Add(const std::string& source, const std::string& target) {
+    if (!Accepts(source)) return;
     const std::string unique = browsers::NormalisePath(browsers::UniqueFileName(
         target, [this](const std::string& t) { return taken_.count(t) != 0; }));
+    if (!jobs::AppendBurnPair(text_, source, unique)) {
+      refused_ = jobs::FitsOnBurnListLine(source) ? unique : source;
+      return;
+    }
     taken_.insert(unique);
-    text_ += source + "\r\n" + unique + "\r\n";
     targets_.push_back(unique);
   }
   const std::string& Text() const { return text_; }
+  const std::string& Refused() const { return refused_; }
 
  private:
   std::vector<std::string>& targets_;
   std::set<std::string> taken_;
   std::string text_;
+  std::string refused_;
 };
 
 bool PlayerCommand::BuildBurnList(const std::vector<std::string>& items,
@@ -77,6 +90,7 @@ bool PlayerCommand::BuildBurnList(const std::vector<std::string>& items,
   const std::string stagingParent = staging.substr(0, staging.rfind('/'));
   if (places.StateFolder().empty()) return false;
   burnListFailed = false;
+  burnListRefused.clear();
   burnListPath = places.StateFolder() + "/burnfertig.tmp";
   platform::MakeFolders(stagingParent, 0700);
   if (!platform::WriteFileAtomic(burnListPath, "") || !RoomForStaging(stagingParent) ||
@@ -96,6 +110,12 @@ bool PlayerCommand::BuildBurnList(const std::vector<std::string>& items,
     tooBig = ListArchiveFolders(items, limit, staging, list);
   else if (sourceName == "C_PlaylistFileLister")
     tooBig = ListPlaylistFiles(items, limit, staging, list);
+  if (!list.Refused().empty()) {
+    // Nothing of a list with a refused name is burned: the list file stays empty.
+    burnListRefused = list.Refused();
+    targets.clear();
+    return false;
+  }
   if (!platform::WriteFileAtomic(burnListPath, list.Text())) {
     burnListFailed = true;
     targets.clear();
@@ -120,6 +140,7 @@ bool PlayerCommand::ListArchiveFolders(const std::vector<std::string>& items, ui
     total += size;
     if (total > limit) return true;
     for (const std::string& file : files) {
+      if (!list.Accepts(file)) return false;
       std::string targetFolder, name;
       browsers::SplitPath(staging + "/" + file.substr(ownName), targetFolder, name);
       const std::string made = browsers::CreateFolderPath(targetFolder, kMaxNamePart);
@@ -138,6 +159,7 @@ bool PlayerCommand::ListPlaylistFiles(const std::vector<std::string>& items, uin
   uint64_t total = 0;
   for (const std::string& item : items) {
     const std::string source = browsers::NormalisePath(item);
+    if (!list.Accepts(source)) return false;
     if (over && (total += FileSize(source)) > limit) return true;
     std::string folder, name;
     browsers::SplitPath(source, folder, name);

@@ -116,7 +116,8 @@ class PlayerCommand : public engine::Control {
                        const std::string& value);
   // Empties the staging folder and lists in the burn list a target in it for every file of the
   // items (archive folders, or playlist files), up to limit bytes. True when there was more
-  // than fits: the list then holds what fits. burnListFailed tells a list that cannot be made.
+  // than fits: the list then holds what fits. burnListFailed tells a list that cannot be made;
+  // burnListRefused names a file whose name a list line cannot carry (the list stays empty).
   bool BuildBurnList(const std::vector<std::string>& items, std::vector<std::string>& targets,
                      uint64_t limit, std::string& stagingFolder);
   // --- Job progress dialog (job_progress.cpp) ---
@@ -202,6 +203,7 @@ class PlayerCommand : public engine::Control {
   std::string stagingFolder;
   std::string burnListPath;
   bool burnListFailed = false;
+  std::string burnListRefused;
 
  private:
   bool ListArchiveFolders(const std::vector<std::string>& items, uint64_t limit,

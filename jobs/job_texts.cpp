@@ -124,7 +124,10 @@ JobTextBuilder::JobTextBuilder(std::int64_t number) {
 }
 
 void JobTextBuilder::Add(std::string_view key, std::string_view value) {
-  if (value.find(kLineEnd) != std::string_view::npos) value = {};
+  if (value.find(kLineEnd) != std::string_view::npos) {
+    if (refused_.empty()) refused_ = std::string(value);
+    return;
+  }
   text_.append(key).push_back(kLineEnd);
   text_.append(value).push_back(kLineEnd);
 }

@@ -26,9 +26,9 @@ class JobTextBuilder {
   static constexpr std::size_t kListLimit = 28000;
 
   explicit JobTextBuilder(std::int64_t number);
-  // The key is a plain word. A value is written as given, except that a value holding a CR
-  // (file names may) is written empty: the reader stops there instead of taking its pieces
-  // for further keys.
+  // The key is a plain word; the value is written as given. A value holding a CR (a file name
+  // may) cannot be carried: the pair is left out and the value kept as Refused(), and the text
+  // must not be posted.
   void Add(std::string_view key, std::string_view value);
   // Adds the entry "file" + index (at least three digits) with its value.
   void AddFile(int index, std::string_view value);
@@ -36,11 +36,14 @@ class JobTextBuilder {
   bool ListFull() const { return text_.size() > kListLimit; }
   // The finished text, "#Ende#" last.
   std::string Close() const;
+  // The first value that could not be carried; empty when every value was.
+  const std::string& Refused() const { return refused_; }
 
   static std::string FileKey(int index);
 
  private:
   std::string text_;
+  std::string refused_;
 };
 
 // What the worker keeps of the jobs it has read; a key that a job leaves out keeps its value.

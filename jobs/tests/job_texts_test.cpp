@@ -186,18 +186,25 @@ TEST(JobTexts, BuilderWritesTheJobFormat) {
   EXPECT_EQ(jobs::JobTextBuilder::FileKey(1000), "file1000");
 }
 
-TEST(JobTexts, AValueWithACarriageReturnCannotAddKeys) {
-  // A file name may hold a CR; its pieces must not become a command or a target.
+TEST(JobTexts, AValueWithACarriageReturnIsRefusedAndAddsNoKeys) {
+  // A file name may hold a CR; its pieces must not become a command or a target, and it must
+  // not end the reading of the keys after it.
   jobs::JobTextBuilder builder(4);
   builder.Add("command", "play");
-  builder.AddFile(0, "/m/x\rcommand\rdecode\rfile001\r/home/u/notes.txt");
+  EXPECT_EQ(builder.Refused(), "");
+  const std::string name = "/m/x\rcommand\rdecode\rfile001\r/home/u/notes.txt";
+  builder.AddFile(0, name);
+  builder.AddFile(1, "/m/later\r.mp3");
   builder.Add("loopmode", "1");
+  EXPECT_EQ(builder.Refused(), name) << "the first refused value is kept";
+  const std::string text = builder.Close();
+  EXPECT_EQ(text.find("notes"), std::string::npos);
+  EXPECT_EQ(text.find("later"), std::string::npos);
   JobRecord job;
-  EXPECT_TRUE(jobs::ApplyJobText(builder.Close(), job));
+  EXPECT_TRUE(jobs::ApplyJobText(text, job));
   EXPECT_EQ(job.command, "play");
-  EXPECT_EQ(job.files[0], "");
   EXPECT_EQ(job.files[1], "");
-  EXPECT_EQ(job.loopMode, 0);  // the reading ended at the empty value
+  EXPECT_EQ(job.loopMode, 1);
 }
 
 TEST(JobTexts, LongListStopsAfterTheItemThatPassesTheLimitAndReadsBack) {
