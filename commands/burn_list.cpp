@@ -61,6 +61,11 @@ class BurnListWriter {
     if (refused_.empty() && !jobs::FitsOnBurnListLine(source)) refused_ = source;
     return refused_.empty();
   }
+  // False, and the list failed, when target would leave the staging folder.
+  bool Inside(const std::string& staging, const std::string& target) {
+    if (!jobs::PathBelow(staging, target)) outside_ = true;
+    return !outside_;
+  }
   void Add(const std::string& source, const std::string& target) {
     if (!Accepts(source)) return;
     const std::string unique = browsers::NormalisePath(browsers::UniqueFileName(
@@ -74,12 +79,14 @@ class BurnListWriter {
   }
   const std::string& Text() const { return text_; }
   const std::string& Refused() const { return refused_; }
+  bool LeftStaging() const { return outside_; }
 
  private:
   std::vector<std::string>& targets_;
   std::set<std::string> taken_;
   std::string text_;
   std::string refused_;
+  bool outside_ = false;
 };
 
 bool PlayerCommand::BuildBurnList(const std::vector<std::string>& items,
@@ -116,7 +123,7 @@ bool PlayerCommand::BuildBurnList(const std::vector<std::string>& items,
     targets.clear();
     return false;
   }
-  if (!platform::WriteFileAtomic(burnListPath, list.Text())) {
+  if (list.LeftStaging() || !platform::WriteFileAtomic(burnListPath, list.Text())) {
     burnListFailed = true;
     targets.clear();
     return false;
@@ -141,8 +148,10 @@ bool PlayerCommand::ListArchiveFolders(const std::vector<std::string>& items, ui
     if (total > limit) return true;
     for (const std::string& file : files) {
       if (!list.Accepts(file)) return false;
+      const std::string target = staging + "/" + file.substr(ownName);
+      if (!list.Inside(staging, browsers::NormalisePath(target))) return false;
       std::string targetFolder, name;
-      browsers::SplitPath(staging + "/" + file.substr(ownName), targetFolder, name);
+      browsers::SplitPath(target, targetFolder, name);
       const std::string made = browsers::CreateFolderPath(targetFolder, kMaxNamePart);
       if (made.empty()) continue;
       list.Add(file, made + "/" + BurnTargetName(name));
@@ -163,7 +172,9 @@ bool PlayerCommand::ListPlaylistFiles(const std::vector<std::string>& items, uin
     if (over && (total += FileSize(source)) > limit) return true;
     std::string folder, name;
     browsers::SplitPath(source, folder, name);
-    list.Add(source, staging + "/" + BurnTargetName(name));
+    const std::string target = staging + "/" + BurnTargetName(name);
+    if (!list.Inside(staging, browsers::NormalisePath(target))) return false;
+    list.Add(source, target);
   }
   return false;
 }
