@@ -636,5 +636,56 @@ TEST_F(BurnProcessTest, WriterFailuresEndTheJobWithError10) {
   EXPECT_EQ(ReadFile(cue), "a disc already");
 }
 
+// Burn lists that reach outside the staging folder, as a crafted file name once made the main
+// program write one: the worker copies nothing of such a list, ends the job with error 11 and
+// leaves every file outside as it was. A name that stays inside is staged whole.
+TEST_F(BurnProcessTest, ABurnListNeverReachesOutsideItsStagingFolder) {
+  const std::string image = Media("guarded.iso");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image).c_str(), 1);
+  const std::string staging = Root() + "/media/guarded-staging";
+  const std::string outside = Root() + "/media/outside";
+  const std::string victim = outside + "/keep.wav";
+  fs::remove_all(staging);
+  fs::create_directories(staging + "/Mix");
+  fs::create_directories(outside);
+  std::ofstream(victim) << "the user's own";
+  fs::create_directory_symlink(outside, staging + "/Mix/link");
+  const std::string song = MakeWav("guarded-song.wav", 0.2);
+  const std::string list = platform::Places::Get().StateFolder() + "/burnfertig.tmp";
+  const std::string evil = "/Mix/Evil\n" + victim;  // a folder whose name ends in a line feed
+  const std::pair<const char*, std::string> cases[] = {
+      {"above the staging folder", song + "\r\n" + staging + "/../outside/keep.wav\r\n"},
+      {"elsewhere", song + "\r\n" + victim + "\r\n"},
+      {"split by a line feed", Root() + "/media" + evil + "\r\n" + staging + evil + "\r\n"},
+      {"through a link inside", song + "\r\n" + staging + "/Mix/link/keep.wav\r\n"},
+      {"after a good pair", song + "\r\n" + staging + "/Mix/ok.wav\r\n" + song + "\r\n" + victim +
+                                "\r\n"},
+  };
+  WorkerProcess worker;
+  auto burn = [&](int number, const std::string& pairs) {
+    std::ofstream(list, std::ios::binary) << pairs;
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
+                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
+      job.Add(key, value);
+    job.AddFile(0, staging);
+    PostJob(job.Close());
+    return BurnEnds(number, "write");
+  };
+  int number = 40;
+  for (const auto& [label, pairs] : cases) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(burn(number++, pairs), 11);
+    EXPECT_TRUE(ReadFile(victim) == "the user's own") << "the file outside is untouched";
+    EXPECT_FALSE(fs::exists(staging + "/Mix/ok.wav")) << "nothing of such a list is copied";
+    EXPECT_FALSE(fs::exists(image));
+    EXPECT_FALSE(fs::exists(list));
+  }
+  EXPECT_EQ(burn(number, song + "\r\n" + staging + "/Mix/..\\keep.wav\r\n"), 0);
+  EXPECT_TRUE(ReadFile(staging + "/Mix/..\\keep.wav") == ReadFile(song));
+  EXPECT_TRUE(ReadFile(victim) == "the user's own");
+  EXPECT_NE(Tree(image).find("/Mix/..\\keep.wav"), std::string::npos) << Tree(image);
+}
+
 }  // namespace
 }  // namespace zazodur
