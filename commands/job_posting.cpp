@@ -37,8 +37,13 @@ void PostCommandJob(std::string_view command) {
 }
 
 void RefuseName(engine::ControlEngine& engine, std::string_view name) {
-  std::string shown;
-  for (char c : name) shown += c == '\r' || c == '\n' ? std::string("\u23CE") : std::string(1, c);
+  std::string shown = "\n";  // the name on a line of its own, after the text
+  for (char c : name) {
+    if (c == '\r' || c == '\n')
+      shown += kLineBreakMark;
+    else
+      shown += c;
+  }
   engine::ShowTextMessage(engine, "NameNotCarried", engine::box::kOk, shown);
 }
 

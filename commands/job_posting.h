@@ -48,7 +48,9 @@ class JobPost {
 void PostCommandJob(std::string_view command);
 
 // Tells the user that a file's name holds a line break, which no job and no burn list can
-// carry, so nothing was started. The breaks show as a visible mark.
+// carry, so nothing was started. The name follows on a line of its own, each break shown as
+// kLineBreakMark.
+inline constexpr std::string_view kLineBreakMark = "[line break]";
 void RefuseName(engine::ControlEngine& engine, std::string_view name);
 
 // The value rules of the job keys, from the options' texts.

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "browsers/path_utils.h"
+#include "commands/job_posting.h"
 #include "commands/tests/command_fixture.h"
 #include "jobs/burn_list.h"
 #include "platform/fakes/scratch_folder.h"
@@ -162,8 +163,12 @@ TEST_F(JobNamesTest, EveryNameIsCarriedWholeOrRefusedWithAMessage) {
                              (IsDataCd(c.kind) && carried.find('\n') != std::string::npos);
       if (lineBreak) {
         ASSERT_EQ(refusals.size(), 1u);
-        EXPECT_NE(refusals[0].find("\u23CE"), std::string::npos) << "the break is shown";
-        EXPECT_EQ(refusals[0].find_first_of("\r\n"), std::string::npos);
+        std::string shown = carried;
+        for (std::size_t at; (at = shown.find_first_of("\r\n")) != std::string::npos;)
+          shown.replace(at, 1, commands::kLineBreakMark);
+        EXPECT_TRUE(refusals[0].starts_with("refused \n")) << refusals[0];
+        EXPECT_NE(refusals[0].find(shown), std::string::npos) << "the name, its breaks shown";
+        EXPECT_EQ(refusals[0].find('\r'), std::string::npos);
         EXPECT_EQ(JobSlot().find("#Anfang#"), std::string::npos) << "nothing is posted";
         EXPECT_TRUE(Logged("S_Progress").empty());
         if (IsDataCd(c.kind)) {
