@@ -228,6 +228,30 @@ TEST(JobTexts, LongListStopsAfterTheItemThatPassesTheLimitAndReadsBack) {
   EXPECT_EQ(job.files[added], "");
 }
 
+TEST(JobTexts, APairTooLongForTheWorkersReadingIsLeftOutWhole) {
+  // Long paths are legal: a pair added just below the list limit must not run past the place
+  // where the worker stops reading, or its target would be lost while its source is taken.
+  jobs::JobTextBuilder builder(3);
+  builder.Add("command", "encode");
+  const std::string longPath = "/m/" + std::string(4000, 'p');
+  int pairs = 0;
+  for (; !builder.ListFull(); ++pairs) {
+    const bool last = builder.Close().size() > jobs::JobTextBuilder::kListLimit - 300;
+    const std::string path = last ? longPath : "/m/" + std::string(100, 's');
+    builder.AddFile(2 * pairs, path + ".wav");
+    builder.AddFile(2 * pairs + 1, path + ".mp3");
+  }
+  const std::string text = builder.Close();
+  EXPECT_LE(text.size(), jobs::JobTextBuilder::kReadLimit + 6);
+  JobRecord job;
+  jobs::ApplyJobText(text, job);
+  ASSERT_GT(pairs, 2);
+  for (int i = 0; i < 2 * (pairs - 1); ++i) ASSERT_FALSE(job.files[i].empty()) << i;
+  EXPECT_EQ(job.files[2 * (pairs - 1)], "") << "the long pair is left out whole";
+  EXPECT_EQ(job.files[2 * (pairs - 1) + 1], "");
+  EXPECT_TRUE(builder.ListFull());
+}
+
 TEST(JobTexts, ThousandAndOneEntriesReadBackAndAShorterJobLeavesNoneBehind) {
   jobs::JobTextBuilder big(1);
   big.Add("command", "encode");
