@@ -130,6 +130,8 @@ void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& c
 bool Worker::ReadBurnList(std::vector<StagedFile>& files) const {
   const std::string path = state_.paths.windowsDir + kBurnListName;
   if (!Exists(path)) return true;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;  // a FIFO would block
   const std::optional<std::string> text = platform::ReadFile(path);
   const auto pairs = text ? jobs::ReadBurnList(*text) : std::nullopt;
   if (!pairs) return false;

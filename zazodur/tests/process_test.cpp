@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -662,8 +663,8 @@ TEST_F(BurnProcessTest, ABurnListNeverReachesOutsideItsStagingFolder) {
                                 "\r\n"},
   };
   WorkerProcess worker;
-  auto burn = [&](int number, const std::string& pairs) {
-    std::ofstream(list, std::ios::binary) << pairs;
+  auto burn = [&](int number, const std::optional<std::string>& pairs) {
+    if (pairs) std::ofstream(list, std::ios::binary) << *pairs;
     jobs::JobTextBuilder job(number);
     for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
                               {"dir", "1"}, {"volume", "MP3 CDROM"}})
@@ -681,6 +682,9 @@ TEST_F(BurnProcessTest, ABurnListNeverReachesOutsideItsStagingFolder) {
     EXPECT_FALSE(fs::exists(image));
     EXPECT_FALSE(fs::exists(list));
   }
+  ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+  EXPECT_EQ(burn(number++, std::nullopt), 11) << "a FIFO in the list's place is not waited on";
+  fs::remove(list);
   EXPECT_EQ(burn(number, song + "\r\n" + staging + "/Mix/..\\keep.wav\r\n"), 0);
   EXPECT_TRUE(ReadFile(staging + "/Mix/..\\keep.wav") == ReadFile(song));
   EXPECT_TRUE(ReadFile(victim) == "the user's own");
