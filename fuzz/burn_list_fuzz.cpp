@@ -37,7 +37,8 @@ void ListReadsBackAsWritten(std::string_view text) {
   const auto pairs = jobs::ReadBurnList(text);
   if (!pairs) return;
   std::string written;
-  for (const jobs::BurnPair& pair : *pairs) Check(jobs::AppendBurnPair(written, pair.source, pair.target));
+  for (const jobs::BurnPair& pair : *pairs)
+    Check(jobs::AppendBurnPair(written, pair.source, pair.target));
   Check(written == text);
 }
 

@@ -20,8 +20,9 @@ TEST(BurnList, PairsReadBackAsWrittenAndNamesWithLineBreaksAreRefused) {
   }
   const auto pairs = jobs::ReadBurnList(text);
   ASSERT_TRUE(pairs);
-  EXPECT_EQ(*pairs, (std::vector<BurnPair>{{"/m/a b.mp3", "/s/a b.mp3"},
-                                           {"/m/-x \"q\" \\ \xff.wav", "/s/-x \"q\" \\ \xff.wav"}}));
+  const std::vector<BurnPair> expected{{"/m/a b.mp3", "/s/a b.mp3"},
+                                       {"/m/-x \"q\" \\ \xff.wav", "/s/-x \"q\" \\ \xff.wav"}};
+  EXPECT_EQ(*pairs, expected);
   EXPECT_EQ(jobs::ReadBurnList(""), std::vector<BurnPair>{});
 }
 
