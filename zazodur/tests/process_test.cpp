@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -431,6 +432,40 @@ TEST_F(WorkerProcessTest, DecodeJobTurnsAnMp3IntoACdWav) {
   // Two seconds of sound, plus the encoder's padding, in blocks of 28224 bytes.
   EXPECT_GE(dataSize, 2 * 176400u * 95 / 100);
   EXPECT_LE(dataSize, 2 * 176400u + 2 * 28224u);
+}
+
+// Odd but legal names, as the main program carries them whole: the worker decodes exactly the
+// named file into exactly the named target, and no other file changes.
+TEST_F(WorkerProcessTest, DecodeActsOnTheNamedFilesWhateverTheirNames) {
+  const std::string folder = Root() + "/media/names";
+  fs::remove_all(folder);
+  fs::create_directories(folder + "/Evil\n");
+  const std::string decoy = Root() + "/media/up/x.wav";
+  fs::create_directories(Root() + "/media/up");
+  std::ofstream(decoy) << "decoy";
+  auto tree = [] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Root() + "/media"))
+      if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path());
+    return files;
+  };
+  const std::string names[] = {" a  b ", "it's \"q\"", "..\\up\\x", "-rf", "Evil\n/song",
+                               "\xff\xfe\xc3", std::string(251, 'n')};
+  WorkerProcess worker;
+  int number = 60;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string mp3 = MakeMp3(folder + "/" + name + ".mp3", 0.3);
+    const std::string wav = folder + "/" + name + ".wav";
+    auto expected = tree();
+    PostJobWithFiles(number, "decode", {mp3, wav});
+    ASSERT_TRUE(JobEnds(number++, "decode", 8000)) << ReadSlot(kStatusSlot);
+    auto after = tree();
+    ASSERT_TRUE(after.contains(wav)) << "the named target is written";
+    EXPECT_EQ(after[wav].substr(0, 4), "RIFF");
+    after.erase(wav);
+    EXPECT_TRUE(after == expected) << "no other file changes";
+  }
 }
 
 TEST_F(WorkerProcessTest, GrabWavJobReadsTracksOfADiscImage) {
