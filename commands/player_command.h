@@ -221,8 +221,9 @@ std::string WithPlaylistExtension(std::string path);
 std::string BurnTargetName(const std::string& fileName);
 // The volume label of a data CD from the command's source and the playlist option.
 std::string BurnVolumeLabel(const std::string& sourceName, const std::string& playlistOption);
-// After a burn or copy: the message messagePrefix + code when the worker ended with 9, 10 or 11.
-void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix);
+// After a burn or copy: the message messagePrefix + code when the worker ended job number `job`
+// with 9, 10 or 11.
+void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix, int32_t job);
 
 // The program-wide playback state. Atomic: the progress dialog's polling thread and the
 // visualiser's frame thread read it while the main thread writes.
