@@ -47,9 +47,11 @@ std::string BurnVolumeLabel(const std::string& sourceName, const std::string& pl
   return label;
 }
 
-void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix) {
-  const std::vector<std::string> lines = jobs::StatusLines(kom::ReadSlot(kom::kStatusSlot));
-  if (lines.size() < 13) return;
+// A status left by an earlier job shows nothing: a job that was refused was never posted.
+void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix, int32_t job) {
+  const std::string text = kom::ReadSlot(kom::kStatusSlot);
+  const std::vector<std::string> lines = jobs::StatusLines(text);
+  if (lines.size() < 13 || jobs::ParseStatusText(text).jobNumber != job) return;
   const std::string& code = lines[12];
   if (code == "9" || code == "10" || code == "11")
     engine::ShowTextMessage(engine, messagePrefix + code, kOk);
@@ -93,7 +95,7 @@ bool PlayerCommand::OnBurnAudio(engine::Control& control, const std::string&,
     post.Text().AddFile(static_cast<int>(i), items[i]);
   RunFollowedJob(self, post, "Burn", "write");
   Passive(engine, "B_BurnList");
-  ShowJobError(engine, "CDWriteError");
+  ShowJobError(engine, "CDWriteError", post.Number());
   return true;
 }
 
@@ -110,6 +112,11 @@ bool PlayerCommand::OnBurnIso(engine::Control& control, const std::string&,
   std::string staging;
   const bool tooBig = self.BuildBurnList(items, targets, kDataCdLimit, staging);
   if (tooBig && engine::ShowTextMessage(engine, "BurnArchivTooBig", kOkCancel) == kCancelled) {
+    Passive(engine, "B_BurnList");
+    return false;
+  }
+  if (!self.burnListRefused.empty()) {
+    RefuseName(engine, self.burnListRefused);
     Passive(engine, "B_BurnList");
     return false;
   }
@@ -140,7 +147,7 @@ bool PlayerCommand::OnBurnIso(engine::Control& control, const std::string&,
   RunFollowedJob(self, post, "Burn", "write");
   if (!staging.empty()) browsers::DeletePath(staging);
   Passive(engine, "B_BurnList");
-  ShowJobError(engine, "CDWriteError");
+  ShowJobError(engine, "CDWriteError", post.Number());
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "browsers/disk_space.h"
 #include "browsers/path_utils.h"
 #include "commands/player_command.h"
+#include "jobs/burn_list.h"
 #include "platform/places.h"
 #include "platform/text_file.h"
 #include "platform/volumes.h"
@@ -50,23 +51,42 @@ std::string BurnTargetName(const std::string& fileName) {
 }
 
 // The list as it grows: each pair's target is unique on disk and within the list, so that no
-// file of the list replaces another on the CD.
+// file of the list replaces another on the CD. A name with a line break would split into lines
+// that the worker pairs up wrongly: the first such name is kept as refused and ends the list.
 class BurnListWriter {
  public:
   explicit BurnListWriter(std::vector<std::string>& targets) : targets_(targets) {}
+  // False once a name was refused; the caller adds nothing more.
+  bool Accepts(const std::string& source) {
+    if (refused_.empty() && !jobs::FitsOnBurnListLine(source)) refused_ = source;
+    return refused_.empty();
+  }
+  // False, and the list failed, when target would leave the staging folder.
+  bool Inside(const std::string& staging, const std::string& target) {
+    if (!jobs::PathBelow(staging, target)) outside_ = true;
+    return !outside_;
+  }
   void Add(const std::string& source, const std::string& target) {
+    if (!Accepts(source)) return;
     const std::string unique = browsers::NormalisePath(browsers::UniqueFileName(
         target, [this](const std::string& t) { return taken_.count(t) != 0; }));
+    if (!jobs::AppendBurnPair(text_, source, unique)) {
+      refused_ = jobs::FitsOnBurnListLine(source) ? unique : source;
+      return;
+    }
     taken_.insert(unique);
-    text_ += source + "\r\n" + unique + "\r\n";
     targets_.push_back(unique);
   }
   const std::string& Text() const { return text_; }
+  const std::string& Refused() const { return refused_; }
+  bool LeftStaging() const { return outside_; }
 
  private:
   std::vector<std::string>& targets_;
   std::set<std::string> taken_;
   std::string text_;
+  std::string refused_;
+  bool outside_ = false;
 };
 
 bool PlayerCommand::BuildBurnList(const std::vector<std::string>& items,
@@ -77,6 +97,7 @@ bool PlayerCommand::BuildBurnList(const std::vector<std::string>& items,
   const std::string stagingParent = staging.substr(0, staging.rfind('/'));
   if (places.StateFolder().empty()) return false;
   burnListFailed = false;
+  burnListRefused.clear();
   burnListPath = places.StateFolder() + "/burnfertig.tmp";
   platform::MakeFolders(stagingParent, 0700);
   if (!platform::WriteFileAtomic(burnListPath, "") || !RoomForStaging(stagingParent) ||
@@ -96,7 +117,13 @@ bool PlayerCommand::BuildBurnList(const std::vector<std::string>& items,
     tooBig = ListArchiveFolders(items, limit, staging, list);
   else if (sourceName == "C_PlaylistFileLister")
     tooBig = ListPlaylistFiles(items, limit, staging, list);
-  if (!platform::WriteFileAtomic(burnListPath, list.Text())) {
+  if (!list.Refused().empty()) {
+    // Nothing of a list with a refused name is burned: the list file stays empty.
+    burnListRefused = list.Refused();
+    targets.clear();
+    return false;
+  }
+  if (list.LeftStaging() || !platform::WriteFileAtomic(burnListPath, list.Text())) {
     burnListFailed = true;
     targets.clear();
     return false;
@@ -120,8 +147,11 @@ bool PlayerCommand::ListArchiveFolders(const std::vector<std::string>& items, ui
     total += size;
     if (total > limit) return true;
     for (const std::string& file : files) {
+      if (!list.Accepts(file)) return false;
+      const std::string target = staging + "/" + file.substr(ownName);
+      if (!list.Inside(staging, browsers::NormalisePath(target))) return false;
       std::string targetFolder, name;
-      browsers::SplitPath(staging + "/" + file.substr(ownName), targetFolder, name);
+      browsers::SplitPath(target, targetFolder, name);
       const std::string made = browsers::CreateFolderPath(targetFolder, kMaxNamePart);
       if (made.empty()) continue;
       list.Add(file, made + "/" + BurnTargetName(name));
@@ -138,10 +168,13 @@ bool PlayerCommand::ListPlaylistFiles(const std::vector<std::string>& items, uin
   uint64_t total = 0;
   for (const std::string& item : items) {
     const std::string source = browsers::NormalisePath(item);
+    if (!list.Accepts(source)) return false;
     if (over && (total += FileSize(source)) > limit) return true;
     std::string folder, name;
     browsers::SplitPath(source, folder, name);
-    list.Add(source, staging + "/" + BurnTargetName(name));
+    const std::string target = staging + "/" + BurnTargetName(name);
+    if (!list.Inside(staging, browsers::NormalisePath(target))) return false;
+    list.Add(source, target);
   }
   return false;
 }

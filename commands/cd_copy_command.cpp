@@ -25,7 +25,7 @@ bool PlayerCommand::OnCDCopy(engine::Control& control, const std::string&, const
   post.Text().Add("command", "cdcopy");
   RunFollowedJob(self, post, "CDCopy", "cdcopy");
   engine.Set("Button", "B_CDCopy", "State", "Passiv");
-  ShowJobError(engine, "CDCopyError");
+  ShowJobError(engine, "CDCopyError", post.Number());
   return true;
 }
 

@@ -45,8 +45,8 @@ std::string JobTargets::Take(const std::string& wanted) {
 void RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
                     const std::string& word) {
   engine::ControlEngine& engine = *player.engine;
+  if (!post.Write(engine)) return;
   engine.Set("Animation", "A_WaveVisual", "Visible", "pause");
-  post.Write();
   const std::string texts = "Text.Progress." + kind;
   player.ShowJobProgress(player.GetPath(texts + ".Title"), player.GetPath(texts + ".Text"), word);
   engine.Set("Animation", "A_WaveVisual", "Visible", "start");

@@ -1,9 +1,17 @@
 #include "commands/job_posting.h"
 
 #include "commands/player_command.h"
+#include "engine/texte.h"
 #include "kom/channel.h"
 
 namespace commands {
+
+namespace {
+void WriteSlot(const jobs::JobTextBuilder& builder) {
+  const std::string text = builder.Close();
+  KomSetString(text.c_str(), kom::kJobSlot);
+}
+}  // namespace
 
 void BlankJobSlot(std::size_t count) {
   const std::string blanks(count, ' ');
@@ -13,15 +21,30 @@ void BlankJobSlot(std::size_t count) {
 JobPost::JobPost(std::size_t blanks)
     : number_((BlankJobSlot(blanks), JobNumber.fetch_add(1))), builder_(number_) {}
 
-void JobPost::Write() const {
-  const std::string text = builder_.Close();
-  KomSetString(text.c_str(), kom::kJobSlot);
+bool JobPost::Write(engine::ControlEngine& engine) const {
+  if (!builder_.Refused().empty()) {
+    RefuseName(engine, builder_.Refused());
+    return false;
+  }
+  WriteSlot(builder_);
+  return true;
 }
 
 void PostCommandJob(std::string_view command) {
   JobPost post;
   post.Text().Add("command", command);
-  post.Write();
+  WriteSlot(post.Text());
+}
+
+void RefuseName(engine::ControlEngine& engine, std::string_view name) {
+  std::string shown = "\n";  // the name on a line of its own, after the text
+  for (char c : name) {
+    if (c == '\r' || c == '\n')
+      shown += kLineBreakMark;
+    else
+      shown += c;
+  }
+  engine::ShowTextMessage(engine, "NameNotCarried", engine::box::kOk, shown);
 }
 
 std::string AnalogValue(std::string_view cdPlayOption) {

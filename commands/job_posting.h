@@ -11,6 +11,10 @@
 
 #include "jobs/job_texts.h"
 
+namespace engine {
+class ControlEngine;
+}
+
 namespace commands {
 
 // Blanks before a job; before the worker starts and before the shut-down job, fewer do.
@@ -22,7 +26,7 @@ void BlankJobSlot(std::size_t count = kJobBlanks);
 
 // One job post. Construction blanks the slot and takes the job number (counting JobNumber up);
 // the command adds its keys to Text(); Write puts the closed text into the slot. A post that is
-// never written leaves the blanks, and its number stays used.
+// never written, or that Write refuses, leaves the blanks, and its number stays used.
 class JobPost {
  public:
   explicit JobPost(std::size_t blanks = kJobBlanks);
@@ -31,7 +35,9 @@ class JobPost {
 
   jobs::JobTextBuilder& Text() { return builder_; }
   std::int32_t Number() const { return number_; }
-  void Write() const;
+  // Writes the text, or refuses the whole job when a name could not be carried: then the user
+  // is told which, nothing is posted, and the answer is false.
+  bool Write(engine::ControlEngine& engine) const;
 
  private:
   std::int32_t number_;
@@ -40,6 +46,12 @@ class JobPost {
 
 // Posts a job that carries only its command word ("stop").
 void PostCommandJob(std::string_view command);
+
+// Tells the user that a file's name holds a line break, which no job and no burn list can
+// carry, so nothing was started. The name follows on a line of its own, each break shown as
+// kLineBreakMark.
+inline constexpr std::string_view kLineBreakMark = "[line break]";
+void RefuseName(engine::ControlEngine& engine, std::string_view name);
 
 // The value rules of the job keys, from the options' texts.
 // analog: "1" for "Analog" exactly, else "0".

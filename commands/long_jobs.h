@@ -29,7 +29,8 @@ class JobTargets {
 
 // The steps every followed job takes once its text is complete: the visualiser pauses, the text
 // goes into the job slot, the progress dialog follows it (titled from the player's own
-// "Text.Progress.<kind>.Title" and ".Text"), and the visualiser starts again.
+// "Text.Progress.<kind>.Title" and ".Text"), and the visualiser starts again. A text that
+// refused a name is not posted: the user is told, and no dialog opens.
 void RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
                     const std::string& word);
 

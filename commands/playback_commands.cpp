@@ -138,7 +138,7 @@ bool PlayerCommand::OnPlayShell(engine::Control& control, const std::string&,
   post.Text().Add("file000", value);
   post.Text().Add("loopmode", "0");
   self.engine->Set("TextOutput", "TO_Title", "Text", fileName);
-  post.Write();
+  if (!post.Write(*self.engine)) return true;
   self.engine->Set("Animation", "A_WaveVisual", "Visible", "start");
   return true;
 }
@@ -166,7 +166,7 @@ bool PlayerCommand::OnPlay(engine::Control& control, const std::string&,
   post.Text().Add("analog", analog);
   post.Text().Add("file000", item);
   post.Text().Add("loopmode", "0");
-  post.Write();
+  if (!post.Write(*self.engine)) return true;
   self.engine->Set("Animation", "A_WaveVisual", "Visible", "start");
   self.autoAdvance = true;
   return true;

@@ -116,7 +116,8 @@ class PlayerCommand : public engine::Control {
                        const std::string& value);
   // Empties the staging folder and lists in the burn list a target in it for every file of the
   // items (archive folders, or playlist files), up to limit bytes. True when there was more
-  // than fits: the list then holds what fits. burnListFailed tells a list that cannot be made.
+  // than fits: the list then holds what fits. burnListFailed tells a list that cannot be made;
+  // burnListRefused names a file whose name a list line cannot carry (the list stays empty).
   bool BuildBurnList(const std::vector<std::string>& items, std::vector<std::string>& targets,
                      uint64_t limit, std::string& stagingFolder);
   // --- Job progress dialog (job_progress.cpp) ---
@@ -202,6 +203,7 @@ class PlayerCommand : public engine::Control {
   std::string stagingFolder;
   std::string burnListPath;
   bool burnListFailed = false;
+  std::string burnListRefused;
 
  private:
   bool ListArchiveFolders(const std::vector<std::string>& items, uint64_t limit,
@@ -219,8 +221,9 @@ std::string WithPlaylistExtension(std::string path);
 std::string BurnTargetName(const std::string& fileName);
 // The volume label of a data CD from the command's source and the playlist option.
 std::string BurnVolumeLabel(const std::string& sourceName, const std::string& playlistOption);
-// After a burn or copy: the message messagePrefix + code when the worker ended with 9, 10 or 11.
-void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix);
+// After a burn or copy: the message messagePrefix + code when the worker ended job number `job`
+// with 9, 10 or 11.
+void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix, int32_t job);
 
 // The program-wide playback state. Atomic: the progress dialog's polling thread and the
 // visualiser's frame thread read it while the main thread writes.

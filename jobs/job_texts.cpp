@@ -79,7 +79,7 @@ constexpr KeyRule kKeyRules[] = {
 };
 
 // A key line that starts this far into the text is not read.
-constexpr std::size_t kKeyReadLimit = 29000;
+constexpr std::size_t kKeyReadLimit = JobTextBuilder::kReadLimit;
 
 std::string_view LineAt(const std::vector<std::string>& lines, std::size_t index) {
   return index < lines.size() ? std::string_view(lines[index]) : std::string_view();
@@ -123,8 +123,23 @@ JobTextBuilder::JobTextBuilder(std::int64_t number) {
   Add("Auftragsnummer", std::to_string(number));  // head lines two and three
 }
 
+bool JobTextBuilder::ListFull() {
+  if (full_ || text_.size() > kListLimit) return true;
+  itemStart_ = text_.size();
+  return false;
+}
+
 void JobTextBuilder::Add(std::string_view key, std::string_view value) {
-  if (value.find(kLineEnd) != std::string_view::npos) value = {};
+  if (value.find(kLineEnd) != std::string_view::npos) {
+    if (refused_.empty()) refused_ = std::string(value);
+    return;
+  }
+  if (full_) return;
+  if (text_.size() + key.size() + value.size() + 2 > kReadLimit) {
+    if (itemStart_ != std::string::npos) text_.resize(itemStart_);
+    full_ = true;
+    return;
+  }
   text_.append(key).push_back(kLineEnd);
   text_.append(value).push_back(kLineEnd);
 }

@@ -24,23 +24,32 @@ class JobTextBuilder {
  public:
   // Item lists stop after the item that takes the text beyond this many characters.
   static constexpr std::size_t kListLimit = 28000;
+  // The worker reads no key line that starts beyond this; no value is written past it.
+  static constexpr std::size_t kReadLimit = 29000;
 
   explicit JobTextBuilder(std::int64_t number);
-  // The key is a plain word. A value is written as given, except that a value holding a CR
-  // (file names may) is written empty: the reader stops there instead of taking its pieces
-  // for further keys.
+  // The key is a plain word; the value is written as given. A value holding a CR (a file name
+  // may) cannot be carried: the pair is left out and the value kept as Refused(), and the text
+  // must not be posted.
   void Add(std::string_view key, std::string_view value);
   // Adds the entry "file" + index (at least three digits) with its value.
   void AddFile(int index, std::string_view value);
-  // True once the text has passed kListLimit: the caller adds no further item.
-  bool ListFull() const { return text_.size() > kListLimit; }
+  // True once the text has passed kListLimit, or an item did not fit below kReadLimit: the
+  // caller adds no further item. A false answer marks where the next item begins, so that an
+  // item too long to fit is taken out whole instead of being cut between its entries.
+  bool ListFull();
   // The finished text, "#Ende#" last.
   std::string Close() const;
+  // The first value that could not be carried; empty when every value was.
+  const std::string& Refused() const { return refused_; }
 
   static std::string FileKey(int index);
 
  private:
   std::string text_;
+  std::string refused_;
+  std::size_t itemStart_ = std::string::npos;
+  bool full_ = false;
 };
 
 // What the worker keeps of the jobs it has read; a key that a job leaves out keeps its value.

@@ -1,12 +1,14 @@
 // The data CD: the ISO server started and driven through automation calls, the main program's
 // burn list copied into the staging folder, the burn started and followed by time against the
 // server's estimate until its result file appears. Every wait has a limit, and a burn that
-// leaves no verdict counts as failed.
+// leaves no verdict counts as failed. Nothing is written outside the staging folder.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "jobs/burn_list.h"
+#include "platform/text_file.h"
 #include "zazodur/file_steps.h"
 #include "zazodur/iso_server_link.h"
 #include "zazodur/worker.h"
@@ -16,6 +18,8 @@ namespace zazodur {
 namespace {
 
 constexpr int kWriterFailed = 10;
+// A burn list that names a place outside the staging folder, or a file that cannot be staged.
+constexpr int kNotPrepared = 11;
 constexpr int kServerTries = 140;
 constexpr int kUnregisterTry = 35;
 constexpr int kRestartTries[] = {45, 80};
@@ -62,16 +66,6 @@ std::unique_ptr<AutomationObject> StartIsoServer(IsoServerLink& link, platform::
   return nullptr;
 }
 
-std::vector<std::string> ReadListLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 bool ResultIsOk(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -83,6 +77,11 @@ bool ResultIsOk(const std::string& path) {
 void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& copySource) {
   BurnState& burn = state_.burn;
   const std::string resultFile = state_.paths.windowsDir + kBurnListName;
+  std::vector<StagedFile> staged;
+  if (!copy && !ReadBurnList(staged)) {
+    kom_.SoundSetError(kNotPrepared);
+    return;
+  }
   std::unique_ptr<AutomationObject> server;
   if (devices_.isoServer) server = StartIsoServer(*devices_.isoServer, loop_);
   if (!server) {
@@ -99,7 +98,13 @@ void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& c
   if (copy) {
     CallMember(*server, "IsoBurn_AddFiles", {copySource, std::string()});
   } else {
-    listCopied = CopyBurnList(word) >= 2;
+    if (!CopyBurnList(word, staged)) {
+      kom_.SoundSetError(kNotPrepared);
+      server.reset();
+      devices_.isoServer->EndPrograms();
+      return;
+    }
+    listCopied = !staged.empty();
     for (int k = 0; state_.statusWord == word && k < kMaxEntries &&
                     !state_.currentJob.files[k].empty();
          ++k, ++entriesAdded)
@@ -119,23 +124,37 @@ void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& c
     kom_.SoundSetError(kWriterFailed);
 }
 
-// Copies each source of the burn list to its target; answers the list's line count.
-int Worker::CopyBurnList(const std::string& word) {
-  const std::vector<std::string> lines = ReadListLines(state_.paths.windowsDir + kBurnListName);
-  const int n = static_cast<int>(lines.size());
-  if (n < 2) return n;
-  for (int i = 0; state_.statusWord == word && i < n; i += 2) {
-    if (i + 1 < n) {
-      ClearAndDelete(lines[i + 1]);
-      std::error_code ignored;
-      std::filesystem::copy_file(lines[i], lines[i + 1], ignored);
-    }
-    state_.burn.progress = RoundDiv((i + 2) * 300, n);
+// The files of the burn list, each target checked to lie inside the staging folder that the
+// job names (its first entry). False when the list cannot be trusted whole: then nothing of it
+// is copied, since one bad line shifts every pair after it. A missing list lists nothing.
+bool Worker::ReadBurnList(std::vector<StagedFile>& files) const {
+  const std::string path = state_.paths.windowsDir + kBurnListName;
+  if (!Exists(path)) return true;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;  // a FIFO would block
+  const std::optional<std::string> text = platform::ReadFile(path);
+  const auto pairs = text ? jobs::ReadBurnList(*text) : std::nullopt;
+  if (!pairs) return false;
+  for (const jobs::BurnPair& pair : *pairs) {
+    auto below = jobs::PathBelow(state_.currentJob.files[0], pair.target);
+    if (!below) return false;
+    files.push_back({pair.source, std::move(*below)});
+  }
+  return true;
+}
+
+// Copies each listed file into the staging folder; false when one could not be copied.
+bool Worker::CopyBurnList(const std::string& word, const std::vector<StagedFile>& files) {
+  const std::string& staging = state_.currentJob.files[0];
+  const int n = static_cast<int>(files.size());
+  for (int i = 0; state_.statusWord == word && i < n; ++i) {
+    if (!CopyIntoFolder(staging, files[i].below, files[i].source)) return false;
+    state_.burn.progress = RoundDiv((i + 1) * 300, n);
     ReportAndYield();
     loop_.Sleep(1);
   }
-  loop_.Sleep(40);
-  return n;
+  if (n > 0) loop_.Sleep(40);
+  return true;
 }
 
 // Shows the burn's progress by time against the estimate until the verdict file appears; false

@@ -24,12 +24,14 @@ inline void Delete(const std::string& path) {
   if (!path.empty()) std::filesystem::remove(path, ignored);
 }
 
-// Deletes path even when it is marked read-only.
+// Deletes path even when it is marked read-only. A symbolic link goes itself: the file it
+// points to keeps its permissions.
 inline void ClearAndDelete(const std::string& path) {
   std::error_code ignored;
   if (path.empty()) return;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::add, ignored);
+  if (!std::filesystem::is_symlink(path, ignored))
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ignored);
   std::filesystem::remove(path, ignored);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/form_loop.h"
 #include "zazodur/kom_api.h"
+#include "zazodur/staging_copy.h"
 #include "zazodur/worker_state.h"
 
 namespace zazodur {
@@ -121,7 +122,8 @@ class Worker {
   // Puts the job's file entry track - 1 into BurnState::trackFile as a CD-format WAV file.
   bool PrepareTrack(int track, const std::string& word);
   // Writes the staging folder (write) or the source drive (copy) as a data CD through the ISO
-  // server.
+  // server. A burn list that cannot be trusted whole, or a listed file that cannot be copied,
+  // ends the job with error 11 and nothing burned.
   void DataCdBurn(const std::string& word, bool copy, const std::string& copySource);
 
  private:
@@ -146,7 +148,8 @@ class Worker {
   bool RunBurnStart(const std::string& word);
   void AudioCdPath(const std::string& word, bool copy);
   void BurnCleanUp();
-  int CopyBurnList(const std::string& word);
+  bool ReadBurnList(std::vector<StagedFile>& files) const;
+  bool CopyBurnList(const std::string& word, const std::vector<StagedFile>& files);
   bool WaitForBurnResult(const std::string& word, std::int32_t estimate, bool listCopied,
                          int entriesAdded);
   void GrabWavJob() { GrabJob(false); }

@@ -77,6 +77,7 @@ constexpr const char* kSources = R"(
 .CDCopyBox.Text = copy?
 .CDCopyError10.Text = copy failed
 .ArchivSize.Text = holds %s
+.NameNotCarried.Text = refused%s
 ))
 )";
 
@@ -173,6 +174,21 @@ TEST_F(BurnCommandsTest, WorkerErrorsShowTheirMessageAfterTheDialog) {
     for (const auto& box : boxes.Shown()) shown.push_back(box.text);
     EXPECT_EQ(shown, texts) << code;
   }
+}
+
+TEST_F(BurnCommandsTest, ARefusedNameShowsNoErrorLeftByAnEarlierBurn) {
+  boxes_.Answer(BoxAnswer::Ok);
+  WorkerEnds("write", 10);
+  EXPECT_TRUE(Call("BurnAudio", "C_PlaylistFileLister"));
+  worker_.join();
+  engine_->Find("C_PlaylistFileLister")->SetPath("Answers.FullPath.1", "/music/b\r.wav");
+  platform::ScriptedMessageBox boxes;
+  boxes.Answer(BoxAnswer::Ok);
+  EXPECT_TRUE(Call("BurnAudio", "C_PlaylistFileLister"));
+  std::vector<std::string> shown;
+  for (const auto& box : boxes.Shown()) shown.push_back(box.text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"burn?", "refused\n/music/b[line break].wav"}));
+  EXPECT_EQ(JobSlot().find("#Anfang#"), std::string::npos);
 }
 
 TEST_F(BurnCommandsTest, NothingIsPostedWithoutItemsOrAfterCancel) {

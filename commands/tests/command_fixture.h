@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jobs/job_texts.h"
@@ -117,6 +120,36 @@ inline constexpr const char* kPlayerSection = R"(
   )
 ))
 )";
+
+// Answers every job in the slot with a finished status under the word, as the worker would on
+// its ticks, until destroyed.
+class FinishingWorker {
+ public:
+  explicit FinishingWorker(std::string word, int error = 0)
+      : thread_([this, word, error] {
+          while (!stop_) {
+            jobs::JobRecord job;
+            job.number = -1;
+            if (jobs::ApplyJobText(kom::ReadSlot(kom::kJobSlot), job) && job.command != "stop") {
+              jobs::StatusRecord status;
+              status.word = word;
+              status.progress = 1000;
+              status.jobNumber = job.number;
+              status.error = error;
+              KomSetString(jobs::BuildStatusText(status).c_str(), kom::kStatusSlot);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~FinishingWorker() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class CommandTest : public ::testing::Test {
  protected:

@@ -153,7 +153,7 @@ class JobProgressDialogTest : public commandtest::CommandTest {
   int PostGrab() {
     commands::JobPost post;
     post.Text().Add("command", "grabwav");
-    post.Write();
+    post.Write(*engine_);
     return post.Number();
   }
   void Worker(std::function<void()> script) { worker_ = std::thread(std::move(script)); }

@@ -17,36 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers every job in the slot with a finished status under the word, as the worker would on
-// its ticks, until destroyed.
-class FinishingWorker {
- public:
-  explicit FinishingWorker(std::string word, int error = 0)
-      : thread_([this, word, error] {
-          while (!stop_) {
-            jobs::JobRecord job;
-            job.number = -1;
-            if (jobs::ApplyJobText(kom::ReadSlot(kom::kJobSlot), job) && job.command != "stop") {
-              jobs::StatusRecord status;
-              status.word = word;
-              status.progress = 1000;
-              status.jobNumber = job.number;
-              status.error = error;
-              KomSetString(jobs::BuildStatusText(status).c_str(), kom::kStatusSlot);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          }
-        }) {}
-  ~FinishingWorker() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using commandtest::FinishingWorker;
 
 class LongJobTest : public commandtest::CommandTest {
  protected:

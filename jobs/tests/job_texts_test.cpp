@@ -186,18 +186,25 @@ TEST(JobTexts, BuilderWritesTheJobFormat) {
   EXPECT_EQ(jobs::JobTextBuilder::FileKey(1000), "file1000");
 }
 
-TEST(JobTexts, AValueWithACarriageReturnCannotAddKeys) {
-  // A file name may hold a CR; its pieces must not become a command or a target.
+TEST(JobTexts, AValueWithACarriageReturnIsRefusedAndAddsNoKeys) {
+  // A file name may hold a CR; its pieces must not become a command or a target, and it must
+  // not end the reading of the keys after it.
   jobs::JobTextBuilder builder(4);
   builder.Add("command", "play");
-  builder.AddFile(0, "/m/x\rcommand\rdecode\rfile001\r/home/u/notes.txt");
+  EXPECT_EQ(builder.Refused(), "");
+  const std::string name = "/m/x\rcommand\rdecode\rfile001\r/home/u/notes.txt";
+  builder.AddFile(0, name);
+  builder.AddFile(1, "/m/later\r.mp3");
   builder.Add("loopmode", "1");
+  EXPECT_EQ(builder.Refused(), name) << "the first refused value is kept";
+  const std::string text = builder.Close();
+  EXPECT_EQ(text.find("notes"), std::string::npos);
+  EXPECT_EQ(text.find("later"), std::string::npos);
   JobRecord job;
-  EXPECT_TRUE(jobs::ApplyJobText(builder.Close(), job));
+  EXPECT_TRUE(jobs::ApplyJobText(text, job));
   EXPECT_EQ(job.command, "play");
-  EXPECT_EQ(job.files[0], "");
   EXPECT_EQ(job.files[1], "");
-  EXPECT_EQ(job.loopMode, 0);  // the reading ended at the empty value
+  EXPECT_EQ(job.loopMode, 1);
 }
 
 TEST(JobTexts, LongListStopsAfterTheItemThatPassesTheLimitAndReadsBack) {
@@ -219,6 +226,30 @@ TEST(JobTexts, LongListStopsAfterTheItemThatPassesTheLimitAndReadsBack) {
   EXPECT_TRUE(jobs::ApplyJobText(text, job));
   EXPECT_EQ(job.files[added - 1], path + std::to_string(added - 1));
   EXPECT_EQ(job.files[added], "");
+}
+
+TEST(JobTexts, APairTooLongForTheWorkersReadingIsLeftOutWhole) {
+  // Long paths are legal: a pair added just below the list limit must not run past the place
+  // where the worker stops reading, or its target would be lost while its source is taken.
+  jobs::JobTextBuilder builder(3);
+  builder.Add("command", "encode");
+  const std::string longPath = "/m/" + std::string(4000, 'p');
+  int pairs = 0;
+  for (; !builder.ListFull(); ++pairs) {
+    const bool last = builder.Close().size() > jobs::JobTextBuilder::kListLimit - 300;
+    const std::string path = last ? longPath : "/m/" + std::string(100, 's');
+    builder.AddFile(2 * pairs, path + ".wav");
+    builder.AddFile(2 * pairs + 1, path + ".mp3");
+  }
+  const std::string text = builder.Close();
+  EXPECT_LE(text.size(), jobs::JobTextBuilder::kReadLimit + 6);
+  JobRecord job;
+  jobs::ApplyJobText(text, job);
+  ASSERT_GT(pairs, 2);
+  for (int i = 0; i < 2 * (pairs - 1); ++i) ASSERT_FALSE(job.files[i].empty()) << i;
+  EXPECT_EQ(job.files[2 * (pairs - 1)], "") << "the long pair is left out whole";
+  EXPECT_EQ(job.files[2 * (pairs - 1) + 1], "");
+  EXPECT_TRUE(builder.ListFull());
 }
 
 TEST(JobTexts, ThousandAndOneEntriesReadBackAndAShorterJobLeavesNoneBehind) {

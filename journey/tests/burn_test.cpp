@@ -308,5 +308,27 @@ TEST_F(BurnJourney, AMissingWriterAnUnreadyOneAndTooMuchEndWithTheirMessage) {
   EXPECT_FALSE(WaitFor([&] { return fs::exists(image); }, Seconds(5)));
 }
 
+
+// A folder of the archive whose name ends in a line feed, holding a tree that spells the path
+// of a file elsewhere: the burn is refused with a message that names it, and that file stays.
+TEST_F(BurnJourney, AFolderNameWithALineFeedIsRefusedAndNothingElsewhereIsTouched) {
+  const fs::path image = session_.Root() / "crafted.iso";
+  session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());
+  const fs::path elsewhere = session_.Root() / "elsewhere/keep.mp3";
+  fs::create_directories(elsewhere.parent_path());
+  std::ofstream(elsewhere) << "the user's own";
+  const fs::path crafted = session_.MusicFolder() / "Mix" / "Evil\n" / elsewhere.relative_path();
+  fs::create_directories(crafted.parent_path());
+  ASSERT_TRUE(WriteToneMp3(crafted.string(), {.hz = 440, .seconds = 0.5}));
+  StartProgram();
+  ArchiveMenu(0, kMenuBurnFolder);
+  Confirm(kBurnCaption);
+  EXPECT_TRUE(MessageShown("holds a line break")) << session_.Output();
+  EXPECT_NE(session_.Output().find("Evil[line break]" + elsewhere.string()), std::string::npos)
+      << "the message names the file";
+  EXPECT_TRUE(session_.AnswerMessageBox("Job"));
+  EXPECT_EQ(ReadAll(elsewhere), "the user's own");
+  EXPECT_FALSE(WaitFor([&] { return fs::exists(image); }, Seconds(5)));
+}
 }  // namespace
 }  // namespace journey

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -450,6 +451,40 @@ TEST_F(WorkerProcessTest, DecodeJobTurnsAnMp3IntoACdWav) {
   // Two seconds of sound, give or take the encoder's delay and padding.
   EXPECT_GE(dataSize, 2 * 176400u * 95 / 100);
   EXPECT_LE(dataSize, 2 * 176400u + 2 * 28224u);
+}
+
+// Odd but legal names, as the main program carries them whole: the worker decodes exactly the
+// named file into exactly the named target, and no other file changes.
+TEST_F(WorkerProcessTest, DecodeActsOnTheNamedFilesWhateverTheirNames) {
+  const std::string folder = Root() + "/media/names";
+  fs::remove_all(folder);
+  fs::create_directories(folder + "/Evil\n");
+  const std::string decoy = Root() + "/media/up/x.wav";
+  fs::create_directories(Root() + "/media/up");
+  std::ofstream(decoy) << "decoy";
+  auto tree = [] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Root() + "/media"))
+      if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path());
+    return files;
+  };
+  const std::string names[] = {" a  b ", "it's \"q\"", "..\\up\\x", "-rf", "Evil\n/song",
+                               "\xff\xfe\xc3", std::string(251, 'n')};
+  WorkerProcess worker;
+  int number = 60;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string mp3 = MakeMp3(folder + "/" + name + ".mp3", 0.3);
+    const std::string wav = folder + "/" + name + ".wav";
+    auto expected = tree();
+    PostJobWithFiles(number, "decode", {mp3, wav});
+    ASSERT_TRUE(JobEnds(number++, "decode", 8000)) << ReadSlot(kStatusSlot);
+    auto after = tree();
+    ASSERT_TRUE(after.contains(wav)) << "the named target is written";
+    EXPECT_EQ(after[wav].substr(0, 4), "RIFF");
+    after.erase(wav);
+    EXPECT_TRUE(after == expected) << "no other file changes";
+  }
 }
 
 TEST_F(WorkerProcessTest, GrabWavJobReadsTracksOfADiscImage) {
@@ -934,6 +969,60 @@ TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
   mainProgram_.reset();
   EXPECT_NE(worker.WaitExit(30000), -1);
   ::kill(server, SIGKILL);
+}
+
+// Burn lists that reach outside the staging folder, as a crafted file name once made the main
+// program write one: the worker copies nothing of such a list, ends the job with error 11 and
+// leaves every file outside as it was. A name that stays inside is staged whole.
+TEST_F(BurnProcessTest, ABurnListNeverReachesOutsideItsStagingFolder) {
+  const std::string image = Media("guarded.iso");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image).c_str(), 1);
+  const std::string staging = Root() + "/media/guarded-staging";
+  const std::string outside = Root() + "/media/outside";
+  const std::string victim = outside + "/keep.wav";
+  fs::remove_all(staging);
+  fs::create_directories(staging + "/Mix");
+  fs::create_directories(outside);
+  std::ofstream(victim) << "the user's own";
+  fs::create_directory_symlink(outside, staging + "/Mix/link");
+  const std::string song = MakeWav("guarded-song.wav", 0.2);
+  const std::string list = platform::Places::Get().StateFolder() + "/burnfertig.tmp";
+  const std::string evil = "/Mix/Evil\n" + victim;  // a folder whose name ends in a line feed
+  const std::pair<const char*, std::string> cases[] = {
+      {"above the staging folder", song + "\r\n" + staging + "/../outside/keep.wav\r\n"},
+      {"elsewhere", song + "\r\n" + victim + "\r\n"},
+      {"split by a line feed", Root() + "/media" + evil + "\r\n" + staging + evil + "\r\n"},
+      {"through a link inside", song + "\r\n" + staging + "/Mix/link/keep.wav\r\n"},
+      {"after a good pair", song + "\r\n" + staging + "/Mix/ok.wav\r\n" + song + "\r\n" + victim +
+                                "\r\n"},
+  };
+  WorkerProcess worker;
+  auto burn = [&](int number, const std::optional<std::string>& pairs) {
+    if (pairs) std::ofstream(list, std::ios::binary) << *pairs;
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
+                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
+      job.Add(key, value);
+    job.AddFile(0, staging);
+    PostJob(job.Close());
+    return BurnEnds(number, "write");
+  };
+  int number = 40;
+  for (const auto& [label, pairs] : cases) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(burn(number++, pairs), 11);
+    EXPECT_TRUE(ReadFile(victim) == "the user's own") << "the file outside is untouched";
+    EXPECT_FALSE(fs::exists(staging + "/Mix/ok.wav")) << "nothing of such a list is copied";
+    EXPECT_FALSE(fs::exists(image));
+    EXPECT_FALSE(fs::exists(list));
+  }
+  ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+  EXPECT_EQ(burn(number++, std::nullopt), 11) << "a FIFO in the list's place is not waited on";
+  fs::remove(list);
+  EXPECT_EQ(burn(number, song + "\r\n" + staging + "/Mix/..\\keep.wav\r\n"), 0);
+  EXPECT_TRUE(ReadFile(staging + "/Mix/..\\keep.wav") == ReadFile(song));
+  EXPECT_TRUE(ReadFile(victim) == "the user's own");
+  EXPECT_NE(Tree(image).find("/Mix/..\\keep.wav"), std::string::npos) << Tree(image);
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "zazodur/staging_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+namespace zazodur {
+
+namespace {
+
+// Owns one descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Get() const { return fd_; }
+  bool Ok() const { return fd_ >= 0; }
+  // Closes now; false when the close reports an error.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The folder below dir named part, made when it is missing; never through a symbolic link.
+int OpenSubFolder(int dir, const std::string& part) {
+  int fd = ::openat(dir, part.c_str(), kDirFlags);
+  if (fd < 0 && errno == ENOENT && ::mkdirat(dir, part.c_str(), 0700) == 0)
+    fd = ::openat(dir, part.c_str(), kDirFlags);
+  return fd;
+}
+
+bool CopyBytes(int from, int to) {
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+}
+
+// A new, empty temporary file in dir; its name goes to name.
+int CreateTemporary(int dir, std::string& name) {
+  static std::mt19937 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = ".tg-staging-" + std::to_string(random());
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& below,
+                    const std::string& source) {
+  if (below.empty()) return false;
+  Fd dir(::open(folder.c_str(), kDirFlags));
+  for (std::size_t i = 0; dir.Ok() && i + 1 < below.size(); ++i)
+    dir.Reset(OpenSubFolder(dir.Get(), below[i]));
+  if (!dir.Ok()) return false;
+
+  // Not blocking on a FIFO: only a regular file is copied.
+  Fd from(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!from.Ok() || ::fstat(from.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  ::fcntl(from.Get(), F_SETFL, O_RDONLY);
+
+  std::string temporary;
+  Fd to(CreateTemporary(dir.Get(), temporary));
+  if (!to.Ok()) return false;
+  bool whole = CopyBytes(from.Get(), to.Get());
+  whole = to.Close() && whole;  // a full disk may show only at the close
+  whole = whole && ::renameat(dir.Get(), temporary.c_str(), dir.Get(), below.back().c_str()) == 0;
+  if (!whole) ::unlinkat(dir.Get(), temporary.c_str(), 0);
+  return whole;
+}
+
+}  // namespace zazodur

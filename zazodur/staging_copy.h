@@ -1,0 +1,24 @@
+// Copying a listed file into the staging folder of a data CD without ever leaving it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zazodur {
+
+// One file of the burn list: where it comes from, and its target's components below the
+// staging folder.
+struct StagedFile {
+  std::string source;
+  std::vector<std::string> below;
+};
+
+// Copies source to the file that `below` names inside folder (its components, as
+// jobs::PathBelow gives them). No symbolic link is followed on the way: folder itself and every
+// folder below it must be a real folder (a missing one is made). The copy is written under a
+// temporary name beside the target and renamed over it once whole; a source that is not a
+// regular file, or any failed step, leaves the target as it was and answers false.
+bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& below,
+                    const std::string& source);
+
+}  // namespace zazodur
