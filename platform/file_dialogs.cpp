@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/process_spawn.h"
 #include "platform/window_system.h"
 
@@ -80,9 +82,7 @@ class ZenityDialog : public FileDialogResponder {
     const bool whole = ReadUntilClosed(pipeEnds[0], child, output);
     ::close(pipeEnds[0]);
     ChildRunning(child);
-    // One chosen path, on one line.
-    const size_t end = output.find('\n');
-    if (whole) answer.path = output.substr(0, end);
+    if (whole) answer = ZenityAnswer(output);
     return answer;
   }
 };
@@ -116,6 +116,18 @@ std::vector<std::string> ZenityArguments(const FileDialogRequest& request) {
     arguments.push_back("--file-filter=* | *");
   }
   return arguments;
+}
+
+FileDialogAnswer ZenityAnswer(std::string output) {
+  FileDialogAnswer answer;
+  if (!output.empty() && output.back() == '\n') output.pop_back();
+  if (output.find('\n') != std::string::npos || output.find('\0') != std::string::npos) {
+    answer.problem = "The chosen name holds a line break, which the program cannot carry "
+                     "whole. Choose or make a name without one.";
+    return answer;
+  }
+  answer.path = std::move(output);
+  return answer;
 }
 
 FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) {

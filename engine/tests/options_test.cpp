@@ -171,6 +171,39 @@ TEST_F(OptionsTest, ReadingTakesOnlyValueLinesOfKnownOptions) {
   EXPECT_EQ(Value("Animation"), "On");  // absent from the file: the database value stays
 }
 
+// A value is carried whole: no byte of it can end its line and start another option, and the
+// next run reads back exactly what was set.
+TEST_F(OptionsTest, AValueWithLineBreaksComesBackWholeAndSetsNothingElse) {
+  const std::string crafted[] = {
+      "/home/me/Other\rOption.Animation.Value=Off",
+      "/home/me/Other\nOption.Animation.Value=Off\r\n",
+      std::string("/home/me/a\0b%41 c", 14),
+      "\r",
+  };
+  for (const std::string& value : crafted) {
+    StartEngine();
+    General();
+    engine->Set("Options", "O_General", "Option.ArchivePath.Value", value);
+    engine->Set("Options", "O_General", "Save", "true");
+    StartEngine();
+    General();
+    EXPECT_EQ(Value("ArchivePath"), value);
+    EXPECT_EQ(Value("Animation"), "On");
+    EXPECT_EQ(Value("Record"), "Mp3");
+  }
+}
+
+// Files written before values were escaped, and files without a line break in any value, read
+// as they stand: a "%" is a "%".
+TEST_F(OptionsTest, FilesWithoutTheEscapeMarkReadAsTheyStand) {
+  folder.Write("options.txt", "Option.ArchivePath.Value=/music/100%25 Rock\r\n");
+  General();
+  EXPECT_EQ(Value("ArchivePath"), "/music/100%25 Rock");
+  engine->Set("Options", "O_General", "Save", "true");
+  EXPECT_NE(FileText().find("Option.ArchivePath.Value=/music/100%25 Rock\r\n"), std::string::npos);
+  EXPECT_EQ(FileText().find('#'), std::string::npos);
+}
+
 TEST_F(OptionsTest, SetStoresAValueAndToggles) {
   engine::Options& options = General();
   struct Case {

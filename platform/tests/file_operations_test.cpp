@@ -151,4 +151,26 @@ TEST(FileDialogs, TheChoiceCancelAndAMissingZenityAreTold) {
   EXPECT_NE(missing.problem.find("zenity"), std::string::npos);
 }
 
+// zenity ends its answer with one line feed: only that goes. Every other byte of the name stays;
+// a name that still holds a line break is refused with a reason, never cut at it.
+TEST(FileDialogs, OnlyZenitysOwnLineFeedIsTakenOffTheAnswer) {
+  struct Case {
+    std::string script;  // what the stand-in prints
+    std::string path;    // the answer ("" when refused)
+    bool refused;
+  } cases[] = {
+      {"printf '/l/mine.m3u\\n'", "/l/mine.m3u", false},
+      {"printf '/l/ two \\\\ \"q\"\\r-x\\n'", "/l/ two \\ \"q\"\r-x", false},
+      {"printf '/l/\\377\\376.m3u\\n'", "/l/\xff\xfe.m3u", false},
+      {"printf '/l/mine\\nother.m3u\\n'", "", true},
+      {"printf '/l/trailing\\n\\n'", "", true},
+      {"printf '/l/no-line-feed'", "/l/no-line-feed", false},
+  };
+  for (const Case& c : cases) {
+    const platform::FileDialogAnswer answer = WithZenity(c.script);
+    EXPECT_EQ(answer.path, c.path) << c.script;
+    EXPECT_EQ(answer.problem.empty(), !c.refused) << c.script;
+  }
+}
+
 }  // namespace
