@@ -221,7 +221,7 @@ TEST_F(ArchiveJourney, ABackSlashInANameNeverLeadsADeleteToAnotherFile) {
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "..\\other.mp3"); }))
       << session_.Output();
   EXPECT_TRUE(fs::exists(Trash() / "files/..\\other.mp3"));
-  EXPECT_EQ(Read(archive / "other.mp3"), other);
+  EXPECT_TRUE(Read(archive / "other.mp3") == other) << "the song beside the album changed";
   EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
 
   // Shift+Delete asks, then deletes that one file for good.
@@ -232,7 +232,7 @@ TEST_F(ArchiveJourney, ABackSlashInANameNeverLeadsADeleteToAnotherFile) {
   EXPECT_TRUE(session_.AnswerMessageBox("Files and folders", "Return")) << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "..\\victim.mp3"); }))
       << session_.Output();
-  EXPECT_EQ(Read(archive / "victim.mp3"), victim);
+  EXPECT_TRUE(Read(archive / "victim.mp3") == victim) << "the song beside the album changed";
   EXPECT_FALSE(fs::exists(Trash() / "files/..\\victim.mp3"));
   EXPECT_FALSE(fs::exists(Trash() / "files/victim.mp3"));
 }
