@@ -124,8 +124,10 @@ class CommandTest : public ::testing::Test {
   // The test places remove the channel at exit once it is closed.
   static void TearDownTestSuite() { KomClose(); }
 
-  // Builds the engine over the player's section plus the test's own database text.
-  void Start(const std::string& database = "") {
+  // Builds the engine over the player's section plus the test's own database text, with the
+  // probes' registry unless the test brings its own.
+  void Start(const std::string& database = "",
+             const engine::ClassRegistry& registry = Registry()) {
     Log().clear();
     TypedTexts().clear();
     ui::FocusName.clear();
@@ -140,7 +142,7 @@ class CommandTest : public ::testing::Test {
     KomSetString("", kom::kJobSlot);
     KomSetString("", kom::kStatusSlot);
     for (int variable = 0; variable < 3; ++variable) KomSetVar(variable, 0);
-    engine_ = std::make_unique<engine::ControlEngine>(Registry());
+    engine_ = std::make_unique<engine::ControlEngine>(registry);
     const std::string text = std::string(kPlayerSection) + database;
     engine::DatabaseReader reader("test.txt", text, {});
     reader.Parse(engine_->MainDatabase());
