@@ -8,7 +8,6 @@
 #include <map>
 
 #include "browsers/directory_listing.h"
-#include "browsers/path_utils.h"
 #include "commands/tests/command_fixture.h"
 #include "engine/options.h"
 #include "platform/fakes/scratch_folder.h"
@@ -16,7 +15,7 @@
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/text_file.h"
 #include "playlists/current_playlist.h"
-#include "playlists/line_list_file.h"
+#include "playlists/playlist_files_model.h"
 
 namespace {
 
@@ -334,11 +333,13 @@ TEST_F(FileNamesTest, APlaylistSavedAndLoadedNamesTheSameFile) {
     } else {
       dialogs_.Answer(work + "/mine.m3u");
       EXPECT_TRUE(Call("SavePlaylist"));
-      playlists::LineListFile saved;
-      ASSERT_TRUE(saved.Load(work + "/mine.m3u"));
-      ASSERT_EQ(saved.Lines.size(), 1u);
-      EXPECT_EQ(saved.Lines.begin()->second, Song(odd));
-      EXPECT_EQ(browsers::StoredListPath(saved.Lines.begin()->second), Song(odd));
+      EXPECT_EQ(Read(work + "/mine.m3u"), Song(odd) + "\r\n");
+      // Opened again from the playlist page, its row names the very file.
+      CurrentPlaylist::Clear(*engine_);
+      playlists::PlaylistFilesModel model(*engine_, 'n');
+      model.LoadPlaylist(work + "/mine.m3u");
+      ASSERT_TRUE(model.Seek(0));
+      EXPECT_EQ(model.GetAttribute("FullPath"), Song(odd));
       EXPECT_EQ(NewBoxes(), 0u);
     }
     EXPECT_EQ(Snapshot(root()), before);
