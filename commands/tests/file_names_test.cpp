@@ -188,26 +188,6 @@ class FileNamesTest : public commandtest::CommandTest {
            "\n(Option\n (ArchivePath\n .Value = .\n .Typ = Path\n )\n (Animation\n"
            " .Value = On\n .Typ = OnOff\n )\n)))\n";
   }
-  // The source answers Count and each item's attribute from the list.
-  void Items(const std::string& type, const std::string& name, const std::string& attribute,
-             const std::vector<std::string>& items) {
-    engine::Control& source = Make(type, name);
-    source.SetPath("Answers.Count", std::to_string(items.size()));
-    for (size_t i = 0; i < items.size(); ++i)
-      source.SetPath("Answers." + attribute + "." + std::to_string(i), items[i]);
-  }
-  void Answer(const std::string& type, const std::string& name, const std::string& query,
-              const std::string& value) {
-    Make(type, name).SetPath("Answers." + query, value);
-  }
-  void Drop(const std::string& sourceType, const std::string& source,
-            const std::string& targetType, const std::string& target) {
-    Make("DragDrop", "DND");
-    engine_->Set("DragDrop", "DND", "Source.Name", source);
-    engine_->Set("DragDrop", "DND", "Source.Typ", sourceType);
-    engine_->Set("DragDrop", "DND", "Target.Name", target);
-    engine_->Set("DragDrop", "DND", "Target.Typ", targetType);
-  }
   size_t NewBoxes() const { return boxes_.Shown().size() - boxesBefore_; }
 
   platform::fakes::ScratchFolder folder_;
