@@ -105,3 +105,19 @@ TEST_F(AtomicWrite, StaleTemporariesGoAtTheNextWriteLiveOnesStay) {
   EXPECT_EQ(platform::ReadFile(path), "");
 }
 }  // namespace
+
+namespace {
+// A file whose name takes all 255 bytes is written whole too; its temporary, shortened to fit,
+// is still found and removed when a killed writer left it.
+TEST_F(AtomicWrite, AFileWithTheLongestNameIsWrittenAndItsStaleTemporaryRemoved) {
+  const std::string name = std::string(251, 'n') + ".m3u";
+  const std::string path = dir_ + "/" + name;
+  const std::string stale = dir_ + "/" + std::string(244, 'n') + ".tmp-Ab12Cd";
+  std::ofstream(stale) << "half";
+  ASSERT_TRUE(std::filesystem::exists(stale));
+  ASSERT_TRUE(platform::WriteFileAtomic(path, "song.mp3\r\n"));
+  EXPECT_EQ(platform::ReadFile(path), "song.mp3\r\n");
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+}  // namespace
