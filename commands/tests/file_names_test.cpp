@@ -297,7 +297,7 @@ TEST_F(FileNamesTest, APlaylistSavedAndLoadedNamesTheSameFile) {
   for (const OddName& odd : kNames) {
     SCOPED_TRACE(odd.what);
     Prepare(odd);
-    const Files before = Snapshot(root());
+    const Files untouched = Snapshot(root());
     const std::string work = folder_ / "work";
     std::error_code ignored;
     fs::remove_all(work, ignored);
@@ -316,13 +316,19 @@ TEST_F(FileNamesTest, APlaylistSavedAndLoadedNamesTheSameFile) {
       EXPECT_EQ(Read(work + "/mine.m3u"), Song(odd) + "\r\n");
       // Opened again from the playlist page, its row names the very file.
       CurrentPlaylist::Clear(*engine_);
-      playlists::PlaylistFilesModel model(*engine_, 'n');
-      model.LoadPlaylist(work + "/mine.m3u");
-      ASSERT_TRUE(model.Seek(0));
-      EXPECT_EQ(model.GetAttribute("FullPath"), Song(odd));
+      // The page keeps its working playlist in the current folder, as the program does.
+      const fs::path before = fs::current_path();
+      fs::current_path(work);
+      {
+        playlists::PlaylistFilesModel model(*engine_, 'n');
+        model.LoadPlaylist(work + "/mine.m3u");
+        EXPECT_TRUE(model.Seek(0));
+        EXPECT_EQ(model.GetAttribute("FullPath"), Song(odd));
+      }
+      fs::current_path(before);
       EXPECT_EQ(NewBoxes(), 0u);
     }
-    EXPECT_EQ(Snapshot(root()), before);
+    EXPECT_EQ(Snapshot(root()), untouched);
   }
 }
 

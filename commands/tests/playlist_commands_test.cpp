@@ -175,7 +175,11 @@ TEST_F(PlaylistCommandsTest, CheckSaveOffersToSaveAndNeverClears) {
 // and then not saving (cancelled, or the write failed) must keep the user's entries.
 TEST_F(PlaylistCommandsTest, LoadingAnotherListKeepsAChangedOneThatWasNotSaved) {
   platform::WriteFileAtomic(folder_ / "other.m3u", "/m/three.mp3\r\n");
+  // The page keeps its working playlist in the current folder, as the program does.
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.Path());
   playlists::PlaylistFilesModel model(*engine_, 'n');
+  fs::current_path(before);
   CurrentPlaylist::WorkingFile().SetFileName(folder_ / "temp.m3u");
   CurrentPlaylist::WorkingFile().Load();
   for (const std::string& answer : {std::string(), folder_ / "missing/x.m3u"}) {
