@@ -214,6 +214,19 @@ std::string CopyTree(const std::string& from, const std::string& to) {
   return error ? error.message() : "";
 }
 
+// Copies into a hidden folder of its own beside the target and gives the copy its name only
+// once whole, so that a copy cut short (killed, a full disk) never stands under the real name.
+std::string CopyWhole(const std::string& from, const std::string& to) {
+  std::string staging = Parent(to) + "/.tunegarden-copy-XXXXXX";
+  if (!::mkdtemp(staging.data())) return Reason(errno);
+  const std::string inside = staging + "/" + BaseName(to);
+  std::string reason = CopyTree(from, inside);
+  if (reason.empty()) reason = RenameNoReplace(inside, to);
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
+  return reason;
+}
+
 bool Inside(const std::string& folder, const std::string& item) {
   return folder == item || folder.rfind(item + "/", 0) == 0;
 }
@@ -230,14 +243,14 @@ std::string CopyOrMoveOne(const std::string& path, const std::string& folder, bo
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string to = FreeNameFor(Clean(folder) + "/" + BaseName(from));
     if (!move) {
-      const std::string reason = CopyTree(from, to);
+      const std::string reason = CopyWhole(from, to);
       if (reason != Reason(EEXIST)) return reason;
       continue;
     }
     const std::string reason = RenameNoReplace(from, to);
     if (reason == Reason(EEXIST)) continue;  // taken meanwhile: choose again
     if (reason != Reason(EXDEV)) return reason;
-    const std::string copied = CopyTree(from, to);
+    const std::string copied = CopyWhole(from, to);
     if (!copied.empty()) return copied;
     fs::remove_all(from, ignored);
     return ignored ? "copied, but the original could not be removed: " + ignored.message() : "";

@@ -3,7 +3,12 @@
 #include "platform/file_operations.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +40,35 @@ TEST(FileOperations, RenameNeverReplacesAnExistingName) {
   EXPECT_EQ(Read(folder / "b"), "b");
   EXPECT_EQ(platform::RenameNoReplace(folder / "a", folder / "c"), "");
   EXPECT_EQ(Read(folder / "c"), "a");
+}
+
+// A copy cut short never stands under the real name: here the copying process is killed when
+// its file passes a size limit, as a kill or a full disk would stop it halfway.
+TEST(FileOperations, ACopyCutShortLeavesNoHalfFileUnderItsName) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "to");
+  fs::create_directories(folder / "album");
+  Write(folder / "big.wav", std::string(2 << 20, 'x'));
+  Write(folder / "album/big.wav", std::string(2 << 20, 'x'));
+  for (const char* item : {"big.wav", "album"}) {
+    SCOPED_TRACE(item);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore{0, 0}, limit{1 << 20, 1 << 20};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      platform::CopyInto({folder / item}, folder / "to", false);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_FALSE(fs::exists(folder / ("to/" + std::string(item))));
+  }
+  // What the killed copies left is hidden and never taken for a song.
+  for (const auto& entry : fs::directory_iterator(folder / "to"))
+    EXPECT_EQ(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
 }
 
 TEST(FileOperations, FreeNamesCountBeforeTheExtension) {
