@@ -71,6 +71,19 @@ TEST(FileOperations, ACopyCutShortLeavesNoHalfFileUnderItsName) {
     EXPECT_EQ(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
 }
 
+// A copy onto a taken name of 255 bytes gets a free name that still fits, shortened in its stem.
+TEST(FileOperations, ACopyOntoATakenLongestNameGetsAFreeNameThatFits) {
+  ScratchFolder folder;
+  const std::string name = std::string(251, 'n') + ".mp3";
+  fs::create_directories(folder / "to");
+  Write(folder / name, "new");
+  Write(folder / ("to/" + name), "old");
+  EXPECT_TRUE(platform::CopyInto({folder / name}, folder / "to", false).empty());
+  EXPECT_EQ(Read(folder / ("to/" + name)), "old");
+  const std::string renamed = std::string(251 - 4, 'n') + " (2).mp3";
+  EXPECT_EQ(Read(folder / ("to/" + renamed)), "new");
+}
+
 TEST(FileOperations, FreeNamesCountBeforeTheExtension) {
   ScratchFolder folder;
   Write(folder / "song.mp3", "");
