@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/texte.h"
+#include "platform/fakes/failing_writes.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "test_support.h"
 
@@ -288,26 +289,27 @@ TEST_F(OptionsTest, AdjustAppliesEveryOptionAndThenEachChange) {
 }
 
 TEST_F(OptionsTest, AFailedSaveLeavesTheOldFile) {
-  // A name so long that no temporary file can be made beside it.
-  const std::string name(250, 'o');
-  engine->MainDatabase().SetAbsolute("Options.O_General.File", name);
-  std::ofstream(folder.Path() + "/" + name) << "Option.Record.Value=Wav\r\n";
+  folder.Write("options.txt", "Option.Record.Value=Wav\r\n");
   engine::Options& options = General();
   EXPECT_EQ(Value("Record"), "Wav");
   engine->Set("Options", "O_General", "Set", "Record.Mp3");
-  EXPECT_FALSE(options.Save());
-  EXPECT_EQ(FileText(name), "Option.Record.Value=Wav\r\n");
+  {
+    platform::fakes::FailingWrites diskFull;
+    EXPECT_FALSE(options.Save());
+  }
+  EXPECT_EQ(FileText(), "Option.Record.Value=Wav\r\n");
 }
 
 TEST_F(OptionsTest, DefaultsThatCannotBeWrittenStillHoldAndSayTheyFailed) {
-  const std::string name(250, 'o');  // too long for a temporary file beside it
-  engine->MainDatabase().SetAbsolute("Options.O_General.File", name);
-  std::ofstream(folder.Path() + "/" + name) << "Option.Record.Value=Wav\r\n";
+  folder.Write("options.txt", "Option.Record.Value=Wav\r\n");
   engine::Options& options = General();
   EXPECT_EQ(Value("Record"), "Wav");
-  EXPECT_FALSE(options.Load("Defaults"));
+  {
+    platform::fakes::FailingWrites diskFull;
+    EXPECT_FALSE(options.Load("Defaults"));
+  }
   EXPECT_EQ(Value("Record"), "Mp3");  // not read back from the old file
-  EXPECT_EQ(FileText(name), "Option.Record.Value=Wav\r\n");
+  EXPECT_EQ(FileText(), "Option.Record.Value=Wav\r\n");
 }
 
 TEST_F(OptionsTest, AFileThatCanNeitherBeReadNorMadeKeepsTheDatabaseValues) {
