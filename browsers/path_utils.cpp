@@ -59,10 +59,10 @@ std::string NormalisePath(const std::string& path) {
   if (path.size() < 2) return path;
   std::string out;
   out.reserve(path.size());
-  out += path[0] == '\\' ? '/' : path[0];
+  out += path[0];
   bool inRun = false;
   for (size_t i = 1; i < path.size(); ++i) {
-    char c = path[i] == '\\' ? '/' : path[i];
+    const char c = path[i];
     if (c == '/') {
       if (!inRun) out += c;
       inRun = true;
@@ -75,17 +75,22 @@ std::string NormalisePath(const std::string& path) {
 }
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-  size_t slash = path.find_last_of("/\\");
+  size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash + 1 == path.size())
-    slash = slash == 0 ? std::string::npos : path.find_last_of("/\\", slash - 1);
+    slash = slash == 0 ? std::string::npos : path.rfind('/', slash - 1);
   if (slash == std::string::npos) {
     name = path;
     return;
   }
   folder.assign(path, 0, slash);
   name.assign(path, slash + 1);
-  std::replace(folder.begin(), folder.end(), '\\', '/');
-  std::replace(name.begin(), name.end(), '\\', '/');
+}
+
+std::string StoredListPath(const std::string& text) {
+  if (text.find('\\') == std::string::npos || Exists(text)) return text;
+  std::string converted = text;
+  std::replace(converted.begin(), converted.end(), '\\', '/');
+  return NormalisePath(converted);
 }
 
 std::string CanonicalPath(const std::string& path) {

@@ -1,6 +1,7 @@
 // Free path and file-name helpers shared by the browsers, the playlists and the commands. Paths
-// are POSIX byte strings: "\" from lists written on Windows becomes "/", and characters that are
-// legal in Linux names are never rewritten; only names the system creates are cleaned.
+// are POSIX byte strings carried whole: "\" is an ordinary byte of a name and characters that
+// are legal in Linux names are never rewritten; only names the system creates are cleaned.
+// Only StoredListPath reads "\" as a separator, for entries of lists written on Windows.
 #pragma once
 
 #include <functional>
@@ -16,12 +17,16 @@ extern const std::string ForbiddenFileNameChars;
 std::string TitleToFileName(const std::string& title);
 // A typed name as a file name of the same length: every forbidden character becomes "_".
 std::string SanitiseFileName(const std::string& name);
-// "\" becomes "/", and runs of separators after the first character collapse to one; nothing is
-// added or removed at the end. Texts shorter than two characters come back as they are.
+// Runs of "/" after the first character collapse to one; nothing is added or removed at the end,
+// and no other byte changes. Texts shorter than two characters come back as they are.
 std::string NormalisePath(const std::string& path);
-// Splits at the last separator (the one before a trailing separator): folder with "/" separators,
-// name after it. Without a separator the name is the path and `folder` keeps what it held.
+// Splits at the last "/" (the one before a trailing "/"): folder before it, name after it.
+// Without one the name is the path and `folder` keeps what it held.
 void SplitPath(const std::string& path, std::string& folder, std::string& name);
+// An entry of a stored list (a playlist line) as the path to read: the text itself when
+// something has that name or it holds no "\", else with "\" read as "/" (a list written on
+// Windows). For reading and playing only: never a path to delete, move or write.
+std::string StoredListPath(const std::string& text);
 // The absolute path with links resolved; empty when the path names nothing.
 std::string CanonicalPath(const std::string& path);
 // Makes each folder of the path (components cut to `maxComponent` bytes) and returns the path of

@@ -104,8 +104,14 @@ bool PlayerCommand::OnSavePlaylist(engine::Control& control, const std::string&,
   // Nothing is taken as saved until the file is written.
   control.Set("SavePlaylist", "");
   if (!path.empty()) {
+    const std::string chosen = path;
     path = WithPlaylistExtension(path);
-    if (!playlists::CurrentPlaylist::SaveAs(path, *control.engine)) {
+    // The dialog asked about the name as chosen; one the extension makes is asked about here.
+    if (path != chosen && browsers::Exists(path) &&
+        engine::ShowTextMessage(*control.engine, "OverwritePlaylist", engine::box::kYesNo,
+                                path) != engine::box::kAnswerYes) {
+      path.clear();
+    } else if (!playlists::CurrentPlaylist::SaveAs(path, *control.engine)) {
       engine::ShowTextMessage(*control.engine, "FileOperationError", engine::box::kOk,
                               path + ": the playlist could not be written");
       path.clear();

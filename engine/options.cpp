@@ -5,6 +5,7 @@
 
 #include "engine/control_engine.h"
 #include "engine/texte.h"
+#include "platform/percent_escape.h"
 #include "platform/text_file.h"
 
 namespace engine {
@@ -41,7 +42,47 @@ bool SplitAtFirstDot(const std::string& text, std::string& head, std::string& re
   return true;
 }
 
+// The first line of a file whose values are %-escaped. It holds no "=", so a reader that does
+// not know it skips it; a file without it is read as it stands, as files always were.
+const char* const kEscapedMark = "# option values below are %-escaped";
+
+bool NeedsEscape(const std::string& value) {
+  return value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
 }  // namespace
+
+std::string OptionsFileText(const std::map<std::string, std::string>& values) {
+  bool escaped = false;
+  for (const auto& entry : values) escaped = escaped || NeedsEscape(entry.second);
+  std::string text = escaped ? std::string(kEscapedMark) + "\r\n" : std::string();
+  for (const auto& [name, value] : values) {
+    text += kValuePrefix + name + kValueSuffix + "=";
+    text += escaped ? platform::PercentEscape(value, platform::EscapeSet::KeepNonAscii) : value;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::vector<std::pair<std::string, std::string>> ReadOptionsFileText(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> values;
+  const std::vector<std::string> lines = platform::SplitLines(text);
+  const bool escaped = !lines.empty() && lines.front() == kEscapedMark;
+  for (const std::string& line : lines) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = OptionNameOfValuePath(line.substr(0, equals));
+    if (name.empty()) continue;
+    std::string value = line.substr(equals + 1);
+    if (escaped) {
+      // A value broken by hand stays as it was written.
+      if (auto plain = platform::PercentUnescape(value, platform::EscapeSet::KeepNonAscii))
+        value = std::move(*plain);
+    }
+    values.emplace_back(name, std::move(value));
+  }
+  return values;
+}
 
 std::unique_ptr<Control> Options::Create() {
   auto options = std::make_unique<Options>();
@@ -105,10 +146,7 @@ std::map<std::string, std::string> Options::OptionMap(MapKind kind) const {
 bool Options::WriteFile(const std::map<std::string, std::string>& map) const {
   std::string file = Get("File");
   if (file.empty()) return false;
-  std::string text;
-  for (const auto& [name, value] : map)
-    text += kValuePrefix + name + kValueSuffix + "=" + value + "\r\n";
-  return platform::WriteFileAtomic(file, text);
+  return platform::WriteFileAtomic(file, OptionsFileText(map));
 }
 
 // Only value lines of options that the section defines are taken: the file must not be able to
@@ -116,16 +154,10 @@ bool Options::WriteFile(const std::map<std::string, std::string>& map) const {
 bool Options::ReadFile() {
   std::string file = Get("File");
   if (file.empty()) return false;
-  auto lines = platform::ReadTextLines(file);
-  if (!lines) return false;
-  for (const std::string& line : *lines) {
-    size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    std::string path = line.substr(0, equals);
-    std::string optionName = OptionNameOfValuePath(path);
-    if (optionName.empty() || !FindOption(optionName)) continue;
-    SetPath(path, line.substr(equals + 1));
-  }
+  auto bytes = platform::ReadFile(file);
+  if (!bytes) return false;
+  for (const auto& [name, value] : ReadOptionsFileText(*bytes))
+    if (FindOption(name)) SetPath(kValuePrefix + name + kValueSuffix, value);
   return true;
 }
 

@@ -10,11 +10,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/class_registry.h"
 #include "engine/control.h"
 
 namespace engine {
+
+// The options file's text for these values ("Option.<name>.Value=<value>" lines, CR LF). A
+// value holding a line break or a NUL cannot start another option: such a file begins with a
+// mark line and every value in it is %-escaped.
+std::string OptionsFileText(const std::map<std::string, std::string>& values);
+// The option names and values an options file's text gives, in file order: every line
+// "Option.<name>.Value=<value>" (a name without "."); other lines are skipped.
+std::vector<std::pair<std::string, std::string>> ReadOptionsFileText(std::string_view text);
 
 class Options : public Control {
  public:

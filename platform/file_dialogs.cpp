@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/process_spawn.h"
 #include "platform/window_system.h"
 
@@ -29,6 +31,9 @@ std::string FindZenity() {
   return "";
 }
 
+// More than any path can be: an answer this long was not read whole and is refused.
+constexpr size_t kLongestAnswer = 65536;
+
 // Reads what the child writes until it closes its end, keeping the program's windows alive
 // meanwhile (a nested loop). False when the program was asked to quit first.
 bool ReadUntilClosed(int fd, pid_t child, std::string& output) {
@@ -37,7 +42,8 @@ bool ReadUntilClosed(int fd, pid_t child, std::string& output) {
     if (::poll(&wait, 1, waitMs) <= 0) return false;
     char buffer[4096];
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0 && output.size() < 65536) output.append(buffer, static_cast<size_t>(count));
+    if (count > 0 && output.size() <= kLongestAnswer)
+      output.append(buffer, static_cast<size_t>(count));
     return count == 0 || (count < 0 && errno != EINTR);
   };
   WindowSystem* system = WindowSystem::Current();
@@ -80,9 +86,7 @@ class ZenityDialog : public FileDialogResponder {
     const bool whole = ReadUntilClosed(pipeEnds[0], child, output);
     ::close(pipeEnds[0]);
     ChildRunning(child);
-    // One chosen path, on one line.
-    const size_t end = output.find('\n');
-    if (whole) answer.path = output.substr(0, end);
+    if (whole) answer = ZenityAnswer(output);
     return answer;
   }
 };
@@ -116,6 +120,22 @@ std::vector<std::string> ZenityArguments(const FileDialogRequest& request) {
     arguments.push_back("--file-filter=* | *");
   }
   return arguments;
+}
+
+FileDialogAnswer ZenityAnswer(std::string output) {
+  FileDialogAnswer answer;
+  if (output.size() > kLongestAnswer) {
+    answer.problem = "The file dialog's answer was too long to be a name.";
+    return answer;
+  }
+  if (!output.empty() && output.back() == '\n') output.pop_back();
+  if (output.find('\n') != std::string::npos || output.find('\0') != std::string::npos) {
+    answer.problem = "The chosen name holds a line break, which the program cannot carry "
+                     "whole. Choose or make a name without one.";
+    return answer;
+  }
+  answer.path = std::move(output);
+  return answer;
 }
 
 FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) {

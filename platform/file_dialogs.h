@@ -38,6 +38,10 @@ FileDialogAnswer ShowFileDialog(const FileDialogRequest& request);
 // Installs a responder (not owned); null puts the built-in one back. Gives the previous one.
 FileDialogResponder* SetFileDialogResponder(FileDialogResponder* responder);
 
+// What zenity's output answers: it ends the name with one line feed, which goes; a name that
+// still holds a line break (or a NUL) is refused with the reason, never cut.
+FileDialogAnswer ZenityAnswer(std::string output);
+
 // The arguments the built-in responder gives `zenity` for a request.
 std::vector<std::string> ZenityArguments(const FileDialogRequest& request);
 

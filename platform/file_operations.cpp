@@ -1,5 +1,6 @@
 #include "platform/file_operations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -103,16 +104,30 @@ std::string DeletionDate() {
   return text;
 }
 
+// The first bytes of `text` that fit in `room`, not splitting a character of several bytes.
+std::string Fitted(const std::string& text, size_t room) {
+  if (text.size() <= room) return text;
+  size_t end = room;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+constexpr size_t kNameMax = 255;  // bytes of one name on the file systems here
+const std::string kInfoSuffix = ".trashinfo";
+
 // Claims a free name in the trash by creating its info file exclusively and writing it; gives
-// the name, or "" with the reason.
+// the name, or "" with the reason. A long name is shortened there, so that its info file's name
+// fits too; the info keeps the whole path to restore.
 std::string WriteTrashInfo(const std::string& trash, const std::string& name,
                            const std::string& recordedPath, std::string& reason) {
   const std::string content =
       "[Trash Info]\nPath=" + UrlPath(recordedPath) + "\nDeletionDate=" + DeletionDate() + "\n";
   for (int n = 1; n < 10000; ++n) {
-    const std::string candidate = n == 1 ? name : name + "." + std::to_string(n);
+    const std::string suffix = n == 1 ? "" : "." + std::to_string(n);
+    const std::string candidate =
+        Fitted(name, kNameMax - kInfoSuffix.size() - suffix.size()) + suffix;
     if (Exists(trash + "/files/" + candidate)) continue;
-    const std::string info = trash + "/info/" + candidate + ".trashinfo";
+    const std::string info = trash + "/info/" + candidate + kInfoSuffix;
     const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -167,7 +182,7 @@ std::string TrashOne(const std::string& path) {
   const std::string name = WriteTrashInfo(trash, BaseName(clean), recorded, reason);
   if (name.empty()) return reason;
   reason = RenameNoReplace(clean, trash + "/files/" + name);
-  if (!reason.empty()) ::unlink((trash + "/info/" + name + ".trashinfo").c_str());
+  if (!reason.empty()) ::unlink((trash + "/info/" + name + kInfoSuffix).c_str());
   return reason;
 }
 
@@ -199,6 +214,19 @@ std::string CopyTree(const std::string& from, const std::string& to) {
   return error ? error.message() : "";
 }
 
+// Copies into a hidden folder of its own beside the target and gives the copy its name only
+// once whole, so that a copy cut short (killed, a full disk) never stands under the real name.
+std::string CopyWhole(const std::string& from, const std::string& to) {
+  std::string staging = Parent(to) + "/.tunegarden-copy-XXXXXX";
+  if (!::mkdtemp(staging.data())) return Reason(errno);
+  const std::string inside = staging + "/" + BaseName(to);
+  std::string reason = CopyTree(from, inside);
+  if (reason.empty()) reason = RenameNoReplace(inside, to);
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
+  return reason;
+}
+
 bool Inside(const std::string& folder, const std::string& item) {
   return folder == item || folder.rfind(item + "/", 0) == 0;
 }
@@ -215,14 +243,14 @@ std::string CopyOrMoveOne(const std::string& path, const std::string& folder, bo
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string to = FreeNameFor(Clean(folder) + "/" + BaseName(from));
     if (!move) {
-      const std::string reason = CopyTree(from, to);
+      const std::string reason = CopyWhole(from, to);
       if (reason != Reason(EEXIST)) return reason;
       continue;
     }
     const std::string reason = RenameNoReplace(from, to);
     if (reason == Reason(EEXIST)) continue;  // taken meanwhile: choose again
     if (reason != Reason(EXDEV)) return reason;
-    const std::string copied = CopyTree(from, to);
+    const std::string copied = CopyWhole(from, to);
     if (!copied.empty()) return copied;
     fs::remove_all(from, ignored);
     return ignored ? "copied, but the original could not be removed: " + ignored.message() : "";
@@ -287,10 +315,13 @@ std::string FreeNameFor(const std::string& path) {
   const std::string name = path.substr(folder.size());
   size_t dot = name.find_last_of('.');
   if (dot == 0 || dot == std::string::npos) dot = name.size();
-  const std::string stem = folder + name.substr(0, dot);
   const std::string extension = name.substr(dot);
+  // A long name gives way in its stem, so the counter always fits.
   for (int n = 2;; ++n) {
-    const std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+    const std::string counter = " (" + std::to_string(n) + ")";
+    const size_t room = kNameMax - std::min(kNameMax, counter.size() + extension.size());
+    const std::string candidate =
+        folder + Fitted(name.substr(0, dot), room) + counter + extension;
     if (!Exists(candidate)) return candidate;
   }
 }

@@ -28,14 +28,31 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return std::nullopt;  // opens, but holds no text
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+  // Opened without waiting, so that a FIFO or a device under the name never holds the program;
+  // only a plain file holds text to read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return bytes;
 }
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
@@ -67,6 +84,21 @@ namespace {
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr size_t kRandomPart = 6;  // the XXXXXX of mkstemp
+constexpr size_t kNameMax = 255;   // bytes of one name on the file systems here
+
+// "<path>.tmp-" with the file's name shortened (never inside a character) so that the whole
+// temporary name still fits: a file whose own name is already long can be written too.
+std::string TemporaryPrefix(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t room = kNameMax - kTemporaryMark.size() - kRandomPart;
+  size_t end = path.size();
+  if (end - nameStart > room) {
+    end = nameStart + room;
+    while (end > nameStart && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
+  }
+  return path.substr(0, end) + std::string(kTemporaryMark);
+}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -82,7 +114,7 @@ bool NameStillNames(const std::string& name, int fd) {
 // name check catches that moment and makes another.
 int MakeLockedTemporary(std::string& temp, const std::string& path) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    temp = path + std::string(kTemporaryMark) + std::string(kRandomPart, 'X');
+    temp = TemporaryPrefix(path) + std::string(kRandomPart, 'X');
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     if (::flock(fd, LOCK_EX) == 0 && NameStillNames(temp, fd)) return fd;
@@ -106,8 +138,8 @@ void RemoveIfStale(const std::string& candidate) {
 void RemoveStaleTemporaries(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  prefix += kTemporaryMark;
+  const std::string prefix =
+      TemporaryPrefix(path).substr(slash == std::string::npos ? 0 : slash + 1);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> candidates;

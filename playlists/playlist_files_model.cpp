@@ -45,7 +45,7 @@ constexpr EntryKind kEntryKinds[] = {
 
 // The names an entry's line gives.
 struct EntryParts {
-  std::string path;      // the line normalised
+  std::string path;      // the path the line names
   std::string folder;    // "/"-separated; empty for CD tracks and bare names
   std::string file;      // the name part; for CD tracks the line as it stands
   std::string baseName;  // file without its last "." and extension
@@ -54,7 +54,7 @@ struct EntryParts {
 
 EntryParts SplitEntry(const std::string& line) {
   EntryParts entry;
-  entry.path = browsers::NormalisePath(line);
+  entry.path = browsers::StoredListPath(line);
   if (ExtensionOf(entry.path) == "cda")
     entry.file = line;
   else

@@ -31,7 +31,7 @@ TEST(ArchiveModel, AChosenFolderIsUsedNormalisedAndNotWrittenBack) {
   ArchiveFixture f;
   f.temp.Folder("Music");
   f.Folders("Archive", "Work");
-  const std::string chosen = f.temp / "/Music\\";
+  const std::string chosen = f.temp / "/Music/";
   f.engine.Set("Options", "O_General", "Option.ArchivePath.Value", chosen);
   browsers::ArchivTreeModel model(false, f.engine, f.Places());
   EXPECT_EQ(model.ArchiveFolder(), f.temp.Path() + "/Music/");

@@ -216,7 +216,7 @@ TEST_F(DirectoryTest, NewFolderGoesWhereTheAnswerSaysOrNowhere) {
   std::string asked;
   engine::Shell().askFolderName = [&](const std::string& current) {
     asked = current;
-    return temp / "Files\\\\Sub";  // separators as another system writes them
+    return temp / "Files//Sub";  // doubled separators still name one place
   };
   list.HandleAttribute("NewFolder", "true");
   EXPECT_EQ(asked, temp / "Files");

@@ -84,18 +84,27 @@ TEST(DirectoryListing, EntriesSplitNameTextAndExtension) {
   }
 }
 
-TEST(DirectoryListing, BackSlashesAndATrailingSeparatorListTheSamePlace) {
+TEST(DirectoryListing, DoubledAndTrailingSeparatorsListTheSamePlace) {
   TempFolder temp;
   temp.File("a.mp3");
-  std::string backSlashed = temp.Path();
-  for (char& c : backSlashed)
-    if (c == '/') c = '\\';
-  for (const std::string& path : {temp.Path(), temp.Path() + "/", backSlashed + "\\\\"}) {
+  std::string doubled = temp.Path();
+  doubled.insert(doubled.rfind('/'), "/");
+  for (const std::string& path : {temp.Path(), temp.Path() + "/", doubled + "//"}) {
     DirectoryListing listing;
     listing.ListFolder(path);
     ASSERT_EQ(listing.Entries.size(), 1u) << path;
     EXPECT_EQ(listing.Entries[0].FullPath, temp / "a.mp3") << path;
   }
+}
+
+TEST(DirectoryListing, ABackSlashIsPartOfAFolderNameNotASeparator) {
+  TempFolder temp;
+  temp.File("a\\b/inner.mp3");
+  temp.File("a/b/other.mp3");
+  DirectoryListing listing;
+  listing.ListFolder(temp / "a\\b");
+  ASSERT_EQ(listing.Entries.size(), 1u);
+  EXPECT_EQ(listing.Entries[0].FullPath, temp / "a\\b/inner.mp3");
 }
 
 TEST(DirectoryListing, TheEmptyPathListsTheCurrentFolderByRelativeNames) {

@@ -21,7 +21,7 @@ TEST(PathUtils, FileNamesLoseForbiddenCharactersButKeepTheirLength) {
   EXPECT_EQ(browsers::TitleToFileName("Über Café"), "Über Café");
 }
 
-TEST(PathUtils, NormalisePathTurnsBackSlashesAndCollapsesRuns) {
+TEST(PathUtils, NormalisePathCollapsesRunsAndKeepsEveryOtherByte) {
   struct Case {
     const char* in;
     const char* out;
@@ -30,9 +30,10 @@ TEST(PathUtils, NormalisePathTurnsBackSlashesAndCollapsesRuns) {
       {"/", "/"},
       {"x", "x"},
       {"c:/a//b", "c:/a/b"},
-      {"c:\\music\\\\a.mp3", "c:/music/a.mp3"},
       {"/home/me//", "/home/me/"},
-      {"\\\\server\\share", "//server/share"},
+      // "\\" is a byte of a name here: "..\\x" never climbs out of its folder.
+      {"Album/..\\victim.mp3", "Album/..\\victim.mp3"},
+      {"c:\\music\\\\a.mp3", "c:\\music\\\\a.mp3"},
       {"///x", "//x"},
       {"a?b*c:d", "a?b*c:d"},  // legal in Linux names: never rewritten
   };
@@ -45,14 +46,15 @@ TEST(PathUtils, SplitPathAtTheLastSeparator) {
     const char* folder;
     const char* name;
   } cases[] = {
-      {"c:\\music\\a.mp3", "c:/music", "a.mp3"},
+      {"c:/music/a.mp3", "c:/music", "a.mp3"},
       {"a.mp3", "kept", "a.mp3"},
-      {"c:\\music\\", "c:", "music/"},
+      {"c:/music/", "c:", "music/"},
+      {"Album/..\\victim.mp3", "Album", "..\\victim.mp3"},
       {"music/", "kept", "music/"},
       {"/home/me/a.wav", "/home/me", "a.wav"},
       {"/a.wav", "", "a.wav"},
       {"/", "kept", "/"},
-      {"d:/mixed\\way/b.mp3", "d:/mixed/way", "b.mp3"},
+      {"d:/mixed\\way/b.mp3", "d:/mixed\\way", "b.mp3"},
   };
   for (const Case& c : cases) {
     std::string folder = "kept", name;
@@ -98,10 +100,15 @@ TEST(PathUtils, CreateFolderPathBuildsARelativePathBelowTheCurrentFolder) {
   TempFolder temp;
   std::string before = fs::current_path().string();
   fs::current_path(temp.Path());
-  std::string made = browsers::CreateFolderPath("a\\b", 60);
+  std::string made = browsers::CreateFolderPath("a/b", 60);
+  // "..\\up" is one folder's name, made inside, never a step out.
+  std::string inside = browsers::CreateFolderPath("a/..\\up", 60);
   fs::current_path(before);
   EXPECT_EQ(made, "a/b");
   EXPECT_TRUE(fs::is_directory(temp / "a/b"));
+  EXPECT_EQ(inside, "a/..\\up");
+  EXPECT_TRUE(fs::is_directory(temp / "a/..\\up"));
+  EXPECT_FALSE(fs::exists(temp / "up"));
 }
 
 TEST(PathUtils, CreateFolderPathTakesADriveAsItsRoot) {
@@ -121,6 +128,26 @@ TEST(PathUtils, DeletePathRemovesFilesAndTreesForGood) {
   EXPECT_FALSE(fs::exists(temp / "tree"));
   EXPECT_FALSE(fs::exists(temp / "single.wav"));
   browsers::DeletePath(temp / "missing");  // nothing there: no effect, no failure
+}
+
+TEST(PathUtils, DeletePathTakesABackSlashAsPartOfTheName) {
+  TempFolder temp;
+  temp.File("Album/..\\victim.mp3");
+  temp.File("victim.mp3");
+  browsers::DeletePath(temp / "Album/..\\victim.mp3");
+  EXPECT_FALSE(fs::exists(temp / "Album/..\\victim.mp3"));
+  EXPECT_TRUE(fs::exists(temp / "victim.mp3"));
+}
+
+TEST(PathUtils, StoredListPathReadsABackSlashAsASeparatorOnlyWhenTheNameIsNotThere) {
+  TempFolder temp;
+  temp.File("lists/a.mp3");
+  temp.File("odd\\b.mp3");
+  const std::string windows = temp.Path() + "/lists\\a.mp3";
+  EXPECT_EQ(browsers::StoredListPath(windows), temp / "lists/a.mp3");
+  EXPECT_EQ(browsers::StoredListPath(temp / "odd\\b.mp3"), temp / "odd\\b.mp3");
+  EXPECT_EQ(browsers::StoredListPath("D:\\Track03.cda"), "D:/Track03.cda");
+  EXPECT_EQ(browsers::StoredListPath(temp / "plain.mp3"), temp / "plain.mp3");
 }
 
 TEST(PathUtils, DeletePathLeavesTheTargetOfALinkAlone) {

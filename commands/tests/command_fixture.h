@@ -157,8 +157,10 @@ class CommandTest : public ::testing::Test {
   // The test places remove the channel at exit once it is closed.
   static void TearDownTestSuite() { KomClose(); }
 
-  // Builds the engine over the player's section plus the test's own database text.
-  void Start(const std::string& database = "") {
+  // Builds the engine over the player's section plus the test's own database text, with the
+  // probes' registry unless the test brings its own.
+  void Start(const std::string& database = "",
+             const engine::ClassRegistry& registry = Registry()) {
     Log().clear();
     TypedTexts().clear();
     ui::FocusName.clear();
@@ -173,7 +175,7 @@ class CommandTest : public ::testing::Test {
     KomSetString("", kom::kJobSlot);
     KomSetString("", kom::kStatusSlot);
     for (int variable = 0; variable < 3; ++variable) KomSetVar(variable, 0);
-    engine_ = std::make_unique<engine::ControlEngine>(Registry());
+    engine_ = std::make_unique<engine::ControlEngine>(registry);
     const std::string text = std::string(kPlayerSection) + database;
     engine::DatabaseReader reader("test.txt", text, {});
     reader.Parse(engine_->MainDatabase());
@@ -194,6 +196,27 @@ class CommandTest : public ::testing::Test {
   }
   engine::Control& Make(const std::string& type, const std::string& name) {
     return engine_->FindOrCreate(type, name);
+  }
+  // The source answers Count and each item's attribute from the list.
+  void Items(const std::string& type, const std::string& name, const std::string& attribute,
+             const std::vector<std::string>& items) {
+    engine::Control& source = Make(type, name);
+    source.SetPath("Answers.Count", std::to_string(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+      source.SetPath("Answers." + attribute + "." + std::to_string(i), items[i]);
+  }
+  void Answer(const std::string& type, const std::string& name, const std::string& query,
+              const std::string& value) {
+    Make(type, name).SetPath("Answers." + query, value);
+  }
+  // A drag of the source's items dropped on the target.
+  void Drop(const std::string& sourceType, const std::string& source,
+            const std::string& targetType, const std::string& target) {
+    Make("DragDrop", "DND");
+    engine_->Set("DragDrop", "DND", "Source.Name", source);
+    engine_->Set("DragDrop", "DND", "Source.Typ", sourceType);
+    engine_->Set("DragDrop", "DND", "Target.Name", target);
+    engine_->Set("DragDrop", "DND", "Target.Typ", targetType);
   }
 
   static std::string JobSlot() { return kom::ReadSlot(kom::kJobSlot); }

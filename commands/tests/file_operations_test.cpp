@@ -117,28 +117,6 @@ class FileOperationsTest : public commandtest::CommandTest {
   }
   void TearDown() override { commands::ShiftKeyHeld = [] { return false; }; }
 
-  // The source answers Count and each item's attribute from the list.
-  void Items(const std::string& type, const std::string& name, const std::string& attribute,
-             const Lines& items) {
-    engine::Control& source = Make(type, name);
-    source.SetPath("Answers.Count", std::to_string(items.size()));
-    for (size_t i = 0; i < items.size(); ++i)
-      source.SetPath("Answers." + attribute + "." + std::to_string(i), items[i]);
-  }
-  void Answer(const std::string& type, const std::string& name, const std::string& query,
-              const std::string& value) {
-    Make(type, name).SetPath("Answers." + query, value);
-  }
-  // A drag of the source's items dropped on the target.
-  void Drop(const std::string& sourceType, const std::string& source,
-            const std::string& targetType, const std::string& target) {
-    Make("DragDrop", "DND");
-    engine_->Set("DragDrop", "DND", "Source.Name", source);
-    engine_->Set("DragDrop", "DND", "Source.Typ", sourceType);
-    engine_->Set("DragDrop", "DND", "Target.Name", target);
-    engine_->Set("DragDrop", "DND", "Target.Typ", targetType);
-  }
-
   platform::fakes::ScratchFolder folder_;
   platform::ScriptedMessageBox boxes_;
 };

@@ -27,6 +27,7 @@ constexpr const char* kTexts = R"(
 ))))
 (Texte (T_Texte
   .DeletePlaylist.Text = save the playlist?
+  .OverwritePlaylist.Text = replace %s?
   .FileOperationError.Text = %s
   .FileDialogError.Text = %s
   .ArchivPathDialog.Text = Choose the archive folder
@@ -72,6 +73,7 @@ TEST_F(PlaylistCommandsTest, SaveWritesTheChosenNameWithThePlaylistExtension) {
       {"list.M3U", "list.M3U.m3u"}, {"list.txt", "list.txt.m3u"}};
   for (const auto& [typed, written] : cases) {
     SCOPED_TRACE(typed);
+    fs::remove(folder_ / written);  // a name that exists is asked about first (below)
     dialogs_.Answer(folder_ / typed);
     EXPECT_TRUE(Call("SavePlaylist"));
     EXPECT_EQ(Read(folder_ / written), "/m/one.mp3\r\n/m/two.mp3\r\n");
@@ -86,6 +88,26 @@ TEST_F(PlaylistCommandsTest, SaveWritesTheChosenNameWithThePlaylistExtension) {
   EXPECT_EQ(first.fileName, "old.m3u");
   EXPECT_EQ(first.filterPattern, "*.m3u");
   EXPECT_EQ(commands::WithPlaylistExtension("/a.b/list"), "/a.b/list.m3u");
+}
+
+// The dialog asked about "list"; the playlist goes to "list.m3u", which is asked about before
+// it is replaced.
+TEST_F(PlaylistCommandsTest, ANameTheExtensionMakesIsNotReplacedWithoutAsking) {
+  platform::WriteFileAtomic(folder_ / "list.m3u", "/m/kept.mp3\r\n");
+  dialogs_.Answer(folder_ / "list");
+  boxes_.Answer(BoxAnswer::No);
+  EXPECT_FALSE(Call("SavePlaylist"));
+  EXPECT_EQ(Read(folder_ / "list.m3u"), "/m/kept.mp3\r\n");
+  EXPECT_EQ(SavedPath(), "");
+  EXPECT_TRUE(CurrentPlaylist::IsModified());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "replace " + (folder_ / "list.m3u") + "?");
+
+  dialogs_.Answer(folder_ / "list");
+  boxes_.Answer(BoxAnswer::Yes);
+  EXPECT_TRUE(Call("SavePlaylist"));
+  EXPECT_EQ(Read(folder_ / "list.m3u"), "/m/one.mp3\r\n/m/two.mp3\r\n");
+  EXPECT_EQ(SavedPath(), folder_ / "list.m3u");
 }
 
 // The save that did not happen: cancelled, or the file could not be written.
@@ -153,7 +175,11 @@ TEST_F(PlaylistCommandsTest, CheckSaveOffersToSaveAndNeverClears) {
 // and then not saving (cancelled, or the write failed) must keep the user's entries.
 TEST_F(PlaylistCommandsTest, LoadingAnotherListKeepsAChangedOneThatWasNotSaved) {
   platform::WriteFileAtomic(folder_ / "other.m3u", "/m/three.mp3\r\n");
+  // The page keeps its working playlist in the current folder, as the program does.
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.Path());
   playlists::PlaylistFilesModel model(*engine_, 'n');
+  fs::current_path(before);
   CurrentPlaylist::WorkingFile().SetFileName(folder_ / "temp.m3u");
   CurrentPlaylist::WorkingFile().Load();
   for (const std::string& answer : {std::string(), folder_ / "missing/x.m3u"}) {

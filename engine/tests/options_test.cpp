@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/texte.h"
+#include "platform/fakes/failing_writes.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "test_support.h"
 
@@ -171,6 +172,39 @@ TEST_F(OptionsTest, ReadingTakesOnlyValueLinesOfKnownOptions) {
   EXPECT_EQ(Value("Animation"), "On");  // absent from the file: the database value stays
 }
 
+// A value is carried whole: no byte of it can end its line and start another option, and the
+// next run reads back exactly what was set.
+TEST_F(OptionsTest, AValueWithLineBreaksComesBackWholeAndSetsNothingElse) {
+  const std::string crafted[] = {
+      "/home/me/Other\rOption.Animation.Value=Off",
+      "/home/me/Other\nOption.Animation.Value=Off\r\n",
+      std::string("/home/me/a\0b%41 c", 14),
+      "\r",
+  };
+  for (const std::string& value : crafted) {
+    StartEngine();
+    General();
+    engine->Set("Options", "O_General", "Option.ArchivePath.Value", value);
+    engine->Set("Options", "O_General", "Save", "true");
+    StartEngine();
+    General();
+    EXPECT_EQ(Value("ArchivePath"), value);
+    EXPECT_EQ(Value("Animation"), "On");
+    EXPECT_EQ(Value("Record"), "Mp3");
+  }
+}
+
+// Files written before values were escaped, and files without a line break in any value, read
+// as they stand: a "%" is a "%".
+TEST_F(OptionsTest, FilesWithoutTheEscapeMarkReadAsTheyStand) {
+  folder.Write("options.txt", "Option.ArchivePath.Value=/music/100%25 Rock\r\n");
+  General();
+  EXPECT_EQ(Value("ArchivePath"), "/music/100%25 Rock");
+  engine->Set("Options", "O_General", "Save", "true");
+  EXPECT_NE(FileText().find("Option.ArchivePath.Value=/music/100%25 Rock\r\n"), std::string::npos);
+  EXPECT_EQ(FileText().find('#'), std::string::npos);
+}
+
 TEST_F(OptionsTest, SetStoresAValueAndToggles) {
   engine::Options& options = General();
   struct Case {
@@ -255,26 +289,27 @@ TEST_F(OptionsTest, AdjustAppliesEveryOptionAndThenEachChange) {
 }
 
 TEST_F(OptionsTest, AFailedSaveLeavesTheOldFile) {
-  // A name so long that no temporary file can be made beside it.
-  const std::string name(250, 'o');
-  engine->MainDatabase().SetAbsolute("Options.O_General.File", name);
-  std::ofstream(folder.Path() + "/" + name) << "Option.Record.Value=Wav\r\n";
+  folder.Write("options.txt", "Option.Record.Value=Wav\r\n");
   engine::Options& options = General();
   EXPECT_EQ(Value("Record"), "Wav");
   engine->Set("Options", "O_General", "Set", "Record.Mp3");
-  EXPECT_FALSE(options.Save());
-  EXPECT_EQ(FileText(name), "Option.Record.Value=Wav\r\n");
+  {
+    platform::fakes::FailingWrites diskFull;
+    EXPECT_FALSE(options.Save());
+  }
+  EXPECT_EQ(FileText(), "Option.Record.Value=Wav\r\n");
 }
 
 TEST_F(OptionsTest, DefaultsThatCannotBeWrittenStillHoldAndSayTheyFailed) {
-  const std::string name(250, 'o');  // too long for a temporary file beside it
-  engine->MainDatabase().SetAbsolute("Options.O_General.File", name);
-  std::ofstream(folder.Path() + "/" + name) << "Option.Record.Value=Wav\r\n";
+  folder.Write("options.txt", "Option.Record.Value=Wav\r\n");
   engine::Options& options = General();
   EXPECT_EQ(Value("Record"), "Wav");
-  EXPECT_FALSE(options.Load("Defaults"));
+  {
+    platform::fakes::FailingWrites diskFull;
+    EXPECT_FALSE(options.Load("Defaults"));
+  }
   EXPECT_EQ(Value("Record"), "Mp3");  // not read back from the old file
-  EXPECT_EQ(FileText(name), "Option.Record.Value=Wav\r\n");
+  EXPECT_EQ(FileText(), "Option.Record.Value=Wav\r\n");
 }
 
 TEST_F(OptionsTest, AFileThatCanNeitherBeReadNorMadeKeepsTheDatabaseValues) {

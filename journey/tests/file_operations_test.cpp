@@ -207,6 +207,37 @@ TEST_F(ArchiveJourney, NewFolderAndNewSubFolderInTheArchiveTree) {
   EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 4; }));
 }
 
+// A "\\" is a byte of a name: deleting "..\\x.mp3" of an album, to the trash or for good, acts
+// on that file and never on the "x.mp3" beside the album.
+TEST_F(ArchiveJourney, ABackSlashInANameNeverLeadsADeleteToAnotherFile) {
+  Song("..\\other.mp3", 440);
+  Song("..\\victim.mp3", 550);
+  const fs::path archive = album_.parent_path();
+  ASSERT_TRUE(WriteToneMp3((archive / "other.mp3").string(), {660, 1, 0.5}));
+  ASSERT_TRUE(WriteToneMp3((archive / "victim.mp3").string(), {770, 1, 0.5}));
+  const std::string other = Read(archive / "other.mp3"), victim = Read(archive / "victim.mp3");
+  OpenAlbum(2);
+  session_.input().Click(window_.At(kListerRow0));
+  session_.input().Key("Delete");
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "..\\other.mp3"); }))
+      << session_.Output();
+  EXPECT_TRUE(fs::exists(Trash() / "files/..\\other.mp3"));
+  EXPECT_TRUE(Read(archive / "other.mp3") == other) << "the song beside the album changed";
+  EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
+
+  // Shift+Delete asks, then deletes that one file for good.
+  WaitFor([] { return false; }, Seconds(0.6));
+  session_.input().Click(window_.At(kListerRow0));
+  WaitFor([] { return false; }, Seconds(0.6));
+  session_.input().Key("Delete", kShift);
+  EXPECT_TRUE(session_.AnswerMessageBox("Files and folders", "Return")) << session_.Output();
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "..\\victim.mp3"); }))
+      << session_.Output();
+  EXPECT_TRUE(Read(archive / "victim.mp3") == victim) << "the song beside the album changed";
+  EXPECT_FALSE(fs::exists(Trash() / "files/..\\victim.mp3"));
+  EXPECT_FALSE(fs::exists(Trash() / "files/victim.mp3"));
+}
+
 // Songs dragged onto an archive folder are copied there (Shift: moved); a name that is taken
 // there gives the copy a new name, and nothing is replaced.
 TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
@@ -357,6 +388,69 @@ TEST_F(PlaylistJourney, APlaylistSavedInThePlaylistFolderItselfOpensAgain) {
   session_.input().DoubleClick(window_.At(kListerRow0));
   ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 2; })) << session_.Output();
   EXPECT_EQ(Read(session_.UserFolder() / "temp.m3u"), Read(saved));
+}
+
+// zenity closes its answer with one line feed, and only that goes: a name that still holds a
+// line break is refused with a message, and no other playlist is written in its place.
+TEST_F(PlaylistJourney, ASaveAnswerWithALineBreakIsRefusedAndOverwritesNothing) {
+  session_.PutTool("zenity", "#!/bin/sh\ncat \"$HOME/zenity-answer\"\n");
+  Song("one.mp3", 440);
+  fs::create_directories(lists_);
+  const fs::path mine = lists_ / "mine.m3u";
+  std::ofstream(mine, std::ios::binary) << "/music/kept.mp3\r\n";
+  std::ofstream(session_.Home() / "zenity-answer", std::ios::binary)
+      << (lists_ / "mine").string() << "\nother.m3u\n";
+  OpenAlbum(1);
+  DragToPlaylist(0, 1);
+  session_.input().Click(window_.At(kSaveList));
+  EXPECT_TRUE(WaitFor([&] {
+    return session_.Output().find("[Files and folders] The chosen name holds a line break") !=
+           std::string::npos;
+  })) << session_.Output();
+  EXPECT_TRUE(session_.AnswerMessageBox("Files and folders"));
+  EXPECT_EQ(Read(mine), "/music/kept.mp3\r\n");
+  EXPECT_FALSE(fs::exists(lists_ / "mine\nother.m3u"));
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(lists_)) files.push_back(entry.path());
+  EXPECT_EQ(files, std::vector<fs::path>{mine});
+}
+
+// A folder whose name holds a CR is carried whole into the options file: after a restart the
+// archive is still that folder, and no option was set by the rest of its name.
+TEST_F(PlaylistJourney, AnArchiveFolderWithACarriageReturnSetsNoOtherOption) {
+  Song("one.mp3", 440);
+  const fs::path other = session_.Home() / "Other\rOption.Animation.Value=Off";
+  for (const char* folder : {"Jazz", "Live"}) fs::create_directories(other / folder);
+  OpenAlbum(1);
+  Answer(other.string());
+  session_.input().Click(window_.At(kBrowse));
+  EXPECT_TRUE(WaitFor([&] { return fs::is_directory(other / "New"); })) << session_.Output();
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));  // Jazz, Live, New
+  session_.input().Click(window_.At(kClose));
+  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  const fs::path options = session_.UserFolder() / "tunegarden.opt";
+  // Read as any reader would, with CR, LF or CR LF ending a line.
+  auto lines = [&] {
+    std::vector<std::string> found(1);
+    for (char c : Read(options)) {
+      if (c == '\r' || c == '\n') found.emplace_back();
+      else found.back() += c;
+    }
+    return found;
+  };
+  for (const std::string& line : lines())
+    EXPECT_EQ(line.rfind("Option.Animation.Value=", 0), line.rfind("Option.Animation.Value=On", 0))
+        << line;
+
+  ASSERT_TRUE(session_.Start());
+  auto window = session_.WaitForMainWindow();
+  ASSERT_TRUE(window) << session_.Output();
+  window_ = *window;
+  EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; })) << session_.Output();
+  session_.input().Click(window_.At(kClose));
+  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  EXPECT_NE(Read(options).find("Option.Animation.Value=On"), std::string::npos) << Read(options);
+  EXPECT_FALSE(fs::exists(session_.Home() / "Other"));
 }
 
 // The folder button chooses another archive folder through the (scripted) folder chooser: the

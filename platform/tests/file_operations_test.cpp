@@ -3,7 +3,12 @@
 #include "platform/file_operations.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +40,48 @@ TEST(FileOperations, RenameNeverReplacesAnExistingName) {
   EXPECT_EQ(Read(folder / "b"), "b");
   EXPECT_EQ(platform::RenameNoReplace(folder / "a", folder / "c"), "");
   EXPECT_EQ(Read(folder / "c"), "a");
+}
+
+// A copy cut short never stands under the real name: here the copying process is killed when
+// its file passes a size limit, as a kill or a full disk would stop it halfway.
+TEST(FileOperations, ACopyCutShortLeavesNoHalfFileUnderItsName) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "to");
+  fs::create_directories(folder / "album");
+  Write(folder / "big.wav", std::string(2 << 20, 'x'));
+  Write(folder / "album/big.wav", std::string(2 << 20, 'x'));
+  for (const char* item : {"big.wav", "album"}) {
+    SCOPED_TRACE(item);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore{0, 0}, limit{1 << 20, 1 << 20};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      platform::CopyInto({folder / item}, folder / "to", false);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_FALSE(fs::exists(folder / ("to/" + std::string(item))));
+  }
+  // What the killed copies left is hidden and never taken for a song.
+  for (const auto& entry : fs::directory_iterator(folder / "to"))
+    EXPECT_EQ(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
+}
+
+// A copy onto a taken name of 255 bytes gets a free name that still fits, shortened in its stem.
+TEST(FileOperations, ACopyOntoATakenLongestNameGetsAFreeNameThatFits) {
+  ScratchFolder folder;
+  const std::string name = std::string(251, 'n') + ".mp3";
+  fs::create_directories(folder / "to");
+  Write(folder / name, "new");
+  Write(folder / ("to/" + name), "old");
+  EXPECT_TRUE(platform::CopyInto({folder / name}, folder / "to", false).empty());
+  EXPECT_EQ(Read(folder / ("to/" + name)), "old");
+  const std::string renamed = std::string(251 - 4, 'n') + " (2).mp3";
+  EXPECT_EQ(Read(folder / ("to/" + renamed)), "new");
 }
 
 TEST(FileOperations, FreeNamesCountBeforeTheExtension) {
@@ -149,6 +196,28 @@ TEST(FileDialogs, TheChoiceCancelAndAMissingZenityAreTold) {
   const platform::FileDialogAnswer missing = WithZenity("");
   EXPECT_EQ(missing.path, "");
   EXPECT_NE(missing.problem.find("zenity"), std::string::npos);
+}
+
+// zenity ends its answer with one line feed: only that goes. Every other byte of the name stays;
+// a name that still holds a line break is refused with a reason, never cut at it.
+TEST(FileDialogs, OnlyZenitysOwnLineFeedIsTakenOffTheAnswer) {
+  struct Case {
+    std::string script;  // what the stand-in prints
+    std::string path;    // the answer ("" when refused)
+    bool refused;
+  } cases[] = {
+      {"printf '/l/mine.m3u\\n'", "/l/mine.m3u", false},
+      {"printf '/l/ two \\\\ \"q\"\\r-x\\n'", "/l/ two \\ \"q\"\r-x", false},
+      {"printf '/l/\\377\\376.m3u\\n'", "/l/\xff\xfe.m3u", false},
+      {"printf '/l/mine\\nother.m3u\\n'", "", true},
+      {"printf '/l/trailing\\n\\n'", "", true},
+      {"printf '/l/no-line-feed'", "/l/no-line-feed", false},
+  };
+  for (const Case& c : cases) {
+    const platform::FileDialogAnswer answer = WithZenity(c.script);
+    EXPECT_EQ(answer.path, c.path) << c.script;
+    EXPECT_EQ(answer.problem.empty(), !c.refused) << c.script;
+  }
 }
 
 }  // namespace

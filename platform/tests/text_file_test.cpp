@@ -1,11 +1,13 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
+#include <future>
 
 namespace {
 
@@ -103,5 +105,40 @@ TEST_F(AtomicWrite, StaleTemporariesGoAtTheNextWriteLiveOnesStay) {
   for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + name)) << name;
   EXPECT_TRUE(live.Commit());
   EXPECT_EQ(platform::ReadFile(path), "");
+}
+}  // namespace
+
+namespace {
+// A file whose name takes all 255 bytes is written whole too; its temporary, shortened to fit,
+// is still found and removed when a killed writer left it.
+TEST_F(AtomicWrite, AFileWithTheLongestNameIsWrittenAndItsStaleTemporaryRemoved) {
+  const std::string name = std::string(251, 'n') + ".m3u";
+  const std::string path = dir_ + "/" + name;
+  const std::string stale = dir_ + "/" + std::string(244, 'n') + ".tmp-Ab12Cd";
+  std::ofstream(stale) << "half";
+  ASSERT_TRUE(std::filesystem::exists(stale));
+  ASSERT_TRUE(platform::WriteFileAtomic(path, "song.mp3\r\n"));
+  EXPECT_EQ(platform::ReadFile(path), "song.mp3\r\n");
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+}  // namespace
+
+namespace {
+// A FIFO (or any other file that is not a plain one) under the name reads as nothing at once:
+// the reader never waits for a writer that will not come.
+TEST_F(AtomicWrite, AFifoUnderTheNameReadsAsNothingWithoutWaiting) {
+  const std::string path = dir_ + "/tunegarden.opt";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] { return platform::ReadFile(path); });
+  if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    std::ofstream(path) << "";  // lets the stuck reader go before failing
+    FAIL() << "reading a FIFO waited for a writer";
+  }
+  EXPECT_FALSE(read.get().has_value());
+  EXPECT_FALSE(platform::ReadFile("/dev/null").has_value());
+  // Written over, the name holds a plain file again.
+  ASSERT_TRUE(platform::WriteFileAtomic(path, "x"));
+  EXPECT_EQ(platform::ReadFile(path), "x");
 }
 }  // namespace

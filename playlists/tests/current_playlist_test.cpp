@@ -123,7 +123,7 @@ TEST_F(CurrentPlaylistTest, SaveAsWritesThePlaylistFileAndTakesItsName) {
   Engine().FindOrCreate("Bitmap", "BM_Playlist");
   CurrentPlaylist::WorkingFile().Modified = true;
   std::filesystem::create_directory("lists");
-  const std::string given = folder.Path() + "//lists\\party.m3u";
+  const std::string given = folder.Path() + "//lists/party.m3u";
   const std::string path = folder.Path() + "/lists/party.m3u";
   ASSERT_TRUE(CurrentPlaylist::SaveAs(given, Engine()));
   EXPECT_EQ(folder.Read("lists/party.m3u"), "a\r\nb\r\n");
@@ -148,7 +148,7 @@ TEST_F(CurrentPlaylistTest, SaveAsThatCannotWriteKeepsNameAndFlag) {
 TEST_F(CurrentPlaylistTest, ShowPlaylistNameShowsTheBaseName) {
   const std::pair<const char*, const char*> cases[] = {
       {"/lists/x.y.m3u", "x.y"},
-      {"C:\\lists\\party.m3u", "party"},
+      {"/lists/odd\\name.m3u", "odd\\name"},  // "\\" is part of the name
       {"/lists/noextension", " "},
       {"", " "},
   };

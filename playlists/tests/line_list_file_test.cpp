@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fakes/failing_writes.h"
 #include "playlists/tests/playlist_fixture.h"
 
 namespace {
@@ -100,9 +101,12 @@ TEST(LineListFile, SaveThatCannotWriteChangesNothing) {
   file.Modified = true;
   EXPECT_FALSE(file.Save()) << "no file name";
   EXPECT_FALSE(file.SaveAs("no/such/folder/out.m3u"));
-  folder.Write(playlists::test::UnreplaceableName(), "old\r\n");
-  EXPECT_FALSE(file.SaveAs(playlists::test::UnreplaceableName()));
-  EXPECT_EQ(folder.Read(playlists::test::UnreplaceableName()), "old\r\n");
+  folder.Write("old.m3u", "old\r\n");
+  {
+    platform::fakes::FailingWrites diskFull;
+    EXPECT_FALSE(file.SaveAs("old.m3u"));
+  }
+  EXPECT_EQ(folder.Read("old.m3u"), "old\r\n");
   EXPECT_TRUE(file.Modified);
 }
 
@@ -157,10 +161,13 @@ TEST(LineListFile, InsertAtFailures) {
   EXPECT_EQ(folder.Read("missing.m3u"), "<missing>");
 
   // A file that can be read but not rewritten keeps its entries, and so do the lines.
-  const std::string name = playlists::test::UnreplaceableName();
+  const std::string name = "full.m3u";
   folder.Write(name, "a\r\nb\r\n");
   file.SetFileName(name);
-  EXPECT_FALSE(file.InsertAt("n", 0));
+  {
+    platform::fakes::FailingWrites diskFull;
+    EXPECT_FALSE(file.InsertAt("n", 0));
+  }
   EXPECT_EQ(folder.Read(name), "a\r\nb\r\n");
   EXPECT_EQ(file.Lines, (Lines{{0, "a"}, {1, "b"}}));
   EXPECT_EQ(file.NextNumber, 2);

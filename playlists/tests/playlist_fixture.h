@@ -54,9 +54,6 @@ inline std::string SilentWav(uint32_t samples = 12000) {
   return wav + std::string(data, '\0');
 }
 
-// A name that can be read but not replaced: the temporary file beside it would need a name
-// longer than the file system allows (this works for root too).
-inline std::string UnreplaceableName() { return std::string(246, 'n') + ".m3u"; }
 
 // What reached the probe controls, as "Name.Attribute=value".
 inline std::vector<std::string>& ProbeLog() {
