@@ -118,20 +118,21 @@ void PartFile::Forget() {
 }
 
 void PartFile::Discard() {
-  if (fd_ >= 0 && NameStillNames(part_, fd_)) ::unlink(part_.c_str());
+  struct stat st {};
+  if (fd_ >= 0 && ::lstat(part_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(part_.c_str());
   Forget();
 }
 
+// The part is synced through its name: a writer may have made it anew under that name.
 bool PartFile::Commit() {
   if (fd_ < 0) return false;
+  const int named = ::open(part_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   struct stat st {};
-  bool ok = NameStillNames(part_, fd_) && ::fstat(fd_, &st) == 0 && st.st_size > 0 &&
-            ::fsync(fd_) == 0;
-  // A copy keeps the lock until the rename, so nobody takes the part for abandoned before it
-  // has its name; closing the first descriptor still reports a late write error.
-  const int keep = ::dup(fd_);
-  ok = ::close(fd_) == 0 && ok && keep >= 0;
-  fd_ = keep;
+  bool ok = named >= 0 && ::fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            ::fsync(named) == 0;
+  if (named >= 0) ok = ::close(named) == 0 && ok;
+  // The lock stays until the rename, so nobody takes the part for abandoned before it has its
+  // name.
   ok = ok && ::rename(part_.c_str(), target_.c_str()) == 0;
   if (!ok) {
     Discard();

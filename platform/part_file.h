@@ -18,7 +18,7 @@ class PartFile {
   PartFile& operator=(const PartFile&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
-  // Where the writer writes; it may reopen and truncate the file by this name.
+  // Where the writer writes; it may reopen, truncate or make anew the file by this name.
   const std::string& Path() const { return part_; }
   const std::string& Target() const { return target_; }
   // Syncs and closes the part and renames it over the target. False (the part gone, the

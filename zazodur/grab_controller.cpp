@@ -45,9 +45,10 @@ void GrabController::Command(const DeviceCommand& c) {
   }
 }
 
-// A finished read keeps its file; a failed one is deleted, so that no broken track is kept,
-// played or written as if it were whole.
+// A finished read keeps its file under its name; a failed one (or one whose file cannot take
+// its name) is deleted, so that no broken track is kept, played or written as if it were whole.
 void GrabController::Ended(bool failed) {
+  if (!failed && part_) failed = !part_->Commit();
   state_.grabFailed = failed;
   if (!failed) state_.grabTarget.clear();
   StopGrabAndWait();
@@ -60,8 +61,14 @@ void GrabController::Start(const DeviceCommand& c) {
   state_.grabFailed = false;
   LoadGrabForm();
   StopGrabAndWait();
-  Delete(c.arg4);
-  if (device_) {
+  const std::string target = TrimBlanks(c.arg4);
+  if (target != worker_.state().paths.tempFile) {
+    part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal());
+    if (!part_->IsOpen()) part_.reset();
+  } else {
+    Delete(c.arg4);
+  }
+  if (device_ && (part_ || target == worker_.state().paths.tempFile)) {
     BurnState& burn = worker_.state().burn;
     device_->Init();
     ChooseDrive(track);
@@ -71,7 +78,7 @@ void GrabController::Start(const DeviceCommand& c) {
     burn.stepCount = 2 * burn.trackCount + 2;
     device_->SetCopyMode(worker_.state().currentJob.quality != 0 ? 2 : 1);
     if (burn.trackCount >= 1 && burn.trackCount <= kMaxTracks) {
-      device_->Read(track, TrimBlanks(c.arg4));
+      device_->Read(track, part_ ? part_->Path() : target);
       state_.grabReadStarted = true;
     }
   }
@@ -101,7 +108,7 @@ void GrabController::ChooseDrive(int track) {
 
 void GrabController::StopGrabAndWait() {
   if (!state_.grabTarget.empty()) {
-    const std::string target = state_.grabTarget;
+    const std::string target = part_ ? part_->Path() : state_.grabTarget;
     platform::FormLoop& loop = worker_.loop();
     Delete(target);
     if (device_) device_->Stop();
@@ -116,6 +123,7 @@ void GrabController::StopGrabAndWait() {
       }
     }
   }
+  part_.reset();
   state_.grabProgress = 0;
   state_.grabTarget.clear();
 }

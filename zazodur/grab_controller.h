@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/cd_grab.h"
+#include "platform/part_file.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -42,6 +43,9 @@ class GrabController {
   DeviceState& state_;
   DeviceFactory factory_;
   std::unique_ptr<platform::CdGrabDevice> device_;
+  // The WAV file being read, under its hidden name until it is whole. The worker's temporary
+  // file is read while it grows and has none.
+  std::unique_ptr<platform::PartFile> part_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // guards posted events
 };
 

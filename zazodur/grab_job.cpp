@@ -6,13 +6,12 @@
 
 namespace zazodur {
 
-namespace {
-constexpr int kNoSourceError = 11;  // the status text's code for a source that could not be read
-}  // namespace
-
+// A track that cannot be read or written does not end the job; its error is reported with the
+// job's end, so that the progress dialog stays open while the other tracks are grabbed.
 void Worker::GrabJob(bool mp3) {
   const int n = BeginPairJob("grab");
   if (n < 0) return;  // the job runs further down the stack
+  int error = 0;
   for (int i = 0; i < n; i += 2) {
     if (state_.statusWord != "grab") break;
     const std::optional<int> track = CdTrackNumber(state_.currentJob.files[i]);
@@ -22,14 +21,15 @@ void Worker::GrabJob(bool mp3) {
       const bool ok = GrabToFile(*track, "grab", mp3, target,
                                  std::to_string(int64_t(state_.currentJob.speed) * 1000));
       std::error_code ignored;
-      if (!ok) {
-        std::filesystem::remove(state_.burn.trackFile, ignored);
-        state_.jobError = kNoSourceError;  // the other tracks go on; the job ends reporting it
-      }
+      // A WAV target is written as a part, which a failed read has dropped already.
+      if (!ok && mp3) std::filesystem::remove(state_.burn.trackFile, ignored);
+      if (!ok) error = WorseError(error, kErrorNoSource);
+      if (ok && mp3 && state_.statusWord == "grab") error = WorseError(error, state_.device.encoderError);
     }
     state_.pairIndex += 1;
     if (state_.statusWord != "grab") break;
   }
+  if (state_.statusWord == "grab") state_.jobError = error;
   state_.workerProgress = 1000;
 }
 

@@ -1,6 +1,7 @@
 // Start-up, the tick with its watch on the main program, and the ways the worker ends.
 #include <filesystem>
 
+#include "platform/part_file.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -25,6 +26,7 @@ Worker::Worker(KomApi& kom, platform::FormLoop& loop, WorkerHost& host, WorkerPa
 }
 
 void Worker::Start() {
+  platform::RemoveAbandonedParts(PartJournal());  // what a killed worker was writing
   state_.watchdogLimit = 60;
   kom_.KomInit();
   state_.processIdText = std::to_string(host_.ProcessId());

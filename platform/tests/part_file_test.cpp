@@ -60,6 +60,16 @@ TEST_F(PartFileTest, AWholePartReplacesTheTargetOnlyAtCommit) {
   EXPECT_TRUE(Names(journal_).empty());
 }
 
+TEST_F(PartFileTest, AWriterMayMakeThePartAnewByItsName) {
+  platform::PartFile part(music_ + "/anew.wav", journal_);
+  ASSERT_TRUE(part.IsOpen());
+  fs::remove(part.Path());
+  std::ofstream(part.Path()) << "written anew";
+  ASSERT_TRUE(part.Commit());
+  EXPECT_EQ(Read(music_ + "/anew.wav"), "written anew");
+  EXPECT_EQ(Names(music_), std::vector<std::string>{"anew.wav"});
+}
+
 TEST_F(PartFileTest, AFailedOrDroppedPartLeavesTheTargetAsItWas) {
   const std::string target = music_ + "/kept.wav";
   std::ofstream(target) << "keep me";

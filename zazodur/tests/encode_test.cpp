@@ -51,7 +51,7 @@ class FakeEncoder final : public EncoderApi {
  private:
   void Log(const std::string& c) { calls.push_back(c); }
   int Start(const std::string& mode, const char* wav, const char* mp3, int kbps) {
-    Log("Start" + mode + " " + wav + "," + mp3 + "," + std::to_string(kbps));
+    Log("Start" + mode + " " + wav + "," + testing::FinalName(mp3) + "," + std::to_string(kbps));
     if (!loaded) return -1;
     std::ofstream(mp3, std::ios::binary) << "ID3 partial";
     pending.assign(script.begin(), script.end());
