@@ -189,7 +189,9 @@ TEST(SoundDecode, AFullDiskLeavesNoFile) {
     const std::string out = dir.File("out" + std::to_string(room) + ".wav");
     FileSizeLimit limit(room);
     const int started = SoundPlay(dir.File("long.wav").c_str(), 0, out.c_str());
-    if (started == 1) EXPECT_EQ(Steps().back(), 1000) << room;
+    if (started == 1) {
+      EXPECT_EQ(Steps().back(), 1000) << room;
+    }
     EXPECT_EQ(started, room == 20 ? 0 : 1);
     EXPECT_FALSE(std::filesystem::exists(out)) << room;
   }

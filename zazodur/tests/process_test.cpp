@@ -287,6 +287,26 @@ TEST_F(WorkerProcessTest, PlaysAWavAndAnMp3ToTheEnd) {
   ExpectRisingToTheEnd(PlayToTheEnd(1, 8000));
 }
 
+// A song whose file has gone, is empty or holds no sound ends at once, reporting that its source
+// could not be read; the next song plays as before.
+TEST_F(WorkerProcessTest, ASongThatCannotBeReadEndsAtOnceWithError11) {
+  const std::string empty = Root() + "/media/empty-song.mp3", garbage = Root() + "/media/garbage-song.mp3";
+  std::ofstream(empty).flush();
+  std::ofstream(garbage) << "no sound here\n";
+  WorkerProcess worker;
+  int number = 50;
+  for (const std::string& song : {Root() + "/media/renamed-away.mp3", empty, garbage}) {
+    PostPlay(number, song);
+    ASSERT_TRUE(WaitUntil([&] { return Status().jobNumber == number && Status().word == "play"; }, 3000));
+    EXPECT_EQ(Status().progress, 1000) << song;
+    EXPECT_EQ(Status().error, 11) << song;
+    ++number;
+  }
+  PostPlay(number, MakeWav("after.wav", 0.5));
+  ExpectRisingToTheEnd(PlayToTheEnd(number, 8000));
+  EXPECT_EQ(Status().error, 0);
+}
+
 TEST_F(WorkerProcessTest, SeekPitchAndJogThroughTheChannelVariables) {
   const std::string wav = MakeWav("long.wav", 6.0);
   WorkerProcess worker;
