@@ -294,5 +294,26 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
   EXPECT_NEAR(DominantFrequency(LeftChannel(decoded)), 770, 5);
 }
 
+// A decode of a file that holds no sound: the box after the dialog names it, and no WAV (nor any
+// half of one) is left beside it.
+TEST_F(GrabJourney, ADecodeOfAFileThatIsNoSoundNamesItAndLeavesNothing) {
+  Open({{440, 2}});
+  fs::create_directories(Archive());
+  std::ofstream(Archive() / "not a song.mp3") << "these are words, not sound\n";
+  session.input().Click(window.At(kNewFolderRow));
+  ASSERT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << ListerRows();
+  session.input().RightClick(window.At(300, kFirstListerRow));
+  session.screen().WaitForStill(session.screen().Bounds());
+  session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
+  ASSERT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(20))) << session.Output();
+  EXPECT_NE(session.Output().find("[Job] These files could not be read, so they were not converted: "
+                                  "not a song.mp3."),
+            std::string::npos)
+      << session.Output();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Archive())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"not a song.mp3"});
+}
+
 }  // namespace
 }  // namespace journey
