@@ -15,6 +15,7 @@
 #include "journey/audio_probe.h"
 #include "journey/fixtures.h"
 #include "journey/session.h"
+#include "platform/part_file.h"
 #include "ui/bitmap_image.h"
 
 namespace journey {
@@ -44,6 +45,15 @@ constexpr int kSectorBytes = 2352;
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The hidden parts of job outputs being written in folder.
+std::vector<std::string> PartsIn(const fs::path& folder) {
+  std::vector<std::string> parts;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(folder, error))
+    if (platform::IsPartName(e.path().filename())) parts.push_back(e.path().filename());
+  return parts;
 }
 
 // Whether the screen shows the staged picture's top rows at window-relative `at`.
@@ -225,7 +235,9 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   session.input().Click(window.At(TrackBox(2)));  // the long track alone
   session.input().Click(window.At(kStart));
   ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(20)));
+  // The MP3 is written under a hidden name of its own until it is whole.
+  ASSERT_TRUE(WaitFor([&] { return !PartsIn(Archive()).empty(); }, Seconds(20)));
+  EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
   // The bar moves while the worker grabs.
   const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
   EXPECT_TRUE(WaitFor([&] {
@@ -234,8 +246,9 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   session.input().Click(window.At(kCancel));
   ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)))
       << "the dialog stayed after Cancel";
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Archive() / "Track01.mp3"); }, Seconds(5)))
+  EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }, Seconds(5)))
       << "a partial MP3 was left";
+  EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
 
   // The worker takes the next job at once.
   OpenRecordScene();
