@@ -1,5 +1,6 @@
 // The encode job: each WAV source of the job becomes an MP3 target, pair by pair. A source not
 // in CD format is first decoded into the temporary file, which is then encoded.
+#include <algorithm>
 #include <filesystem>
 
 #include "zazodur/worker.h"
@@ -53,6 +54,8 @@ void Worker::EncodeJob() {
         if (state_.device.encoderProgress >= 1000) break;
         RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount,
                       state_.device.encoderProgress);
+        // 999.5 rounds up: only the job's end may report 1000, once every file has its name.
+        state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
         ReportAndYield();
         loop_.Sleep(++polls <= kSlowPolls ? kSlowPollPause : kPollPause);
       }

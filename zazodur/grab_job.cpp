@@ -1,5 +1,6 @@
 // The grab jobs: audio-CD tracks read into WAV files, or into MP3 files by letting the encoder
 // stream the WAV file while the track is still being read.
+#include <algorithm>
 #include <filesystem>
 
 #include "zazodur/worker.h"
@@ -49,9 +50,9 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
   while (state_.statusWord == word && !device.grabFailed) {
     RaiseProgress(burn.progress, burn.step, burn.stepCount, device.grabProgress);
     RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, device.grabProgress);
-    // The last track is read before its MP3 is written; a report of 1000 then would end the main
-    // program's dialog, and a quit after it would stop the encoder and lose that MP3.
-    if (encoderProgress < 1000 && state_.workerProgress >= 1000) state_.workerProgress = 999;
+    // The last track is read before its file is whole and named (and its MP3 written); a report
+    // of 1000 then would end the main program's dialog before the file is there.
+    state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
     if (mp3 && !streamStarted && device.grabProgress >= 2) {
       streamStarted = true;
       CommandRouter("encode", "init");

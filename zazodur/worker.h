@@ -32,6 +32,9 @@ std::string MakeTempFileName(const std::string& folder, int n);
 inline constexpr int kErrorWriteFailed = 10;  // an output could not be written (a full disk)
 inline constexpr int kErrorNoSource = 11;     // a source could not be read
 
+// The most a running decode, grab or encode job reports; 1000 says it has ended.
+inline constexpr int kLastRunningPerMille = 999;
+
 // How making one output file of a job ended.
 enum class FileResult { kWhole, kSkipped, kStopped, kSourceFailed, kWriteFailed };
 

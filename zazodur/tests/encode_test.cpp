@@ -112,6 +112,19 @@ TEST_F(EncodeTest, ACdWavIsEncodedDirectlyAndAnotherWavThroughTheTemporaryFile) 
   EXPECT_EQ(progress, (std::vector<int>{0, 125, 250, 375, 375, 625, 750, 875}));
 }
 
+// 500 + 999 / 2 rounds to 1000: the status must not say "ended" before the last MP3 has its name.
+TEST_F(EncodeTest, TheJobReports1000OnlyOnceTheLastMp3HasItsName) {
+  encoder_.script = {999, 999, 1000};
+  const std::string a = File("a.wav", 2000), b = File("b.wav", 2000);
+  std::vector<std::pair<int, bool>> seen;  // each status's progress, and whether b.mp3 was there
+  kom_.beforeJobSlotRead = [&] { seen.emplace_back(Status().progress, fs::exists(Path("b.mp3"))); };
+  PostEncode(27, {a, Path("a.mp3"), b, Path("b.mp3")});
+  Ticks(1);
+  ASSERT_TRUE(fs::exists(Path("b.mp3")));
+  EXPECT_EQ(Status().progress, 1000);
+  for (const auto& [progress, named] : seen) EXPECT_TRUE(progress < 1000 || named) << progress;
+}
+
 TEST_F(EncodeTest, TheFormReportsTheEndOfAnEncodingOnce) {
   encoder_.script = {999, 1000, 1000};
   const std::string a = File("a.wav", 2000);
