@@ -37,9 +37,9 @@ void GrabController::Command(const DeviceCommand& c) {
     const int p = jobs::LeadingNumber(c.value);
     state_.grabProgress = p <= 999 ? p : 999;
   } else if (SameWord(c.command, "fertig")) {
-    Ended(false);
+    Ended(false, false);
   } else if (SameWord(c.command, "fehler")) {
-    Ended(true);
+    Ended(true, SameWord(c.value, "write"));
   } else if (SameWord(c.command, "close")) {
     StopGrabAndWait();
   }
@@ -47,9 +47,10 @@ void GrabController::Command(const DeviceCommand& c) {
 
 // A finished read keeps its file under its name; a failed one (or one whose file cannot take
 // its name) is deleted, so that no broken track is kept, played or written as if it were whole.
-void GrabController::Ended(bool failed) {
-  if (!failed && part_) failed = !part_->Commit();
+void GrabController::Ended(bool failed, bool writeFailed) {
+  if (!failed && part_ && !part_->Commit()) failed = writeFailed = true;
   state_.grabFailed = failed;
+  state_.grabWriteFailed = writeFailed;
   if (!failed) state_.grabTarget.clear();
   StopGrabAndWait();
   state_.grabProgress = 1000;
@@ -59,12 +60,16 @@ void GrabController::Start(const DeviceCommand& c) {
   const int track = jobs::LeadingNumber(c.arg5);
   state_.grabReadStarted = false;
   state_.grabFailed = false;
+  state_.grabWriteFailed = false;
   LoadGrabForm();
   StopGrabAndWait();
   const std::string target = TrimBlanks(c.arg4);
   if (target != worker_.state().paths.tempFile) {
     part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal());
-    if (!part_->IsOpen()) part_.reset();
+    if (!part_->IsOpen()) {
+      part_.reset();
+      state_.grabWriteFailed = true;  // no read starts: the track's file cannot be made
+    }
   } else {
     Delete(c.arg4);
   }
@@ -148,6 +153,7 @@ void GrabController::OnEvent(const platform::CdGrabDevice::Event& e) {
   switch (e.kind) {
     case Kind::Position: return worker_.CommandRouter("grab", "setframe", std::to_string(e.position));
     case Kind::Failure: return worker_.CommandRouter("grab", "fehler");
+    case Kind::WriteFailure: return worker_.CommandRouter("grab", "fehler", "write");
     case Kind::Complete: return worker_.CommandRouter("grab", "fertig");
   }
 }

@@ -1,6 +1,7 @@
 // The grab controller: the CD grab device behind the router's word "grab". It chooses the drive
 // that holds the track, starts the read into a WAV file and turns the device's events into the
-// sub-commands "setframe", "fertig" and "fehler", delivered only while the worker pumps.
+// sub-commands "setframe", "fertig" and "fehler" (value "write" when the file could not be
+// written), delivered only while the worker pumps.
 #pragma once
 
 #include <functional>
@@ -36,7 +37,7 @@ class GrabController {
 
   void Start(const DeviceCommand& c);
   void ChooseDrive(int track);
-  void Ended(bool failed);
+  void Ended(bool failed, bool writeFailed);
   void OnEvent(const platform::CdGrabDevice::Event& e);  // on the worker's thread
 
   Worker& worker_;

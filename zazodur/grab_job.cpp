@@ -24,7 +24,8 @@ void Worker::GrabJob(bool mp3) {
       std::error_code ignored;
       // A WAV target is written as a part, which a failed read has dropped already.
       if (!ok && mp3) std::filesystem::remove(state_.burn.trackFile, ignored);
-      if (!ok) error = WorseError(error, kErrorNoSource);
+      if (!ok)
+        error = WorseError(error, state_.device.grabWriteFailed ? kErrorWriteFailed : kErrorNoSource);
       if (ok && mp3 && state_.statusWord == "grab") error = WorseError(error, state_.device.encoderError);
     }
     state_.pairIndex += 1;

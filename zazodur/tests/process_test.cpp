@@ -626,8 +626,10 @@ TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPa
   EXPECT_GE(killedMidway, 2);  // most kills met the job under way
 }
 
-// Onto a disk that fills up, a decode and an encode report a write failure and leave no file.
+// Onto a disk that fills up, a decode, an encode and grabs to WAV and to MP3 report a write
+// failure and leave no file.
 TEST_F(WorkerProcessTest, AFullDiskFailsTheJobWithError10AndLeavesNoFile) {
+  UseCdImage();  // its second track: 2 s, 352 kB of WAV
   const std::string wav = MakeWav("full-src.wav", 20.0);
   const std::string mp3 = MakeMp3(Root() + "/media/full-src.mp3", 20.0);
   const std::string folder = Root() + "/media/full";
@@ -638,6 +640,10 @@ TEST_F(WorkerProcessTest, AFullDiskFailsTheJobWithError10AndLeavesNoFile) {
   EXPECT_EQ(JobError(40, "decode", 10000), 10);
   PostJobWithSpeed(41, "encode", {wav, folder + "/e.mp3"});
   EXPECT_EQ(JobError(41, "encode", 15000), 10);
+  PostJobWithSpeed(44, "grabwav", {"D:/Track02.cda", folder + "/g.wav"});
+  EXPECT_EQ(JobError(44, "grab", 15000), 10);
+  PostJobWithSpeed(45, "grabmp3", {"D:/Track02.cda", folder + "/g.mp3"});
+  EXPECT_EQ(JobError(45, "grab", 15000), 10);
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
