@@ -579,6 +579,7 @@ TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPa
   const std::string wav = MakeWav("kill-src.wav", 60.0);
   const std::string mp3 = MakeMp3(Root() + "/media/kill-src.mp3", 60.0);
   const std::string folder = Root() + "/media/kill";
+  ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(Root() + "/media", "long", {4500}).c_str(), 1);
   struct Kind {
     const char* command;
     std::string source, target;
@@ -588,6 +589,8 @@ TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPa
       {"encode", wav, folder + "/song.mp3",
        [](const std::string& p) { return std::abs(Mp3LengthMs(p) - 60000) < 200; }},
       {"decode", mp3, folder + "/song.wav", [](const std::string& p) { return WholeWav(p, 60000); }},
+      {"grabwav", "D:/Track01.cda", folder + "/track.wav",
+       [](const std::string& p) { return WholeWav(p, 60000); }},
   };
   int killedMidway = 0;
   for (const Kind& kind : kinds) {
@@ -623,7 +626,7 @@ TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPa
       next.WaitExit(0);
     }
   }
-  EXPECT_GE(killedMidway, 2);  // most kills met the job under way
+  EXPECT_GE(killedMidway, 3);  // most kills met the job under way
 }
 
 // Onto a disk that fills up, a decode, an encode and grabs to WAV and to MP3 report a write
