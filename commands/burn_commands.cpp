@@ -14,6 +14,8 @@
 #include "engine/control_engine.h"
 #include "engine/texte.h"
 #include "kom/channel.h"
+#include "kom/zrt_kom_sound.h"
+#include "playlists/file_measures.h"
 #include "playlists/time_bar.h"
 
 namespace commands {
@@ -45,6 +47,21 @@ std::string BurnVolumeLabel(const std::string& sourceName, const std::string& pl
   }
   for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return label;
+}
+
+// After an audio burn that could not prepare a track: the first song of the job that cannot be
+// read (missing, empty or no sound) is named; false when none is found, so the job's own
+// message stands.
+static bool NameUnpreparedSong(PlayerCommand& player, const JobPost& post,
+                               const std::vector<std::string>& songs) {
+  const jobs::StatusRecord status = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot));
+  if (status.jobNumber != post.Number() || status.error != 11 || player.workerLost) return false;
+  for (const std::string& song : songs) {
+    if (playlists::IsCdTrack(song) || SoundDuration(song.c_str()) > 0) continue;
+    engine::ShowTextMessage(*player.engine, "CDWriteError11Song", kOk, song);
+    return true;
+  }
+  return false;
 }
 
 // A status left by an earlier job shows nothing: a job that was refused was never posted.
@@ -95,7 +112,8 @@ bool PlayerCommand::OnBurnAudio(engine::Control& control, const std::string&,
     post.Text().AddFile(static_cast<int>(i), items[i]);
   RunFollowedJob(self, post, "Burn", "write");
   Passive(engine, "B_BurnList");
-  ShowJobError(engine, "CDWriteError", post.Number());
+  if (!NameUnpreparedSong(self, post, items))
+    ShowJobError(engine, "CDWriteError", post.Number());
   return true;
 }
 

@@ -78,6 +78,7 @@ bool Convert(PlayerCommand& self, const std::string& value, const Conversion& ho
   RunFollowedJob(self, post, how.command, how.word);
   if (how.settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(how.settleMs));
   self.engine->Set(self.sourceType, self.sourceName, "Visible", "reload.0");
+  ReportFailedPairs(self, post, "JobError", false);
   return true;
 }
 

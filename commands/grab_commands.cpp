@@ -2,6 +2,7 @@
 // scene that lets the user pick them, and the grab job the worker runs under the progress
 // dialog. Also the shared steps of the long jobs (long_jobs.h).
 #include <algorithm>
+#include <filesystem>
 
 #include "browsers/path_utils.h"
 #include "jobs/job_texts.h"
@@ -52,6 +53,35 @@ void RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::strin
   engine.Set("Animation", "A_WaveVisual", "Visible", "start");
 }
 
+std::string NameList(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 8;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) list += (i ? ", " : "") + names[i];
+  if (names.size() > kShown) list += " (+" + std::to_string(names.size() - kShown) + ")";
+  return list;
+}
+
+void ReportFailedPairs(PlayerCommand& player, JobPost& post, const std::string& messagePrefix,
+                       bool nameTargets) {
+  const jobs::StatusRecord status = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot));
+  if (status.jobNumber != post.Number() || player.workerLost) return;
+  if (status.error != 10 && status.error != 11) return;
+  jobs::JobRecord job;
+  jobs::ApplyJobText(post.Text().Close(), job);
+  std::vector<std::string> names;
+  for (int i = 0; i + 1 < jobs::JobRecord::kFileCount && !job.files[i].empty(); i += 2) {
+    const std::string& target = job.files[i + 1];
+    std::error_code error;
+    // The worker gives a target its name only when it is whole.
+    if (target.empty() || std::filesystem::exists(target, error)) continue;
+    std::string folder, name;
+    browsers::SplitPath(nameTargets ? target : job.files[i], folder, name);
+    names.push_back(name);
+  }
+  engine::ShowTextMessage(*player.engine, messagePrefix + std::to_string(status.error),
+                          engine::box::kOk, NameList(names));
+}
+
 // Each item the caller offers is asked for its kind; its CD tracks become pairs of track
 // reference and target. Items of other kinds are passed over, so a folder chosen among tracks
 // does not keep the tracks after it from being grabbed.
@@ -93,10 +123,8 @@ bool PlayerCommand::OnGrab(engine::Control& control, const std::string&,
   engine::Control* lister = self.engine->Find("C_ArchivLister");
   if (lister && lister->enabled && self.sourceName != lister->name)
     self.engine->Set(lister->type, lister->name, "Visible", "reload.0");
-  // The worker reports tracks it could not read when the job ends; the files of the others stay.
-  const jobs::StatusRecord status = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot));
-  if (status.jobNumber == post.Number() && status.error == 11 && !self.workerLost)
-    engine::ShowTextMessage(*self.engine, "GrabError11", engine::box::kOk);
+  // The worker reports tracks it could not read or write when the job ends; the others stay.
+  ReportFailedPairs(self, post, "GrabError", true);
   return true;
 }
 

@@ -131,12 +131,14 @@ JobPollView ReadJobPoll(std::string_view statusText, const std::string& word, in
   const bool ours = status.jobNumber == jobNumber;
   view.readable = true;
   view.processId = ours ? status.processId : std::string();
-  const int32_t reported = std::clamp(status.progress, 0, 1000);
+  const bool failed = ours && lines.size() >= kEndingLines && EndsJob(lines[12]);
+  // A job that failed is not shown as finished, whatever per mille its end reported.
+  const int32_t reported = std::clamp(status.progress, 0, failed ? 999 : 1000);
   const float percent = static_cast<float>(EstimateJobProgress(estimate, elapsedMs, reported) * 0.1);
   view.label = ProgressLabel(percent, finishedWord);
   view.wordMatches = lines[2] == word;
   view.barStep = static_cast<int32_t>(percent * 10);
-  view.ends = ours && (reported == 1000 || (lines.size() >= kEndingLines && EndsJob(lines[12])));
+  view.ends = ours && (reported == 1000 || failed);
   return view;
 }
 

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "commands/job_posting.h"
 #include "commands/player_command.h"
@@ -33,5 +34,14 @@ class JobTargets {
 // refused a name is not posted: the user is told, and no dialog opens.
 void RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
                     const std::string& word);
+
+// After a followed job of source and target pairs that the worker ended with error 10 (a file
+// could not be written) or 11 (a source could not be read): the box messagePrefix + code names
+// the pairs whose target is missing, by the target's file name or the source's.
+void ReportFailedPairs(PlayerCommand& player, JobPost& post, const std::string& messagePrefix,
+                       bool nameTargets);
+
+// "a, b, c": the names, the first few of a long list with the count of the rest.
+std::string NameList(const std::vector<std::string>& names);
 
 }  // namespace commands

@@ -139,6 +139,8 @@ bool PlayerCommand::OnPlayShell(engine::Control& control, const std::string&,
   post.Text().Add("loopmode", "0");
   self.engine->Set("TextOutput", "TO_Title", "Text", fileName);
   if (!post.Write(*self.engine)) return true;
+  self.playedItem = value;
+  self.playedJob = post.Number();
   self.engine->Set("Animation", "A_WaveVisual", "Visible", "start");
   return true;
 }
@@ -167,9 +169,17 @@ bool PlayerCommand::OnPlay(engine::Control& control, const std::string&,
   post.Text().Add("file000", item);
   post.Text().Add("loopmode", "0");
   if (!post.Write(*self.engine)) return true;
+  self.playedItem = item;
+  self.playedJob = post.Number();
   self.engine->Set("Animation", "A_WaveVisual", "Visible", "start");
   self.autoAdvance = true;
   return true;
+}
+
+void PlayerCommand::ReportUnplayableSong(int32_t job) {
+  // A blank: a set with an empty value does nothing.
+  if (engine->Find("TO_Title")) engine->Set("TextOutput", "TO_Title", "Text", " ");
+  if (job == playedJob) engine::ShowTextMessage(*engine, "PlayError11", engine::box::kOk, playedItem);
 }
 
 bool PlayerCommand::OnPlayList(engine::Control& control, const std::string& attribute,

@@ -170,11 +170,19 @@ class PlayerCommand : public engine::Control {
                                 const std::string& value);
   // Adds the music files of the last drop on a window to the current playlist.
   void ReloadPlaylistFiles();
+  // The worker could not play the song of play job `job`: the title goes, and a box names the
+  // file. Main thread only.
+  void ReportUnplayableSong(int32_t job);
 
   // After a played song ends, the status poll goes on to the next one.
   bool autoAdvance = true;
   // The job number (as the status text carries it) the poll last advanced for.
   std::string lastAdvancedJob;
+  // The song the last play job was posted for, with its job number, so that a song the worker
+  // cannot play can be named; and the job the poll last reported as unplayable.
+  std::string playedItem;
+  int32_t playedJob = -1;
+  std::string lastUnplayableJob;
   // The last job posted as the poll saw it, and the polls left to wait for the worker to show
   // it (one the worker never takes is given up after kAwaitPolls).
   int32_t awaitedJob = -1;

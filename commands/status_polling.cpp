@@ -22,6 +22,8 @@ constexpr size_t kWordLine = 2;
 constexpr size_t kProgressLine = 4;
 constexpr size_t kPlayTimeLine = 6;
 constexpr size_t kJobLine = 8;
+constexpr size_t kErrorLine = 12;
+constexpr int32_t kNoSource = 11;  // the worker could not read the song
 constexpr size_t kMinimumLines = 5;  // fewer: a slot being rewritten or just cleared
 constexpr int kAwaitPolls = 250;     // about 10 s of ticks
 
@@ -104,6 +106,11 @@ bool PlayerCommand::PollStatus() {
       if (engine->Find("TO_Time"))
         engine->Set("TextOutput", "TO_Time", "Text",
                     PlayTimeText(jobs::LeadingNumber(line(kPlayTimeLine))));
+      if (progress == 1000 && job != lastUnplayableJob &&
+          jobs::LeadingNumber(line(kErrorLine)) == kNoSource) {
+        lastUnplayableJob = job;  // first: the box lets further ticks through
+        ReportUnplayableSong(jobs::LeadingNumber(job));
+      }
       if (autoAdvance && progress == 1000 && job != lastAdvancedJob) {
         OnNextSong(*this, "NextSong", "true");
         lastAdvancedJob = job;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kom/sound_player.h"
 
@@ -82,8 +84,8 @@ int WavDecodeJob::Prepare(const std::string& source, const std::string& target) 
   stream_ = handle;
   target_ = target;
   const bool ok = WriteHeader(file, title_length_);
-  std::fclose(file);
-  if (!ok) {
+  if (std::fclose(file) != 0 || !ok) {
+    RemoveTarget();
     FreeStream();
     return 0;
   }
@@ -115,10 +117,12 @@ int WavDecodeJob::Step(int force) {
   size_t wrote = 0;
   if (std::fseek(file, 0, SEEK_END) == 0) wrote = std::fwrite(work_.data(), 1, out, file);
   written_ += int64_t(wrote);
+  // A short write (a full disk) leaves no file that looks whole: the target goes.
+  if (wrote != out) return Fail(file);
   const int64_t hundredth = title_length_ / 100;
   // A step short of a whole block is the decoder's end.
-  if (wrote == out && got == want && force != kForceFinish) {
-    std::fclose(file);
+  if (got == want && force != kForceFinish) {
+    if (std::fclose(file) != 0) return Fail(nullptr);
     // 1000 means finished to the caller, so an unfinished file never reports it.
     return hundredth > 0 ? int(std::min<int64_t>((written_ * 10 + 50) / hundredth, 999)) : 0;
   }
@@ -132,11 +136,26 @@ size_t WavDecodeJob::OutputBytes(int32_t source_bytes) const {
 }
 
 int WavDecodeJob::Finish(std::FILE* file) {
-  WriteHeader(file, written_);
+  const bool ok = WriteHeader(file, written_) && std::fflush(file) == 0;
+  if (!ok) return Fail(file);
   prepared_ = false;
   FreeStream();
-  std::fclose(file);
+  if (std::fclose(file) != 0) return Fail(nullptr);
   return 1000;
+}
+
+int WavDecodeJob::Fail(std::FILE* file) {
+  if (file) std::fclose(file);
+  RemoveTarget();
+  prepared_ = false;
+  FreeStream();
+  return 1000;
+}
+
+// Only a file this decode made is removed: a device or a link named as target stays.
+void WavDecodeJob::RemoveTarget() {
+  struct stat st {};
+  if (::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(target_.c_str());
 }
 
 }  // namespace kom

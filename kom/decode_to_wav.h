@@ -24,7 +24,9 @@ class WavDecodeJob {
   // Creates `target` with a provisional header and opens `source`. 1 prepared; 0 the target
   // cannot be created or the source not opened; 2000 the decoder faulted.
   int Prepare(const std::string& source, const std::string& target);
-  // Appends one step; the per mille done, 1000 when finished (or nothing is prepared).
+  // Appends one step; the per mille done, 1000 when finished (or nothing is prepared). A write
+  // or close that fails ends the decode with 1000 and removes the target, so a file at the
+  // target after 1000 is always whole.
   int Step(int force);
   bool Prepared() const { return prepared_; }
   int64_t TitleLength() const { return title_length_; }
@@ -34,6 +36,8 @@ class WavDecodeJob {
  private:
   int Finish(std::FILE* file);
   size_t OutputBytes(int32_t source_bytes) const;
+  int Fail(std::FILE* file);  // closes file when given, removes the target; 1000
+  void RemoveTarget();
   void FreeStream();
 
   bool prepared_ = false;

@@ -34,9 +34,10 @@ class WavWriter {
   bool Write(const void* data, size_t bytes) {
     return std::fwrite(data, 1, bytes, file_) == bytes && std::fflush(file_) == 0;
   }
-  void Close() {
-    if (file_) std::fclose(file_);
+  bool Close() {
+    const bool closed = file_ && std::fclose(file_) == 0;
     file_ = nullptr;
+    return closed;
   }
 
  private:
@@ -186,21 +187,22 @@ void CdGrabDevice::ReadTrack(std::uint64_t serial, std::string device, int32_t f
                              int32_t sectors, int mode, std::string target) {
   cdio_loglevel_default = CDIO_LOG_ERROR;
   WavWriter wav(target, static_cast<uint32_t>(sectors) * kCdSectorBytes);
-  auto source = wav.Open() ? OpenSource(device, firstLsn, mode) : nullptr;
+  if (!wav.Open()) return Send(EventKind::WriteFailure, 0, serial);
+  auto source = OpenSource(device, firstLsn, mode);
   if (!source) return Send(EventKind::Failure, 0, serial);
   std::vector<uint8_t> chunk(size_t(kChunkSectors) * kCdSectorBytes);
   int reported = -1;
   for (int32_t done = 0; done < sectors;) {
     if (stop_) return;
     const uint32_t n = static_cast<uint32_t>(std::min(kChunkSectors, sectors - done));
-    if (!source->Read(firstLsn + done, n, chunk.data()) || !wav.Write(chunk.data(), size_t(n) * kCdSectorBytes))
-      return Send(EventKind::Failure, 0, serial);
+    if (!source->Read(firstLsn + done, n, chunk.data())) return Send(EventKind::Failure, 0, serial);
+    if (!wav.Write(chunk.data(), size_t(n) * kCdSectorBytes))
+      return Send(EventKind::WriteFailure, 0, serial);
     done += static_cast<int32_t>(n);
     const int perMille = static_cast<int>(int64_t(done) * 1000 / sectors);
     if (perMille != reported && done < sectors) Send(EventKind::Position, reported = perMille, serial);
   }
-  wav.Close();
-  Send(EventKind::Complete, 1000, serial);
+  Send(wav.Close() ? EventKind::Complete : EventKind::WriteFailure, 1000, serial);
 }
 
 void CdGrabDevice::Send(EventKind kind, int position, std::uint64_t serial) {

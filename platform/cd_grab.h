@@ -18,7 +18,8 @@ namespace platform {
 
 class CdGrabDevice {
  public:
-  enum class EventKind { Position, Failure, Complete };
+  // Failure: the track could not be read; WriteFailure: its file could not be made or written.
+  enum class EventKind { Position, Failure, WriteFailure, Complete };
   struct Event {
     EventKind kind;
     int position;      // per mille of the track read so far (Position)

@@ -147,8 +147,8 @@ bool Worker::PrepareTrack(int track, const std::string& word) {
   }
   const int step = burn.step;
   return DecodeFile(entry, burn.trackFile, word, [this, step](int stepProgress) {
-    RaiseProgress(state_.burn.progress, step, state_.burn.stepCount, stepProgress);
-  });
+           RaiseProgress(state_.burn.progress, step, state_.burn.stepCount, stepProgress);
+         }) == FileResult::kWhole;
 }
 
 }  // namespace zazodur

@@ -25,9 +25,11 @@ void Worker::CommandRouter(const std::string& device, const std::string& command
 void Worker::PlayerController(const DeviceCommand& c) {
   if (SameWord(c.command, "start")) {
     kom_.AHwnd(0);  // no window of ours: the player takes the default output
-    if (kom_.SoundPlay(c.value.c_str(), state_.currentJob.loopMode, "") == kDecoderFault)
-      return FatalExit();
-    // A file that cannot be played reports position 1000, which ends the song for the listener.
+    const int started = kom_.SoundPlay(c.value.c_str(), state_.currentJob.loopMode, "");
+    if (started == kDecoderFault) return FatalExit();
+    // A file that cannot be played reports position 1000, which ends the song for the listener,
+    // and the source error, so that the listener can say which song it skips.
+    if (started == 0) state_.jobError = kErrorNoSource;
     state_.device.playFile = c.value;
   } else if (SameWord(c.command, "close")) {
     kom_.SoundClose();

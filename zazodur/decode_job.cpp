@@ -1,7 +1,10 @@
 // The decode job: each source file of the job becomes a 44.1 kHz 16-bit stereo WAV file, pair
 // by pair, decoded by the player of libzrt_kom a few blocks per status cycle.
+#include <algorithm>
 #include <filesystem>
 
+#include "platform/part_file.h"
+#include "zazodur/file_steps.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -19,48 +22,62 @@ bool NonEmptyFile(const std::string& path) {
 
 }  // namespace
 
+int ErrorCodeOf(FileResult result) {
+  switch (result) {
+    case FileResult::kSourceFailed: return kErrorNoSource;
+    case FileResult::kWriteFailed: return kErrorWriteFailed;
+    default: return 0;
+  }
+}
+
+// Pairs that fail do not end the job; their error is reported with its end, so that the
+// progress dialog stays open while the other pairs are made.
 void Worker::DecodeJob() {
   const int n = BeginPairJob("decode");
   if (n < 0) return;  // the job runs further down the stack
+  int error = 0;
   for (int i = 0; i < n; i += 2) {
     if (state_.statusWord != "decode") break;
     state_.stepProgress = 0;
-    DecodeFile(state_.currentJob.files[i], state_.currentJob.files[i + 1], "decode",
-               [this](int step) {
-                 RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, step);
-               });
+    const FileResult result = DecodeFile(
+        state_.currentJob.files[i], state_.currentJob.files[i + 1], "decode", [this](int step) {
+          RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, step);
+          // 999.5 rounds up: only the job's end may report 1000, once every file has its name.
+          state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
+        });
+    error = WorseError(error, ErrorCodeOf(result));
     state_.pairIndex += 1;
   }
+  if (state_.statusWord == "decode") state_.jobError = error;
   state_.workerProgress = 1000;
 }
 
-bool Worker::DecodeFile(const std::string& source, const std::string& target,
-                        const std::string& word, const std::function<void(int)>& onStep) {
-  if (!NonEmptyFile(source) || target.empty()) {
-    state_.stepProgress = 1000;
-    return false;
-  }
-  std::error_code ignored;
-  std::filesystem::remove(target, ignored);
-  const int started = kom_.SoundPlay(source.c_str(), 0, target.c_str());
+FileResult Worker::DecodeFile(const std::string& source, const std::string& target,
+                              const std::string& word, const std::function<void(int)>& onStep) {
+  state_.stepProgress = 1000;
+  if (target.empty()) return FileResult::kSkipped;
+  if (!NonEmptyFile(source)) return FileResult::kSourceFailed;
+  platform::PartFile part(target, PartJournal());
+  if (!part.IsOpen()) return FileResult::kWriteFailed;
+  const int started = kom_.SoundPlay(source.c_str(), 0, part.Path().c_str());
   if (started == kDecoderFault) {
     FatalExit();
-    return false;
+    return FileResult::kStopped;
   }
-  if (started == 0) {
-    state_.stepProgress = 1000;
-    return false;
-  }
-  state_.decodeTarget = target;
+  // The decoder removes the part when it cannot write its header; it leaves it alone when
+  // it cannot read the source.
+  if (started == 0) return Exists(part.Path()) ? FileResult::kSourceFailed : FileResult::kWriteFailed;
+  state_.stepProgress = 0;
+  state_.decodeTarget = part.Path();
   for (;;) {
     loop_.PumpOnce();
     WriteStatus();
     if (state_.statusWord != word) {
-      state_.stepProgress = kom_.SoundSchritt(1000);  // closes the target
-      std::filesystem::remove(state_.decodeTarget, ignored);
+      state_.stepProgress = kom_.SoundSchritt(1000);  // closes the part
+      part.Discard();
       state_.stepProgress = 0;
       loop_.Sleep(30);
-      return false;
+      return FileResult::kStopped;
     }
     for (int step = 0; step < kStepsPerPass; ++step) state_.stepProgress = kom_.SoundSchritt(0);
     if (onStep) onStep(state_.stepProgress);
@@ -68,7 +85,8 @@ bool Worker::DecodeFile(const std::string& source, const std::string& target,
       kom_.SoundSchritt(1000);
       state_.stepProgress = 1000;
       loop_.Sleep(30);
-      return true;
+      // A write that failed on the way has taken the part with it.
+      return part.Commit() ? FileResult::kWhole : FileResult::kWriteFailed;
     }
   }
 }

@@ -16,18 +16,18 @@ int EncodeForm::GetProgress() {
   return progress;
 }
 
-void EncodeForm::StartFile(const std::string& source, const std::string& target, int kbps) {
+int EncodeForm::StartFile(const std::string& source, const std::string& target, int kbps) {
   lastProgress_ = 0;
   failed_ = false;
   encoder_.LoadEncoder();
-  encoder_.StartFile(source.c_str(), target.c_str(), kbps);
+  return encoder_.StartFile(source.c_str(), target.c_str(), kbps);
 }
 
-void EncodeForm::StartStream(const std::string& source, const std::string& target, int kbps) {
+int EncodeForm::StartStream(const std::string& source, const std::string& target, int kbps) {
   lastProgress_ = 0;
   failed_ = false;
   encoder_.LoadEncoder();
-  encoder_.StartStream(source.c_str(), target.c_str(), kbps);
+  return encoder_.StartStream(source.c_str(), target.c_str(), kbps);
 }
 
 void EncodeForm::StopFile() {

@@ -17,9 +17,10 @@ class EncodeForm {
   // Per mille of the running encoding; a failure counts as 1000. The step to 1000 sends
   // "fertig" to the encode device once.
   int GetProgress();
-  void StartFile(const std::string& source, const std::string& target, int kbps);
+  // The starts answer the library's result: 0, or a negative code when it could not start.
+  int StartFile(const std::string& source, const std::string& target, int kbps);
   // The quality the load chose stays in force for a stream.
-  void StartStream(const std::string& source, const std::string& target, int kbps);
+  int StartStream(const std::string& source, const std::string& target, int kbps);
   void StopFile();    // stop and unload the encoder
   void StopStream();  // the WAV being streamed is complete
   // The last encoding ended with a failure of the library (a negative progress).

@@ -1,5 +1,6 @@
 // The encode job: each WAV source of the job becomes an MP3 target, pair by pair. A source not
 // in CD format is first decoded into the temporary file, which is then encoded.
+#include <algorithm>
 #include <filesystem>
 
 #include "zazodur/worker.h"
@@ -30,34 +31,42 @@ bool IsCdFormatWav(KomApi& kom, const std::string& path) {
   return static_cast<double>(length) * 1.1 >= duration * kCdBytesPerMs;
 }
 
+// A pair that fails does not end the job; the error is reported with the job's end.
 void Worker::EncodeJob() {
   const int n = BeginPairJob("encode");
   if (n < 0) return;  // the job runs further down the stack
-  int polls = 0;
+  int polls = 0, error = 0;
   const std::string& temp = state_.paths.tempFile;
   for (int i = 0; i < n && state_.statusWord == "encode"; i += 2) {
     // Copies: a job that arrives while the worker pumps replaces the current one.
     const std::string entry = state_.currentJob.files[i], target = state_.currentJob.files[i + 1];
     const std::string bitRate = std::to_string(int64_t(state_.currentJob.speed) * 1000);
     const bool direct = IsCdFormatWav(kom_, entry);
-    if (!direct) DecodeFile(entry, temp, "encode");
+    const FileResult decoded = direct ? FileResult::kWhole : DecodeFile(entry, temp, "encode");
     if (state_.statusWord != "encode") break;  // stopped or replaced while decoding
-    const std::string& source = direct ? entry : temp;
-    state_.burn.trackFile = source;
-    CommandRouter("encode", "init");
-    CommandRouter("encode", "start", source, target, bitRate);
-    while (state_.statusWord == "encode") {
-      state_.device.encoderProgress = devices_.encoderProgress ? devices_.encoderProgress() : 1000;
-      if (state_.device.encoderProgress >= 1000) break;
-      RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount,
-                    state_.device.encoderProgress);
-      ReportAndYield();
-      loop_.Sleep(++polls <= kSlowPolls ? kSlowPollPause : kPollPause);
+    if (decoded == FileResult::kWhole && !target.empty()) {
+      const std::string& source = direct ? entry : temp;
+      state_.burn.trackFile = source;
+      CommandRouter("encode", "init");
+      CommandRouter("encode", "start", source, target, bitRate);
+      while (state_.statusWord == "encode") {
+        state_.device.encoderProgress = devices_.encoderProgress ? devices_.encoderProgress() : 1000;
+        if (state_.device.encoderProgress >= 1000) break;
+        RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount,
+                      state_.device.encoderProgress);
+        // 999.5 rounds up: only the job's end may report 1000, once every file has its name.
+        state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
+        ReportAndYield();
+        loop_.Sleep(++polls <= kSlowPolls ? kSlowPollPause : kPollPause);
+      }
+      error = WorseError(error, state_.device.encoderError);
     }
+    error = WorseError(error, ErrorCodeOf(decoded));
     state_.pairIndex += 1;
     std::error_code ignored;
     if (!direct && !temp.empty()) std::filesystem::remove(temp, ignored);
   }
+  if (state_.statusWord == "encode") state_.jobError = error;
   state_.workerProgress = 1000;
 }
 

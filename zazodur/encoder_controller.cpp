@@ -47,11 +47,27 @@ void EncoderController::Command(const DeviceCommand& c) {
   }
 }
 
-// A finished MP3 is kept; one whose encoding failed is partial and is deleted, so that no
-// broken file passes for a converted one.
+namespace {
+
+// The library's codes of a source it cannot read; any other failure is one of the output.
+int ErrorOfStart(int code) {
+  constexpr int kInputError = -3, kNotWave = -5, kReadError = -6;
+  if (code >= 0) return 0;
+  return code == kInputError || code == kNotWave || code == kReadError ? kErrorNoSource
+                                                                       : kErrorWriteFailed;
+}
+
+}  // namespace
+
+// A finished MP3 takes its name; one whose encoding failed is partial and is dropped, so that
+// no broken file passes for a converted one.
 void EncoderController::Finished() {
-  if (!Form().Failed()) state_.encoderTarget.clear();
-  StopEncoderAndWait();
+  const bool failed = Form().Failed();
+  Form().StopFile();  // the library lets go of the file
+  const bool named = !failed && part_ && part_->Commit();
+  if (!named && state_.encoderError == 0) state_.encoderError = kErrorWriteFailed;
+  part_.reset();
+  state_.encoderTarget.clear();
   state_.encoderProgress = 1000;
 }
 
@@ -59,38 +75,32 @@ void EncoderController::Start(const DeviceCommand& c, bool stream) {
   state_.encoderTarget.clear();
   state_.encoderProgress = 0;
   StopEncoderAndWait();
+  state_.encoderError = 0;
   const std::string source = TrimBlanks(c.value), target = TrimBlanks(c.arg4);
   platform::FormLoop& loop = worker_.loop();
   for (int look = 0; !stream && !Exists(source) && look < kSourceLooks; ++look) loop.Sleep(100);
-  if (!Exists(source)) {
+  if (!Exists(source) || target.empty()) {
     state_.encoderProgress = 1000;
-    state_.encoderTarget.clear();
+    state_.encoderError = target.empty() ? 0 : kErrorNoSource;
     return;
   }
-  ClearAndDelete(target);
+  part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal());
+  if (!part_->IsOpen()) {
+    part_.reset();
+    state_.encoderProgress = 1000;
+    state_.encoderError = kErrorWriteFailed;
+    return;
+  }
   const int kbps = static_cast<int>(std::nearbyint(jobs::LeadingNumber(c.arg5) / 1000.0));
-  if (stream)
-    Form().StartStream(source, target, kbps);
-  else
-    Form().StartFile(source, target, kbps);
+  const int started = stream ? Form().StartStream(source, part_->Path(), kbps)
+                             : Form().StartFile(source, part_->Path(), kbps);
+  state_.encoderError = ErrorOfStart(started);
   state_.encoderTarget = c.arg4;
 }
 
 void EncoderController::StopEncoderAndWait() {
   Form().StopFile();
-  const std::string target = TrimBlanks(state_.encoderTarget);
-  if (!target.empty()) {
-    Delete(target);
-    if (Exists(target)) {
-      Form().StopFile();
-      platform::FormLoop& loop = worker_.loop();
-      const platform::Millis t0 = loop.clock().Now();
-      while (Exists(target) && loop.clock().Now() - t0 <= kDeleteGiveUp) {
-        loop.Sleep(20);
-        ClearAndDelete(target);
-      }
-    }
-  }
+  part_.reset();  // a part not committed goes with it
   state_.encoderProgress = 0;
   state_.encoderTarget.clear();
 }

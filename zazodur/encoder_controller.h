@@ -1,10 +1,12 @@
 // The encoder controller: the encoder form behind the router's word "encode". It starts file
-// and stream encodings, keeps a finished MP3 and deletes an unfinished or failed one.
+// and stream encodings into a part beside the MP3's name, gives a finished MP3 its name and
+// drops an unfinished or failed one, leaving the error code of a failure in encoderError.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/part_file.h"
 #include "zazodur/encode_form.h"
 #include "zazodur/worker.h"
 
@@ -17,12 +19,11 @@ class EncoderController {
   ~EncoderController();  // unplugs
 
   void Command(const DeviceCommand& c);
-  // Stops the library and deletes EncoderTarget unless the encoding finished.
+  // Stops the library; an MP3 not yet finished and committed is dropped with its part.
   void StopEncoderAndWait();
   EncodeForm& Form();  // created on first use
 
  private:
-  static constexpr platform::Millis kDeleteGiveUp = 1600;
   static constexpr int kSourceLooks = 21;
 
   void Start(const DeviceCommand& c, bool stream);
@@ -32,6 +33,8 @@ class EncoderController {
   DeviceState& state_;
   EncoderApi& encoder_;
   std::unique_ptr<EncodeForm> form_;
+  // The MP3 being written, under its hidden name until it is whole.
+  std::unique_ptr<platform::PartFile> part_;
 };
 
 }  // namespace zazodur

@@ -37,18 +37,20 @@ void GrabController::Command(const DeviceCommand& c) {
     const int p = jobs::LeadingNumber(c.value);
     state_.grabProgress = p <= 999 ? p : 999;
   } else if (SameWord(c.command, "fertig")) {
-    Ended(false);
+    Ended(false, false);
   } else if (SameWord(c.command, "fehler")) {
-    Ended(true);
+    Ended(true, SameWord(c.value, "write"));
   } else if (SameWord(c.command, "close")) {
     StopGrabAndWait();
   }
 }
 
-// A finished read keeps its file; a failed one is deleted, so that no broken track is kept,
-// played or written as if it were whole.
-void GrabController::Ended(bool failed) {
+// A finished read keeps its file under its name; a failed one (or one whose file cannot take
+// its name) is deleted, so that no broken track is kept, played or written as if it were whole.
+void GrabController::Ended(bool failed, bool writeFailed) {
+  if (!failed && part_ && !part_->Commit()) failed = writeFailed = true;
   state_.grabFailed = failed;
+  state_.grabWriteFailed = writeFailed;
   if (!failed) state_.grabTarget.clear();
   StopGrabAndWait();
   state_.grabProgress = 1000;
@@ -58,10 +60,20 @@ void GrabController::Start(const DeviceCommand& c) {
   const int track = jobs::LeadingNumber(c.arg5);
   state_.grabReadStarted = false;
   state_.grabFailed = false;
+  state_.grabWriteFailed = false;
   LoadGrabForm();
   StopGrabAndWait();
-  Delete(c.arg4);
-  if (device_) {
+  const std::string target = TrimBlanks(c.arg4);
+  if (target != worker_.state().paths.tempFile) {
+    part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal());
+    if (!part_->IsOpen()) {
+      part_.reset();
+      state_.grabWriteFailed = true;  // no read starts: the track's file cannot be made
+    }
+  } else {
+    Delete(c.arg4);
+  }
+  if (device_ && (part_ || target == worker_.state().paths.tempFile)) {
     BurnState& burn = worker_.state().burn;
     device_->Init();
     ChooseDrive(track);
@@ -71,7 +83,7 @@ void GrabController::Start(const DeviceCommand& c) {
     burn.stepCount = 2 * burn.trackCount + 2;
     device_->SetCopyMode(worker_.state().currentJob.quality != 0 ? 2 : 1);
     if (burn.trackCount >= 1 && burn.trackCount <= kMaxTracks) {
-      device_->Read(track, TrimBlanks(c.arg4));
+      device_->Read(track, part_ ? part_->Path() : target);
       state_.grabReadStarted = true;
     }
   }
@@ -101,7 +113,7 @@ void GrabController::ChooseDrive(int track) {
 
 void GrabController::StopGrabAndWait() {
   if (!state_.grabTarget.empty()) {
-    const std::string target = state_.grabTarget;
+    const std::string target = part_ ? part_->Path() : state_.grabTarget;
     platform::FormLoop& loop = worker_.loop();
     Delete(target);
     if (device_) device_->Stop();
@@ -116,6 +128,7 @@ void GrabController::StopGrabAndWait() {
       }
     }
   }
+  part_.reset();
   state_.grabProgress = 0;
   state_.grabTarget.clear();
 }
@@ -140,6 +153,7 @@ void GrabController::OnEvent(const platform::CdGrabDevice::Event& e) {
   switch (e.kind) {
     case Kind::Position: return worker_.CommandRouter("grab", "setframe", std::to_string(e.position));
     case Kind::Failure: return worker_.CommandRouter("grab", "fehler");
+    case Kind::WriteFailure: return worker_.CommandRouter("grab", "fehler", "write");
     case Kind::Complete: return worker_.CommandRouter("grab", "fertig");
   }
 }

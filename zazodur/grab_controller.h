@@ -1,12 +1,14 @@
 // The grab controller: the CD grab device behind the router's word "grab". It chooses the drive
 // that holds the track, starts the read into a WAV file and turns the device's events into the
-// sub-commands "setframe", "fertig" and "fehler", delivered only while the worker pumps.
+// sub-commands "setframe", "fertig" and "fehler" (value "write" when the file could not be
+// written), delivered only while the worker pumps.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "platform/cd_grab.h"
+#include "platform/part_file.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -35,13 +37,16 @@ class GrabController {
 
   void Start(const DeviceCommand& c);
   void ChooseDrive(int track);
-  void Ended(bool failed);
+  void Ended(bool failed, bool writeFailed);
   void OnEvent(const platform::CdGrabDevice::Event& e);  // on the worker's thread
 
   Worker& worker_;
   DeviceState& state_;
   DeviceFactory factory_;
   std::unique_ptr<platform::CdGrabDevice> device_;
+  // The WAV file being read, under its hidden name until it is whole. The worker's temporary
+  // file is read while it grows and has none.
+  std::unique_ptr<platform::PartFile> part_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // guards posted events
 };
 

@@ -1,18 +1,18 @@
 // The grab jobs: audio-CD tracks read into WAV files, or into MP3 files by letting the encoder
 // stream the WAV file while the track is still being read.
+#include <algorithm>
 #include <filesystem>
 
 #include "zazodur/worker.h"
 
 namespace zazodur {
 
-namespace {
-constexpr int kNoSourceError = 11;  // the status text's code for a source that could not be read
-}  // namespace
-
+// A track that cannot be read or written does not end the job; its error is reported with the
+// job's end, so that the progress dialog stays open while the other tracks are grabbed.
 void Worker::GrabJob(bool mp3) {
   const int n = BeginPairJob("grab");
   if (n < 0) return;  // the job runs further down the stack
+  int error = 0;
   for (int i = 0; i < n; i += 2) {
     if (state_.statusWord != "grab") break;
     const std::optional<int> track = CdTrackNumber(state_.currentJob.files[i]);
@@ -22,14 +22,16 @@ void Worker::GrabJob(bool mp3) {
       const bool ok = GrabToFile(*track, "grab", mp3, target,
                                  std::to_string(int64_t(state_.currentJob.speed) * 1000));
       std::error_code ignored;
-      if (!ok) {
-        std::filesystem::remove(state_.burn.trackFile, ignored);
-        state_.jobError = kNoSourceError;  // the other tracks go on; the job ends reporting it
-      }
+      // A WAV target is written as a part, which a failed read has dropped already.
+      if (!ok && mp3) std::filesystem::remove(state_.burn.trackFile, ignored);
+      if (!ok)
+        error = WorseError(error, state_.device.grabWriteFailed ? kErrorWriteFailed : kErrorNoSource);
+      if (ok && mp3 && state_.statusWord == "grab") error = WorseError(error, state_.device.encoderError);
     }
     state_.pairIndex += 1;
     if (state_.statusWord != "grab") break;
   }
+  if (state_.statusWord == "grab") state_.jobError = error;
   state_.workerProgress = 1000;
 }
 
@@ -49,9 +51,9 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
   while (state_.statusWord == word && !device.grabFailed) {
     RaiseProgress(burn.progress, burn.step, burn.stepCount, device.grabProgress);
     RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, device.grabProgress);
-    // The last track is read before its MP3 is written; a report of 1000 then would end the main
-    // program's dialog, and a quit after it would stop the encoder and lose that MP3.
-    if (encoderProgress < 1000 && state_.workerProgress >= 1000) state_.workerProgress = 999;
+    // The last track is read before its file is whole and named (and its MP3 written); a report
+    // of 1000 then would end the main program's dialog before the file is there.
+    state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
     if (mp3 && !streamStarted && device.grabProgress >= 2) {
       streamStarted = true;
       CommandRouter("encode", "init");

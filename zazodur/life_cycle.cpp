@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "platform/places.h"
+#include "platform/part_file.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -26,6 +27,7 @@ Worker::Worker(KomApi& kom, platform::FormLoop& loop, WorkerHost& host, WorkerPa
 }
 
 void Worker::Start() {
+  platform::RemoveAbandonedParts(PartJournal());  // what a killed worker was writing
   state_.watchdogLimit = 60;
   kom_.KomInit();
   SkipJobTakenEarlier();

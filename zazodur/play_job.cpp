@@ -54,9 +54,10 @@ void Worker::PlayDigitalCdTrack(int track) {
   state_.device.grabReadStarted = false;
   CommandRouter("grab", "start", "", state_.paths.tempFile, std::to_string(track));
   if (!state_.device.grabReadStarted) {
-    // Without a grab device or the track the song cannot be read: report it as ended, as an
-    // unplayable file is, so that the listener moves on.
+    // Without a grab device or the track the song cannot be read: report it as ended and
+    // unreadable, as an unplayable file is, so that the listener says so and moves on.
     kom_.SoundSetPosition(1000);
+    state_.jobError = kErrorNoSource;
     return;
   }
 
@@ -84,6 +85,7 @@ void Worker::PlayDigitalCdTrack(int track) {
     // The read broke off and its file is gone: the song ends here.
     kom_.SoundClose();
     kom_.SoundSetPosition(1000);
+    state_.jobError = kErrorNoSource;
   }
 }
 

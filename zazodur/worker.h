@@ -29,6 +29,24 @@ class WorkerHost {
 // The temporary file of slot n in folder: "zrt_mp" and n in two digits; empty without folder.
 std::string MakeTempFileName(const std::string& folder, int n);
 
+// The status text's error codes of a job whose files could not all be made.
+inline constexpr int kErrorWriteFailed = 10;  // an output could not be written (a full disk)
+inline constexpr int kErrorNoSource = 11;     // a source could not be read
+
+// The most a running decode, grab or encode job reports; 1000 says it has ended.
+inline constexpr int kLastRunningPerMille = 999;
+
+// How making one output file of a job ended.
+enum class FileResult { kWhole, kSkipped, kStopped, kSourceFailed, kWriteFailed };
+
+// The error code a result stands for; 0 for whole, skipped and stopped.
+int ErrorCodeOf(FileResult result);
+
+// The code a job reports for all its files: a write failure outweighs an unreadable source.
+inline int WorseError(int reported, int code) {
+  return reported == kErrorWriteFailed || code == 0 ? reported : code;
+}
+
 // A command for a device controller: sub-command, value and three further arguments.
 struct DeviceCommand {
   std::string command, value, arg4, arg5, arg6;
@@ -107,10 +125,13 @@ class Worker {
   void PlayJob();
   void DecodeJob();
   // Decodes source into target as a WAV file while StatusWord stays word, handing onStep the
-  // file's per mille after each pass. True when the whole file was decoded; a stop deletes the
-  // target.
-  bool DecodeFile(const std::string& source, const std::string& target, const std::string& word,
-                  const std::function<void(int stepProgress)>& onStep = {});
+  // file's per mille after each pass. The file is written as a part beside target and takes
+  // target's name only when whole; on any other outcome target stays as it was.
+  FileResult DecodeFile(const std::string& source, const std::string& target,
+                        const std::string& word,
+                        const std::function<void(int stepProgress)>& onStep = {});
+  // Where the parts of the job outputs being written are listed (see platform/part_file.h).
+  std::string PartJournal() const { return state_.paths.windowsDir + "writing"; }
   void GrabJob(bool mp3);
   void EncodeJob();
   // Reads track into BurnState::trackFile while StatusWord stays word; with mp3 the encoder

@@ -11,6 +11,7 @@
 #include "commands/tests/command_fixture.h"
 #include "engine/window_proc.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/cd_grab.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/places.h"
 
@@ -74,6 +75,7 @@ constexpr const char* kSources = R"(
 .BurnArchivEmpty.Text = empty archive
 .CDWriteError10.Text = writer failed
 .CDWriteError11.Text = cannot prepare
+.CDWriteError11Song.Text = cannot read %s
 .CDCopyBox.Text = copy?
 .CDCopyError10.Text = copy failed
 .ArchivSize.Text = holds %s
@@ -161,9 +163,10 @@ TEST_F(BurnCommandsTest, TheArchiveAlwaysBurnsADataCdOfTheStagingFolder) {
   EXPECT_FALSE(fs::exists(job.files[0])) << "the staging folder goes after the burn";
 }
 
+// A song that could not be prepared is named when it cannot be read (here: it is not there).
 TEST_F(BurnCommandsTest, WorkerErrorsShowTheirMessageAfterTheDialog) {
   const std::pair<int, std::vector<std::string>> cases[] = {
-      {10, {"burn?", "writer failed"}}, {11, {"burn?", "cannot prepare"}}, {0, {"burn?"}}};
+      {10, {"burn?", "writer failed"}}, {11, {"burn?", "cannot read /music/a.mp3"}}, {0, {"burn?"}}};
   for (const auto& [code, texts] : cases) {
     platform::ScriptedMessageBox boxes;
     boxes.Answer(BoxAnswer::Ok);
@@ -189,6 +192,24 @@ TEST_F(BurnCommandsTest, ARefusedNameShowsNoErrorLeftByAnEarlierBurn) {
   for (const auto& box : boxes.Shown()) shown.push_back(box.text);
   EXPECT_EQ(shown, (std::vector<std::string>{"burn?", "refused\n/music/b[line break].wav"}));
   EXPECT_EQ(JobSlot().find("#Anfang#"), std::string::npos);
+}
+
+// When every song can be read, the worker's failure lay elsewhere: its own message stands.
+TEST_F(BurnCommandsTest, AFailureWithEveryFileReadableKeepsTheGeneralMessage) {
+  platform::fakes::ScratchFolder music;
+  for (const char* name : {"a.wav", "b.wav"}) {
+    std::ofstream wav(music / name, std::ios::binary);
+    wav << platform::CdWavHeader(176400) << std::string(176400, '\0');
+  }
+  engine_->Find("C_PlaylistFileLister")->SetPath("Answers.FullPath.0", music / "a.wav");
+  engine_->Find("C_PlaylistFileLister")->SetPath("Answers.FullPath.1", music / "b.wav");
+  platform::ScriptedMessageBox boxes;
+  boxes.Answer(BoxAnswer::Ok);
+  WorkerEnds("write", 11);
+  EXPECT_TRUE(Call("BurnAudio", "C_PlaylistFileLister"));
+  worker_.join();
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[1].text, "cannot prepare");
 }
 
 TEST_F(BurnCommandsTest, NothingIsPostedWithoutItemsOrAfterCancel) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -125,12 +126,17 @@ inline constexpr const char* kPlayerSection = R"(
 // its ticks, until destroyed.
 class FinishingWorker {
  public:
-  explicit FinishingWorker(std::string word, int error = 0)
-      : thread_([this, word, error] {
+  // work runs once for each job before its status is written (the files the worker made).
+  explicit FinishingWorker(std::string word, int error = 0,
+                           std::function<void(const jobs::JobRecord&)> work = {})
+      : thread_([this, word, error, work] {
+          int32_t done = -1;
           while (!stop_) {
             jobs::JobRecord job;
             job.number = -1;
             if (jobs::ApplyJobText(kom::ReadSlot(kom::kJobSlot), job) && job.command != "stop") {
+              if (work && job.number != done) work(job);
+              done = job.number;
               jobs::StatusRecord status;
               status.word = word;
               status.progress = 1000;

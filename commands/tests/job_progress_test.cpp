@@ -110,6 +110,18 @@ TEST(ReadJobPoll, LabelAndBarFollowTheEstimate) {
   EXPECT_EQ(commands::ProgressLabel(99.99f, "x"), "99.99 % x");
 }
 
+// A job that ends with an error says so in its box; its bar is not shown full and finished.
+TEST(ReadJobPoll, AFailedEndIsNotShownAsFinished) {
+  for (int error : {10, 11}) {
+    JobProgressEstimate estimate;
+    const auto view =
+        commands::ReadJobPoll(Status("write", 1000, 3, error), "write", 3, 800, "finished", estimate);
+    EXPECT_TRUE(view.ends) << error;
+    EXPECT_NE(view.label, "100.00 % finished") << error;
+    EXPECT_LT(view.barStep, 1000) << error;
+  }
+}
+
 // The dialog against a worker that a thread of the test plays.
 class JobProgressDialogTest : public commandtest::CommandTest {
  protected:

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <tuple>
@@ -60,7 +61,9 @@ class LongJobTest : public commandtest::CommandTest {
 .ProgressFinished.Text = done
 .RecordAsWav.Text = as WAV
 .RecordAsMp3.Text = as MP3
-.GrabError11.Text = unreadable
+.GrabError11.Text = unreadable: %s
+.JobError10.Text = not written: %s
+.JobError11.Text = not read: %s
 ))
 (ArchivLister (C_ArchivLister
 )" + answers + R"(
@@ -128,13 +131,46 @@ TEST_F(LongJobTest, GrabWithoutTracksOrOptionsPostsNothing) {
   EXPECT_EQ(JobSlot().find_first_not_of(' '), std::string::npos);
 }
 
-TEST_F(LongJobTest, AReadFailureTheWorkerReportsIsShown) {
-  StartWith(".Answers.Count = 1\n" + Track(0, "One"));
+// The tracks the worker could not make are named by the files they were to become.
+TEST_F(LongJobTest, AReadFailureTheWorkerReportsIsShownNamingTheTracks) {
+  StartWith(".Answers.Count = 3\n" + Track(0, "One") + Track(1, "Two") + Track(2, "Three"));
   platform::ScriptedMessageBox boxes;
-  FinishingWorker worker("grab", 11);
+  FinishingWorker worker("grab", 11, [](const jobs::JobRecord& job) {
+    std::ofstream(job.files[3]) << "a whole track";
+  });
   EXPECT_TRUE(Call("Grab", "C_ArchivLister"));
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "unreadable");
+  EXPECT_EQ(boxes.Shown()[0].text, "unreadable: One.mp3, Three.mp3");
+}
+
+// An encode or decode that ended with an error names the sources whose files were not made.
+TEST_F(LongJobTest, AConversionNamesTheFilesTheWorkerCouldNotMake) {
+  const std::string a = Touch("a.wav"), b = Touch("b.wav"), c = Touch("c.wav");
+  StartWith(".Answers.Count = 3\n.Answers.FullPath.0 = " + a + "\n.Answers.FullPath.1 = " + b +
+            "\n.Answers.FullPath.2 = " + c + "\n");
+  for (int error : {10, 11, 0}) {
+    for (const char* made : {"a.mp3", "b.mp3", "c.mp3"}) fs::remove(In(made));
+    platform::ScriptedMessageBox boxes;
+    FinishingWorker worker("encode", error, [this](const jobs::JobRecord&) {
+      std::ofstream(In("b.mp3")) << "whole";
+    });
+    EXPECT_TRUE(Call("Encode", "C_ArchivLister"));
+    if (error == 0) {
+      EXPECT_TRUE(boxes.Shown().empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.Shown().size(), 1u) << error;
+    EXPECT_EQ(boxes.Shown()[0].text, (error == 10 ? "not written: " : "not read: ") +
+                                         std::string("a.wav, c.wav"));
+  }
+}
+
+TEST(NameList, ALongListShowsItsFirstNamesAndTheCountOfTheRest) {
+  EXPECT_EQ(commands::NameList({}), "");
+  EXPECT_EQ(commands::NameList({"a"}), "a");
+  std::vector<std::string> ten;
+  for (char c = 'a'; c < 'a' + 10; ++c) ten.push_back(std::string(1, c));
+  EXPECT_EQ(commands::NameList(ten), "a, b, c, d, e, f, g, h (+2)");
 }
 
 TEST_F(LongJobTest, RecordOpensTheSceneWithTheFormatAndFolder) {

@@ -4,6 +4,7 @@
 #include "engine/window_proc.h"
 
 #include "commands/tests/command_fixture.h"
+#include "platform/fakes/scripted_message_box.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ constexpr const char* kPlayer = R"(
 (Options (O_General (Option (CDPlay
 .Value = Digital
 ))))
+(Texte (T_Texte
+.PlayError11.Text = cannot play %s
+))
+
 (ArchivLister (C_ArchivLister
 (Answers
 .Count = 1
@@ -110,6 +115,30 @@ TEST_F(StatusPollTest, ANewJobThatEndsAtOnceStillAdvances) {
   WriteStatus("play", 1000, 0, 5);  // the next file could not be played either
   Tick();
   EXPECT_EQ(commands::JobNumber, 2);
+}
+
+// The worker could not read the song it was given: a box names the file once, the title goes,
+// and the list moves on to the next song.
+TEST_F(StatusPollTest, ASongTheWorkerCannotPlayIsNamedAndSkipped) {
+  Make("TextOutput", "TO_Title");
+  platform::ScriptedMessageBox boxes;
+  ASSERT_TRUE(Call("Play", "C_ArchivLister"));  // job 0: /music/next.mp3
+  Log().clear();
+  jobs::StatusRecord status;
+  status.word = "play";
+  status.progress = 1000;
+  status.jobNumber = 0;
+  status.error = 11;
+  for (int tick = 0; tick < 3; ++tick) {
+    status.statusNumber = tick;
+    KomSetString(jobs::BuildStatusText(status).c_str(), kom::kStatusSlot);
+    Tick();
+  }
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "cannot play /music/next.mp3");
+  EXPECT_EQ(CommandTest::Logged("TO_Title.Text="), (Lines{"TO_Title.Text= "}));
+  EXPECT_FALSE(commands::SongPlaying);
+  EXPECT_EQ(commands::JobNumber, 2);  // the next song was asked for once
 }
 
 TEST_F(StatusPollTest, WithoutAutoAdvanceTheEndPlaysNothing) {

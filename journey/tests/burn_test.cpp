@@ -191,6 +191,22 @@ TEST_F(BurnJourney, APlaylistBurnedAsAnAudioCdReadsBackAsItsSongs) {
   EXPECT_FALSE(AnyErrorShown()) << session_.Output();
 }
 
+// A song renamed after it joined the playlist: the burn ends naming it, and no disc is left.
+TEST_F(BurnJourney, ASongRenamedAwayIsNamedWhenTheAudioCdCannotBeWritten) {
+  const fs::path image = session_.Root() / "audio.cue";
+  session_.SetEnvironment("TUNEGARDEN_CD_WRITER_IMAGE", image.string());
+  StartProgram();
+  PlaylistOfMix();
+  fs::rename(songs_[1], session_.MusicFolder() / "Mix/b renamed.wav");
+  Click(kAudioFormat);
+  Click(kBurnButton);
+  Confirm(kBurnCaption);
+  EXPECT_TRUE(MessageShown("this song could not be read or prepared: " + songs_[1].string()))
+      << session_.Output();
+  EXPECT_TRUE(session_.AnswerMessageBox(kBurnCaption));
+  EXPECT_FALSE(fs::exists(image));
+}
+
 TEST_F(BurnJourney, ThePlaylistAndAnArchiveFolderAsDataCds) {
   const fs::path image = session_.Root() / "data.iso";
   session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());

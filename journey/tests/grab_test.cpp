@@ -15,6 +15,7 @@
 #include "journey/audio_probe.h"
 #include "journey/fixtures.h"
 #include "journey/session.h"
+#include "platform/part_file.h"
 #include "ui/bitmap_image.h"
 
 namespace journey {
@@ -45,6 +46,15 @@ constexpr int kSectorBytes = 2352;
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The hidden parts of job outputs being written in folder.
+std::vector<std::string> PartsIn(const fs::path& folder) {
+  std::vector<std::string> parts;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(folder, error))
+    if (platform::IsPartName(e.path().filename())) parts.push_back(e.path().filename());
+  return parts;
 }
 
 // Whether the screen shows the staged picture's top rows at window-relative `at`.
@@ -250,7 +260,9 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   session.input().Click(window.At(TrackBox(2)));  // the long track alone
   session.input().Click(window.At(kStart));
   ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(20)));
+  // The MP3 is written under a hidden name of its own until it is whole.
+  ASSERT_TRUE(WaitFor([&] { return !PartsIn(Archive()).empty(); }, Seconds(20)));
+  EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
   // The record button shows red while its tracks are grabbed.
   EXPECT_TRUE(WaitFor([&] {
     return ShowsPicture(session, window, "record_busy.bmp", kRecordCorner, 24);
@@ -263,8 +275,9 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   session.input().Click(window.At(kCancel));
   ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)))
       << "the dialog stayed after Cancel";
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Archive() / "Track01.mp3"); }, Seconds(5)))
+  EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }, Seconds(5)))
       << "a partial MP3 was left";
+  EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
 
   // The worker takes the next job at once.
   OpenRecordScene();
@@ -349,6 +362,27 @@ TEST_F(GrabJourney, EncodeOnAnMp3AndDecodeOnAWavSayWhyNot) {
   EXPECT_FALSE(fs::exists(Archive() / "b.wav"));
   EXPECT_FALSE(fs::exists(Archive() / "c.mp3"));
   EXPECT_FALSE(fs::exists(Archive() / "b000.mp3"));
+}
+
+// A decode of a file that holds no sound: the box after the dialog names it, and no WAV (nor any
+// half of one) is left beside it.
+TEST_F(GrabJourney, ADecodeOfAFileThatIsNoSoundNamesItAndLeavesNothing) {
+  Open({{440, 2}});
+  fs::create_directories(Archive());
+  std::ofstream(Archive() / "not a song.mp3") << "these are words, not sound\n";
+  session.input().Click(window.At(kNewFolderRow));
+  ASSERT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << ListerRows();
+  session.input().RightClick(window.At(300, kFirstListerRow));
+  session.screen().WaitForStill(session.screen().Bounds());
+  session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
+  ASSERT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(20))) << session.Output();
+  EXPECT_NE(session.Output().find("[Job] These files could not be read, so they were not converted: "
+                                  "not a song.mp3."),
+            std::string::npos)
+      << session.Output();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Archive())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"not a song.mp3"});
 }
 
 }  // namespace

@@ -113,6 +113,21 @@ TEST_F(PlaylistPage, DownAfterADoubleClickOpensTheNextPlaylist) {
   EXPECT_TRUE(WaitFor([&] { return WorkingList() == std::vector<std::string>{a}; }));
 }
 
+// An entry whose file was renamed since the list was saved is named in a box and skipped; the
+// next song plays.
+TEST_F(PlaylistPage, AnEntryWhoseFileWasRenamedIsNamedAndSkipped) {
+  const std::string renamed = (session.MusicFolder() / "renamed away.mp3").string();
+  std::ofstream(playlists / "New" / "mix.m3u", std::ios::binary) << renamed << "\r\n" << a << "\r\n";
+  Open();
+  OpenMix();
+  session.input().DoubleClick(At(FileListerRow(0)));
+  ASSERT_TRUE(session.AnswerMessageBox("Play")) << session.Output();
+  EXPECT_NE(session.Output().find("[Play] This song cannot be played and is skipped: " + renamed),
+            std::string::npos)
+      << session.Output();
+  EXPECT_TRUE(Hears(440)) << Heard();
+}
+
 // Pixels of the capacity bar drawn in red (the total no longer fits on a CD) and in the
 // colour of a total that fits (blue).
 int RedPixels(const Image& bar) {

@@ -1,6 +1,9 @@
 // Decoding to WAV files through SoundPlay with a target and SoundSchritt.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 
 #include "kom/decode_to_wav.h"
@@ -155,6 +158,38 @@ TEST(SoundDecode, FailuresAndASecondDecode) {
   EXPECT_EQ(BASSDEC_StreamGetLength(probe + 1, 0), -1);
   Steps();
   EXPECT_EQ(fixtures::ReadFile(dir.File("2.wav")).size(), 44u + 400000);
+}
+
+// Files of this process may grow to `bytes` while it lives, as on a nearly full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+// The disk fills at the header or after a few steps: no file is left that looks whole.
+TEST(SoundDecode, AFullDiskLeavesNoFile) {
+  TempDir dir;
+  fixtures::WriteFile(dir.File("long.wav"), fixtures::WavBytes(fixtures::Ramp(300000, 2), 44100, 2, 16));
+  for (rlim_t room : {rlim_t(20), rlim_t(44 + 3 * 28224 + 100)}) {
+    const std::string out = dir.File("out" + std::to_string(room) + ".wav");
+    FileSizeLimit limit(room);
+    const int started = SoundPlay(dir.File("long.wav").c_str(), 0, out.c_str());
+    if (started == 1) {
+      EXPECT_EQ(Steps().back(), 1000) << room;
+    }
+    EXPECT_EQ(started, room == 20 ? 0 : 1);
+    EXPECT_FALSE(std::filesystem::exists(out)) << room;
+  }
 }
 
 }  // namespace

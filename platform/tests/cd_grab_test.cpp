@@ -126,19 +126,26 @@ TEST_F(CdGrabTest, HeaderDescribesCdSound) {
 }
 
 TEST_F(CdGrabTest, ReadsThatCannotStartFail) {
-  const struct { const char* name; std::vector<std::string> drives; int track; std::string target; } cases[] = {
-      {"no such track", {big_}, 4, (folder_ / "x.wav").string()},
-      {"track 0", {big_}, 0, (folder_ / "x.wav").string()},
-      {"no disc", {(folder_ / "none.cue").string()}, 1, (folder_ / "x.wav").string()},
-      {"no drive", {}, 1, (folder_ / "x.wav").string()},
-      {"target in a missing folder", {big_}, 1, (folder_ / "missing" / "x.wav").string()},
+  const struct {
+    const char* name;
+    std::vector<std::string> drives;
+    int track;
+    std::string target;
+    Kind end;
+  } cases[] = {
+      {"no such track", {big_}, 4, (folder_ / "x.wav").string(), Kind::Failure},
+      {"track 0", {big_}, 0, (folder_ / "x.wav").string(), Kind::Failure},
+      {"no disc", {(folder_ / "none.cue").string()}, 1, (folder_ / "x.wav").string(), Kind::Failure},
+      {"no drive", {}, 1, (folder_ / "x.wav").string(), Kind::Failure},
+      {"target in a missing folder", {big_}, 1, (folder_ / "missing" / "x.wav").string(),
+       Kind::WriteFailure},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     events_.clear();
     CdGrabDevice grab(c.drives, Sink());
     grab.Read(c.track, c.target);
-    EXPECT_EQ(WaitEnd().kind, Kind::Failure);
+    EXPECT_EQ(WaitEnd().kind, c.end);
   }
 }
 

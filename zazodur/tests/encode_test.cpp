@@ -51,7 +51,7 @@ class FakeEncoder final : public EncoderApi {
  private:
   void Log(const std::string& c) { calls.push_back(c); }
   int Start(const std::string& mode, const char* wav, const char* mp3, int kbps) {
-    Log("Start" + mode + " " + wav + "," + mp3 + "," + std::to_string(kbps));
+    Log("Start" + mode + " " + wav + "," + testing::FinalName(mp3) + "," + std::to_string(kbps));
     if (!loaded) return -1;
     std::ofstream(mp3, std::ios::binary) << "ID3 partial";
     pending.assign(script.begin(), script.end());
@@ -110,6 +110,19 @@ TEST_F(EncodeTest, ACdWavIsEncodedDirectlyAndAnotherWavThroughTheTemporaryFile) 
   // Half the job per pair, never down, as each poll finds it: the first pair's quarters halved,
   // then the second pair's on top of 500.
   EXPECT_EQ(progress, (std::vector<int>{0, 125, 250, 375, 375, 625, 750, 875}));
+}
+
+// 500 + 999 / 2 rounds to 1000: the status must not say "ended" before the last MP3 has its name.
+TEST_F(EncodeTest, TheJobReports1000OnlyOnceTheLastMp3HasItsName) {
+  encoder_.script = {999, 999, 1000};
+  const std::string a = File("a.wav", 2000), b = File("b.wav", 2000);
+  std::vector<std::pair<int, bool>> seen;  // each status's progress, and whether b.mp3 was there
+  kom_.beforeJobSlotRead = [&] { seen.emplace_back(Status().progress, fs::exists(Path("b.mp3"))); };
+  PostEncode(27, {a, Path("a.mp3"), b, Path("b.mp3")});
+  Ticks(1);
+  ASSERT_TRUE(fs::exists(Path("b.mp3")));
+  EXPECT_EQ(Status().progress, 1000);
+  for (const auto& [progress, named] : seen) EXPECT_TRUE(progress < 1000 || named) << progress;
 }
 
 TEST_F(EncodeTest, TheFormReportsTheEndOfAnEncodingOnce) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "jobs/job_texts.h"
+#include "platform/part_file.h"
 
 namespace zazodur::testing {
 
@@ -47,14 +49,23 @@ int FakeKom::KomSetVar(int index, int value) {
 
 int FakeKom::KomGetVar(int index) { return index >= 0 && index <= 9 ? vars[index] : 0; }
 
+std::string FinalName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/') + 1;
+  const std::string name = path.substr(slash);
+  if (!platform::IsPartName(name)) return path;
+  return path.substr(0, slash) + name.substr(1, name.size() - 1 - 12);
+}
+
 int FakeKom::SoundPlay(const char* path, int number, const char* target) {
-  calls.push_back("SoundPlay " + std::string(path) + "," + std::to_string(number) + "," + target);
+  calls.push_back("SoundPlay " + std::string(path) + "," + std::to_string(number) + "," +
+                  FinalName(target));
   if (soundPlayResult == 0) position = 1000;
   const std::string to = target;
   if (soundPlayResult == 1 && !to.empty() && to != "cdplay") {
     std::ofstream(to, std::ios::binary) << "RIFF";
     decoding = true;
     decoded = 0;
+    decodeTarget = to;
   }
   return soundPlayResult;
 }
@@ -63,7 +74,8 @@ int FakeKom::SoundSchritt(int n) {
   ++schrittCalls;
   if (!decoding) return 1000;
   decoded = std::min(1000, decoded + decodeStep);
-  if (n == 1000 || decoded >= 1000) {
+  if (decoded >= failWriteAt) std::filesystem::remove(decodeTarget);
+  if (n == 1000 || decoded >= 1000 || decoded >= failWriteAt) {
     decoding = false;
     return 1000;
   }

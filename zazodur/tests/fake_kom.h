@@ -22,6 +22,9 @@ class FakeKom final : public KomApi {
   int cdPositionPm = 0, cdPositionMs = 0, cdTrackSeconds = -1;
   // Decode mode: SoundPlay with a target creates it; each SoundSchritt adds decodeStep per mille.
   int decodeStep = 100;
+  // A write fails once the decode reaches this per mille: the library removes its target.
+  int failWriteAt = 100000;
+  std::string decodeTarget;  // the file the decode writes (a part beside the job's target)
   int durationMs = 0;  // what SoundDuration answers for any file
   bool decoding = false;
   int decoded = 0;
@@ -69,6 +72,9 @@ class FakeHost final : public WorkerHost {
   void EndProcess(int code) override { endCode = code; }
   int ProcessId() override { return 4242; }
 };
+
+// A path as the job names it: a part beside a target gives the target.
+std::string FinalName(const std::string& path);
 
 // "#Anfang#", the number, key and value lines, "#Ende#".
 std::string Job(int number, std::vector<std::pair<std::string, std::string>> entries);

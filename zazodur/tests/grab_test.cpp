@@ -187,15 +187,20 @@ TEST_F(GrabTest, GrabWavJobReadsEachTrackAndSkipsNamesWithoutCda) {
   EXPECT_EQ(State().pairIndex, 3);
 }
 
-TEST_F(GrabTest, ATrackTheDiscLacksIsDeletedAndTheJobGoesOn) {
+// A file of that name is left as it was: only a whole track ever takes a target's name.
+TEST_F(GrabTest, ATrackTheDiscLacksLeavesItsTargetAsItWasAndTheJobGoesOn) {
   Drives({{40}});
   std::ofstream(folder_ + "/7.wav") << "old";
   Post(Job(6, {{"command", "grabwav"}, {"file000", "D:/Track07.cda"}, {"file001", folder_ + "/7.wav"},
                {"file002", "D:/Track01.cda"}, {"file003", folder_ + "/1.wav"}}));
   Ticks(1);
-  EXPECT_FALSE(fs::exists(folder_ + "/7.wav"));
+  EXPECT_EQ(ReadAll(folder_ + "/7.wav"), "old");
   EXPECT_TRUE(ReadAll(folder_ + "/1.wav") == TrackWav(1, 0, 40));
   EXPECT_EQ(Status().progress, 1000);
+  EXPECT_EQ(Status().error, kErrorNoSource);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_)) files += entry.path().extension() == ".wav";
+  EXPECT_EQ(files, 2);  // no part is left beside them
 }
 
 TEST_F(GrabTest, WithoutAGrabDeviceTheJobEndsAtOnce) {

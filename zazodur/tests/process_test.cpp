@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,6 +30,7 @@
 #include "jobs/job_texts.h"
 #include "kom/tests/cd_image_fixture.h"
 #include "platform/fakes/temporary_places.h"
+#include "platform/part_file.h"
 #include "platform/places.h"
 #include "platform/presence_lock.h"
 #include "zazodur/kom_library.h"
@@ -139,7 +141,9 @@ std::string MakeMp3(const std::string& path, double seconds) {
 // The staged worker as a child process; killed and reaped when the object goes.
 class WorkerProcess {
  public:
-  explicit WorkerProcess(std::vector<std::string> args = {}, bool withPipes = false) {
+  // With fileSizeLimit the worker's files may grow only so far, as on a nearly full disk.
+  explicit WorkerProcess(std::vector<std::string> args = {}, bool withPipes = false,
+                         rlim_t fileSizeLimit = RLIM_INFINITY) {
     std::vector<std::string> argv{std::string(TG_STAGE_DIR) + "/runtime/zazodur"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -154,7 +158,17 @@ class WorkerProcess {
       posix_spawn_file_actions_adddup2(&actions, in[0], 0);
       posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     }
+    // The child inherits the limit and the ignored SIGXFSZ: a write past it fails (EFBIG).
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    if (fileSizeLimit != RLIM_INFINITY) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limited = saved;
+      limited.rlim_cur = fileSizeLimit;
+      ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
     EXPECT_EQ(posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ), 0);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
     posix_spawn_file_actions_destroy(&actions);
     if (withPipes) {
       ::close(in[0]);
@@ -292,6 +306,26 @@ TEST_F(WorkerProcessTest, APipeInThePlaylistEndsAtOnceAndTheNextSongPlays) {
   }, 3000)) << ReadSlot(kStatusSlot);
   PostPlay(1, wav);
   ExpectRisingToTheEnd(PlayToTheEnd(1, 8000));
+}
+
+// A song whose file has gone, is empty or holds no sound ends at once, reporting that its source
+// could not be read; the next song plays as before.
+TEST_F(WorkerProcessTest, ASongThatCannotBeReadEndsAtOnceWithError11) {
+  const std::string empty = Root() + "/media/empty-song.mp3", garbage = Root() + "/media/garbage-song.mp3";
+  std::ofstream(empty).flush();
+  std::ofstream(garbage) << "no sound here\n";
+  WorkerProcess worker;
+  int number = 50;
+  for (const std::string& song : {Root() + "/media/renamed-away.mp3", empty, garbage}) {
+    PostPlay(number, song);
+    ASSERT_TRUE(WaitUntil([&] { return Status().jobNumber == number && Status().word == "play"; }, 3000));
+    EXPECT_EQ(Status().progress, 1000) << song;
+    EXPECT_EQ(Status().error, 11) << song;
+    ++number;
+  }
+  PostPlay(number, MakeWav("after.wav", 0.5));
+  ExpectRisingToTheEnd(PlayToTheEnd(number, 8000));
+  EXPECT_EQ(Status().error, 0);
 }
 
 TEST_F(WorkerProcessTest, SeekPitchAndJogThroughTheChannelVariables) {
@@ -711,6 +745,142 @@ TEST_F(WorkerProcessTest, WhatKilledProcessesLeftIsRemovedByTheNextWorker) {
   EXPECT_FALSE(fs::exists(socket));
   EXPECT_TRUE(fs::exists(held));
   EXPECT_TRUE(fs::exists(unjudged));
+}
+
+// The names in the media folder that are parts of job outputs.
+std::vector<std::string> PartsIn(const std::string& folder) {
+  std::vector<std::string> parts;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (platform::IsPartName(e.path().filename())) parts.push_back(e.path().filename());
+  return parts;
+}
+
+// Follows job number to its end; every status of it that reports an error must be its last
+// (the progress dialog closes at the first). Gives the error the job ended with.
+int JobError(int number, const char* word, int timeoutMs) {
+  bool early = false;
+  const bool ended = WaitUntil([&] {
+    const jobs::StatusRecord s = Status();
+    if (s.jobNumber != number) return false;
+    if (s.error != 0 && s.progress < 1000) early = true;
+    return s.word == word && s.progress == 1000;
+  }, timeoutMs);
+  EXPECT_TRUE(ended) << ReadSlot(kStatusSlot);
+  EXPECT_FALSE(early) << "an error was reported while the job still ran";
+  return Status().error;
+}
+
+// Is the WAV file whole: its header counts every byte after it, and there are at least ms of it?
+bool WholeWav(const std::string& path, int ms) {
+  const std::string bytes = ReadFile(path);
+  if (bytes.size() < 44) return false;
+  uint32_t dataSize = 0;
+  std::memcpy(&dataSize, bytes.data() + 40, 4);
+  return dataSize == bytes.size() - 44 && dataSize >= uint64_t(ms) * 176 * 98 / 100;
+}
+
+// Killed at several moments of an encode and a decode, the worker never leaves a file under the
+// target's name that is not whole; the next worker removes the part it was writing.
+TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPart) {
+  const std::string wav = MakeWav("kill-src.wav", 60.0);
+  const std::string mp3 = MakeMp3(Root() + "/media/kill-src.mp3", 60.0);
+  const std::string folder = Root() + "/media/kill";
+  ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(Root() + "/media", "long", {4500}).c_str(), 1);
+  struct Kind {
+    const char* command;
+    std::string source, target;
+    std::function<bool(const std::string&)> whole;
+  };
+  const Kind kinds[] = {
+      {"encode", wav, folder + "/song.mp3",
+       [](const std::string& p) { return std::abs(Mp3LengthMs(p) - 60000) < 200; }},
+      {"decode", mp3, folder + "/song.wav", [](const std::string& p) { return WholeWav(p, 60000); }},
+      {"grabwav", "D:/Track01.cda", folder + "/track.wav",
+       [](const std::string& p) { return WholeWav(p, 60000); }},
+  };
+  int killedMidway = 0;
+  for (const Kind& kind : kinds) {
+    for (int delayMs : {0, 150, 400}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      auto worker = std::make_unique<WorkerProcess>();
+      jobs::JobTextBuilder job(30 + delayMs);
+      job.Add("command", kind.command);
+      job.Add("speed", "128");
+      job.AddFile(0, kind.source);
+      job.AddFile(1, kind.target);
+      PostJob(job.Close());
+      // Killed once the output has begun, and a moment later.
+      ASSERT_TRUE(WaitUntil([&] {
+        std::error_code error;
+        for (const auto& e : fs::directory_iterator(folder, error))
+          if (fs::file_size(e.path(), error) > 0 && !error) return true;
+        return false;
+      }, 10000)) << kind.command;
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(worker->Pid(), SIGKILL);
+      worker->WaitExit(3000);
+      if (!fs::exists(kind.target)) ++killedMidway;
+      if (fs::exists(kind.target)) EXPECT_TRUE(kind.whole(kind.target)) << kind.command << " " << delayMs;
+
+      // The main program takes the job back when its worker is lost (the slot is blank).
+      Kom().KomSetString("", kJobSlot);
+      Kom().KomSetString("", kStatusSlot);
+      WorkerProcess next;
+      ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+      EXPECT_TRUE(PartsIn(folder).empty()) << kind.command << " " << delayMs;
+      next.WaitExit(0);
+    }
+  }
+  EXPECT_GE(killedMidway, 3);  // most kills met the job under way
+}
+
+// Onto a disk that fills up, a decode, an encode and grabs to WAV and to MP3 report a write
+// failure and leave no file.
+TEST_F(WorkerProcessTest, AFullDiskFailsTheJobWithError10AndLeavesNoFile) {
+  UseCdImage();  // its second track: 2 s, 352 kB of WAV
+  const std::string wav = MakeWav("full-src.wav", 20.0);
+  const std::string mp3 = MakeMp3(Root() + "/media/full-src.mp3", 20.0);
+  const std::string folder = Root() + "/media/full";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  WorkerProcess worker({}, false, 200 * 1024);  // a decoded second is 176 kB, an encoded one 16
+  PostJobWithFiles(40, "decode", {mp3, folder + "/d.wav"});
+  EXPECT_EQ(JobError(40, "decode", 10000), 10);
+  PostJobWithSpeed(41, "encode", {wav, folder + "/e.mp3"});
+  EXPECT_EQ(JobError(41, "encode", 15000), 10);
+  PostJobWithSpeed(44, "grabwav", {"D:/Track02.cda", folder + "/g.wav"});
+  EXPECT_EQ(JobError(44, "grab", 15000), 10);
+  PostJobWithSpeed(45, "grabmp3", {"D:/Track02.cda", folder + "/g.mp3"});
+  EXPECT_EQ(JobError(45, "grab", 15000), 10);
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Of four pairs, the two whose sources are empty or garbage are reported; the others are made.
+TEST_F(WorkerProcessTest, EmptyAndGarbageSourcesAreReportedAndTheOtherPairsMade) {
+  const std::string folder = Root() + "/media/bad";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder + "/empty.wav");
+  std::ofstream(folder + "/empty.mp3");
+  std::ofstream(folder + "/garbage.wav") << std::string(50000, 'g');
+  std::ofstream(folder + "/garbage.mp3") << "this is no sound at all\n";
+  const std::string a = MakeWav("bad-a.wav", 1.0), b = MakeWav("bad-b.wav", 1.0);
+  const std::string am = MakeMp3(folder + "/a.mp3", 1.0), bm = MakeMp3(folder + "/b.mp3", 1.0);
+  WorkerProcess worker;
+  PostJobWithSpeed(42, "encode", {a, folder + "/a-out.mp3", folder + "/empty.wav", folder + "/e.mp3",
+                                  folder + "/garbage.wav", folder + "/g.mp3", b, folder + "/b-out.mp3"});
+  EXPECT_EQ(JobError(42, "encode", 15000), 11);
+  EXPECT_NEAR(Mp3LengthMs(folder + "/a-out.mp3"), 1000, 100);
+  EXPECT_NEAR(Mp3LengthMs(folder + "/b-out.mp3"), 1000, 100);
+  PostJobWithFiles(43, "decode", {am, folder + "/a-out.wav", folder + "/empty.mp3", folder + "/e.wav",
+                                  folder + "/garbage.mp3", folder + "/g.wav", bm, folder + "/b-out.wav"});
+  EXPECT_EQ(JobError(43, "decode", 15000), 11);
+  EXPECT_TRUE(WholeWav(folder + "/a-out.wav", 1000));
+  EXPECT_TRUE(WholeWav(folder + "/b-out.wav", 1000));
+  for (const char* none : {"e.mp3", "g.mp3", "e.wav", "g.wav"})
+    EXPECT_FALSE(fs::exists(folder + "/" + none)) << none;
+  EXPECT_TRUE(PartsIn(folder).empty());
 }
 
 // Runs a program with an argument vector and gives what it wrote to standard output.

@@ -1,0 +1,164 @@
+#include "platform/part_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kEntryPrefix = "part-";
+constexpr size_t kRandomPart = 6;  // the XXXXXX of mkostemp
+constexpr const char* kPartSuffix = ".part";
+constexpr size_t kNameMax = 255;
+constexpr size_t kPartExtra = 1 + 1 + kRandomPart + 5;  // ".", ".", random, ".part"
+
+bool NameStillNames(const std::string& name, int fd) {
+  struct stat byName {}, byFd {};
+  return ::lstat(name.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
+         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::vector<char> cwd(PATH_MAX);
+  if (!::getcwd(cwd.data(), cwd.size())) return path;
+  return std::string(cwd.data()) + "/" + path;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The first line of a small journal entry; empty when it cannot be read.
+std::string ReadEntry(const std::string& entry) {
+  const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  char buffer[PATH_MAX + 2];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (n <= 0) return {};
+  const std::string text(buffer, static_cast<size_t>(n));
+  const size_t end = text.find('\n');
+  return end == std::string::npos ? std::string() : text.substr(0, end);
+}
+
+// Removes the part when no live writer holds it; true when it is gone (or never was there).
+bool RemoveIfAbandoned(const std::string& part) {
+  const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP;
+  struct stat st {};
+  bool gone = true;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned && NameStillNames(part, fd)) ::unlink(part.c_str());
+    gone = abandoned;
+  }
+  ::close(fd);
+  return gone;
+}
+
+}  // namespace
+
+bool IsPartName(const std::string& name) {
+  const size_t n = name.size();
+  return n > kPartExtra && name.front() == '.' && name.compare(n - 5, 5, kPartSuffix) == 0 &&
+         name[n - 5 - kRandomPart - 1] == '.';
+}
+
+PartFile::PartFile(std::string target, std::string journalFolder)
+    : target_(Absolute(target)) {
+  const size_t slash = target_.find_last_of('/');
+  std::string name = target_.substr(slash + 1);
+  if (name.empty() || journalFolder.empty()) return;
+  if (name.size() + kPartExtra > kNameMax) name.resize(kNameMax - kPartExtra);
+  ::mkdir(journalFolder.c_str(), 0700);
+  // The entry comes first: a writer killed at any moment leaves nothing the journal misses.
+  entry_ = journalFolder + "/" + kEntryPrefix + std::string(kRandomPart, 'X');
+  const int entryFd = ::mkostemp(entry_.data(), O_CLOEXEC);
+  if (entryFd < 0) {
+    entry_.clear();
+    return;
+  }
+  part_ = target_.substr(0, slash + 1) + "." + name + "." + entry_.substr(entry_.size() - kRandomPart) +
+          kPartSuffix;
+  const bool listed = WriteAll(entryFd, part_ + "\n");
+  if (::close(entryFd) != 0 || !listed) {
+    Forget();
+    return;
+  }
+  fd_ = ::open(part_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+    ::unlink(part_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ < 0) Forget();
+}
+
+PartFile::~PartFile() { Discard(); }
+
+void PartFile::Forget() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!entry_.empty()) ::unlink(entry_.c_str());
+  entry_.clear();
+}
+
+void PartFile::Discard() {
+  struct stat st {};
+  if (fd_ >= 0 && ::lstat(part_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(part_.c_str());
+  Forget();
+}
+
+// The part is synced through its name: a writer may have made it anew under that name.
+bool PartFile::Commit() {
+  if (fd_ < 0) return false;
+  const int named = ::open(part_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st {};
+  bool ok = named >= 0 && ::fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            ::fsync(named) == 0;
+  if (named >= 0) ok = ::close(named) == 0 && ok;
+  // The lock stays until the rename, so nobody takes the part for abandoned before it has its
+  // name.
+  ok = ok && ::rename(part_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    Discard();
+    return false;
+  }
+  Forget();
+  return true;
+}
+
+void RemoveAbandonedParts(const std::string& journalFolder) {
+  DIR* dir = ::opendir(journalFolder.c_str());
+  if (!dir) return;
+  std::vector<std::string> entries;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() == 5 + kRandomPart && name.compare(0, 5, kEntryPrefix) == 0)
+      entries.push_back(journalFolder + "/" + name);
+  }
+  ::closedir(dir);
+  for (const std::string& entry : entries) {
+    const std::string part = ReadEntry(entry);
+    const size_t slash = part.find_last_of('/');
+    // An entry that names no part of ours goes without touching anything it names.
+    const bool ours = !part.empty() && part.front() == '/' && IsPartName(part.substr(slash + 1));
+    if (!ours || RemoveIfAbandoned(part)) ::unlink(entry.c_str());
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,150 @@
+#include "platform/part_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PartFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tg-partfile-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    music_ = dir_ + "/music";
+    journal_ = dir_ + "/state/writing";
+    fs::create_directories(music_);
+    fs::create_directories(dir_ + "/state");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::vector<std::string> Names(const std::string& folder) const {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string dir_, music_, journal_;
+};
+
+TEST_F(PartFileTest, AWholePartReplacesTheTargetOnlyAtCommit) {
+  const std::string target = music_ + "/a song.mp3";
+  std::ofstream(target) << "the older file";
+  platform::PartFile part(target, journal_);
+  ASSERT_TRUE(part.IsOpen());
+  const std::string partName = fs::path(part.Path()).filename();
+  EXPECT_TRUE(platform::IsPartName(partName)) << partName;
+  EXPECT_TRUE(partName.starts_with(".a song.mp3.")) << partName;
+  EXPECT_EQ(fs::path(part.Path()).parent_path(), music_);
+  std::ofstream(part.Path(), std::ios::binary) << "new sound";  // the writer reopens it by name
+  EXPECT_EQ(Read(target), "the older file");
+  EXPECT_EQ(Names(journal_).size(), 1u);
+  ASSERT_TRUE(part.Commit());
+  EXPECT_EQ(Read(target), "new sound");
+  EXPECT_EQ(Names(music_), std::vector<std::string>{"a song.mp3"});
+  EXPECT_TRUE(Names(journal_).empty());
+}
+
+TEST_F(PartFileTest, AWriterMayMakeThePartAnewByItsName) {
+  platform::PartFile part(music_ + "/anew.wav", journal_);
+  ASSERT_TRUE(part.IsOpen());
+  fs::remove(part.Path());
+  std::ofstream(part.Path()) << "written anew";
+  ASSERT_TRUE(part.Commit());
+  EXPECT_EQ(Read(music_ + "/anew.wav"), "written anew");
+  EXPECT_EQ(Names(music_), std::vector<std::string>{"anew.wav"});
+}
+
+TEST_F(PartFileTest, AFailedOrDroppedPartLeavesTheTargetAsItWas) {
+  const std::string target = music_ + "/kept.wav";
+  std::ofstream(target) << "keep me";
+  struct Case {
+    const char* what;
+    std::function<bool(platform::PartFile&)> end;
+  };
+  const Case cases[] = {
+      {"dropped", [](platform::PartFile&) { return false; }},
+      {"discarded", [](platform::PartFile& p) { p.Discard(); return p.Commit(); }},
+      {"empty", [](platform::PartFile& p) { return p.Commit(); }},
+      {"removed by its writer", [](platform::PartFile& p) {
+         std::ofstream(p.Path()) << "half";
+         fs::remove(p.Path());
+         return p.Commit();
+       }},
+  };
+  for (const Case& c : cases) {
+    {
+      platform::PartFile part(target, journal_);
+      ASSERT_TRUE(part.IsOpen()) << c.what;
+      EXPECT_FALSE(c.end(part)) << c.what;
+    }
+    EXPECT_EQ(Read(target), "keep me") << c.what;
+    EXPECT_EQ(Names(music_), std::vector<std::string>{"kept.wav"}) << c.what;
+    EXPECT_TRUE(Names(journal_).empty()) << c.what;
+  }
+}
+
+TEST_F(PartFileTest, ALongNameGetsAShortenedPartAndStillLandsWhole) {
+  const std::string name(250, 'x');
+  platform::PartFile part(music_ + "/" + name, journal_);
+  ASSERT_TRUE(part.IsOpen());
+  EXPECT_LE(fs::path(part.Path()).filename().string().size(), 255u);
+  std::ofstream(part.Path()) << "x";
+  EXPECT_TRUE(part.Commit());
+  EXPECT_EQ(Read(music_ + "/" + name), "x");
+}
+
+// A writer killed mid-write leaves its part; the next run removes it, leaves a live writer's
+// part alone, and never touches what an entry names that is no part of ours.
+TEST_F(PartFileTest, TheNextRunRemovesOnlyPartsOfDeadWriters) {
+  const std::string target = music_ + "/half.mp3";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    platform::PartFile part(target, journal_);
+    std::ofstream(part.Path()) << "half a song";
+    char ok = 1;
+    (void)!::write(ready[1], &ok, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  platform::PartFile live(music_ + "/live.mp3", journal_);
+  ASSERT_TRUE(live.IsOpen());
+  const std::string users = music_ + "/.users.mp3.abcdef.part";
+  std::ofstream(users) << "a file of the user's that only looks like a part";
+  std::ofstream(journal_ + "/part-AAAAAA") << music_ << "/notes.txt\n";
+  std::ofstream(music_ + "/notes.txt") << "mine";
+  EXPECT_EQ(Names(music_).size(), 4u);  // the dead writer's part, the live one's, two of the user's
+
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  platform::RemoveAbandonedParts(journal_);
+  std::vector<std::string> expected{".users.mp3.abcdef.part",
+                                    fs::path(live.Path()).filename().string(), "notes.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(music_), expected);
+  EXPECT_EQ(Names(journal_).size(), 1u);  // the live writer's entry
+  EXPECT_FALSE(fs::exists(target));
+  std::ofstream(live.Path()) << "a whole song";
+  EXPECT_TRUE(live.Commit());
+}
+
+}  // namespace
