@@ -85,7 +85,10 @@ WindowId WindowSystem::Create(const WindowOptions& options) {
   window->order = nextOrder_++;
   WindowId id = nextId_++;
   if (window->isRoot) {
-    if (!backend_->CreateWindow(id, options.title, window->area, parent != nullptr)) return 0;
+    const WindowRole role = !parent         ? WindowRole::Normal
+                            : options.menu ? WindowRole::Menu
+                                           : WindowRole::Tip;
+    if (!backend_->CreateWindow(id, options.title, window->area, role)) return 0;
     roots_[id] = std::make_unique<Root>();
   }
   if (parent) parent->children.push_back(id);

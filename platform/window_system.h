@@ -77,6 +77,7 @@ struct WindowOptions {
   std::string title;
   WindowId parent = 0;     // 0: a top-level window
   bool ownWindow = false;  // with a parent: a pop-up of its own, kept on top; x, y on the screen
+  bool menu = false;       // ownWindow: a pop-up menu (else a tip, a band or a picture)
   bool doubleClicks = false;  // the left button's second press comes as LButtonDblClk
   bool timerAtCreation = true;  // else the 40 ms timer starts with the first Show
   bool topmost = false;         // an emulated child drawn above its siblings

@@ -1,0 +1,87 @@
+// The program among the desktop's windows: a quick tip leaves the keyboard with the main window,
+// the small visualiser view moves in every start, and a display that goes away ends the program
+// cleanly with its worker. The session's X server has no window manager.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "journey/tests/main_window.h"
+
+namespace journey::main_window {
+namespace {
+
+constexpr Rect kSmallView{42, 397, 145, 90};  // the visualiser's small view (without the meters)
+
+// Pixels of the area that change within `apart`.
+int Movement(Session& session, const Rect& area, Seconds apart = Seconds(0.2)) {
+  const Image first = session.screen().Capture(area);
+  std::this_thread::sleep_for(apart);
+  return DifferingPixels(first, session.screen().Capture(area), 4);
+}
+
+// The tip window takes no keyboard: after it came and went, "-" still lowers the level and F2
+// still opens the name field on the chosen row.
+TEST_F(MainWindow, KeysStillWorkAfterAQuickTip) {
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
+  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
+  const double full = level();
+
+  session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
+  ASSERT_TRUE(session.screen().WaitForWindow("QuickTip", Seconds(6))) << "no tip";
+  session.input().Move(At({kLister.x + 100, kLister.y + 200}));
+  ASSERT_TRUE(session.screen().WaitForWindowGone("QuickTip")) << "the tip stays";
+
+  for (int i = 0; i < 30; ++i) session.input().Key("minus");
+  EXPECT_TRUE(WaitFor([&] { return level() < full * 0.9; }, Seconds(3)))
+      << "'-' after a tip: level " << level() << ", " << full << " before";
+
+  session.input().Click(At(ListerRow(0)));
+  Settle(kLister);
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the next press
+  const Image row = Shot(ListerRowArea(0));
+  session.input().Key("F2");
+  EXPECT_TRUE(Changes(ListerRowArea(0), row, 50)) << "F2 after a tip opened no name field";
+  session.input().Key("Escape");
+}
+
+// The small view follows the music from the first song of every start.
+TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
+  Song("long.wav", {440, 60, 0.5});
+  for (int start = 0; start < 6; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start + 1));
+    Open();
+    WaitFor([] { return false; }, Seconds(4));
+    session.input().DoubleClick(At(ListerRow(0)));
+    ASSERT_TRUE(Hears(440)) << Heard();
+    const Rect view = OnScreen(kSmallView);
+    EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }, Seconds(5)))
+        << "the small view stands still while the song plays";
+    session.Stop();
+  }
+}
+
+// A display that goes away under a playing program ends it, not in a crash: the worker goes
+// with it and nothing of the program is left running.
+TEST_F(MainWindow, LosingTheDisplayEndsTheProgramAndItsWorker) {
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+
+  session.EndDisplay();
+  ASSERT_TRUE(session.WaitForExit(Seconds(10))) << session.Output();
+  const std::string output = session.Output();
+  EXPECT_EQ(output.find("double free"), std::string::npos) << output;
+  EXPECT_EQ(output.find("corruption"), std::string::npos) << output;
+  ASSERT_TRUE(session.ExitStatus());
+  EXPECT_LT(*session.ExitStatus(), 128) << "ended by a signal\n" << output;
+  EXPECT_TRUE(WaitFor([&] { return session.LiveProcesses().empty(); }, Seconds(5)))
+      << session.LiveProcesses().size() << " processes left\n" << output;
+}
+
+}  // namespace
+}  // namespace journey::main_window
