@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sdl_backend.h"
+#include "platform/x11_display.h"
 
 namespace platform {
 namespace {
@@ -78,10 +79,12 @@ BoxAnswer SdlMessageBox::Show(const MessageBoxRequest& request) {
   box.numbuttons = static_cast<int>(data.size());
   box.buttons = data.data();
   int chosen = -1;
+  const x11::Focus before = x11::CurrentFocus();
+  const int shown = SDL_ShowMessageBox(&box, &chosen);
+  x11::ReturnFocus(before);  // the keys go back where they were when the box took them
   // SDL's fallback helpers can fail without an error and leave no button chosen: the text
   // must not be lost then either.
-  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0 ||
-      chosen >= static_cast<int>(buttons.size())) {
+  if (shown != 0 || chosen < 0 || chosen >= static_cast<int>(buttons.size())) {
     Report(request);
     return BoxAnswer::None;
   }

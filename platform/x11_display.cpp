@@ -99,6 +99,13 @@ void RestoreFocus(const Focus& focus) {
   XSetInputFocus(display, focus.window, focus.revert, CurrentTime);
 }
 
+void ReturnFocus(const Focus& focus) {
+  Display* display = TheDisplay();
+  const Focus now = CurrentFocus();
+  if (!display || !now.known) return;
+  if (now.window == None || now.window == DefaultRootWindow(display)) RestoreFocus(focus);
+}
+
 bool HoldsFocus(SDL_Window* window) {
   ::Window own = XWindowOf(window);
   Focus focus = CurrentFocus();

@@ -18,6 +18,8 @@ struct Focus {
 Focus CurrentFocus();
 // Puts the focus back as it was; a window that has gone meanwhile is skipped.
 void RestoreFocus(const Focus& focus);
+// Puts it back only when nobody holds it now (a window that had it has gone).
+void ReturnFocus(const Focus& focus);
 bool HoldsFocus(SDL_Window* window);
 // Gives the window the keyboard focus when it is mapped.
 void GiveFocus(SDL_Window* window);

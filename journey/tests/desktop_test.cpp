@@ -48,6 +48,29 @@ TEST_F(MainWindow, KeysStillWorkAfterAQuickTip) {
   session.input().Key("Escape");
 }
 
+// Full screen takes the keys while it shows; Escape gives them back to the main window.
+TEST_F(MainWindow, KeysStillWorkAfterFullScreen) {
+  constexpr Point kFullScreen{301, 306};  // in the visualiser's scene
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
+  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
+  const double full = level();
+
+  session.input().Click(At({kSmallView.x + 70, kSmallView.y + 40}));
+  Settle({0, 0, 200, 60});
+  session.input().Click(At(kFullScreen));
+  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser", Seconds(10))) << session.Output();
+  session.input().Key("Escape");
+  ASSERT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << session.Output();
+
+  for (int i = 0; i < 30; ++i) session.input().Key("minus");
+  EXPECT_TRUE(WaitFor([&] { return level() < full * 0.9; }, Seconds(3)))
+      << "'-' after full screen: level " << level() << ", " << full << " before";
+}
+
 // The small view follows the music from the first song of every start.
 TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
   Song("long.wav", {440, 60, 0.5});
