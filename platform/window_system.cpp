@@ -114,6 +114,7 @@ void WindowSystem::Destroy(WindowId id) {
   }
   if (capture_ == id) ReleaseCapture();
   if (keyboardFocus_ == id) keyboardFocus_ = 0;
+  if (keyGrab_ == id) keyGrab_ = 0;
   std::erase_if(queue_, [id](const WindowMessage& m) { return m.window == id; });
   windows_.erase(id);
 }
@@ -589,6 +590,7 @@ uint8_t ControlCharacter(const BackendInput& input) {
 void WindowSystem::TranslateKey(const BackendInput& input) {
   WindowId target = keyboardFocus_ && RootOf(keyboardFocus_) == input.window ? keyboardFocus_
                                                                             : input.window;
+  if (keyGrab_ && Find(target)) target = keyGrab_;
   if (!Find(target)) return;
   WindowMessage message;
   message.window = target;

@@ -157,6 +157,10 @@ class WindowSystem {
   // Keys go to this window while its top-level has the keyboard (default: the top-level).
   void SetKeyboardFocus(WindowId id) { keyboardFocus_ = id; }
   WindowId KeyboardFocus() const { return keyboardFocus_; }
+  // While set, every key that reaches one of our windows goes to this one: an open pop-up menu,
+  // which never takes the keyboard focus itself, still hears Escape, Return and the arrows.
+  void SetKeyGrab(WindowId id) { keyGrab_ = id; }
+  WindowId KeyGrab() const { return keyGrab_; }
   // The class cursor of the window; shown while the pointer is over it. Null: the arrow.
   void SetClassCursor(WindowId id, std::shared_ptr<CursorShape> cursor);
   std::shared_ptr<CursorShape> ClassCursor(WindowId id) const;
@@ -238,6 +242,7 @@ class WindowSystem {
   std::deque<BackendInput> input_;     // read from the back-end, not yet a message
   WindowId capture_ = 0;
   WindowId keyboardFocus_ = 0;
+  WindowId keyGrab_ = 0;
   WindowId lastPointerWindow_ = 0;
   uint32_t buttons_ = 0;  // kLeftButton | kRightButton | kMiddleButton held
   uint32_t modifiers_ = 0;
