@@ -71,6 +71,41 @@ TEST_F(MainWindow, KeysStillWorkAfterFullScreen) {
       << "'-' after full screen: level " << level() << ", " << full << " before";
 }
 
+// A message box stands over the main window and whole on the screen, wherever the window is.
+TEST_F(MainWindow, AMessageBoxOpensOverTheMainWindow) {
+  Song("one.wav", {440, 5});
+  Song("taken.wav", {550, 5});
+  Open();
+  // The window moves towards the lower right, by its title strip.
+  session.input().Drag(At({400, 30}), At({600, 200}));
+  ASSERT_TRUE(WaitFor([&] {
+    auto moved = session.screen().Find(kMainWindowTitle);
+    return moved && moved->area.x > window.area.x + 150;
+  })) << "the window did not move";
+  window = *session.screen().Find(kMainWindowTitle);
+  Settle();
+
+  // Renaming the first song to the second's name is refused with a box.
+  session.input().Click(At(ListerRow(0)));
+  Settle(kLister);
+  WaitFor([] { return false; }, Seconds(0.6));
+  session.input().Key("F2");
+  WaitFor([] { return false; }, Seconds(0.5));
+  session.input().Type("taken");
+  session.input().Key("Return");
+  auto box = session.screen().WaitForWindow("Files and folders", Seconds(10));
+  ASSERT_TRUE(box) << session.Output();
+  const Rect screen = session.screen().Bounds();
+  EXPECT_TRUE(window.area.Contains(box->area.Centre()))
+      << "box at " << box->area.x << ", " << box->area.y << "; window at " << window.area.x
+      << ", " << window.area.y;
+  EXPECT_GE(box->area.x, screen.x);
+  EXPECT_GE(box->area.y, screen.y);
+  EXPECT_LE(box->area.x + box->area.width, screen.x + screen.width);
+  EXPECT_LE(box->area.y + box->area.height, screen.y + screen.height);
+  EXPECT_TRUE(session.AnswerMessageBox("Files and folders"));
+}
+
 // The small view follows the music from the first song of every start.
 TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
   Song("long.wav", {440, 60, 0.5});
