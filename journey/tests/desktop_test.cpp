@@ -112,13 +112,17 @@ TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
   for (int start = 0; start < 6; ++start) {
     SCOPED_TRACE("start " + std::to_string(start + 1));
     Open();
-    WaitFor([] { return false; }, Seconds(4));
     session.input().DoubleClick(At(ListerRow(0)));
     ASSERT_TRUE(Hears(440)) << Heard();
     const Rect view = OnScreen(kSmallView);
     EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }, Seconds(5)))
         << "the small view stands still while the song plays";
-    session.Stop();
+    session.SaveScreenshot(window.area, "/tmp/h6shot" + std::to_string(start) + ".png");
+    // The scene's view, then the program ends as a user ends it: what it keeps stays.
+    session.input().Click(At({kSmallView.x + 70, kSmallView.y + 40}));
+    WaitFor([] { return false; }, Seconds(1.5));
+    session.input().Click(At({730, 20}));
+    if (!session.WaitForExit(Seconds(15))) session.Stop();
   }
 }
 
