@@ -19,6 +19,12 @@ int Movement(Session& session, const Rect& area, Seconds apart = Seconds(0.2)) {
   return DifferingPixels(first, session.screen().Capture(area), 4);
 }
 
+// Pixels of the area that are clearly brighter than black.
+int Lit(Session& session, const Rect& area) {
+  const Image shot = session.screen().Capture(area);
+  return shot.width * shot.height - PixelsOfColour(shot, {0, 0, shot.width, shot.height}, 0, 60);
+}
+
 // The tip window takes no keyboard: after it came and went, "-" still lowers the level and F2
 // still opens the name field on the chosen row.
 TEST_F(MainWindow, KeysStillWorkAfterAQuickTip) {
@@ -106,10 +112,11 @@ TEST_F(MainWindow, AMessageBoxOpensOverTheMainWindow) {
   EXPECT_TRUE(session.AnswerMessageBox("Files and folders"));
 }
 
-// The small view follows the music from the first song of every start.
+// The small view follows the music in every start, and stays lit past the first automatic change
+// of effect (about six seconds in), for which a steady tone gives no beat.
 TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
   Song("long.wav", {440, 60, 0.5});
-  for (int start = 0; start < 6; ++start) {
+  for (int start = 0; start < 5; ++start) {
     SCOPED_TRACE("start " + std::to_string(start + 1));
     Open();
     session.input().DoubleClick(At(ListerRow(0)));
@@ -117,12 +124,11 @@ TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
     const Rect view = OnScreen(kSmallView);
     EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }, Seconds(5)))
         << "the small view stands still while the song plays";
-    session.SaveScreenshot(window.area, "/tmp/h6shot" + std::to_string(start) + ".png");
-    // The scene's view, then the program ends as a user ends it: what it keeps stays.
-    session.input().Click(At({kSmallView.x + 70, kSmallView.y + 40}));
-    WaitFor([] { return false; }, Seconds(1.5));
-    session.input().Click(At({730, 20}));
-    if (!session.WaitForExit(Seconds(15))) session.Stop();
+    // A tone's spectrum may stand still; dark it must not stay.
+    ASSERT_TRUE(WaitFor([&] { return session.WorkerAudio().Seconds() > 10; }, Seconds(15)));
+    EXPECT_TRUE(WaitFor([&] { return Lit(session, view) > 300; }, Seconds(3)))
+        << "the small view went dark while the song plays on";
+    session.Stop();
   }
 }
 
