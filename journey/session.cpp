@@ -129,6 +129,7 @@ Session::~Session() {
   Stop();
   input_.reset();
   screen_.reset();
+  Kill(window_manager_);
   Kill(xvfb_);
   if (root_.empty()) return;
   if (std::getenv("JOURNEY_KEEP")) {
@@ -247,6 +248,20 @@ bool Session::Running() const { return !exit_status_ && Alive(program_, &exit_st
 
 bool Session::WaitForExit(Seconds timeout) {
   return WaitFor([&] { return !Running(); }, timeout);
+}
+
+bool Session::StartWindowManager(const std::string& program) {
+  if (!Ready()) return false;
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  std::istringstream folders(path);
+  bool installed = false;
+  for (std::string folder; std::getline(folders, folder, ':') && !installed;)
+    installed = ::access((fs::path(folder) / program).c_str(), X_OK) == 0;
+  if (!installed) return false;
+  window_manager_ = Spawn({program}, {"PATH=" + path, "HOME=" + Home().string(),
+                                      "DISPLAY=:" + std::to_string(display_)},
+                          Home().string(), (root_ / "window-manager.log").string());
+  return WaitFor([&] { return screen_->WindowManagerRuns(); }, Seconds(10));
 }
 
 void Session::EndDisplay() {

@@ -96,6 +96,9 @@ class Session {
   std::optional<int> ExitStatus() const { return exit_status_; }
   // Kills the program, its worker and every process they started.
   void Stop();
+  // Starts a window manager (such as "openbox") on the session's display and waits until it
+  // runs; false when it is not installed or does not come up.
+  bool StartWindowManager(const std::string& program);
   // Ends the X server under the running program, as a display that goes away; the session's
   // own screen and input end with it.
   void EndDisplay();
@@ -141,6 +144,7 @@ class Session {
   std::string problem_;
   std::map<std::string, std::string> environment_;
   pid_t xvfb_ = -1;
+  pid_t window_manager_ = -1;
   pid_t program_ = -1;
   mutable std::optional<int> exit_status_;
   int display_ = -1;

@@ -240,9 +240,11 @@ class SdlBackend final : public WindowBackend {
     return {0, 0, mode.w, mode.h};
   }
 
-  // Over one of our windows the position comes from that window's own motion events: the X11
-  // driver's global state is a cache that pointer moves it was not told of leave stale.
+  // The server's own answer first. Else, over one of our windows, the position comes from that
+  // window's own motion events: the X11 driver's global state is a cache that pointer moves it
+  // was not told of leave stale (and a window manager's frame offsets SDL's window places).
   bool GlobalMouse(int& x, int& y) const override {
+    if (x11::PointerOnScreen(x, y)) return true;
     if (SDL_Window* focus = SDL_GetMouseFocus()) {
       int left = 0, top = 0, inX = 0, inY = 0;
       SDL_GetWindowPosition(focus, &left, &top);

@@ -134,6 +134,16 @@ void RefuseFocus(SDL_Window* window) {
   XFlush(display);
 }
 
+bool PointerOnScreen(int& x, int& y) {
+  Display* display = TheDisplay();
+  if (!display) return false;
+  ::Window root = 0, child = 0;
+  int inX = 0, inY = 0;
+  unsigned int buttons = 0;
+  return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &inX, &inY,
+                       &buttons);
+}
+
 bool WindowManagerRuns() {
   Display* display = TheDisplay();
   if (!display) return false;

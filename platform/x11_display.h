@@ -25,6 +25,8 @@ bool HoldsFocus(SDL_Window* window);
 void GiveFocus(SDL_Window* window);
 // The window tells the window manager that it takes no keyboard input.
 void RefuseFocus(SDL_Window* window);
+// Where the pointer is on the screen, as the server knows it; false without X11.
+bool PointerOnScreen(int& x, int& y);
 // True when a window manager runs on the display.
 bool WindowManagerRuns();
 

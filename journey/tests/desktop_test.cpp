@@ -54,6 +54,36 @@ TEST_F(MainWindow, KeysStillWorkAfterAQuickTip) {
   session.input().Key("Escape");
 }
 
+// Under a common window manager (when installed) tips and menus stand unframed and take no keys.
+TEST_F(MainWindow, UnderAWindowManagerTipsAndMenusAreUnframedAndTakeNoKeys) {
+  if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  EXPECT_TRUE(window.framed) << "no window manager holds the main window";
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
+  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
+  const double full = level();
+
+  session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
+  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(6));
+  ASSERT_TRUE(tip) << "no tip";
+  EXPECT_FALSE(tip->framed) << "the tip has a frame";
+  session.input().Move(At({kLister.x + 100, kLister.y + 200}));
+  ASSERT_TRUE(session.screen().WaitForWindowGone("QuickTip")) << "the tip stays";
+  for (int i = 0; i < 30; ++i) session.input().Key("minus");
+  EXPECT_TRUE(WaitFor([&] { return level() < full * 0.9; }, Seconds(3)))
+      << "'-' after a tip: level " << level() << ", " << full << " before";
+
+  session.input().RightClick(At(ListerRow(0)));
+  auto menu = session.screen().WaitForWindow("PopUp", Seconds(5));
+  ASSERT_TRUE(menu) << "no menu";
+  EXPECT_FALSE(menu->framed) << "the menu has a frame";
+  session.input().Key("Escape");
+  EXPECT_TRUE(session.screen().WaitForWindowGone("PopUp")) << "Escape left the menu open";
+}
+
 // Full screen takes the keys while it shows; Escape gives them back to the main window.
 TEST_F(MainWindow, KeysStillWorkAfterFullScreen) {
   constexpr Point kFullScreen{301, 306};  // in the visualiser's scene
