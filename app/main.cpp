@@ -8,12 +8,14 @@
 #include "engine/application_main.h"
 #include "app/class_list.h"
 #include "engine/control_engine.h"
+#include "engine/fatal_exit.h"
 #include "engine/window_proc.h"
 #include "app/screen_environment.h"
 #include "kom/zrt_kom.h"
 #include "platform/message_box.h"
 #include "platform/sdl_backend.h"
 #include "platform/sdl_message_box.h"
+#include "platform/x11_display.h"
 #include "ui/font.h"
 #include "ui/multi_bitmap.h"
 #include "ui/native_window.h"
@@ -36,7 +38,19 @@ engine::ApplicationServices Services() {
   services.disableAutorun = [] { DisableAudioCdAutoStart(); };
   services.enableAutorun = [] { EnableAudioCdAutoStart(); };
   services.takeJobNumber = [] { return commands::JobNumber.fetch_add(1); };
-  services.makeBackend = [] { return platform::MakeSdlBackend(); };
+  services.makeBackend = [] {
+    auto backend = platform::MakeSdlBackend();
+    // Without its display the program ends at once: the worker is told to stop and the channel
+    // closed; nothing else runs beside the threads that still play and draw.
+    if (backend)
+      platform::x11::OnDisplayLost(
+          [] {
+            if (!engine::StopWorker()) KomClose();
+            EnableAudioCdAutoStart();
+          },
+          engine::kFatalExitCode);
+    return backend;
+  };
   return services;
 }
 

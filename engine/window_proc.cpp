@@ -150,7 +150,6 @@ void PlayHandedOverFile() {
   std::string line;
   std::getline(in, line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  std::cout << "song update: " << line << std::endl;
   PlayShellFile(line);
 }
 

@@ -64,7 +64,41 @@ std::string WindowTitle(Display* display, Window window) {
   return title;
 }
 
+// A window manager's frame holds the client, whose title and place on the screen count.
+void FramedClient(Display* display, TopWindow& frame) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, frame.id, &root, &parent, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    std::string title = WindowTitle(display, children[i]);
+    XWindowAttributes attributes;
+    int x = 0, y = 0;
+    Window ignored = 0;
+    if (title.empty() || !XGetWindowAttributes(display, children[i], &attributes) ||
+        !XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &ignored))
+      continue;
+    frame = {children[i], title, {x, y, attributes.width, attributes.height}, true};
+    break;
+  }
+  if (children) XFree(children);
+}
+
 }  // namespace
+
+bool Screen::WindowManagerRuns() const {
+  if (!display_) return false;
+  Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                                  XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+               type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return found;
+}
 
 Image Image::Crop(const Rect& r) const {
   Image out;
@@ -226,6 +260,7 @@ std::vector<TopWindow> Screen::Windows() const {
     window.id = children[i];
     window.title = WindowTitle(display_, children[i]);
     window.area = {attributes.x, attributes.y, attributes.width, attributes.height};
+    if (window.title.empty()) FramedClient(display_, window);
     windows.push_back(window);
   }
   if (children) XFree(children);

@@ -30,6 +30,7 @@ struct TopWindow {
   unsigned long id = 0;
   std::string title;
   Rect area;
+  bool framed = false;  // a window manager holds it in a frame of its own
   // The screen point of a window-relative point.
   Point At(int x, int y) const { return {area.x + x, area.y + y}; }
   Point At(Point p) const { return At(p.x, p.y); }
@@ -75,6 +76,8 @@ class Screen {
   bool Connected() const { return display_ != nullptr; }
   Display* X() const { return display_; }
   Rect Bounds() const;
+  // True once a window manager has announced itself on the root window.
+  bool WindowManagerRuns() const;
 
   // Every mapped top-level window, bottom to top of the stack.
   std::vector<TopWindow> Windows() const;

@@ -59,10 +59,14 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   ::_exit(127);
 }
 
-bool Alive(pid_t pid) {
+// Reaps a child that ended; `ended` takes its exit code (128 + signal when killed).
+bool Alive(pid_t pid, std::optional<int>* ended = nullptr) {
   if (pid <= 0) return false;
   int status = 0;
-  return ::waitpid(pid, &status, WNOHANG) == 0;
+  const pid_t done = ::waitpid(pid, &status, WNOHANG);
+  if (done == pid && ended)
+    *ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return done == 0;
 }
 
 void Kill(pid_t& pid) {
@@ -125,6 +129,7 @@ Session::~Session() {
   Stop();
   input_.reset();
   screen_.reset();
+  Kill(window_manager_);
   Kill(xvfb_);
   if (root_.empty()) return;
   if (std::getenv("JOURNEY_KEEP")) {
@@ -234,14 +239,59 @@ bool Session::StartProgram(const fs::path& program, const std::vector<std::strin
   std::vector<std::string> argv = {program.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   // The program is started from the user's home, as a desktop launcher would.
+  exit_status_.reset();
   program_ = Spawn(argv, ProgramEnvironment(), Home().string(), (root_ / "program.log").string());
   return program_ > 0;
 }
 
-bool Session::Running() const { return Alive(program_); }
+bool Session::Running() const { return !exit_status_ && Alive(program_, &exit_status_); }
 
 bool Session::WaitForExit(Seconds timeout) {
-  return WaitFor([&] { return !Alive(program_); }, timeout);
+  return WaitFor([&] { return !Running(); }, timeout);
+}
+
+bool Session::StartWindowManager(const std::string& program) {
+  if (!Ready()) return false;
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  std::istringstream folders(path);
+  bool installed = false;
+  for (std::string folder; std::getline(folders, folder, ':') && !installed;)
+    installed = ::access((fs::path(folder) / program).c_str(), X_OK) == 0;
+  if (!installed) return false;
+  window_manager_ = Spawn({program}, {"PATH=" + path, "HOME=" + Home().string(),
+                                      "DISPLAY=:" + std::to_string(display_)},
+                          Home().string(), (root_ / "window-manager.log").string());
+  return WaitFor([&] { return screen_->WindowManagerRuns(); }, Seconds(10));
+}
+
+void Session::EndDisplay() {
+  input_.reset();
+  screen_.reset();
+  if (xvfb_ > 0) ::kill(xvfb_, SIGTERM);
+  int status = 0;
+  if (xvfb_ > 0) ::waitpid(xvfb_, &status, 0);
+  xvfb_ = -1;
+}
+
+std::vector<pid_t> Session::LiveProcesses() const {
+  const std::string marker = "TG_JOURNEY_TAG=" + tag_;
+  std::vector<pid_t> live;
+  std::error_code ignored;
+  for (auto& entry : fs::directory_iterator("/proc", ignored)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    // A zombie has ended; only its parent has yet to read its status.
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const size_t state = stat.rfind(')');
+    if (state == std::string::npos || stat.compare(state, 3, ") Z") == 0) continue;
+    std::istringstream env(ReadFile(entry.path() / "environ"));
+    for (std::string variable; std::getline(env, variable, '\0');)
+      if (variable == marker) {
+        live.push_back(std::atoi(pid.c_str()));
+        break;
+      }
+  }
+  return live;
 }
 
 // Every process of this journey carries TG_JOURNEY_TAG=<tag> in its environment; the worker
@@ -267,6 +317,7 @@ void Session::KillTagged() {
 }
 
 void Session::Stop() {
+  if (exit_status_) program_ = -1;  // reaped already: the number may be another process's now
   if (program_ > 0) ::kill(program_, SIGKILL);
   KillTagged();
   Kill(program_);

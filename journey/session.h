@@ -92,8 +92,18 @@ class Session {
   bool Running() const;
   // Waits for the program to end by itself; true when it did within the timeout.
   bool WaitForExit(Seconds timeout = Seconds(10));
+  // How the program ended (its exit code, or 128 + signal), once WaitForExit saw it end.
+  std::optional<int> ExitStatus() const { return exit_status_; }
   // Kills the program, its worker and every process they started.
   void Stop();
+  // Starts a window manager (such as "openbox") on the session's display and waits until it
+  // runs; false when it is not installed or does not come up.
+  bool StartWindowManager(const std::string& program);
+  // Ends the X server under the running program, as a display that goes away; the session's
+  // own screen and input end with it.
+  void EndDisplay();
+  // Live processes of this journey (the program, its worker and what they started).
+  std::vector<pid_t> LiveProcesses() const;
   // What the program and its worker printed so far. Message boxes show up here as
   // "[caption] text" lines.
   std::string Output() const;
@@ -134,7 +144,9 @@ class Session {
   std::string problem_;
   std::map<std::string, std::string> environment_;
   pid_t xvfb_ = -1;
+  pid_t window_manager_ = -1;
   pid_t program_ = -1;
+  mutable std::optional<int> exit_status_;
   int display_ = -1;
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<Input> input_;

@@ -98,6 +98,7 @@ void FullScreenWindow::Create() {
   windowId_ = SDL_GetWindowID(window);
   focused_ = false;
   SDL_AddEventWatch(&WatchEvents, this);
+  focusBefore_ = x11::CurrentFocus();
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
@@ -109,9 +110,12 @@ void FullScreenWindow::Create() {
 void FullScreenWindow::Destroy() {
   if (!window_) return;
   SDL_DelEventWatch(&WatchEvents, this);
+  const bool hadFocus = x11::HoldsFocus(AsWindow(window_));
   SDL_DestroyTexture(AsTexture(texture_));
   SDL_DestroyRenderer(AsRenderer(renderer_));
   SDL_DestroyWindow(AsWindow(window_));
+  // The keys go back to the window that had them, not to nothing.
+  if (hadFocus) x11::RestoreFocus(focusBefore_);
   window_ = renderer_ = texture_ = nullptr;
   windowId_ = 0;
   shown_ = false;

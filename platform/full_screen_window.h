@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/x11_display.h"
+
 namespace platform {
 
 class WindowSystem;
@@ -57,6 +59,7 @@ class FullScreenWindow {
   uint32_t windowId_ = 0;
   bool focused_ = false;
   bool shown_ = false;
+  x11::Focus focusBefore_;  // who held the keys before full screen took them
 };
 
 FullScreenWindow& TheFullScreenWindow();

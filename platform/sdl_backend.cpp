@@ -1,6 +1,7 @@
 #include "platform/sdl_backend.h"
 
 #include "platform/async_keys.h"
+#include "platform/x11_display.h"
 
 #include <SDL.h>
 #include <SDL_shape.h>
@@ -84,9 +85,13 @@ class SdlBackend final : public WindowBackend {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  bool CreateWindow(WindowId id, const std::string& title, const Area& area, bool onTop) override {
+  bool CreateWindow(WindowId id, const std::string& title, const Area& area,
+                    WindowRole role) override {
     Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-    if (onTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+    // Tips and menus are kept out of the window manager's hands: no frame, no focus.
+    if (role == WindowRole::Tip) flags |= SDL_WINDOW_TOOLTIP;
+    if (role == WindowRole::Menu) flags |= SDL_WINDOW_POPUP_MENU;
+    if (role != WindowRole::Normal) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     int w = std::max(1, area.width), h = std::max(1, area.height);
     SDL_Window* window = SDL_CreateShapedWindow(title.c_str(), 0, 0, w, h, flags);
     if (window) {
@@ -101,23 +106,42 @@ class SdlBackend final : public WindowBackend {
     // A shaped window waits off screen for its first shape; ours stand where they are put.
     SDL_SetWindowPosition(window, area.x, area.y);
     Windows()[id] = window;
+    roles_[id] = role;
+    if (role != WindowRole::Normal) x11::RefuseFocus(window);
     return true;
   }
 
   void DestroyWindow(WindowId id) override {
-    if (SDL_Window* window = Of(id)) SDL_DestroyWindow(window);
+    if (SDL_Window* window = Of(id)) {
+      const bool hadFocus = x11::HoldsFocus(window);
+      SDL_DestroyWindow(window);
+      if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
+    }
     Windows().erase(id);
     shaped_.erase(id);
+    roles_.erase(id);
+    focusBefore_.erase(id);
   }
 
   void Show(WindowId id, bool shown, bool minimized) override {
     SDL_Window* window = Of(id);
     if (!window) return;
     if (!shown) {
+      // The focus goes back to the window that had it, not to nothing.
+      const bool hadFocus = x11::HoldsFocus(window);
       SDL_HideWindow(window);
+      if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     } else if (minimized) {
       SDL_MinimizeWindow(window);
+    } else if (roles_[id] != WindowRole::Normal) {
+      // Without a window manager SDL hands every window it maps the focus: take it back.
+      const x11::Focus before = x11::CurrentFocus();
+      SDL_ShowWindow(window);
+      if (!x11::HoldsFocus(window)) return;
+      x11::RestoreFocus(before);
     } else {
+      if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) && !x11::HoldsFocus(window))
+        focusBefore_[id] = x11::CurrentFocus();
       SDL_ShowWindow(window);
       SDL_RestoreWindow(window);
     }
@@ -131,6 +155,7 @@ class SdlBackend final : public WindowBackend {
   }
 
   void Raise(WindowId id) override {
+    if (roles_[id] != WindowRole::Normal) return Show(id, true, false);
     if (SDL_Window* window = Of(id)) {
       SDL_ShowWindow(window);
       SDL_RestoreWindow(window);
@@ -215,9 +240,11 @@ class SdlBackend final : public WindowBackend {
     return {0, 0, mode.w, mode.h};
   }
 
-  // Over one of our windows the position comes from that window's own motion events: the X11
-  // driver's global state is a cache that pointer moves it was not told of leave stale.
+  // The server's own answer first. Else, over one of our windows, the position comes from that
+  // window's own motion events: the X11 driver's global state is a cache that pointer moves it
+  // was not told of leave stale (and a window manager's frame offsets SDL's window places).
   bool GlobalMouse(int& x, int& y) const override {
+    if (x11::PointerOnScreen(x, y)) return true;
     if (SDL_Window* focus = SDL_GetMouseFocus()) {
       int left = 0, top = 0, inX = 0, inY = 0;
       SDL_GetWindowPosition(focus, &left, &top);
@@ -278,6 +305,7 @@ class SdlBackend final : public WindowBackend {
 
   bool Convert(const SDL_Event& event, BackendInput& input) {
     using Kind = BackendInput::Kind;
+    FocusOnPress(event);
     if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
         event.type == SDL_MOUSEBUTTONUP)
       NoteAsyncInput(event, IdOf(event.type == SDL_MOUSEMOTION ? event.motion.windowID
@@ -360,9 +388,21 @@ class SdlBackend final : public WindowBackend {
     }
   }
 
+  // Without a window manager nobody gives a clicked window the keys; a press on one of ours
+  // that lacks them takes them.
+  void FocusOnPress(const SDL_Event& event) {
+    if (event.type != SDL_MOUSEBUTTONDOWN) return;
+    const WindowId id = IdOf(event.button.windowID);
+    SDL_Window* window = Of(id);
+    if (!window || roles_[id] != WindowRole::Normal || x11::HoldsFocus(window)) return;
+    if (!x11::WindowManagerRuns()) x11::GiveFocus(window);
+  }
+
   Uint32 wakeEvent_;
   SDL_Cursor* cursor_ = nullptr;
   std::map<WindowId, bool> shaped_;
+  std::map<WindowId, WindowRole> roles_;
+  std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sdl_backend.h"
+#include "platform/x11_display.h"
 
 namespace platform {
 namespace {
@@ -46,6 +47,34 @@ bool Headless() {
   return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
+// Without a window manager SDL puts a box at twice its owner's place, often off the screen. An
+// unmapped stand-in of the owner's visible part, at half its place, brings the box over the
+// owner; under a window manager the owner itself serves.
+class OwnerStandIn {
+ public:
+  explicit OwnerStandIn(SDL_Window* owner) : owner_(owner) {
+    if (!owner || x11::WindowManagerRuns()) return;
+    SDL_Rect own{}, screen{0, 0, 1024, 768};
+    SDL_GetWindowPosition(owner, &own.x, &own.y);
+    SDL_GetWindowSize(owner, &own.w, &own.h);
+    SDL_GetDisplayBounds(0, &screen);
+    SDL_Rect shown{};
+    if (!SDL_IntersectRect(&own, &screen, &shown)) shown = screen;
+    standIn_ = SDL_CreateWindow("", shown.x / 2, shown.y / 2, shown.w, shown.h,
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  }
+  ~OwnerStandIn() {
+    if (standIn_) SDL_DestroyWindow(standIn_);
+  }
+  OwnerStandIn(const OwnerStandIn&) = delete;
+  OwnerStandIn& operator=(const OwnerStandIn&) = delete;
+  SDL_Window* Owner() const { return standIn_ ? standIn_ : owner_; }
+
+ private:
+  SDL_Window* owner_;
+  SDL_Window* standIn_ = nullptr;
+};
+
 void Report(const MessageBoxRequest& request) {
   std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
 }
@@ -72,16 +101,20 @@ BoxAnswer SdlMessageBox::Show(const MessageBoxRequest& request) {
                                                    : SDL_MESSAGEBOX_INFORMATION;
   SDL_MessageBoxData box{};
   box.flags = icon;
-  box.window = SdlWindowOf(static_cast<WindowId>(reinterpret_cast<uintptr_t>(request.owner)));
+  OwnerStandIn owner(
+      SdlWindowOf(static_cast<WindowId>(reinterpret_cast<uintptr_t>(request.owner))));
+  box.window = owner.Owner();
   box.title = request.caption.c_str();
   box.message = request.text.c_str();
   box.numbuttons = static_cast<int>(data.size());
   box.buttons = data.data();
   int chosen = -1;
+  const x11::Focus before = x11::CurrentFocus();
+  const int shown = SDL_ShowMessageBox(&box, &chosen);
+  x11::ReturnFocus(before);  // the keys go back where they were when the box took them
   // SDL's fallback helpers can fail without an error and leave no button chosen: the text
   // must not be lost then either.
-  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0 ||
-      chosen >= static_cast<int>(buttons.size())) {
+  if (shown != 0 || chosen < 0 || chosen >= static_cast<int>(buttons.size())) {
     Report(request);
     return BoxAnswer::None;
   }

@@ -74,12 +74,16 @@ struct Frame {
   int redShift = 16, greenShift = 8, blueShift = 0;
 };
 
+// How a top-level window meets the desktop. A normal window takes the keyboard focus when it is
+// shown; tips and menus stay on top, never take it and carry no title bar.
+enum class WindowRole { Normal, Tip, Menu };
+
 class WindowBackend {
  public:
   virtual ~WindowBackend() = default;
   // A hidden borderless window; false when it cannot be made.
   virtual bool CreateWindow(WindowId id, const std::string& title, const Area& area,
-                            bool onTop) = 0;
+                            WindowRole role) = 0;
   virtual void DestroyWindow(WindowId id) = 0;
   virtual void Show(WindowId id, bool shown, bool minimized) = 0;
   virtual void Place(WindowId id, const Area& area) = 0;

@@ -85,7 +85,10 @@ WindowId WindowSystem::Create(const WindowOptions& options) {
   window->order = nextOrder_++;
   WindowId id = nextId_++;
   if (window->isRoot) {
-    if (!backend_->CreateWindow(id, options.title, window->area, parent != nullptr)) return 0;
+    const WindowRole role = !parent         ? WindowRole::Normal
+                            : options.menu ? WindowRole::Menu
+                                           : WindowRole::Tip;
+    if (!backend_->CreateWindow(id, options.title, window->area, role)) return 0;
     roots_[id] = std::make_unique<Root>();
   }
   if (parent) parent->children.push_back(id);
@@ -111,6 +114,7 @@ void WindowSystem::Destroy(WindowId id) {
   }
   if (capture_ == id) ReleaseCapture();
   if (keyboardFocus_ == id) keyboardFocus_ = 0;
+  if (keyGrab_ == id) keyGrab_ = 0;
   std::erase_if(queue_, [id](const WindowMessage& m) { return m.window == id; });
   windows_.erase(id);
 }
@@ -586,6 +590,7 @@ uint8_t ControlCharacter(const BackendInput& input) {
 void WindowSystem::TranslateKey(const BackendInput& input) {
   WindowId target = keyboardFocus_ && RootOf(keyboardFocus_) == input.window ? keyboardFocus_
                                                                             : input.window;
+  if (keyGrab_ && Find(target)) target = keyGrab_;
   if (!Find(target)) return;
   WindowMessage message;
   message.window = target;

@@ -77,6 +77,7 @@ struct WindowOptions {
   std::string title;
   WindowId parent = 0;     // 0: a top-level window
   bool ownWindow = false;  // with a parent: a pop-up of its own, kept on top; x, y on the screen
+  bool menu = false;       // ownWindow: a pop-up menu (else a tip, a band or a picture)
   bool doubleClicks = false;  // the left button's second press comes as LButtonDblClk
   bool timerAtCreation = true;  // else the 40 ms timer starts with the first Show
   bool topmost = false;         // an emulated child drawn above its siblings
@@ -156,6 +157,10 @@ class WindowSystem {
   // Keys go to this window while its top-level has the keyboard (default: the top-level).
   void SetKeyboardFocus(WindowId id) { keyboardFocus_ = id; }
   WindowId KeyboardFocus() const { return keyboardFocus_; }
+  // While set, every key that reaches one of our windows goes to this one: an open pop-up menu,
+  // which never takes the keyboard focus itself, still hears Escape, Return and the arrows.
+  void SetKeyGrab(WindowId id) { keyGrab_ = id; }
+  WindowId KeyGrab() const { return keyGrab_; }
   // The class cursor of the window; shown while the pointer is over it. Null: the arrow.
   void SetClassCursor(WindowId id, std::shared_ptr<CursorShape> cursor);
   std::shared_ptr<CursorShape> ClassCursor(WindowId id) const;
@@ -237,6 +242,7 @@ class WindowSystem {
   std::deque<BackendInput> input_;     // read from the back-end, not yet a message
   WindowId capture_ = 0;
   WindowId keyboardFocus_ = 0;
+  WindowId keyGrab_ = 0;
   WindowId lastPointerWindow_ = 0;
   uint32_t buttons_ = 0;  // kLeftButton | kRightButton | kMiddleButton held
   uint32_t modifiers_ = 0;

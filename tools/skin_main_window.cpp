@@ -90,14 +90,17 @@ void TransportButtons() {
 
 void Shape() { Save("mainscreen.rgn", RegionBytes(RoundedOutline(750, 540, 12))); }
 
-void MoveCursor() {
+// A cursor of arrows leaving the centre, as one light outline with a dark rim: one arrow per
+// quarter turn in `quarters`, all turned by `degrees`.
+void ArrowCursor(const char* file, const std::vector<int>& quarters, double degrees) {
   const int size = 32;
-  Points arrow;  // four arrows around the centre, as one outline
+  Points arrow;
   const double c = 16, arm = 3, head = 7, reach = 14, neck = 9;
-  for (int k = 0; k < 4; ++k) {
-    auto turn = [k, c](double u, double v) -> std::pair<double, double> {
+  const double cosine = std::cos(degrees * kPi / 180), sine = std::sin(degrees * kPi / 180);
+  for (int k : quarters) {
+    auto turn = [k, c, cosine, sine](double u, double v) -> std::pair<double, double> {
       for (int i = 0; i < k; ++i) std::tie(u, v) = std::make_pair(-v, u);
-      return {c + u, c + v};
+      return {c + u * cosine - v * sine, c + u * sine + v * cosine};
     };
     arrow.push_back(turn(arm, -arm));
     arrow.push_back(turn(neck, -arm));
@@ -117,7 +120,16 @@ void MoveCursor() {
       if (inner) argb[y * size + x] = 0xFFEEF2F5;
       else if (rim) argb[y * size + x] = 0xFF101214;
     }
-  Save("move.cur", CursorBytes(argb, size, 16, 16));
+  Save(file, CursorBytes(argb, size, 16, 16));
+}
+
+void Cursors() {
+  ArrowCursor("move.cur", {0, 1, 2, 3}, 0);
+  // The window sizers: both ways at the corner, up and down at the bottom edge, sideways at
+  // the right edge.
+  ArrowCursor("size_both.cur", {0, 2}, 45);
+  ArrowCursor("size_height.cur", {1, 3}, 0);
+  ArrowCursor("size_width.cur", {0, 2}, 0);
 }
 
 void MakeMainWindow() {
@@ -126,7 +138,7 @@ void MakeMainWindow() {
   TitleButtons();
   TransportButtons();
   Shape();
-  MoveCursor();
+  Cursors();
 }
 
 const Area area("main window", &MakeMainWindow);

@@ -174,6 +174,7 @@ void CreateChildWindow(int32_t x, int32_t y, int32_t width, int32_t height, Nati
   // Pop-ups are windows of their own above the program, except the progress dialog, which
   // stays inside its parent, above its siblings.
   options.ownWindow = window.popup && window.title != "Progress";
+  options.menu = window.title == "PopUp";
   options.topmost = window.popup && window.title == "Progress";
   MakeSystemWindow(window, options, x, y, width, height, "cannot create child window");
   window.parent = &parent;

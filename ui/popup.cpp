@@ -179,6 +179,9 @@ void PopUp::RunLoop() {
   // it is open, so that Escape, Return and the arrows reach it.
   std::string previousFocus = FocusName;
   FocusName = name;
+  // The menu's window never takes the keyboard: the keys come to it from the window that has it.
+  const platform::WindowId previousGrab = system->KeyGrab();
+  system->SetKeyGrab(own);
   bool pumped = false;
   system->RunNested([&] {
     if (pumped && (system->ButtonsHeld() & platform::kRightButton) &&
@@ -188,6 +191,7 @@ void PopUp::RunLoop() {
     return chosen || engine::PopUpCloseRequested;
   });
   if (FocusName == name) FocusName = previousFocus;
+  system->SetKeyGrab(previousGrab);
 }
 
 void PopUp::Close() {

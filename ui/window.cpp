@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+#include <algorithm>
+
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
 
@@ -100,6 +102,17 @@ void Window::ApplyBorderMask() {
   if (!mask.empty() && native.surface.LoadRegion(mask)) native.surface.ApplyRegion();
 }
 
+namespace {
+
+// A tip or menu near the screen's edge moves in, so that it shows whole.
+void KeepOnScreen(int32_t& x, int32_t& y, int32_t width, int32_t height) {
+  const platform::Area screen = System().ScreenSize();
+  x = std::max(screen.x, std::min(x, screen.x + screen.width - width));
+  y = std::max(screen.y, std::min(y, screen.y + screen.height - height));
+}
+
+}  // namespace
+
 // Places a child window from its attributes; a pop-up relative to its parent on the screen.
 void Window::Place(bool relayout) {
   NativeWindow& nw = native;
@@ -123,8 +136,10 @@ void Window::Place(bool relayout) {
     }
   }
   platform::Area area = System().Geometry(nw.handle);
-  System().Move(nw.handle, px, py, relayout || nw.popup ? nw.width : area.width,
-                relayout || nw.popup ? nw.height : area.height);
+  const int32_t w = relayout || nw.popup ? nw.width : area.width;
+  const int32_t h = relayout || nw.popup ? nw.height : area.height;
+  if (nw.popup && nw.parent && nw.title != "Progress") KeepOnScreen(px, py, w, h);
+  System().Move(nw.handle, px, py, w, h);
   nw.eventsEnabled = true;
 }
 

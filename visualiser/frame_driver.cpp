@@ -11,6 +11,10 @@ namespace {
 
 constexpr int32_t kMaxPace = 1600;
 constexpr int kStartFrames = 50;
+// Automode fades an effect out over frames 135 to 150 of its life and changes on the next beat;
+// music without one (a steady tone, a quiet passage) would leave the picture dark, so the change
+// comes after this many dark frames at the latest.
+constexpr int kChangeFrames = 150, kLongestDark = 10;
 
 bool& Latch(std::array<bool, static_cast<size_t>(VisualKey::Count)>& latches, VisualKey key) {
   return latches[static_cast<size_t>(key)];
@@ -100,7 +104,7 @@ void FrameDriver::Automode(const FrameEnvironment& env) {
     w.lastChangeFrame = r_.frameCounter / 4;
   }
   const int32_t n = r_.frameCounter - w.lastChangeFrame;
-  if (n > 150 && r_.Context().beat) {
+  if (n > kChangeFrames && (r_.Context().beat || n > kChangeFrames + kLongestDark)) {
     w.lastChangeFrame = r_.frameCounter;
     AutomaticChange();
   }

@@ -1,5 +1,5 @@
 // A stand-in worker for the program's tests: holds the worker's presence, writes a status of ten
-// lines, and ends on the exit job. "worker.log" in its current folder says what happened.
+// lines, notes the files it is asked to play, and ends on the exit job. "worker.log" in its current folder says what happened.
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +17,14 @@ void Note(const std::string& line) {
   log << line << "\n";
 }
 
+// The value on the line after `key` in a job text, or "".
+std::string ValueOf(const std::string& job, const std::string& key) {
+  size_t at = job.find("\r" + key + "\r");
+  if (at == std::string::npos) return "";
+  at += key.size() + 2;
+  return job.substr(at, job.find('\r', at) - at);
+}
+
 }  // namespace
 
 int main() {
@@ -28,11 +36,16 @@ int main() {
   KomSetString(status.c_str(), 1);
   std::string buffer(30000, '\0');
   int missing = 0;
+  std::string played;  // the last play job noted
   while (missing < 250) {  // five seconds without the main program: end as the worker does
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     missing = platform::PresenceLock::IsHeld("Wubo Tunegarden") ? 0 : missing + 1;
     if (KomGetString(buffer.data(), 0) != 0) continue;
     std::string job(buffer.c_str());
+    if (job.rfind("#Anfang#", 0) == 0 && ValueOf(job, "command") == "play" && job != played) {
+      played = job;
+      Note("play " + ValueOf(job, "file000"));
+    }
     size_t at = job.find("command\rende\r");
     if (job.rfind("#Anfang#", 0) == 0 && at != std::string::npos) {
       size_t number = job.find("Auftragsnummer\r");

@@ -151,15 +151,15 @@ class Installation : public ::testing::Test {
 };
 
 TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
-  Process first = Start({}, "first");
+  Process first = Start({"/music/first.mp3"}, "first");  // a song of its own: the player lives
   ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s)) << first.Output();
 
   Process second = Start({"/music/My Song.mp3"}, "second");
   EXPECT_EQ(second.Wait(), 0);
   EXPECT_EQ(ReadAll(user / "play"), "/music/My Song.mp3\r\n");
   EXPECT_TRUE(WaitFor([&] {
-    return first.Output().find("song update: /music/My Song.mp3\n") != std::string::npos;
-  }, 5s)) << first.Output();
+    return ReadAll(user / "worker.log").find("play /music/My Song.mp3\n") != std::string::npos;
+  }, 5s)) << ReadAll(user / "worker.log");
 
   Process third = Start({}, "third");  // no file: only brings the first forward
   EXPECT_EQ(third.Wait(), 0);
@@ -170,6 +170,8 @@ TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
   EXPECT_EQ(ReadAll(user / "play"), (fs::current_path() / "music/b.mp3").string() + "\r\n");
 
   EXPECT_EQ(first.Terminate(), 0);
+  // The hand-over is no news for the terminal the program was started from.
+  EXPECT_EQ(first.Output().find("song update"), std::string::npos) << first.Output();
   Process alone = Start({"/music/x.mp3"}, "alone");  // the first is gone: this one runs
   EXPECT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s));
   EXPECT_EQ(alone.Terminate(), 0);

@@ -9,6 +9,7 @@
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
 #include "engine/window_proc.h"
+#include "platform/cursor_file.h"
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "ui/bitmap_control.h"
@@ -197,6 +198,30 @@ TEST_F(MainScene, OpeningPrintsNoMissingPicture) {
   std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed.find("missing"), std::string::npos) << printed;
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+}
+
+// The pointer over a window sizer shows which way it sizes; over the title strip, the mover's.
+TEST_F(MainScene, TheSizersAndTheMoverShowTheirOwnCursors) {
+  struct Case {
+    int x, y;
+    const char* file;
+  } cases[] = {
+      {742, 532, "size_both.cur"},   // WS_001, the corner
+      {300, 538, "size_height.cur"},  // WS_002, the bottom edge
+      {748, 300, "size_width.cur"},   // WS_003, the right edge
+      {400, 30, "move.cur"},          // WM_001, the title strip
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Mouse(platform::BackendInput::Kind::MouseMove, 300, 300);  // over a list: the arrow
+    Mouse(platform::BackendInput::Kind::MouseMove, c.x, c.y);
+    std::shared_ptr<platform::CursorShape> shown = system->ClassCursor(main);
+    auto wanted = platform::LoadCursorFile(c.file);
+    ASSERT_TRUE(shown && wanted);
+    ASSERT_FALSE(shown->frames.empty()) << "the plain arrow";
+    ASSERT_FALSE(wanted->frames.empty());
+    EXPECT_EQ(shown->frames[0].argb, wanted->frames[0].argb);
+  }
 }
 
 TEST_F(MainScene, AButtonsQuickTipOpensTheTipScene) {

@@ -344,6 +344,19 @@ TEST_F(WindowProcTest, WhileAJobDialogIsOpenOneTickInFourReachesTheControls) {
 }
 
 TEST_F(WindowProcTest, ASecondInstancesFileIsPlayedUnlessAJobDialogIsOpen) {
+  platform::ScriptedMessageBox boxes;  // PC_PlayerCommand has no section in the empty database
+  static std::vector<std::string> played;
+  played.clear();
+  ClassRegistry::Global().Register("PlayerCommand", [] {
+    auto command = std::make_unique<Control>();
+    command->attributeHandlers["PlayShell"] = [](Control&, const std::string&,
+                                                 const std::string& value) {
+      played.push_back(value);
+      return true;
+    };
+    return command;
+  });
+  TheEngine().FindOrCreate("PlayerCommand", "PC_PlayerCommand");
   char pattern[] = "/tmp/tg-proc-XXXXXX";
   std::string folder = ::mkdtemp(pattern);
   auto previous = std::filesystem::current_path();
@@ -359,7 +372,9 @@ TEST_F(WindowProcTest, ASecondInstancesFileIsPlayedUnlessAJobDialogIsOpen) {
   std::string out = testing::internal::GetCapturedStdout();
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(folder);
-  EXPECT_EQ(out, "song update: /music/a b.mp3\n");
+  TheEngine().Teardown();
+  EXPECT_EQ(played, std::vector<std::string>{"/music/a b.mp3"});
+  EXPECT_EQ(out, "") << "the hand-over is no news for the terminal";
 }
 
 TEST_F(WindowProcTest, DiscChangesReachTheWindowAndTheRecordWindow) {

@@ -1,5 +1,5 @@
-// The README's pictures: the archive page, the explorer page with a CD image, and the playlist
-// page with a filled list, written to build/docs (copied to docs/ by hand, see README.md).
+// The README's pictures: the archive page, the explorer page with a CD image, the playlist page
+// with a filled list, and a button's quick tip, written to build/docs (copied to docs/ by hand, see README.md).
 #include <fstream>
 
 #include "journey/tests/main_window.h"
@@ -78,6 +78,26 @@ TEST_F(DocsScreenshots, TheNameBox) {
   ASSERT_TRUE(Changes(tree, treeBefore)) << "no name box in the tree\n" << session.Output();
   EXPECT_EQ(DifferingPixels(Shot(beside), besideBefore), 0) << "the name box reaches past the tree";
   session.input().Key("Escape");
+}
+
+TEST_F(DocsScreenshots, AQuickTip) {
+  Open();
+  session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
+  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(6));
+  ASSERT_TRUE(tip) << "no tip";
+  session.screen().WaitForStill(tip->area, Seconds(0.25), Seconds(3));
+  // The tip with the buttons under it, cut from the screen.
+  const int top = tip->area.y - 70, bottom = window.area.y + window.area.height;
+  const Rect area{window.area.x, top, std::max(340, tip->area.x + tip->area.width + 40 - window.area.x),
+                  bottom - top};
+  const std::string file = std::string(TG_SCREENSHOT_DIR) + "/quick-tip.png";
+  const Image shot = session.SaveScreenshot(area, file);
+  EXPECT_TRUE(fs::exists(file));
+  const Rect inShot{tip->area.x - area.x, tip->area.y - area.y, tip->area.width, tip->area.height};
+  EXPECT_GT(inShot.width * inShot.height -
+                PixelsOfColour(shot, inShot, shot.Rgb(inShot.x + 1, inShot.y + 1), 10),
+            20)
+      << "the tip shows no words";
 }
 
 }  // namespace

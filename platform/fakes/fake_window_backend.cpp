@@ -3,11 +3,11 @@
 namespace platform {
 
 bool FakeWindowBackend::CreateWindow(WindowId id, const std::string& title, const Area& area,
-                                     bool onTop) {
+                                     WindowRole role) {
   if (failCreate) return false;
   NativeWindow& window = windows_[id];
   window.title = title;
-  window.onTop = onTop;
+  window.role = role;
   Place(id, area);
   return true;
 }

@@ -17,7 +17,7 @@ class FakeWindowBackend : public WindowBackend {
   struct NativeWindow {
     std::string title;
     Area area;
-    bool onTop = false;
+    WindowRole role = WindowRole::Normal;
     bool shown = false;
     bool minimized = false;
     int raised = 0;
@@ -28,7 +28,8 @@ class FakeWindowBackend : public WindowBackend {
   explicit FakeWindowBackend(Clock& clock, Area screen = {0, 0, 1024, 768})
       : clock_(clock), screen_(screen) {}
 
-  bool CreateWindow(WindowId id, const std::string& title, const Area& area, bool onTop) override;
+  bool CreateWindow(WindowId id, const std::string& title, const Area& area,
+                    WindowRole role) override;
   void DestroyWindow(WindowId id) override { windows_.erase(id); }
   void Show(WindowId id, bool shown, bool minimized) override;
   void Place(WindowId id, const Area& area) override;

@@ -18,7 +18,7 @@ class SdlBackendTest : public ::testing::Test {
   void SetUp() override {
     backend = MakeSdlBackend();
     if (!backend) GTEST_SKIP() << "SDL's dummy video driver is not available";
-    ASSERT_TRUE(backend->CreateWindow(1, "test", {10, 20, 100, 50}, false));
+    ASSERT_TRUE(backend->CreateWindow(1, "test", {10, 20, 100, 50}, WindowRole::Normal));
     windowId = SDL_GetWindowID(SdlWindowOf(1));
   }
 

@@ -112,6 +112,36 @@ TEST_F(WindowSystemTest, KeysGiveTheirKeyMessageAndTheCharacterTheyType) {
   }
 }
 
+TEST_F(WindowSystemTest, AKeyGrabTakesTheKeysOfEveryWindowUntilReleased) {
+  WindowId top = TopLevel();
+  WindowOptions options;
+  options.parent = top;
+  options.ownWindow = true;
+  options.menu = true;
+  WindowId menu = system->Create(options);
+  system->Show(menu, ShowMode::Normal);
+  ASSERT_TRUE(fake->Window(menu) && fake->Window(top));
+  EXPECT_EQ(fake->Window(menu)->role, WindowRole::Menu);
+  EXPECT_EQ(fake->Window(top)->role, WindowRole::Normal);
+
+  system->SetKeyGrab(menu);
+  fake->Push(Key(top, Key::Escape));
+  auto got = Drain();
+  ASSERT_FALSE(got.empty());
+  for (const auto& m : got) EXPECT_EQ(m.window, menu);
+
+  system->SetKeyGrab(0);
+  fake->Push(Key(top, Key::Escape));
+  got = Drain();
+  ASSERT_FALSE(got.empty());
+  for (const auto& m : got) EXPECT_EQ(m.window, top);
+
+  // A grab dies with its window.
+  system->SetKeyGrab(menu);
+  system->Destroy(menu);
+  EXPECT_EQ(system->KeyGrab(), 0u);
+}
+
 TEST_F(WindowSystemTest, TypedTextArrivesByteByByteAndReleasesCarryNothing) {
   WindowId top = TopLevel();
   BackendInput text;

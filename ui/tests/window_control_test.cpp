@@ -140,6 +140,31 @@ TEST_F(WindowControlTest, PlacingAChildRunsItsLayout) {
   }
 }
 
+// A tip or menu asked to stand past the screen's edge moves in, so that it shows whole.
+TEST_F(WindowControlTest, APopUpStaysWholeOnTheScreen) {
+  const struct {
+    int x, y;  // asked for, in the main window (which stands at 700, 300)
+    platform::Area shown;
+  } cases[] = {
+      {20, 30, {720, 330, 120, 20}},       // inside: where it was asked
+      {300, 30, {904, 330, 120, 20}},      // past the right edge: against it
+      {20, 500, {720, 748, 120, 20}},      // past the bottom
+      {-800, -400, {0, 0, 120, 20}},       // past the left and top
+  };
+  for (const auto& c : cases) {
+    engine::TheEngine().Teardown();
+    engine::TheEngine().MainDatabase().Init("wavorette.db", "");
+    Open(".X = 700\n.Y = 300\n.Width = 300\n.Height = 200\n");
+    Load("(Window (W_QuickTip\n.Parent = W_MainScreen\n.Style = Popup\n.Title = QuickTip\n"
+         ".Width = 120\n.Height = 20\n.X = " + std::to_string(c.x) + "\n.Y = " +
+         std::to_string(c.y) + "\n))\n");
+    auto& tip = static_cast<WindowControl&>(engine::TheEngine().FindOrCreate("Window", "W_QuickTip"));
+    tip.SetVisible("Visible", "create");
+    tip.SetVisible("Visible", "true");
+    EXPECT_EQ(system->Geometry(tip.native.handle), c.shown) << c.x << ", " << c.y;
+  }
+}
+
 }  // namespace
 }  // namespace ui
 

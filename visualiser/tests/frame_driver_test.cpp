@@ -143,6 +143,28 @@ TEST_F(Frames, LoudSoundMakesABusierPictureThanSilence) {
   EXPECT_GT(loud, 2 * silent + 1000) << "silent " << silent << " loud " << loud;
 }
 
+// A steady sound has no beat: automode still changes the effect after its fade-out, so that the
+// picture never stays dark for more than a moment while music plays.
+TEST_F(Frames, AutomodeWithoutABeatDarkensOnlyForAMoment) {
+  const std::vector<uint8_t> ring = SineRing(0.5);
+  env.ring = {ring.data(), static_cast<int32_t>(ring.size()), 0};
+  w().automode = true;
+  int dark = 0, longestDark = 0, changes = 0;
+  int32_t lastChange = w().lastChangeFrame;
+  int beats = 0;
+  for (int i = 0; i < 1000; ++i) {
+    Run();
+    if (i > 100 && c().beat) ++beats;
+    dark = driver.brightness == 0 ? dark + 1 : 0;
+    longestDark = std::max(longestDark, dark);
+    if (w().lastChangeFrame != lastChange) ++changes;
+    lastChange = w().lastChangeFrame;
+  }
+  ASSERT_EQ(beats, 0) << "the tone is not steady";
+  EXPECT_LE(longestDark, 15);
+  EXPECT_GE(changes, 4);
+}
+
 TEST_F(Frames, AHeldDigitRequestsItsEffectAndTheFieldIsRebuiltOnlyOnAChange) {
   w().automode = false;
   input.down = {VisualKey::Digit7};

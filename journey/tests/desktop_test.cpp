@@ -1,0 +1,185 @@
+// The program among the desktop's windows: a quick tip leaves the keyboard with the main window,
+// the small visualiser view moves in every start, and a display that goes away ends the program
+// cleanly with its worker. The session's X server has no window manager.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "journey/tests/main_window.h"
+
+namespace journey::main_window {
+namespace {
+
+constexpr Rect kSmallView{42, 397, 145, 90};  // the visualiser's small view (without the meters)
+
+// Pixels of the area that change within `apart`.
+int Movement(Session& session, const Rect& area, Seconds apart = Seconds(0.2)) {
+  const Image first = session.screen().Capture(area);
+  std::this_thread::sleep_for(apart);
+  return DifferingPixels(first, session.screen().Capture(area), 4);
+}
+
+// Pixels of the area that are clearly brighter than black.
+int Lit(Session& session, const Rect& area) {
+  const Image shot = session.screen().Capture(area);
+  return shot.width * shot.height - PixelsOfColour(shot, {0, 0, shot.width, shot.height}, 0, 60);
+}
+
+// The tip window takes no keyboard: after it came and went, "-" still lowers the level and F2
+// still opens the name field on the chosen row.
+TEST_F(MainWindow, KeysStillWorkAfterAQuickTip) {
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
+  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
+  const double full = level();
+
+  session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
+  ASSERT_TRUE(session.screen().WaitForWindow("QuickTip", Seconds(6))) << "no tip";
+  session.input().Move(At({kLister.x + 100, kLister.y + 200}));
+  ASSERT_TRUE(session.screen().WaitForWindowGone("QuickTip")) << "the tip stays";
+
+  for (int i = 0; i < 30; ++i) session.input().Key("minus");
+  EXPECT_TRUE(WaitFor([&] { return level() < full * 0.9; }, Seconds(3)))
+      << "'-' after a tip: level " << level() << ", " << full << " before";
+
+  session.input().Click(At(ListerRow(0)));
+  Settle(kLister);
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the next press
+  const Image row = Shot(ListerRowArea(0));
+  session.input().Key("F2");
+  EXPECT_TRUE(Changes(ListerRowArea(0), row, 50)) << "F2 after a tip opened no name field";
+  session.input().Key("Escape");
+}
+
+// Under a common window manager (when installed) tips and menus stand unframed and take no keys.
+TEST_F(MainWindow, UnderAWindowManagerTipsAndMenusAreUnframedAndTakeNoKeys) {
+  if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  EXPECT_TRUE(window.framed) << "no window manager holds the main window";
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
+  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
+  const double full = level();
+
+  session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
+  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(6));
+  ASSERT_TRUE(tip) << "no tip";
+  EXPECT_FALSE(tip->framed) << "the tip has a frame";
+  session.input().Move(At({kLister.x + 100, kLister.y + 200}));
+  ASSERT_TRUE(session.screen().WaitForWindowGone("QuickTip")) << "the tip stays";
+  for (int i = 0; i < 30; ++i) session.input().Key("minus");
+  EXPECT_TRUE(WaitFor([&] { return level() < full * 0.9; }, Seconds(3)))
+      << "'-' after a tip: level " << level() << ", " << full << " before";
+
+  session.input().RightClick(At(ListerRow(0)));
+  auto menu = session.screen().WaitForWindow("PopUp", Seconds(5));
+  ASSERT_TRUE(menu) << "no menu";
+  EXPECT_FALSE(menu->framed) << "the menu has a frame";
+  session.input().Key("Escape");
+  EXPECT_TRUE(session.screen().WaitForWindowGone("PopUp")) << "Escape left the menu open";
+}
+
+// Full screen takes the keys while it shows; Escape gives them back to the main window.
+TEST_F(MainWindow, KeysStillWorkAfterFullScreen) {
+  constexpr Point kFullScreen{301, 306};  // in the visualiser's scene
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
+  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
+  const double full = level();
+
+  session.input().Click(At({kSmallView.x + 70, kSmallView.y + 40}));
+  Settle({0, 0, 200, 60});
+  session.input().Click(At(kFullScreen));
+  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser", Seconds(10))) << session.Output();
+  session.input().Key("Escape");
+  ASSERT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << session.Output();
+
+  for (int i = 0; i < 30; ++i) session.input().Key("minus");
+  EXPECT_TRUE(WaitFor([&] { return level() < full * 0.9; }, Seconds(3)))
+      << "'-' after full screen: level " << level() << ", " << full << " before";
+}
+
+// A message box stands over the main window and whole on the screen, wherever the window is.
+TEST_F(MainWindow, AMessageBoxOpensOverTheMainWindow) {
+  Song("one.wav", {440, 5});
+  Song("taken.wav", {550, 5});
+  Open();
+  // The window moves towards the lower right, by its title strip.
+  session.input().Drag(At({400, 30}), At({600, 200}));
+  ASSERT_TRUE(WaitFor([&] {
+    auto moved = session.screen().Find(kMainWindowTitle);
+    return moved && moved->area.x > window.area.x + 150;
+  })) << "the window did not move";
+  window = *session.screen().Find(kMainWindowTitle);
+  Settle();
+
+  // Renaming the first song to the second's name is refused with a box.
+  session.input().Click(At(ListerRow(0)));
+  Settle(kLister);
+  WaitFor([] { return false; }, Seconds(0.6));
+  session.input().Key("F2");
+  WaitFor([] { return false; }, Seconds(0.5));
+  session.input().Type("taken");
+  session.input().Key("Return");
+  auto box = session.screen().WaitForWindow("Files and folders", Seconds(10));
+  ASSERT_TRUE(box) << session.Output();
+  const Rect screen = session.screen().Bounds();
+  EXPECT_TRUE(window.area.Contains(box->area.Centre()))
+      << "box at " << box->area.x << ", " << box->area.y << "; window at " << window.area.x
+      << ", " << window.area.y;
+  EXPECT_GE(box->area.x, screen.x);
+  EXPECT_GE(box->area.y, screen.y);
+  EXPECT_LE(box->area.x + box->area.width, screen.x + screen.width);
+  EXPECT_LE(box->area.y + box->area.height, screen.y + screen.height);
+  EXPECT_TRUE(session.AnswerMessageBox("Files and folders"));
+}
+
+// The small view follows the music in every start, and stays lit past the first automatic change
+// of effect (about six seconds in), for which a steady tone gives no beat.
+TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
+  Song("long.wav", {440, 60, 0.5});
+  for (int start = 0; start < 5; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start + 1));
+    Open();
+    session.input().DoubleClick(At(ListerRow(0)));
+    ASSERT_TRUE(Hears(440)) << Heard();
+    const Rect view = OnScreen(kSmallView);
+    EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }, Seconds(5)))
+        << "the small view stands still while the song plays";
+    // A tone's spectrum may stand still; dark it must not stay.
+    ASSERT_TRUE(WaitFor([&] { return session.WorkerAudio().Seconds() > 10; }, Seconds(15)));
+    EXPECT_TRUE(WaitFor([&] { return Lit(session, view) > 300; }, Seconds(3)))
+        << "the small view went dark while the song plays on";
+    session.Stop();
+  }
+}
+
+// A display that goes away under a playing program ends it, not in a crash: the worker goes
+// with it and nothing of the program is left running.
+TEST_F(MainWindow, LosingTheDisplayEndsTheProgramAndItsWorker) {
+  Song("long.wav", {440, 60, 0.5});
+  Open();
+  session.input().DoubleClick(At(ListerRow(0)));
+  ASSERT_TRUE(Hears(440)) << Heard();
+
+  session.EndDisplay();
+  ASSERT_TRUE(session.WaitForExit(Seconds(10))) << session.Output();
+  const std::string output = session.Output();
+  EXPECT_EQ(output.find("double free"), std::string::npos) << output;
+  EXPECT_EQ(output.find("corruption"), std::string::npos) << output;
+  ASSERT_TRUE(session.ExitStatus());
+  EXPECT_LT(*session.ExitStatus(), 128) << "ended by a signal\n" << output;
+  EXPECT_TRUE(WaitFor([&] { return session.LiveProcesses().empty(); }, Seconds(5)))
+      << session.LiveProcesses().size() << " processes left\n" << output;
+}
+
+}  // namespace
+}  // namespace journey::main_window

@@ -1,0 +1,172 @@
+#include "platform/x11_display.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string_view>
+
+namespace platform::x11 {
+namespace {
+
+Display* TheDisplay() {
+  static Display* display = nullptr;
+  if (display) return display;
+  // Any window of SDL's names the one connection it keeps to the server.
+  for (Uint32 id = 1; id < 64 && !display; ++id) {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+      display = info.info.x11.display;
+  }
+  return display;
+}
+
+::Window XWindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// A request that may name a window gone meanwhile: its error is dropped, not fatal.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);
+    previous_ = XSetErrorHandler(IgnoreError);
+  }
+  ~ErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+ private:
+  Display* display_;
+  XErrorHandler previous_;
+};
+
+bool Viewable(Display* display, ::Window window) {
+  XWindowAttributes attributes;
+  ErrorTrap trap(display);
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+std::function<void()> lostSteps;
+int lostExitCode = 1;
+
+int OnConnectionBroken(Display*) {
+  static bool ending = false;
+  if (!ending) {
+    ending = true;
+    std::fputs("tunegarden: the display has gone; the program ends\n", stderr);
+    try {
+      if (lostSteps) lostSteps();
+    } catch (...) {
+    }
+  }
+  // Xlib would call exit(): static destructors would then run under the threads still going.
+  ::_exit(lostExitCode);
+}
+
+}  // namespace
+
+Focus CurrentFocus() {
+  Focus focus;
+  Display* display = TheDisplay();
+  if (!display) return focus;
+  ::Window window = 0;
+  XGetInputFocus(display, &window, &focus.revert);
+  focus.window = window;
+  focus.known = true;
+  return focus;
+}
+
+void RestoreFocus(const Focus& focus) {
+  Display* display = TheDisplay();
+  if (!display || !focus.known) return;
+  if (focus.window > PointerRoot && !Viewable(display, focus.window)) return;
+  ErrorTrap trap(display);
+  XSetInputFocus(display, focus.window, focus.revert, CurrentTime);
+}
+
+void ReturnFocus(const Focus& focus) {
+  Display* display = TheDisplay();
+  const Focus now = CurrentFocus();
+  if (!display || !now.known) return;
+  if (now.window == None || now.window == DefaultRootWindow(display)) RestoreFocus(focus);
+}
+
+bool HoldsFocus(SDL_Window* window) {
+  ::Window own = XWindowOf(window);
+  Focus focus = CurrentFocus();
+  return own && focus.known && focus.window == own;
+}
+
+void GiveFocus(SDL_Window* window) {
+  Display* display = TheDisplay();
+  ::Window own = XWindowOf(window);
+  if (!display || !own || !Viewable(display, own)) return;
+  ErrorTrap trap(display);
+  XSetInputFocus(display, own, RevertToParent, CurrentTime);
+}
+
+void RefuseFocus(SDL_Window* window) {
+  Display* display = TheDisplay();
+  ::Window own = XWindowOf(window);
+  if (!display || !own) return;
+  XWMHints* hints = XGetWMHints(display, own);
+  XWMHints fresh{};
+  XWMHints* use = hints ? hints : &fresh;
+  use->flags |= InputHint;
+  use->input = False;
+  XSetWMHints(display, own, use);
+  if (hints) XFree(hints);
+  XFlush(display);
+}
+
+bool PointerOnScreen(int& x, int& y) {
+  Display* display = TheDisplay();
+  if (!display) return false;
+  ::Window root = 0, child = 0;
+  int inX = 0, inY = 0;
+  unsigned int buttons = 0;
+  return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &inX, &inY,
+                       &buttons);
+}
+
+bool WindowManagerRuns() {
+  Display* display = TheDisplay();
+  if (!display) return false;
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ErrorTrap trap(display);
+  bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                  XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+               type == XA_WINDOW && count == 1 && data;
+  if (data) XFree(data);
+  return found;
+}
+
+void OnDisplayLost(std::function<void()> steps, int exitCode) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return;
+  lostSteps = std::move(steps);
+  lostExitCode = exitCode;
+  XSetIOErrorHandler(OnConnectionBroken);
+}
+
+}  // namespace platform::x11
