@@ -10,21 +10,17 @@
 
 namespace kom {
 
-namespace {
-constexpr size_t kLongestPath = 300;
-}  // namespace
-
 std::optional<int> TrackNumberOfName(const std::string& path) {
   // Asked of every line of a playlist: compared in place, without an upper-case copy.
-  const std::string_view name = std::string_view(path).substr(0, kLongestPath);
+  // A track address ends in ".cda"; a song that only holds it in its name is the user's file.
+  const std::string_view name = path;
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-  for (size_t at = 2; at + 4 <= name.size(); ++at) {
-    if (name[at] != '.' || upper(name[at + 1]) != 'C' || upper(name[at + 2]) != 'D' ||
-        upper(name[at + 3]) != 'A')
-      continue;
-    return (upper(name[at - 2]) - '0') * 10 + (upper(name[at - 1]) - '0');
-  }
-  return std::nullopt;
+  if (name.size() < 6) return std::nullopt;
+  const size_t at = name.size() - 4;
+  if (name[at] != '.' || upper(name[at + 1]) != 'C' || upper(name[at + 2]) != 'D' ||
+      upper(name[at + 3]) != 'A')
+    return std::nullopt;
+  return (upper(name[at - 2]) - '0') * 10 + (upper(name[at - 1]) - '0');
 }
 
 namespace {

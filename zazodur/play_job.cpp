@@ -13,8 +13,10 @@ constexpr int kBytesPerMs = 176;  // 44.1 kHz 16-bit stereo, as the player count
 }  // namespace
 
 std::optional<int> CdTrackNumber(const std::string& name) {
-  const std::size_t cdaPos = name.find(".cda");  // letter case counts
-  if (cdaPos == std::string::npos) return std::nullopt;
+  // A track address ends in ".cda" (letter case counts); a file that only holds it in its name,
+  // such as "Live.cda.mp3", is the user's own song.
+  if (!name.ends_with(".cda")) return std::nullopt;
+  const std::size_t cdaPos = name.size() - 4;
   if (cdaPos < 2) return 0;
   return jobs::LeadingNumber(std::string_view(name).substr(cdaPos - 2, 2));
 }

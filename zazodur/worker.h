@@ -203,7 +203,8 @@ int RoundDiv(int a, int b);
 void RaiseProgress(int& progress, int index, int count, int step);
 
 // The track number of a CD track name ("D:/Track03.cda" gives 3: the two characters before
-// ".cda", letter case counting; 0 when they are no number); nullopt without ".cda".
+// ".cda", letter case counting; 0 when they are no number); nullopt for a name not ending in
+// ".cda".
 std::optional<int> CdTrackNumber(const std::string& name);
 
 // Is path a WAV file of CD format (44.1 kHz, 16 bits, stereo)? Judged by its length against its

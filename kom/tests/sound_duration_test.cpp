@@ -167,7 +167,9 @@ TEST(SoundDuration, APipeIsNoSoundAndDoesNotWait) {
 TEST(SoundDuration, TrackNamesAreFoundFromTheThirdCharacter) {
   const std::vector<std::pair<std::string, std::optional<int>>> cases = {
       {"D:/Track07.cda", 7}, {"e:/track12.CDA", 12}, {"D:/Track00.cda", 0},
-      {"x.cda", std::nullopt}, {"song.mp3", std::nullopt}, {"D:/Trackab.cda", ('A' - '0') * 10 + 'B' - '0'}};
+      {"x.cda", std::nullopt}, {"song.mp3", std::nullopt}, {"D:/Trackab.cda", ('A' - '0') * 10 + 'B' - '0'},
+      // A song that only holds ".cda" in its name is a file with its own length.
+      {"/m/Live07.cda.mp3", std::nullopt}, {"/m/Track01.cda/a.wav", std::nullopt}};
   for (const auto& [name, track] : cases) EXPECT_EQ(TrackNumberOfName(name), track) << name;
 }
 

@@ -212,6 +212,9 @@ TEST_F(WorkerTest, CdTrackNamesAndTheirTrackNumbers) {
       {"D:/TrackXY.cda", "cdplay 0"},
       {"a.cda", "cdplay 0"},
       {"D:/Track07.CDA", "SoundPlay D:/Track07.CDA,0,"},  // capitals: a file for the player
+      // A song whose name only holds ".cda" is the user's file, played as it is named.
+      {"/m/Live.cda.mp3", "SoundPlay /m/Live.cda.mp3,0,"},
+      {"/m/Track01.cda/a.wav", "SoundPlay /m/Track01.cda/a.wav,0,"},
   };
   int number = 10;
   for (const auto& c : cases) {
