@@ -185,8 +185,10 @@ InstallOutcome Install(InstForm& form) {
     form.ProgrammEnde();
     return outcome;
   }
-  // Nothing is left to cancel: the button that stays closes the finished installer.
+  // Nothing is left to cancel: the button that stays closes the finished installer, and the
+  // hint says it is done instead of asking for a folder.
   if (!t.T(24).empty()) form.SetCaption("ende", t.T(24));
+  form.SetCaption("Label5", t.T(29));
   return outcome;
 }
 

@@ -86,8 +86,10 @@ TEST_F(InstallationTest, AnsweringNoKeepsTheFormOpenButDisabled) {
   EXPECT_FALSE(form->Ended());
   EXPECT_FALSE(form->ControlsEnabled());
   EXPECT_TRUE(spawned.empty());
-  // Nothing is left to cancel: the button that stays says it closes.
+  // Nothing is left to cancel: the button that stays says it closes, and the hint no longer
+  // asks for a folder.
   EXPECT_EQ(form->Caption("ende"), "t24");
+  EXPECT_EQ(form->Caption("Label5"), "t29");
 }
 
 TEST_F(InstallationTest, InvalidCharactersAreDroppedAndLevelsCreated) {

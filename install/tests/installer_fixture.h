@@ -27,10 +27,10 @@ inline bool FileExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// "inst" with T1..T28 named "t1".."t28", except the given ones.
+// "inst" with T1..T29 named "t1".."t29", except the given ones.
 inline std::string InstText(const std::vector<std::pair<int, std::string>>& overrides) {
   std::string text;
-  for (int n = 1; n <= 28; ++n) {
+  for (int n = 1; n <= 29; ++n) {
     std::string value = "t" + std::to_string(n);
     for (const auto& [number, replacement] : overrides)
       if (number == n) value = replacement;
