@@ -13,6 +13,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/file_names.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -104,15 +106,6 @@ std::string DeletionDate() {
   return text;
 }
 
-// The first bytes of `text` that fit in `room`, not splitting a character of several bytes.
-std::string Fitted(const std::string& text, size_t room) {
-  if (text.size() <= room) return text;
-  size_t end = room;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
-constexpr size_t kNameMax = 255;  // bytes of one name on the file systems here
 const std::string kInfoSuffix = ".trashinfo";
 
 // Claims a free name in the trash by creating its info file exclusively and writing it; gives
@@ -125,7 +118,7 @@ std::string WriteTrashInfo(const std::string& trash, const std::string& name,
   for (int n = 1; n < 10000; ++n) {
     const std::string suffix = n == 1 ? "" : "." + std::to_string(n);
     const std::string candidate =
-        Fitted(name, kNameMax - kInfoSuffix.size() - suffix.size()) + suffix;
+        FittedName(name, kNameMax - kInfoSuffix.size() - suffix.size()) + suffix;
     if (Exists(trash + "/files/" + candidate)) continue;
     const std::string info = trash + "/info/" + candidate + kInfoSuffix;
     const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -321,7 +314,7 @@ std::string FreeNameFor(const std::string& path) {
     const std::string counter = " (" + std::to_string(n) + ")";
     const size_t room = kNameMax - std::min(kNameMax, counter.size() + extension.size());
     const std::string candidate =
-        folder + Fitted(name.substr(0, dot), room) + counter + extension;
+        folder + FittedName(name.substr(0, dot), room) + counter + extension;
     if (!Exists(candidate)) return candidate;
   }
 }

@@ -9,6 +9,8 @@
 #include <climits>
 #include <vector>
 
+#include "platform/file_names.h"
+
 namespace platform {
 
 namespace {
@@ -16,30 +18,13 @@ namespace {
 constexpr const char* kEntryPrefix = "part-";
 constexpr size_t kRandomPart = 6;  // the XXXXXX of mkostemp
 constexpr const char* kPartSuffix = ".part";
-constexpr size_t kNameMax = 255;
 constexpr size_t kPartExtra = 1 + 1 + kRandomPart + 5;  // ".", ".", random, ".part"
-
-bool NameStillNames(const std::string& name, int fd) {
-  struct stat byName {}, byFd {};
-  return ::lstat(name.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
-         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
-}
 
 std::string Absolute(const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;
   std::vector<char> cwd(PATH_MAX);
   if (!::getcwd(cwd.data(), cwd.size())) return path;
   return std::string(cwd.data()) + "/" + path;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // The first line of a small journal entry; empty when it cannot be read.
@@ -83,7 +68,7 @@ PartFile::PartFile(std::string target, std::string journalFolder)
   const size_t slash = target_.find_last_of('/');
   std::string name = target_.substr(slash + 1);
   if (name.empty() || journalFolder.empty()) return;
-  if (name.size() + kPartExtra > kNameMax) name.resize(kNameMax - kPartExtra);
+  name = FittedName(name, kNameMax - kPartExtra);
   ::mkdir(journalFolder.c_str(), 0700);
   // The entry comes first: a writer killed at any moment leaves nothing the journal misses.
   entry_ = journalFolder + "/" + kEntryPrefix + std::string(kRandomPart, 'X');

@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_names.h"
+#include "platform/regular_file.h"
+
 namespace platform {
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -28,16 +31,10 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  // Opened without waiting, so that a FIFO or a device under the name never holds the program;
-  // only a plain file holds text to read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Only a plain file holds text to read: a FIFO or a device under the name never holds the
+  // program.
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -62,17 +59,6 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
 }
 
 namespace {
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
@@ -84,7 +70,6 @@ namespace {
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr size_t kRandomPart = 6;  // the XXXXXX of mkstemp
-constexpr size_t kNameMax = 255;   // bytes of one name on the file systems here
 
 // "<path>.tmp-" with the file's name shortened (never inside a character) so that the whole
 // temporary name still fits: a file whose own name is already long can be written too.
@@ -92,23 +77,10 @@ std::string TemporaryPrefix(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const size_t room = kNameMax - kTemporaryMark.size() - kRandomPart;
-  size_t end = path.size();
-  if (end - nameStart > room) {
-    end = nameStart + room;
-    while (end > nameStart && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
-  }
-  return path.substr(0, end) + std::string(kTemporaryMark);
+  return path.substr(0, nameStart) + FittedName(std::string_view(path).substr(nameStart), room) +
+         std::string(kTemporaryMark);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// True when the name is still the file behind fd (a cleaner may have removed it in between).
-bool NameStillNames(const std::string& name, int fd) {
-  struct stat byName {}, byFd {};
-  return ::lstat(name.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && SameFile(byName, byFd);
-}
 
 // Locked at once, so only the moment between making and locking is open to a cleaner; the
 // name check catches that moment and makes another.
