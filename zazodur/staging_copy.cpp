@@ -6,6 +6,10 @@
 
 #include <cerrno>
 #include <random>
+#include <string_view>
+
+#include "platform/file_names.h"
+#include "platform/regular_file.h"
 
 namespace zazodur {
 
@@ -52,12 +56,7 @@ bool CopyBytes(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += w;
-    }
+    if (!platform::WriteAll(to, std::string_view(buffer, static_cast<size_t>(n)))) return false;
   }
 }
 
@@ -84,10 +83,8 @@ bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& b
   if (!dir.Ok()) return false;
 
   // Not blocking on a FIFO: only a regular file is copied.
-  Fd from(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
-  if (!from.Ok() || ::fstat(from.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  ::fcntl(from.Get(), F_SETFL, O_RDONLY);
+  Fd from(platform::OpenRegularFile(source));
+  if (!from.Ok()) return false;
 
   std::string temporary;
   Fd to(CreateTemporary(dir.Get(), temporary));
