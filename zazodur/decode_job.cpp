@@ -1,6 +1,5 @@
 // The decode job: each source file of the job becomes a 44.1 kHz 16-bit stereo WAV file, pair
 // by pair, decoded by the player of libzrt_kom a few blocks per status cycle.
-#include <algorithm>
 #include <filesystem>
 
 #include "platform/part_file.h"
@@ -40,11 +39,8 @@ void Worker::DecodeJob() {
     if (state_.statusWord != "decode") break;
     state_.stepProgress = 0;
     const FileResult result = DecodeFile(
-        state_.currentJob.files[i], state_.currentJob.files[i + 1], "decode", [this](int step) {
-          RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, step);
-          // 999.5 rounds up: only the job's end may report 1000, once every file has its name.
-          state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
-        });
+        state_.currentJob.files[i], state_.currentJob.files[i + 1], "decode",
+        [this](int step) { RaisePairProgress(step); });
     error = WorseError(error, ErrorCodeOf(result));
     state_.pairIndex += 1;
   }

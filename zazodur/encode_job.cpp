@@ -1,6 +1,5 @@
 // The encode job: each WAV source of the job becomes an MP3 target, pair by pair. A source not
 // in CD format is first decoded into the temporary file, which is then encoded.
-#include <algorithm>
 #include <filesystem>
 
 #include "zazodur/worker.h"
@@ -52,10 +51,7 @@ void Worker::EncodeJob() {
       while (state_.statusWord == "encode") {
         state_.device.encoderProgress = devices_.encoderProgress ? devices_.encoderProgress() : 1000;
         if (state_.device.encoderProgress >= 1000) break;
-        RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount,
-                      state_.device.encoderProgress);
-        // 999.5 rounds up: only the job's end may report 1000, once every file has its name.
-        state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
+        RaisePairProgress(state_.device.encoderProgress);
         ReportAndYield();
         loop_.Sleep(++polls <= kSlowPolls ? kSlowPollPause : kPollPause);
       }

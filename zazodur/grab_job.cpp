@@ -1,6 +1,5 @@
 // The grab jobs: audio-CD tracks read into WAV files, or into MP3 files by letting the encoder
 // stream the WAV file while the track is still being read.
-#include <algorithm>
 #include <filesystem>
 
 #include "zazodur/worker.h"
@@ -50,10 +49,8 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
   bool streamStarted = false, streamStopSent = false;
   while (state_.statusWord == word && !device.grabFailed) {
     RaiseProgress(burn.progress, burn.step, burn.stepCount, device.grabProgress);
-    RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, device.grabProgress);
-    // The last track is read before its file is whole and named (and its MP3 written); a report
-    // of 1000 then would end the main program's dialog before the file is there.
-    state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
+    // The last track is read before its file is whole and named (and its MP3 written).
+    RaisePairProgress(device.grabProgress);
     if (mp3 && !streamStarted && device.grabProgress >= 2) {
       streamStarted = true;
       CommandRouter("encode", "init");

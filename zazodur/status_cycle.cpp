@@ -27,6 +27,12 @@ void RaiseProgress(int& progress, int index, int count, int step) {
   if (candidate > progress) progress = candidate;
 }
 
+void Worker::RaisePairProgress(int step) {
+  RaiseProgress(state_.workerProgress, state_.pairIndex, state_.pairCount, step);
+  // Half a per mille rounds up to 1000 on the last pair.
+  state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
+}
+
 void Worker::WriteStatus() {
   if (state_.ended || state_.statusDepth >= kMaxStatusDepth) return;
   state_.statusDepth += 1;

@@ -115,6 +115,9 @@ class Worker {
   // Begins a job of source and target pairs under word: its entry count, with the pair count
   // and the progress set; -1 when a job of that word runs already.
   int BeginPairJob(const char* word);
+  // Raises the running pair job's progress for step (0..1000) of its current pair, never to
+  // 1000: only the job's end reports that, once every file has its name.
+  void RaisePairProgress(int step);
 
   // Devices.
   void CommandRouter(const std::string& device, const std::string& command,
