@@ -28,22 +28,16 @@ int Lit(Session& session, const Rect& area) {
 // The tip window takes no keyboard: after it came and went, "-" still lowers the level and F2
 // still opens the name field on the chosen row.
 TEST_F(MainWindow, KeysStillWorkAfterAQuickTip) {
-  Song("long.wav", {440, 60, 0.5});
-  Open();
-  session.input().DoubleClick(At(ListerRow(0)));
-  ASSERT_TRUE(Hears(440)) << Heard();
-  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
-  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
-  const double full = level();
+  const double full = PlayLongToneAtFullLevel();
+  ASSERT_GT(full, 0) << Heard();
 
   session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
   ASSERT_TRUE(session.screen().WaitForWindow("QuickTip", Seconds(6))) << "no tip";
   session.input().Move(At({kLister.x + 100, kLister.y + 200}));
   ASSERT_TRUE(session.screen().WaitForWindowGone("QuickTip")) << "the tip stays";
 
-  for (int i = 0; i < 30; ++i) session.input().Key("minus");
-  EXPECT_TRUE(WaitFor([&] { return level() < full * 0.9; }, Seconds(3)))
-      << "'-' after a tip: level " << level() << ", " << full << " before";
+  EXPECT_TRUE(MinusLowersTheLevel(full))
+      << "'-' after a tip: level " << Level() << ", " << full << " before";
 
   session.input().Click(At(ListerRow(0)));
   Settle(kLister);
@@ -57,14 +51,9 @@ TEST_F(MainWindow, KeysStillWorkAfterAQuickTip) {
 // Under a common window manager (when installed) tips and menus stand unframed and take no keys.
 TEST_F(MainWindow, UnderAWindowManagerTipsAndMenusAreUnframedAndTakeNoKeys) {
   if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
-  Song("long.wav", {440, 60, 0.5});
-  Open();
+  const double full = PlayLongToneAtFullLevel();
+  ASSERT_GT(full, 0) << Heard();
   EXPECT_TRUE(window.framed) << "no window manager holds the main window";
-  session.input().DoubleClick(At(ListerRow(0)));
-  ASSERT_TRUE(Hears(440)) << Heard();
-  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
-  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
-  const double full = level();
 
   session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
   auto tip = session.screen().WaitForWindow("QuickTip", Seconds(6));
@@ -72,9 +61,8 @@ TEST_F(MainWindow, UnderAWindowManagerTipsAndMenusAreUnframedAndTakeNoKeys) {
   EXPECT_FALSE(tip->framed) << "the tip has a frame";
   session.input().Move(At({kLister.x + 100, kLister.y + 200}));
   ASSERT_TRUE(session.screen().WaitForWindowGone("QuickTip")) << "the tip stays";
-  for (int i = 0; i < 30; ++i) session.input().Key("minus");
-  EXPECT_TRUE(WaitFor([&] { return level() < full * 0.9; }, Seconds(3)))
-      << "'-' after a tip: level " << level() << ", " << full << " before";
+  EXPECT_TRUE(MinusLowersTheLevel(full))
+      << "'-' after a tip: level " << Level() << ", " << full << " before";
 
   session.input().RightClick(At(ListerRow(0)));
   auto menu = session.screen().WaitForWindow("PopUp", Seconds(5));
@@ -87,13 +75,8 @@ TEST_F(MainWindow, UnderAWindowManagerTipsAndMenusAreUnframedAndTakeNoKeys) {
 // Full screen takes the keys while it shows; Escape gives them back to the main window.
 TEST_F(MainWindow, KeysStillWorkAfterFullScreen) {
   constexpr Point kFullScreen{301, 306};  // in the visualiser's scene
-  Song("long.wav", {440, 60, 0.5});
-  Open();
-  session.input().DoubleClick(At(ListerRow(0)));
-  ASSERT_TRUE(Hears(440)) << Heard();
-  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
-  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
-  const double full = level();
+  const double full = PlayLongToneAtFullLevel();
+  ASSERT_GT(full, 0) << Heard();
 
   session.input().Click(At({kSmallView.x + 70, kSmallView.y + 40}));
   Settle({0, 0, 200, 60});
@@ -102,9 +85,8 @@ TEST_F(MainWindow, KeysStillWorkAfterFullScreen) {
   session.input().Key("Escape");
   ASSERT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << session.Output();
 
-  for (int i = 0; i < 30; ++i) session.input().Key("minus");
-  EXPECT_TRUE(WaitFor([&] { return level() < full * 0.9; }, Seconds(3)))
-      << "'-' after full screen: level " << level() << ", " << full << " before";
+  EXPECT_TRUE(MinusLowersTheLevel(full))
+      << "'-' after full screen: level " << Level() << ", " << full << " before";
 }
 
 // A message box stands over the main window and whole on the screen, wherever the window is.

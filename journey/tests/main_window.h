@@ -116,6 +116,22 @@ class MainWindow : public ::testing::Test {
     EXPECT_TRUE(made) << path;
     return path;
   }
+  // The worker's sound level over the last fifth of a second.
+  double Level() { return Rms(session.WorkerAudio().Latest(0.2)); }
+  // Plays a minute-long 0.5 tone from the archive; its level once no silence from the start is
+  // left in the window (a 0.5 sine: 0.35), or 0 when it is not heard.
+  double PlayLongToneAtFullLevel() {
+    Song("long.wav", {440, 60, 0.5});
+    Open();
+    session.input().DoubleClick(At(ListerRow(0)));
+    if (!Hears(440) || !WaitFor([&] { return Level() > 0.34; })) return 0;
+    return Level();
+  }
+  // Presses "-" 30 times; true once the level falls below 90 % of `full`.
+  bool MinusLowersTheLevel(double full) {
+    for (int i = 0; i < 30; ++i) session.input().Key("minus");
+    return WaitFor([&] { return Level() < full * 0.9; }, Seconds(3));
+  }
 
   Session session;
   TopWindow window;

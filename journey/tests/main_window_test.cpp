@@ -113,20 +113,14 @@ TEST_F(MainWindow, DraggingThePositionSliderSeeks) {
 }
 
 TEST_F(MainWindow, TheVolumeSliderAndThePlusAndMinusKeysChangeTheLevel) {
-  Song("long.wav", {440, 60, 0.5});
-  Open();
-  session.input().DoubleClick(At(ListerRow(0)));
-  ASSERT_TRUE(Hears(440)) << Heard();
-  auto level = [&] { return Rms(session.WorkerAudio().Latest(0.2)); };
-  // The tone's own level (a 0.5 sine: 0.35) once the window holds no silence from the start.
-  ASSERT_TRUE(WaitFor([&] { return level() > 0.34; })) << level();
+  const double full = PlayLongToneAtFullLevel();
+  ASSERT_GT(full, 0) << Heard();
+  auto level = [&] { return Level(); };
   // Waits until the level written falls below (or rises above) `than`; gives the new level.
   auto falls = [&](double than) { return WaitFor([&] { return level() < than * 0.9; }, Seconds(3)); };
   auto rises = [&](double than) { return WaitFor([&] { return level() > than * 1.1; }, Seconds(3)); };
-  const double full = level();
 
-  for (int i = 0; i < 30; ++i) session.input().Key("minus");
-  EXPECT_TRUE(falls(full)) << "'-': level " << level() << ", " << full << " before";
+  EXPECT_TRUE(MinusLowersTheLevel(full)) << "'-': level " << level() << ", " << full << " before";
   const double lowered = level();
   for (int i = 0; i < 30; ++i) session.input().Key("plus");
   EXPECT_TRUE(rises(lowered)) << "'+': level " << level() << ", " << lowered << " before";
