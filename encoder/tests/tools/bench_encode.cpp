@@ -1,7 +1,11 @@
 // Compares the encoder library's speed with the lame command-line encoder on the same
 // generated three-minute stereo WAV at the same bit rate. Prints both times and the ratio
 // (lame's time / ours: 1.0 means as fast, above 1.0 faster).
-// Usage: bench_encode [kbps] [folder of libzrtmp3enc.so]
+// Usage: bench_encode [kbps] [folder of libzrtmp3enc.so]   (best of two, in one process)
+// For whole processes timed side by side:
+//   bench_encode make <folder>            writes <folder>/source.wav
+//   bench_encode ours <wav> <mp3> [kbps]  one encoding through the staged libzrtmp3enc,
+//                                         to compare with `lame --silent --noreplaygain -b <kbps> <wav> <mp3>`
 
 #include <dlfcn.h>
 #include <spawn.h>
@@ -98,8 +102,14 @@ bool Bind(void* library, T& entry, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int kbps = argc > 1 ? std::atoi(argv[1]) : 128;
-  std::string folder = argc > 2 ? argv[2] : TG_STAGE_DIR;
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (argc == 3 && mode == "make") {
+    std::filesystem::create_directories(argv[2]);
+    return WriteTestWav((std::filesystem::path(argv[2]) / "source.wav").string()) ? 0 : 1;
+  }
+  const bool one = (argc == 4 || argc == 5) && mode == "ours";
+  int kbps = one ? (argc == 5 ? std::atoi(argv[4]) : 128) : argc > 1 ? std::atoi(argv[1]) : 128;
+  std::string folder = !one && argc > 2 ? argv[2] : TG_STAGE_DIR;
   void* library = dlopen((folder + "/libzrtmp3enc.so").c_str(), RTLD_NOW);
   Encoder e{};
   if (!library || !Bind(library, e.load, "mp3encLoadEncoder") || !Bind(library, e.unload, "mp3encUnloadEncoder") ||
@@ -108,6 +118,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot bind libzrtmp3enc.so in %s\n", folder.c_str());
     return 2;
   }
+  if (one) return TimeOurs(e, argv[2], argv[3], kbps) > 0 ? 0 : 1;
   std::string pattern = (std::filesystem::temp_directory_path() / "tg_bench_XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 2;
   std::filesystem::path dir = pattern;

@@ -1,7 +1,10 @@
 // Benchmark: decodes a generated 3-minute MP3, once tagged and once bare, to WAV through zrt_kom
 // (SoundPlay with a target, then SoundSchritt to the end) and with `mpg123 -w`, prints both times
 // and their ratio, and whether the files are the same byte for byte (exit code 2 when not).
-// Usage: bench_decode [runs]   (best of `runs`, default 3)
+// Usage: bench_decode [runs]   (best of `runs`, default 3, in one process)
+// For whole processes timed side by side:
+//   bench_decode make <folder>       writes <folder>/tagged.mp3 and <folder>/bare.mp3
+//   bench_decode ours <mp3> <wav>    one decode through zrt_kom, to compare with `mpg123 -q -w <wav> <mp3>`
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,18 +110,34 @@ std::string Bytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// The source WAV: not a whole number of the decoder's 160 ms steps, so a padded last step would show.
+std::vector<short> Source() {
+  std::vector<short> pcm = Signal();
+  pcm.resize(pcm.size() - 2 * 1234);
+  return pcm;
+}
+
+int Make(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  const std::string source = (dir / "source.wav").string();
+  WriteWav(source, Source());
+  for (const Kind& kind : kKinds)
+    if (!EncodeMp3(source, kind, (dir / (std::string(kind.name) + ".mp3")).string())) return 1;
+  std::filesystem::remove(source);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "make") return Make(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "ours") return DecodeWithKom(argv[2], argv[3]) ? 0 : 1;
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::string pattern = (std::filesystem::temp_directory_path() / "tg-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path dir = pattern;
-  // Not a whole number of the decoder's 160 ms steps, so a padded last step would show.
-  std::vector<short> pcm = Signal();
-  pcm.resize(pcm.size() - 2 * 1234);
   const std::string source = (dir / "source.wav").string();
-  WriteWav(source, pcm);
+  WriteWav(source, Source());
   bool all_same = true;
   std::printf("3-minute MP3 to WAV, best of %d runs\n", runs);
   for (const Kind& kind : kKinds) {
