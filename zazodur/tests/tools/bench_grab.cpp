@@ -108,7 +108,8 @@ int Steps(const std::string& cue, const fs::path& folder) {
   }
   for (const std::string& wav : wavs) {
     const std::string mp3 = wav.substr(0, wav.size() - 4) + ".mp3";
-    if (Run({"lame", "--quiet", "-b", "128", wav, mp3}) != 0) return 4;
+    // Without the loudness analysis lame writes the same bytes as the worker's encoder.
+    if (Run({"lame", "--quiet", "--noreplaygain", "-b", "128", wav, mp3}) != 0) return 4;
   }
   return 0;
 }
