@@ -771,8 +771,8 @@ bool WholeWav(const std::string& path, int ms) {
   return dataSize == bytes.size() - 44 && dataSize >= uint64_t(ms) * 176 * 98 / 100;
 }
 
-// Killed at several moments of an encode and a decode, the worker never leaves a file under the
-// target's name that is not whole; the next worker removes the part it was writing.
+// Killed at several moments of an encode, a decode and grabs, the worker never leaves a file under
+// the target's name that is not whole; the next worker removes the part it was writing.
 TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPart) {
   const std::string wav = MakeWav("kill-src.wav", 60.0);
   const std::string mp3 = MakeMp3(Root() + "/media/kill-src.mp3", 60.0);
@@ -789,6 +789,8 @@ TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPa
       {"decode", mp3, folder + "/song.wav", [](const std::string& p) { return WholeWav(p, 60000); }},
       {"grabwav", "D:/Track01.cda", folder + "/track.wav",
        [](const std::string& p) { return WholeWav(p, 60000); }},
+      {"grabmp3", "D:/Track01.cda", folder + "/track.mp3",
+       [](const std::string& p) { return std::abs(Mp3LengthMs(p) - 60000) < 200; }},
   };
   int killedMidway = 0;
   for (const Kind& kind : kinds) {
@@ -824,7 +826,7 @@ TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPa
       next.WaitExit(0);
     }
   }
-  EXPECT_GE(killedMidway, 3);  // most kills met the job under way
+  EXPECT_GE(killedMidway, 4);  // most kills met the job under way
 }
 
 // Onto a disk that fills up, a decode, an encode and grabs to WAV and to MP3 report a write
