@@ -69,11 +69,11 @@ int32_t InitStream(const JobSpec& spec, BladeJob& job) {
 }
 
 int32_t EncodeChunks(const JobSpec& spec, BladeJob& job) {
-  JobRecord& record = Record();
+  JobRecord& record = Record(spec.job);
   uint64_t position = job.wav.data_offset;
   const uint64_t end = job.wav.data_offset + job.wav.data_size;
   for (;;) {
-    if (StopRequested(spec.serial)) return kStopped;
+    if (StopRequested(spec.serial, spec.job)) return kStopped;
     size_t want = std::min<uint64_t>(job.in.size() * sizeof(int16_t), end - position);
     ssize_t got = want ? pread(job.input, job.in.data(), want, static_cast<off_t>(position)) : 0;
     if (got < 0) return kReadError;
@@ -95,16 +95,16 @@ int32_t EncodeChunks(const JobSpec& spec, BladeJob& job) {
 
 void EncodeFileBlade(JobSpec spec) {
   struct stat st {};
-  Record().input_size = stat(spec.input_path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  Record(spec.job).input_size = stat(spec.input_path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   BladeJob job;
   int32_t code = OpenFiles(spec, job);
   bool output_made = job.output != nullptr;
   if (code == kOk) code = InitStream(spec, job);
-  if (code == kOk) code = EnterEncoding(spec.serial) ? EncodeChunks(spec, job) : kStopped;
+  if (code == kOk) code = EnterEncoding(spec.serial, spec.job) ? EncodeChunks(spec, job) : kStopped;
   if (job.stream) Blade().close_stream(job.stream);  // frees the encoder's stream on every path
   if (!job.CloseFiles() && code == kOk) code = kWriteError;
   if (code != kOk && output_made) RemovePartialOutput(spec.output_path);
-  FinishJob(spec.serial, code);
+  FinishJob(spec.serial, code, spec.job);
 }
 
 }  // namespace zrtmp3enc

@@ -1,4 +1,4 @@
-// The nine exports over the one job record.
+// The nine exports over job record 0, and the numbered file encodings over records 1 to 16.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -52,14 +52,23 @@ bool ReapEndedThread(JobRecord& r) {
   return true;
 }
 
-int32_t Start(const char* wav_path, const char* mp3_path, int32_t kbps, int32_t mode) {
-  JobRecord& r = Record();
-  if (r.encoder_loaded.load() == 0) return kNoEncoder;
-  if (r.busy.load() == 1) return kBusy;
-  if (mode == kModeStream && r.encoder_kind.load() != kKindGogo) return kBusy;
-  if (!ReapEndedThread(r)) return kBusy;
+bool IsNumberedJob(int32_t job) { return job >= 1 && job <= kNumberedJobs; }
 
-  JobSpec spec{wav_path ? wav_path : "", mp3_path ? mp3_path : "", kbps, r.quality.load(), 0};
+// Record 0 holds the loaded encoder; a numbered record takes it over at each start.
+int32_t Start(int32_t job, const char* wav_path, const char* mp3_path, int32_t kbps, int32_t mode) {
+  JobRecord& loaded = Record(0);
+  JobRecord& r = Record(job);
+  if (loaded.encoder_loaded.load() == 0) return kNoEncoder;
+  if (r.busy.load() == 1) return kBusy;
+  if (mode == kModeStream && loaded.encoder_kind.load() != kKindGogo) return kBusy;
+  if (!ReapEndedThread(r)) return kBusy;
+  if (job != 0) {
+    r.encoder_loaded = 1;
+    r.encoder_kind = loaded.encoder_kind.load();
+    r.quality = loaded.quality.load();
+  }
+
+  JobSpec spec{wav_path ? wav_path : "", mp3_path ? mp3_path : "", kbps, r.quality.load(), 0, job};
   {
     std::lock_guard lock(r.finish_mutex);
     spec.serial = ++r.serial;
@@ -74,14 +83,14 @@ int32_t Start(const char* wav_path, const char* mp3_path, int32_t kbps, int32_t 
     r.output_path = spec.output_path;
   }
   void (*routine)(JobSpec) = mode == kModeStream ? EncodeStreamGogo
-                             : r.encoder_kind.load() == kKindGogo ? EncodeFileGogo
+                             : loaded.encoder_kind.load() == kKindGogo ? EncodeFileGogo
                                                                   : EncodeFileBlade;
   r.thread_ended = false;
   try {
     r.thread = std::thread([routine, spec] {
       RaisePriority();
       routine(spec);
-      Record().thread_ended = true;
+      Record(spec.job).thread_ended = true;
     });
   } catch (const std::system_error&) {
     r.thread_ended = true;
@@ -90,12 +99,12 @@ int32_t Start(const char* wav_path, const char* mp3_path, int32_t kbps, int32_t 
   }
   r.has_thread = true;
 
-  if (WaitForEncoderState(kEncoding, 10, kStartWaitMs)) return kOk;
+  if (WaitForEncoderState(job, kEncoding, 10, kStartWaitMs)) return kOk;
   return r.state.load() != kStarting ? r.error.load() : kNoThread;
 }
 
-int32_t Stop() {
-  JobRecord& r = Record();
+int32_t Stop(int32_t job) {
+  JobRecord& r = Record(job);
   if (!r.has_thread) return kOk;
   r.state = kStopRequested;
   if (!WaitForThreadEnd(r, kStopWaitMs)) {
@@ -115,10 +124,14 @@ bool QualityFileExists() {
   return true;
 }
 
+bool JobRunning(JobRecord& r) { return r.busy.load() == 1 || (r.thread.joinable() && !r.thread_ended.load()); }
+
 int32_t LoadEncoder() {
   JobRecord& r = Record();
   // gogo's initialisation would pull its coder from under a running job: leave it alone.
-  if (r.busy.load() == 1 || (r.thread.joinable() && !r.thread_ended.load())) return r.encoder_loaded.load();
+  bool running = false;
+  for (int32_t job = 0; job <= kNumberedJobs; ++job) running = running || JobRunning(Record(job));
+  if (running) return r.encoder_loaded.load();
   if (LoadGogoEncoder() == kGogoReady) {
     r.encoder_loaded = 1;
     r.encoder_kind = kKindGogo;
@@ -140,14 +153,16 @@ int32_t LoadEncoder() {
   return 0;
 }
 
-// At unload of the library (process end included): the job is stopped, failures ignored.
+// At unload of the library (process end included): every job is stopped, failures ignored.
 struct DetachStop {
   ~DetachStop() {
-    JobRecord& r = Record();
-    Stop();
-    if (r.thread.joinable()) {
-      if (r.thread_ended.load()) r.thread.join();
-      else r.thread.detach();
+    for (int32_t job = 0; job <= kNumberedJobs; ++job) {
+      JobRecord& r = Record(job);
+      Stop(job);
+      if (r.thread.joinable()) {
+        if (r.thread_ended.load()) r.thread.join();
+        else r.thread.detach();
+      }
     }
   }
 } g_detach_stop;
@@ -161,7 +176,7 @@ int32_t mp3encLoadEncoder() { return LoadEncoder(); }
 
 int32_t mp3encUnloadEncoder() {
   JobRecord& r = Record();
-  if (r.encoder_loaded.load() == 1) Stop();
+  if (r.encoder_loaded.load() == 1) Stop(0);
   r.encoder_kind = kKindNone;
   r.encoder_loaded = 0;
   return 0;
@@ -173,11 +188,11 @@ int32_t mp3encSetQuality(int32_t quality) {
 }
 
 int32_t mp3encStartFile(const char* wav_path, const char* mp3_path, int32_t kbps) {
-  return Start(wav_path, mp3_path, kbps, kModeFile);
+  return Start(0, wav_path, mp3_path, kbps, kModeFile);
 }
 
 int32_t mp3encStartStream(const char* wav_path, const char* mp3_path, int32_t kbps) {
-  return Start(wav_path, mp3_path, kbps, kModeStream);
+  return Start(0, wav_path, mp3_path, kbps, kModeStream);
 }
 
 int32_t mp3encStopStream() {
@@ -185,8 +200,18 @@ int32_t mp3encStopStream() {
   return 0;
 }
 
-int32_t mp3encStop() { return Stop(); }
+int32_t mp3encStop() { return Stop(0); }
 
 int32_t mp3encGetProgress() { return Progress(Record()); }
 
 int32_t mp3encGetEncoder(int32_t, int32_t) { return 0; }
+
+int32_t mp3encStartFileJob(int32_t job, const char* wav_path, const char* mp3_path, int32_t kbps) {
+  return IsNumberedJob(job) ? Start(job, wav_path, mp3_path, kbps, kModeFile) : kNoThread;
+}
+
+int32_t mp3encGetProgressJob(int32_t job) {
+  return IsNumberedJob(job) ? Progress(Record(job)) : kNotEncoding;
+}
+
+int32_t mp3encStopJob(int32_t job) { return IsNumberedJob(job) ? Stop(job) : kOk; }

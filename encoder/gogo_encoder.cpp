@@ -58,15 +58,15 @@ int32_t EncodeFrames(const JobSpec& spec) {
   uint32_t ignored = 0, frame_samples = 0;
   GogoGetConfigure(gogo::kOutputRate, &ignored);
   GogoGetConfigure(gogo::kFrameSamples, &frame_samples);
-  if (!EnterEncoding(spec.serial)) return kStopped;
-  JobRecord& record = Record();
+  if (!EnterEncoding(spec.serial, spec.job)) return kStopped;
+  JobRecord& record = Record(spec.job);
   int answer;
   do {
-    if (StopRequested(spec.serial)) return kStopped;
+    if (StopRequested(spec.serial, spec.job)) return kStopped;
     answer = GogoProcessFrame();
     record.bytes_consumed += static_cast<uint64_t>(frame_samples) * 4;
   } while (answer == gogo::kOk);
-  if (StopRequested(spec.serial)) return kStopped;  // the reader ends its stream on a stop
+  if (StopRequested(spec.serial, spec.job)) return kStopped;  // the reader ends its stream on a stop
   if (answer == gogo::kWriteError) return kWriteError;
   if (answer != gogo::kLastFrame) return kOtherError;
   return GogoCloseCoder() == 0 ? kOk : kWriteError;
@@ -80,7 +80,7 @@ void RunGogoJob(const JobSpec& spec) {
   if (code != kOk) GogoCloseCoder();
   CloseGrowingWave();
   if (code != kOk && output_made) RemovePartialOutput(spec.output_path);
-  FinishJob(spec.serial, code);
+  FinishJob(spec.serial, code, spec.job);
 }
 
 uint64_t FileSize(const std::string& path) {
@@ -92,8 +92,8 @@ uint64_t FileSize(const std::string& path) {
 
 void EncodeFileGogo(JobSpec spec) {
   uint64_t size = FileSize(spec.input_path);
-  Record().input_size = size;
-  if (size == 0) return FinishJob(spec.serial, kInputError);
+  Record(spec.job).input_size = size;
+  if (size == 0) return FinishJob(spec.serial, kInputError, spec.job);
   GogoSetConfigure(gogo::kInput, gogo::kFromFile, spec.input_path.c_str());
   RunGogoJob(spec);
 }

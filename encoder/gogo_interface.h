@@ -1,7 +1,8 @@
 #pragma once
 // The gogo-style encoder interface: the MPGE_* entry points, their configuration ids and
 // their answers. The front-end loads a library offering it; adapters/gogo_lame.cpp is ours.
-// The encoder is one per process: the calls work on the library's single coder.
+// The calls work on the coder of the calling thread (ours keeps one per thread); the
+// configuration is the calling thread's too.
 
 #include <cstdint>
 

@@ -7,19 +7,19 @@
 
 namespace zrtmp3enc {
 
-// Never destroyed: the library's unload step and a late encoder thread may still use it.
-JobRecord& Record() {
-  static JobRecord* record = new JobRecord;
-  return *record;
+// Never destroyed: the library's unload step and a late encoder thread may still use them.
+JobRecord& Record(int32_t job) {
+  static JobRecord* records = new JobRecord[kNumberedJobs + 1];
+  return records[job];
 }
 
-bool StopRequested(uint32_t serial) {
-  const JobRecord& r = Record();
+bool StopRequested(uint32_t serial, int32_t job) {
+  const JobRecord& r = Record(job);
   return r.serial.load() != serial || r.state.load() == kStopRequested;
 }
 
-bool EnterEncoding(uint32_t serial) {
-  JobRecord& r = Record();
+bool EnterEncoding(uint32_t serial, int32_t job) {
+  JobRecord& r = Record(job);
   std::lock_guard lock(r.finish_mutex);
   if (r.serial.load() != serial) return false;
   r.error = 0;
@@ -28,8 +28,8 @@ bool EnterEncoding(uint32_t serial) {
   return r.state.compare_exchange_strong(expected, kEncoding);
 }
 
-void FinishJob(uint32_t serial, int32_t code) {
-  JobRecord& r = Record();
+void FinishJob(uint32_t serial, int32_t code, int32_t job) {
+  JobRecord& r = Record(job);
   std::lock_guard lock(r.finish_mutex);
   if (r.serial.load() != serial) return;
   r.error = code;
@@ -37,11 +37,11 @@ void FinishJob(uint32_t serial, int32_t code) {
   r.busy = 0;
 }
 
-bool WaitForEncoderState(int32_t wanted, int step_ms, int limit_ms) {
+bool WaitForEncoderState(int32_t job, int32_t wanted, int step_ms, int limit_ms) {
   using Clock = std::chrono::steady_clock;
   const auto begin = Clock::now();
   for (;;) {
-    int32_t state = Record().state.load();
+    int32_t state = Record(job).state.load();
     if (state == wanted) return true;
     if (state == kFinished || state == kFailed) return false;
     if (Clock::now() - begin > std::chrono::milliseconds(limit_ms)) return false;

@@ -1,5 +1,7 @@
 #pragma once
-// The one job record shared by the exports (caller's thread) and the encoder thread.
+// The job records shared by the exports (caller's thread) and the encoder threads: record 0
+// serves the nine exports of one encoding at a time, records 1 to kNumberedJobs the numbered
+// file encodings that run beside each other (mp3encStartFileJob).
 // Every field the two threads share is atomic; the encoder thread's end-of-job writes are
 // matched against the job's serial, so a thread that outlived a timed-out stop changes nothing.
 
@@ -39,6 +41,7 @@ enum Result : int32_t {
 enum EncoderKind : int32_t { kKindNone = -1, kKindBlade = 0, kKindGogo = 1 };
 enum Mode : int32_t { kModeNone = 0, kModeFile = 1, kModeStream = 2 };
 inline constexpr int32_t kStreamEnded = 3;
+inline constexpr int32_t kNumberedJobs = 16;
 
 // What one job's thread needs, copied when the thread starts.
 struct JobSpec {
@@ -47,6 +50,7 @@ struct JobSpec {
   int32_t bit_rate = 128;
   int32_t quality = 0;
   uint32_t serial = 0;
+  int32_t job = 0;  // the record it reports through
 };
 
 struct JobRecord {
@@ -69,19 +73,20 @@ struct JobRecord {
   std::mutex finish_mutex;             // orders a thread's end against a timed-out stop
 };
 
-JobRecord& Record();
+// Record job, 0 to kNumberedJobs (the caller checks the number).
+JobRecord& Record(int32_t job = 0);
 
 // Encoder thread: is this job asked to end (a stop, or the record moved on)?
-bool StopRequested(uint32_t serial);
+bool StopRequested(uint32_t serial, int32_t job = 0);
 // Encoder thread: the encoder accepted its configuration. False when a stop came first.
-bool EnterEncoding(uint32_t serial);
+bool EnterEncoding(uint32_t serial, int32_t job = 0);
 // Encoder thread: ends the job as finished (code 0) or failed (negative code).
-void FinishJob(uint32_t serial, int32_t code);
+void FinishJob(uint32_t serial, int32_t code, int32_t job = 0);
 
-// Polls every `step_ms` until the state equals `wanted`; gives up once more than
+// Polls record job every `step_ms` until its state equals `wanted`; gives up once more than
 // `limit_ms` have passed, or at once when the job has already ended (finished or failed),
 // since the state cannot change any more. Compares first, then sleeps.
-bool WaitForEncoderState(int32_t wanted, int step_ms, int limit_ms);
+bool WaitForEncoderState(int32_t job, int32_t wanted, int step_ms, int limit_ms);
 
 // Per mille progress of the record, or a negative code.
 int32_t Progress(const JobRecord& record);

@@ -1,7 +1,8 @@
 #pragma once
 // libzrtmp3enc.so: encodes a 16-bit PCM WAV file, or one that is still being written, to MP3
 // in one encoder thread, through an outside encoder library loaded at run time.
-// One job at a time; every export is called from one caller thread.
+// One job at a time through the nine exports; beside it, up to 16 numbered file encodings, each
+// in a record and thread of its own. Every export is called from one caller thread.
 // Results: 0 or a negative code of zrtmp3enc::Result; progress in per mille.
 
 #include <cstdint>
@@ -28,3 +29,10 @@ ZRTMP3ENC_EXPORT int32_t mp3encStop();
 ZRTMP3ENC_EXPORT int32_t mp3encGetProgress();
 // Does nothing; answers 0.
 ZRTMP3ENC_EXPORT int32_t mp3encGetEncoder(int32_t, int32_t);
+
+// The numbered file encodings, job 1 to 16: each works as mp3encStartFile, mp3encGetProgress and
+// mp3encStop on a record of its own, with the encoder that mp3encLoadEncoder chose, so that
+// several files encode at once. A number outside 1 to 16 starts nothing (-9) and reads -10.
+ZRTMP3ENC_EXPORT int32_t mp3encStartFileJob(int32_t job, const char* wav_path, const char* mp3_path, int32_t kbps);
+ZRTMP3ENC_EXPORT int32_t mp3encGetProgressJob(int32_t job);
+ZRTMP3ENC_EXPORT int32_t mp3encStopJob(int32_t job);

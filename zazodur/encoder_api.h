@@ -1,6 +1,9 @@
-// What the worker uses of libzrtmp3enc: load, start, poll, stop and unload one encoding.
-// Results as the library gives them; progress in per mille or a negative code.
+// What the worker uses of libzrtmp3enc: load, start, poll, stop and unload one encoding, and
+// the numbered file encodings that run beside each other. Results as the library gives them;
+// progress in per mille or a negative code.
 #pragma once
+
+#include "zazodur/worker.h"
 
 namespace zazodur {
 
@@ -15,6 +18,17 @@ class EncoderApi {
   virtual int Stop() = 0;
   // -1 (no encoder) when the library or its entry point is missing.
   virtual int GetProgress() = 0;
+  // File encoding number job (1 to kEncoderJobs), each in a record of its own.
+  virtual int StartFileJob(int job, const char* wav, const char* mp3, int kbps) = 0;
+  virtual int GetProgressJob(int job) = 0;  // -1 when the library or its entry point is missing
+  virtual int StopJob(int job) = 0;
 };
+
+// The numbered file encodings the library offers.
+inline constexpr int kEncoderJobs = 16;
+
+// The status error code of a start's or a failed encoding's result: 11 for a source the
+// library cannot read, 10 for any other failure (the MP3 could not be made), 0 when started.
+int ErrorOfEncoderResult(int code);
 
 }  // namespace zazodur

@@ -9,8 +9,12 @@
 namespace zazodur {
 
 EncoderController::EncoderController(Worker& worker, EncoderApi& encoder)
-    : worker_(worker), state_(worker.state().device), encoder_(encoder) {
+    : worker_(worker),
+      state_(worker.state().device),
+      encoder_(encoder),
+      encodings_(encoder, worker.PartJournal(), ParallelEncodings::UsableProcessors()) {
   DeviceHooks& hooks = worker_.devices();
+  hooks.encodings = &encodings_;
   hooks.encode = [this](const DeviceCommand& c) { Command(c); };
   hooks.encoderProgress = [this] { return state_.encoderProgress = Form().GetProgress(); };
   hooks.stopEncoderStream = [this] { Form().StopStream(); };
@@ -26,6 +30,7 @@ EncoderController::~EncoderController() {
   hooks.encoderProgress = nullptr;
   hooks.stopEncoderStream = nullptr;
   hooks.unloadForms = nullptr;
+  hooks.encodings = nullptr;
 }
 
 EncodeForm& EncoderController::Form() {
@@ -46,18 +51,6 @@ void EncoderController::Command(const DeviceCommand& c) {
     StopEncoderAndWait();
   }
 }
-
-namespace {
-
-// The library's codes of a source it cannot read; any other failure is one of the output.
-int ErrorOfStart(int code) {
-  constexpr int kInputError = -3, kNotWave = -5, kReadError = -6;
-  if (code >= 0) return 0;
-  return code == kInputError || code == kNotWave || code == kReadError ? kErrorNoSource
-                                                                       : kErrorWriteFailed;
-}
-
-}  // namespace
 
 // A finished MP3 takes its name; one whose encoding failed is partial and is dropped, so that
 // no broken file passes for a converted one.
@@ -94,11 +87,12 @@ void EncoderController::Start(const DeviceCommand& c, bool stream) {
   const int kbps = static_cast<int>(std::nearbyint(jobs::LeadingNumber(c.arg5) / 1000.0));
   const int started = stream ? Form().StartStream(source, part_->Path(), kbps)
                              : Form().StartFile(source, part_->Path(), kbps);
-  state_.encoderError = ErrorOfStart(started);
+  state_.encoderError = ErrorOfEncoderResult(started);
   state_.encoderTarget = c.arg4;
 }
 
 void EncoderController::StopEncoderAndWait() {
+  encodings_.StopAll();
   Form().StopFile();
   part_.reset();  // a part not committed goes with it
   state_.encoderProgress = 0;

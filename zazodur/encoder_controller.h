@@ -8,6 +8,7 @@
 
 #include "platform/part_file.h"
 #include "zazodur/encode_form.h"
+#include "zazodur/parallel_encodings.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -19,9 +20,11 @@ class EncoderController {
   ~EncoderController();  // unplugs
 
   void Command(const DeviceCommand& c);
-  // Stops the library; an MP3 not yet finished and committed is dropped with its part.
+  // Stops the library and every parallel encoding; an MP3 not yet finished and committed is
+  // dropped with its part.
   void StopEncoderAndWait();
   EncodeForm& Form();  // created on first use
+  ParallelEncodings& Encodings() { return encodings_; }
 
  private:
   static constexpr int kSourceLooks = 21;
@@ -35,6 +38,8 @@ class EncoderController {
   std::unique_ptr<EncodeForm> form_;
   // The MP3 being written, under its hidden name until it is whole.
   std::unique_ptr<platform::PartFile> part_;
+  // The file encodings a grab to MP3 runs beside its reading.
+  ParallelEncodings encodings_;
 };
 
 }  // namespace zazodur

@@ -25,4 +25,20 @@ int EncoderLibrary::GetProgress() {
   return library_.Call<int32_t>("mp3encGetProgress");
 }
 
+int EncoderLibrary::StartFileJob(int job, const char* wav, const char* mp3, int kbps) {
+  return library_.Call<int32_t>("mp3encStartFileJob", int32_t(job), wav, mp3, int32_t(kbps));
+}
+int EncoderLibrary::GetProgressJob(int job) {
+  if (!library_.Symbol("mp3encGetProgressJob")) return kNoEncoder;
+  return library_.Call<int32_t>("mp3encGetProgressJob", int32_t(job));
+}
+int EncoderLibrary::StopJob(int job) { return library_.Call<int32_t>("mp3encStopJob", int32_t(job)); }
+
+int ErrorOfEncoderResult(int code) {
+  constexpr int kInputError = -3, kNotWave = -5, kReadError = -6;
+  if (code >= 0) return 0;
+  return code == kInputError || code == kNotWave || code == kReadError ? kErrorNoSource
+                                                                       : kErrorWriteFailed;
+}
+
 }  // namespace zazodur

@@ -19,6 +19,9 @@ class EncoderLibrary final : public EncoderApi {
   int StopStream() override;
   int Stop() override;
   int GetProgress() override;
+  int StartFileJob(int job, const char* wav, const char* mp3, int kbps) override;
+  int GetProgressJob(int job) override;
+  int StopJob(int job) override;
 
  private:
   platform::LazyLibrary library_;

@@ -64,7 +64,8 @@ void GrabController::Start(const DeviceCommand& c) {
   LoadGrabForm();
   StopGrabAndWait();
   const std::string target = TrimBlanks(c.arg4);
-  if (target != worker_.state().paths.tempFile) {
+  const bool temporary = worker_.IsTemporaryFile(target);
+  if (!temporary) {
     part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal());
     if (!part_->IsOpen()) {
       part_.reset();
@@ -73,7 +74,7 @@ void GrabController::Start(const DeviceCommand& c) {
   } else {
     Delete(c.arg4);
   }
-  if (device_ && (part_ || target == worker_.state().paths.tempFile)) {
+  if (device_ && (part_ || temporary)) {
     BurnState& burn = worker_.state().burn;
     device_->Init();
     ChooseDrive(track);

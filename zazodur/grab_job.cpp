@@ -1,7 +1,10 @@
-// The grab jobs: audio-CD tracks read into WAV files, or into MP3 files by letting the encoder
-// stream the WAV file while the track is still being read.
+// The grab jobs: audio-CD tracks read into WAV files, or into MP3 files. For MP3 the drive reads
+// the tracks in order, one at a time, each into a WAV file of the worker's temporary folder, and
+// each whole WAV is encoded beside the reading of the next, on as many cores as the process has.
+#include <cmath>
 #include <filesystem>
 
+#include "zazodur/parallel_encodings.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -12,32 +15,89 @@ void Worker::GrabJob(bool mp3) {
   const int n = BeginPairJob("grab");
   if (n < 0) return;  // the job runs further down the stack
   int error = 0;
+  const int generation = EncodingsGeneration();
   for (int i = 0; i < n; i += 2) {
-    if (state_.statusWord != "grab") break;
+    if (GrabReplaced(generation)) break;
     const std::optional<int> track = CdTrackNumber(state_.currentJob.files[i]);
     if (track) {
       const std::string& target = state_.currentJob.files[i + 1];
-      state_.burn.trackFile = mp3 ? state_.paths.tempFile : target;
+      state_.burn.trackFile = mp3 ? NextTrackWav() : target;
       const bool ok = GrabToFile(*track, "grab", mp3, target,
                                  std::to_string(int64_t(state_.currentJob.speed) * 1000));
-      std::error_code ignored;
-      // A WAV target is written as a part, which a failed read has dropped already.
-      if (!ok && mp3) std::filesystem::remove(state_.burn.trackFile, ignored);
-      if (!ok)
-        error = WorseError(error, state_.device.grabWriteFailed ? kErrorWriteFailed : kErrorNoSource);
-      if (ok && mp3 && state_.statusWord == "grab") error = WorseError(error, state_.device.encoderError);
+      // A target is written as a part, which a failed read has dropped already.
+      if (!ok) error = WorseError(error, state_.device.grabWriteFailed ? kErrorWriteFailed : kErrorNoSource);
     }
     state_.pairIndex += 1;
-    if (state_.statusWord != "grab") break;
+    if (GrabReplaced(generation)) break;
   }
-  if (state_.statusWord == "grab") state_.jobError = error;
+  if (mp3) error = WorseError(error, FinishEncodings(generation));
+  if (!GrabReplaced(generation)) state_.jobError = error;
   state_.workerProgress = 1000;
+}
+
+// Every new job stops the encodings first (the encoder's "close"), so a grab whose encodings
+// were stopped under it was replaced, even by another grab that has already run to its end.
+int Worker::EncodingsGeneration() const {
+  return devices_.encodings ? devices_.encodings->Generation() : 0;
+}
+bool Worker::GrabReplaced(int generation) const {
+  return state_.statusWord != "grab" || EncodingsGeneration() != generation;
+}
+
+// Waits while the job's encodings run; their worst error, or 0 when the job was replaced.
+int Worker::FinishEncodings(int generation) {
+  ParallelEncodings* encodings = devices_.encodings;
+  if (!encodings) return 0;
+  if (!GrabReplaced(generation)) encodings->ReserveOneForReading(false);  // the drive is done
+  while (!GrabReplaced(generation) && !encodings->Done()) {
+    encodings->Poll();
+    RaiseMp3GrabProgress(0);
+    ReportAndYield();
+    if (!GrabReplaced(generation) && !encodings->Done()) loop_.Sleep(10);
+  }
+  return GrabReplaced(generation) ? 0 : encodings->Error();
+}
+
+// Each pair counts half for its read and half for its encoding; a pair that queued no encoding
+// counts as encoded. Never 1000: only the job's end says that, once every MP3 has its name.
+void Worker::RaiseMp3GrabProgress(int readStep) {
+  const ParallelEncodings& encodings = *devices_.encodings;
+  const int read = state_.pairIndex * 1000 + readStep;
+  const int encoded = encodings.ProgressSum() + 1000 * (state_.pairIndex - encodings.Count());
+  RaiseProgress(state_.workerProgress, 0, 2 * state_.pairCount, read + encoded);
+  state_.workerProgress = std::min(state_.workerProgress, kLastRunningPerMille);
+}
+
+namespace {
+constexpr const char* kTrackWavPrefix = "zrt_track";
+}  // namespace
+
+// A name of its own for each track, so that a WAV still waiting for its encoder is never the
+// one the drive writes.
+std::string Worker::NextTrackWav() {
+  const std::string& temp = state_.paths.tempFile;
+  if (temp.empty()) return {};
+  return temp.substr(0, temp.find_last_of('/') + 1) + kTrackWavPrefix +
+         std::to_string(++state_.device.trackWavs) + ".wav";
+}
+
+bool Worker::IsTemporaryFile(const std::string& path) const {
+  const std::string& temp = state_.paths.tempFile;
+  if (temp.empty()) return false;
+  if (path == temp) return true;
+  const std::string prefix = temp.substr(0, temp.find_last_of('/') + 1) + kTrackWavPrefix;
+  if (!path.starts_with(prefix) || !path.ends_with(".wav")) return false;
+  const std::string number = path.substr(prefix.size(), path.size() - prefix.size() - 4);
+  return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
 }
 
 bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std::string& mp3Target,
                         const std::string& bitRateText) {
   DeviceState& device = state_.device;
   BurnState& burn = state_.burn;
+  ParallelEncodings* encodings = mp3 ? devices_.encodings : nullptr;
+  const int generation = EncodingsGeneration();
+  const std::string trackFile = burn.trackFile;  // a job that replaces this one names its own
   device.grabProgress = 0;
   device.grabTrackLength = 0;
   device.grabReadStarted = false;
@@ -45,44 +105,47 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
   // Without a read under way nothing would ever end the wait below.
   if (burn.trackCount <= 0 || !device.grabReadStarted) return false;
 
-  int encoderProgress = mp3 ? 0 : 1000;
-  bool streamStarted = false, streamStopSent = false;
   while (state_.statusWord == word && !device.grabFailed) {
     RaiseProgress(burn.progress, burn.step, burn.stepCount, device.grabProgress);
-    // The last track is read before its file is whole and named (and its MP3 written).
-    RaisePairProgress(device.grabProgress);
-    if (mp3 && !streamStarted && device.grabProgress >= 2) {
-      streamStarted = true;
-      CommandRouter("encode", "init");
-      CommandRouter("encode", "stream", burn.trackFile, mp3Target, bitRateText);
+    if (encodings) {
+      encodings->Poll();
+      RaiseMp3GrabProgress(device.grabProgress);
+    } else {
+      // The last track is read before its file is whole and named.
+      RaisePairProgress(device.grabProgress);
     }
-    // Without an encoder there is nothing to wait for.
-    if (streamStarted)
-      encoderProgress = devices_.encoderProgress ? devices_.encoderProgress() : 1000;
-    if (device.grabProgress >= 1000 && encoderProgress >= 1000) break;
-    if (device.grabProgress >= 1000 && !streamStopSent && streamStarted) {
-      if (devices_.stopEncoderStream) devices_.stopEncoderStream();
-      streamStopSent = true;
-    }
+    if (device.grabProgress >= 1000) break;
     if (!WaitForGrabPass(word)) break;
   }
-  // A read that failed under a running stream: the encoder would go on polling the deleted WAV
-  // until the next job, and its partial MP3 would stay. Closing it stops it and deletes that.
-  if (device.grabFailed && streamStarted) CommandRouter("encode", "close");
-  loop_.Sleep(80);
-  if (state_.currentJob.quality == 0) loop_.Sleep(250);
+  const bool whole = !device.grabFailed && device.grabProgress >= 1000 && state_.statusWord == word &&
+                     EncodingsGeneration() == generation;
+  if (!mp3) {
+    // The pause lets a track's file settle before it is used; an MP3 grab's track is whole and
+    // named already when the read reports its end, and the next read should follow at once.
+    loop_.Sleep(80);
+    if (state_.currentJob.quality == 0) loop_.Sleep(250);
+  } else if (whole && encodings) {
+    // The encodings own the whole track from here.
+    encodings->Add(trackFile, mp3Target,
+                   static_cast<int>(std::nearbyint(jobs::LeadingNumber(bitRateText) / 1000.0)));
+  } else {
+    std::error_code ignored;  // without the encodings no MP3 can be made
+    std::filesystem::remove(trackFile, ignored);
+  }
   return !device.grabFailed;
 }
 
 // One pass of about 100 ms that lets the device's events and the ticks through; false when
-// the job was replaced meanwhile.
+// the job was replaced meanwhile. It ends early once the read has ended, so that the next
+// track's read follows at once.
 bool Worker::WaitForGrabPass(const std::string& word) {
-  for (int i = 0; i < 5; ++i) {
+  const auto readEnded = [this] { return state_.device.grabProgress >= 1000; };
+  for (int i = 0; i < 5 && !readEnded(); ++i) {
     loop_.Sleep(10);
     loop_.PumpOnce();
   }
   if (state_.statusWord != word) return false;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 5 && !readEnded(); ++i) {
     loop_.Sleep(10);
     loop_.PumpOnce();
   }

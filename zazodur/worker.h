@@ -65,6 +65,7 @@ class WriterRoutines {
 };
 
 class IsoServerLink;
+class ParallelEncodings;
 
 // The grab, writer and encoder devices come with the CD and encode jobs; until one is plugged
 // in, the router ignores its commands and these hooks do nothing.
@@ -77,6 +78,7 @@ struct DeviceHooks {
   std::function<void()> unloadGrab;   // unload the grab control, after the others
   std::function<int()> encoderProgress;     // per mille of the running encoding
   std::function<void()> stopEncoderStream;  // the WAV being encoded is complete
+  ParallelEncodings* encodings = nullptr;    // none: a grab to MP3 makes no MP3
   WriterRoutines* writer = nullptr;          // none: no writer is ever found
   IsoServerLink* isoServer = nullptr;        // none: no data CD is ever written
 };
@@ -135,10 +137,14 @@ class Worker {
                         const std::function<void(int stepProgress)>& onStep = {});
   // Where the parts of the job outputs being written are listed (see platform/part_file.h).
   std::string PartJournal() const { return state_.paths.windowsDir + "writing"; }
+  // Is path the temporary file, or a track a grab to MP3 keeps for its encoder? Neither needs a
+  // part: nobody takes them for whole, and a killed worker's temporary folder goes whole.
+  bool IsTemporaryFile(const std::string& path) const;
   void GrabJob(bool mp3);
   void EncodeJob();
-  // Reads track into BurnState::trackFile while StatusWord stays word; with mp3 the encoder
-  // streams it into mp3Target. False when no read could start or the read failed.
+  // Reads track into BurnState::trackFile while StatusWord stays word. With mp3 the whole file
+  // is handed to the parallel encodings to become mp3Target, and they are polled during the
+  // read. False when no read could start or the read failed.
   bool GrabToFile(int track, const std::string& word, bool mp3, const std::string& mp3Target,
                   const std::string& bitRateText);
   // The write (copy false) and cdcopy (copy true) jobs.
@@ -179,6 +185,11 @@ class Worker {
   void GrabWavJob() { GrabJob(false); }
   void GrabMp3Job() { GrabJob(true); }
   bool WaitForGrabPass(const std::string& word);
+  std::string NextTrackWav();
+  void RaiseMp3GrabProgress(int readStep);
+  int FinishEncodings(int generation);
+  int EncodingsGeneration() const;
+  bool GrabReplaced(int generation) const;
   std::string ReadSlotText();
   std::string BufferText() const;
 

@@ -30,6 +30,7 @@ struct DeviceState {
   std::string encoderTarget;  // the MP3 being written; empty when none is or it is finished
   int encoderError = 0;       // the error code of the last encoding that made no MP3, else 0
   int encodeFormLoaded = 0;
+  int trackWavs = 0;  // WAV files a grab to MP3 has read its tracks into; numbers their names
 };
 
 struct WorkerState {

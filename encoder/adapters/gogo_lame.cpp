@@ -1,11 +1,13 @@
 // libgogo.so: the gogo-style MPGE_* interface over LAME.
-// One coder per process, driven from one thread at a time (the front-end's encoder thread).
+// One coder per thread: each of the front-end's encoder threads configures and drives its own,
+// so that several files encode at once.
 // The input is a 16-bit PCM WAV file (parsed by its RIFF chunks) or a reader callback;
 // the output is an MP3 file whose first frame carries the length tag, so decoders trim exactly.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -40,11 +42,11 @@ struct Coder {
   std::vector<uint8_t> mp3;
 };
 
-// Never destroyed: the host may exit while its encoder thread is still inside a frame,
-// and the front-end stops that thread only after this library's exit handlers would run.
-bool g_initialised = false;
-Configuration& g_config = *new Configuration;
-Coder& g_coder = *new Coder;
+// Per thread, so destroyed only when their own thread ends: the host may exit while an encoder
+// thread is still inside a frame, and the front-end stops it only after exit handlers ran.
+std::atomic<bool> g_initialised{false};
+thread_local Configuration g_config;
+thread_local Coder g_coder;
 
 void CloseInput() {
   if (g_coder.input_fd >= 0) close(g_coder.input_fd);

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "encoder/job_record.h"
@@ -291,6 +293,73 @@ TEST_F(EncoderCodes, ProcessExitDuringAJobEndsCleanly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::exit(0);
   });
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Numbered encodings run beside each other and beside the one of the nine exports, each on
+// its own record, and each writes the very bytes its file gives when encoded alone.
+TEST_F(EncoderCodes, NumberedEncodingsRunAtOnceAndWriteWhatEachWritesAlone) {
+  for (Kind kind : {Kind::kGogo, Kind::kBlade}) {
+    SCOPED_TRACE(kind == Kind::kGogo ? "gogo" : "blade");
+    Load(kind);
+    std::vector<std::string> ins, alone, together;
+    for (int i = 0; i < 4; ++i) {
+      ins.push_back(dir_ / ("in" + std::to_string(i) + ".wav"));
+      together.push_back(dir_ / ("together" + std::to_string(i) + ".mp3"));
+      enctest::WavSpec spec;
+      spec.frames = 44100 * (30 + i) + 577 * i;  // no whole number of frames
+      enctest::WriteBytes(ins[i], enctest::MakeWav(spec));
+      const std::string out = dir_ / "alone.mp3";
+      ASSERT_EQ(mp3encStartFile(ins[i].c_str(), out.c_str(), 128), 0);
+      ASSERT_EQ(enctest::WaitForJobEnd(20000), 1000);
+      ASSERT_EQ(mp3encStop(), 0);
+      alone.push_back(ReadAll(out));
+    }
+    ASSERT_EQ(mp3encStartFile(ins[0].c_str(), together[0].c_str(), 128), 0);
+    for (int job = 1; job <= 3; ++job)
+      ASSERT_EQ(mp3encStartFileJob(job, ins[job].c_str(), together[job].c_str(), 128), 0);
+    EXPECT_EQ(mp3encStartFileJob(1, ins[1].c_str(), (dir_ / "x.mp3").c_str(), 128), kBusy);
+    int running = mp3encGetProgress() < 1000;
+    for (int job = 1; job <= 3; ++job) running += mp3encGetProgressJob(job) < 1000;
+    EXPECT_EQ(running, 4) << "the four encodings run at once";
+    EXPECT_EQ(enctest::WaitForJobEnd(20000), 1000);
+    for (int job = 1; job <= 3; ++job) {
+      int32_t progress;
+      while ((progress = mp3encGetProgressJob(job)) >= 0 && progress < 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(progress, 1000) << job;
+      EXPECT_EQ(mp3encStopJob(job), 0);
+      EXPECT_EQ(mp3encGetProgressJob(job), kNotEncoding);
+    }
+    EXPECT_EQ(mp3encStop(), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(ReadAll(together[i]) == alone[i]) << i;
+    mp3encUnloadEncoder();
+  }
+}
+
+TEST_F(EncoderCodes, NumberedEncodingsNeedALoadedEncoderAndANumberFromOneToSixteen) {
+  enctest::UseAdapterFolder(dir_.Path(), GogoFile::kNone, false);
+  EXPECT_EQ(mp3encStartFileJob(1, "a.wav", "a.mp3", 128), kNoEncoder);
+  Load(Kind::kGogo);
+  const std::string in = MakeInput(Input::kGood), out = dir_ / "out.mp3";
+  for (int32_t job : {0, 17, -1}) {
+    EXPECT_EQ(mp3encStartFileJob(job, in.c_str(), out.c_str(), 128), kNoThread) << job;
+    EXPECT_EQ(mp3encGetProgressJob(job), kNotEncoding) << job;
+    EXPECT_EQ(mp3encStopJob(job), 0) << job;
+  }
+  EXPECT_FALSE(enctest::Exists(out));
+  EXPECT_EQ(mp3encGetProgress(), kNotEncoding);  // record 0 untouched
+  ASSERT_EQ(mp3encStartFileJob(16, in.c_str(), out.c_str(), 128), 0);
+  int32_t progress;
+  while ((progress = mp3encGetProgressJob(16)) >= 0 && progress < 1000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(progress, 1000);
+  EXPECT_EQ(mp3encStopJob(16), 0);
+  EXPECT_TRUE(enctest::Exists(out));
 }
 
 TEST_F(EncoderCodes, QualityFlagFollowsLoadAndSetQuality) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <fstream>
 
+#include "zazodur/tests/fake_encoder.h"
 #include "zazodur/tests/worker_fixture.h"
 
 namespace zazodur {
@@ -16,48 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Job;
 
-// Each start writes a partial MP3 and then answers the next scripted progress per poll.
-class FakeEncoder final : public EncoderApi {
- public:
-  std::vector<std::string> calls;
-  std::vector<int> script = {250, 500, 750, 1000};
-  std::deque<int> pending;
-  int loaded = 1;
-  std::function<void()> onPoll;
-
-  int LoadEncoder() override { return Log("Load"), loaded; }
-  int UnloadEncoder() override { return Log("Unload"), 0; }
-  int StartFile(const char* wav, const char* mp3, int kbps) override {
-    return Start("File", wav, mp3, kbps);
-  }
-  int StartStream(const char* wav, const char* mp3, int kbps) override {
-    return Start("Stream", wav, mp3, kbps);
-  }
-  int StopStream() override { return Log("StopStream"), 0; }
-  int Stop() override { return Log("Stop"), 0; }
-  int GetProgress() override {
-    if (onPoll) onPoll();
-    if (!loaded) return -1;
-    if (pending.empty()) return 1000;
-    const int p = pending.front();
-    if (pending.size() > 1) pending.pop_front();
-    return p;
-  }
-  int Count(const std::string& prefix) const {
-    return int(std::count_if(calls.begin(), calls.end(),
-                             [&](const std::string& c) { return c.starts_with(prefix); }));
-  }
-
- private:
-  void Log(const std::string& c) { calls.push_back(c); }
-  int Start(const std::string& mode, const char* wav, const char* mp3, int kbps) {
-    Log("Start" + mode + " " + wav + "," + testing::FinalName(mp3) + "," + std::to_string(kbps));
-    if (!loaded) return -1;
-    std::ofstream(mp3, std::ios::binary) << "ID3 partial";
-    pending.assign(script.begin(), script.end());
-    return 0;
-  }
-};
+using testing::FakeEncoder;
 
 class EncodeTest : public testing::WorkerFixture {
  protected:

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "kom/tests/cd_image_fixture.h"
 #include "zazodur/device_form.h"
+#include "zazodur/encoder_controller.h"
+#include "zazodur/tests/fake_encoder.h"
 #include "zazodur/tests/worker_fixture.h"
 
 namespace zazodur {
@@ -220,78 +223,143 @@ TEST_F(GrabTest, WithoutAGrabDeviceTheJobEndsAtOnce) {
   EXPECT_LT(clock_.Now() - before, 1000);
 }
 
-TEST_F(GrabTest, GrabMp3StreamsTheTemporaryFileIntoTheEncoder) {
-  Drives({{150}});
-  std::vector<std::string> encoder;
-  int progressAsked = 0, streamStops = 0;
-  worker_->devices().encode = [&](const DeviceCommand& c) {
-    if (c.command == "close") return;  // every new job stops the encoder first
-    encoder.push_back(c.command + "|" + c.value + "|" + c.arg4 + "|" + c.arg5);
-    EXPECT_GE(State().device.grabProgress, 2);
-  };
-  worker_->devices().encoderProgress = [&] { ++progressAsked; return streamStops > 0 ? 1000 : 500; };
-  worker_->devices().stopEncoderStream = [&] { ++streamStops; };
-  const std::string temp = State().paths.tempFile;
-  Post(Job(8, {{"command", "grabmp3"}, {"speed", "128"}, {"file000", "D:/Track01.cda"},
-               {"file001", folder_ + "/1.mp3"}}));
-  Ticks(1);
-  ASSERT_GE(encoder.size(), 2u);
-  EXPECT_EQ(encoder[0], "init|||");
-  EXPECT_EQ(encoder[1], "stream|" + temp + "|" + folder_ + "/1.mp3|128000");
-  EXPECT_EQ(streamStops, 1);
-  EXPECT_GT(progressAsked, 0);
-  EXPECT_TRUE(ReadAll(temp) == TrackWav(1, 0, 150));
-  EXPECT_EQ(Status().progress, 1000);
-}
-
-TEST_F(GrabTest, TheJobReportsItsEndOnlyOnceTheLastMp3IsWritten) {
-  Drives({{150}});
-  int callsSinceStop = 0;
-  bool stopped = false;
-  std::vector<int> reportedWhileEncoding;
-  worker_->devices().encode = [&](const DeviceCommand& c) {
-    if (c.command == "stream") stopped = false, callsSinceStop = 0;
-  };
-  worker_->devices().stopEncoderStream = [&] { stopped = true; };
-  // Each track's encoder needs a dozen more polls after its read has ended.
-  worker_->devices().encoderProgress = [&] {
-    if (stopped && ++callsSinceStop > 12) return 1000;
-    reportedWhileEncoding.push_back(Status().progress);
-    return 500;
-  };
-  Post(Job(11, {{"command", "grabmp3"}, {"speed", "128"}, {"file000", "D:/Track01.cda"},
-                {"file001", folder_ + "/1.mp3"}}));
-  Ticks(1);
-  ASSERT_FALSE(reportedWhileEncoding.empty());
-  for (int progress : reportedWhileEncoding) EXPECT_LT(progress, 1000);
-  EXPECT_EQ(Status().progress, 1000);
-}
-
-TEST_F(GrabTest, AReadFailingUnderTheStreamStopsTheEncoderAndReportsIt) {
-  Drives({{150}, {75}});
-  std::vector<std::string> encoder;
-  worker_->devices().encode = [&](const DeviceCommand& c) { encoder.push_back(c.command); };
-  // The drive reports a failure while the encoder streams the track; the device has stopped
-  // reading by then, so no later event of it can overtake the failure.
-  bool failed = false;
-  worker_->devices().encoderProgress = [&] {
-    if (!failed && State().device.grabProgress >= 1000) {
-      failed = true;
-      worker_->CommandRouter("grab", "fehler");
+// A grab to MP3 with the encoder controller over a scripted encoder, on this many processors.
+class GrabMp3Test : public GrabTest {
+ protected:
+  void SetUp() override {
+    GrabTest::SetUp();
+    encoderController_ = std::make_unique<EncoderController>(*worker_, encoder_);
+    encoderController_->Encodings().SetProcessors(3);
+    // Each encoding answers ten polls before it ends.
+    encoder_.script = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+  }
+  void TearDown() override {
+    encoderController_.reset();
+    GrabTest::TearDown();
+  }
+  void PostGrab(int number, const std::vector<std::string>& files) {
+    std::vector<std::pair<std::string, std::string>> entries{{"command", "grabmp3"}, {"speed", "128"}};
+    for (size_t i = 0; i < files.size(); ++i) {
+      char key[16];
+      std::snprintf(key, sizeof key, "file%03zu", i);
+      entries.emplace_back(key, files[i]);
     }
-    return 500;
+    Post(Job(number, entries));
+  }
+  // The names in the folder that are parts or kept tracks, which no ended job may leave.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder_)) {
+      const std::string name = e.path().filename();
+      if (platform::IsPartName(name) || name.starts_with("zrt_track")) left.push_back(name);
+    }
+    return left;
+  }
+  // The WAV the next track of a grab to MP3 is kept in (k = 1 for the next).
+  std::string TrackWavName(int k) const {
+    return folder_ + "/zrt_track" + std::to_string(worker_->state().device.trackWavs + k) + ".wav";
+  }
+
+  testing::FakeEncoder encoder_;
+  std::unique_ptr<EncoderController> encoderController_;
+};
+
+// Each track is read whole into a WAV of its own and encoded while the next is read, as many at
+// once as the processors less one for the reading, then all of them; the job says 1000 only
+// once every MP3 has its name.
+TEST_F(GrabMp3Test, EachWholeTrackIsEncodedWhileTheNextIsRead) {
+  Drives({{150, 60, 90}});
+  std::vector<int> startedAtPair;
+  encoder_.onStartJob = [&] { startedAtPair.push_back(State().pairIndex); };
+  encoder_.mayEnd = [&] { return startedAtPair.size() == 3; };
+  const std::vector<std::string> mp3s = {folder_ + "/3.mp3", folder_ + "/1.mp3", folder_ + "/2.mp3"};
+  std::vector<std::pair<int, bool>> seen;  // each status's progress, and whether all MP3s were there
+  encoder_.onPoll = [&] {
+    const bool all = std::all_of(mp3s.begin(), mp3s.end(), [](const auto& m) { return fs::exists(m); });
+    seen.emplace_back(Status().progress, all);
   };
-  Post(Job(9, {{"command", "grabmp3"}, {"speed", "128"}, {"file000", "D:/Track01.cda"},
-               {"file001", folder_ + "/1.mp3"}}));
+  PostGrab(12, {"D:/Track03.cda", mp3s[0], "D:/Track01.cda", mp3s[1], "D:/Track02.cda", mp3s[2]});
   Ticks(1);
-  // The job's own opening close, then the failed track's stream closed at once.
-  EXPECT_EQ(encoder, (std::vector<std::string>{"close", "init", "stream", "close"}));
-  EXPECT_FALSE(fs::exists(State().paths.tempFile));
+
   EXPECT_EQ(Status().progress, 1000);
-  EXPECT_EQ(Status().error, 11);
-  Post(Job(10, {{"command", "stop"}}));
-  Ticks(1);
-  EXPECT_EQ(Status().error, 0);  // the next job starts clean
+  EXPECT_EQ(Status().error, 0);
+  // In the job's order, each encoder given the whole track, two at once beside the reading.
+  const std::vector<std::string> tracks = {TrackWav(1, 210, 90), TrackWav(1, 0, 150), TrackWav(1, 150, 60)};
+  ASSERT_EQ(encoder_.Count("StartFileJob"), 3);
+  for (int k = 0; k < 3; ++k) {
+    const std::string wav = folder_ + "/zrt_track" + std::to_string(k + 1) + ".wav";
+    EXPECT_TRUE(encoder_.sources[wav] == tracks[k]) << k;
+    EXPECT_EQ(ReadAll(mp3s[k]), "ID3 " + wav);
+  }
+  // The first two while the drive still reads, the third when it has read all: three at once.
+  EXPECT_EQ(startedAtPair, (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(encoder_.mostAtOnce, 3u);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  ASSERT_FALSE(seen.empty());
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].first, seen[i - 1].first);
+  for (const auto& [progress, all] : seen) EXPECT_TRUE(progress < 1000 || all) << progress;
+}
+
+// A pair that fails reports its error at the job's end; the other tracks are made.
+TEST_F(GrabMp3Test, AFailedTrackIsReportedAndTheOthersAreMade) {
+  const struct {
+    const char* name;
+    std::string track, target;
+    std::vector<int> script;  // of the failing pair's encoding
+    int error;
+  } cases[] = {
+      {"a track the disc lacks", "D:/Track07.cda", folder_ + "/7.mp3", {}, kErrorNoSource},
+      {"an encoding that fails", "D:/Track02.cda", folder_ + "/2.mp3", {300, -7}, kErrorWriteFailed},
+      {"a target that cannot be made", "D:/Track02.cda", folder_ + "/none/2.mp3", {}, kErrorWriteFailed},
+  };
+  int number = 13;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drives({{75, 40}});
+    encoder_.scriptFor.clear();
+    if (!c.script.empty()) encoder_.scriptFor[TrackWavName(1)] = c.script;
+    fs::remove(folder_ + "/1.mp3");
+    PostGrab(number++, {c.track, c.target, "D:/Track01.cda", folder_ + "/1.mp3"});
+    Ticks(1);
+    EXPECT_EQ(Status().progress, 1000);
+    EXPECT_EQ(Status().error, c.error);
+    EXPECT_FALSE(fs::exists(c.target));
+    EXPECT_EQ(ReadAll(folder_ + "/1.mp3").substr(0, 4), "ID3 ");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+}
+
+// A stop, or a new job, stops every encoding: no MP3, no part and no kept track stays.
+TEST_F(GrabMp3Test, AStopOrANewJobMidwayLeavesNoMp3NoPartAndNoTrack) {
+  encoder_.script = std::vector<int>(40, 500);  // none ends before the job is stopped
+  const struct {
+    const char* name;
+    std::string job;
+    const char* word;
+  } cases[] = {
+      {"stop", Job(21, {{"command", "stop"}}), "stop"},
+      {"a new grab", Job(22, {{"command", "grabwav"}, {"file000", "D:/Track01.cda"},
+                              {"file001", folder_ + "/new.wav"}}), "grab"},
+  };
+  int number = 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drives({{150, 60, 90}});
+    int polls = 0;
+    encoder_.onPoll = [&] {
+      if (++polls == 4) Post(c.job);  // while the second track is read, the first encoded
+    };
+    PostGrab(number++, {"D:/Track01.cda", folder_ + "/1.mp3", "D:/Track02.cda", folder_ + "/2.mp3",
+                        "D:/Track03.cda", folder_ + "/3.mp3"});
+    Ticks(1);
+    encoder_.onPoll = nullptr;
+    EXPECT_EQ(State().statusWord, c.word);
+    EXPECT_GE(encoder_.Count("StopJob"), 1);
+    EXPECT_TRUE(encoder_.jobs.empty());  // every encoding was stopped
+    for (const char* mp3 : {"/1.mp3", "/2.mp3", "/3.mp3"}) EXPECT_FALSE(fs::exists(folder_ + mp3)) << mp3;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(ReadAll(folder_ + "/new.wav") == TrackWav(1, 0, 150));
 }
 
 TEST_F(GrabTest, DigitalCdPlayPlaysTheGrowingTemporaryFile) {

@@ -29,6 +29,7 @@
 
 #include "jobs/job_texts.h"
 #include "kom/tests/cd_image_fixture.h"
+#include "platform/cd_grab.h"
 #include "platform/fakes/temporary_places.h"
 #include "platform/part_file.h"
 #include "platform/places.h"
@@ -586,15 +587,6 @@ TEST_F(WorkerProcessTest, EncodeJobTurnsWavFilesIntoMp3FilesOfTheirLength) {
   EXPECT_NEAR(Mp3LengthMs(bMp3), 1000, 100);
 }
 
-TEST_F(WorkerProcessTest, GrabMp3JobStreamsATrackOfADiscImageIntoAnMp3) {
-  UseCdImage();
-  const std::string mp3 = Root() + "/media/g2.mp3";
-  WorkerProcess worker;
-  PostJobWithSpeed(7, "grabmp3", {"D:/Track02.cda", mp3});
-  ASSERT_TRUE(JobEnds(7, "grab", 15000)) << ReadSlot(kStatusSlot);
-  EXPECT_NEAR(Mp3LengthMs(mp3), 2000, 100);  // 150 sectors
-}
-
 
 // A file's bytes and modification time, to see whether anything wrote it again.
 struct FileState {
@@ -779,8 +771,8 @@ bool WholeWav(const std::string& path, int ms) {
   return dataSize == bytes.size() - 44 && dataSize >= uint64_t(ms) * 176 * 98 / 100;
 }
 
-// Killed at several moments of an encode and a decode, the worker never leaves a file under the
-// target's name that is not whole; the next worker removes the part it was writing.
+// Killed at several moments of an encode, a decode and grabs, the worker never leaves a file under
+// the target's name that is not whole; the next worker removes the part it was writing.
 TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPart) {
   const std::string wav = MakeWav("kill-src.wav", 60.0);
   const std::string mp3 = MakeMp3(Root() + "/media/kill-src.mp3", 60.0);
@@ -797,6 +789,8 @@ TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPa
       {"decode", mp3, folder + "/song.wav", [](const std::string& p) { return WholeWav(p, 60000); }},
       {"grabwav", "D:/Track01.cda", folder + "/track.wav",
        [](const std::string& p) { return WholeWav(p, 60000); }},
+      {"grabmp3", "D:/Track01.cda", folder + "/track.mp3",
+       [](const std::string& p) { return std::abs(Mp3LengthMs(p) - 60000) < 200; }},
   };
   int killedMidway = 0;
   for (const Kind& kind : kinds) {
@@ -832,7 +826,7 @@ TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPa
       next.WaitExit(0);
     }
   }
-  EXPECT_GE(killedMidway, 3);  // most kills met the job under way
+  EXPECT_GE(killedMidway, 4);  // most kills met the job under way
 }
 
 // Onto a disk that fills up, a decode, an encode and grabs to WAV and to MP3 report a write
@@ -930,6 +924,142 @@ TEST_F(WorkerProcessTest, DecodeJobWritesExactlyTheSamplesMpg123Writes) {
     EXPECT_TRUE(decoded == expected) << mp3;
   }
   EXPECT_EQ(ReadFile(taggedWav).size(), 44u + 66150 * 4) << "the encoder's delay and padding dropped";
+}
+
+// A disc image of tracks of these lengths in sectors as drive D:; for each track its WAV file as
+// a drive reads it (header and samples).
+std::vector<std::string> UseDisc(const std::string& name, const std::vector<int64_t>& sectors) {
+  const std::string cue = fixtures::WriteCdImage(Root() + "/media", name, sectors);
+  ::setenv("TUNEGARDEN_CD_IMAGES", cue.c_str(), 1);
+  const std::string bin = ReadFile(cue.substr(0, cue.size() - 4) + ".bin");
+  std::vector<std::string> wavs;
+  int64_t first = 0;
+  for (int64_t count : sectors) {
+    const size_t bytes = size_t(count) * fixtures::kSectorBytes;
+    wavs.push_back(platform::CdWavHeader(uint32_t(bytes)) +
+                   bin.substr(size_t(first) * fixtures::kSectorBytes, bytes));
+    first += count;
+  }
+  return wavs;
+}
+
+// A grab to MP3 of tracks 1 to count into folder (emptied first) as job number.
+std::vector<std::string> PostGrabMp3(int number, const std::string& folder, int count) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::vector<std::string> files, mp3s;
+  for (int t = 1; t <= count; ++t) {
+    mp3s.push_back(folder + "/" + std::to_string(t) + ".mp3");
+    files.insert(files.end(), {"D:/Track0" + std::to_string(t) + ".cda", mp3s.back()});
+  }
+  PostJobWithSpeed(number, "grabmp3", files);
+  return mp3s;
+}
+
+// The tracks a grab to MP3 keeps for its encoder, left in the worker's temporary folder.
+std::vector<std::string> TracksKeptIn(const std::string& tempFolder) {
+  std::vector<std::string> kept;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(tempFolder, error))
+    if (e.path().filename().string().starts_with("zrt_track")) kept.push_back(e.path().filename());
+  return kept;
+}
+
+// Five tracks encoded side by side: each MP3 is byte for byte what lame alone writes for the
+// track with the worker's settings, and the job says 1000 only once every MP3 has its name.
+TEST_F(WorkerProcessTest, GrabMp3MakesEachTrackAsLameAloneAndEndsOnceAllAreNamed) {
+  const std::vector<std::string> tracks = UseDisc("five", {750, 600, 900, 451, 750});
+  const std::string folder = Root() + "/media/five";
+  const std::set<std::string> before = earlierTempFolders_;
+  WorkerProcess worker;
+  const std::vector<std::string> mp3s = PostGrabMp3(50, folder, 5);
+  bool namedWhileRunning = false, endedEarly = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    const jobs::StatusRecord s = Status();
+    if (s.jobNumber != 50 || s.word != "grab") return false;
+    const auto named = std::count_if(mp3s.begin(), mp3s.end(), [](const auto& m) { return fs::exists(m); });
+    if (s.progress == 1000 && named < 5) endedEarly = true;
+    if (s.progress < 1000 && named > 0) namedWhileRunning = true;
+    return s.progress == 1000;
+  }, 30000)) << ReadSlot(kStatusSlot);
+  EXPECT_FALSE(endedEarly);
+  EXPECT_TRUE(namedWhileRunning) << "the job's last status should come after the first MP3";
+  EXPECT_EQ(Status().error, 0);
+  for (size_t t = 0; t < tracks.size(); ++t) {
+    const std::string wav = folder + "/reference.wav", mp3 = folder + "/reference.mp3";
+    std::ofstream(wav, std::ios::binary) << tracks[t];
+    fs::remove(mp3);
+    ProgramOutput({"lame", "--quiet", "--noreplaygain", "-b", "128", wav, mp3});
+    ASSERT_GT(ReadFile(mp3).size(), 1000u);
+    EXPECT_TRUE(ReadFile(mp3s[t]) == ReadFile(mp3)) << mp3s[t];
+  }
+  EXPECT_TRUE(PartsIn(folder).empty());
+  EXPECT_EQ(TracksKeptIn(NewTempFolder(before)), std::vector<std::string>{});
+}
+
+// A stop or a new job while tracks are read and encoded stops every encoding: no MP3, no part
+// and no kept track stays, and the new job runs.
+TEST_F(WorkerProcessTest, AGrabToMp3StoppedOrReplacedMidwayLeavesNoMp3PartOrTrack) {
+  UseDisc("long3", {9000, 9000, 9000});  // two minutes each
+  const std::string folder = Root() + "/media/cancel", other = Root() + "/media/cancel-new.wav";
+  const struct {
+    const char* name;
+    std::function<void()> post;
+    int number;
+    const char* word;
+  } cases[] = {
+      {"stop", [] { PostCommand(52, "stop"); }, 52, "stop"},
+      {"a new job", [&] { PostJobWithSpeed(54, "grabwav", {"D:/Track02.cda", other}); }, 54, "grab"},
+  };
+  int number = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(Root() + "/tmp")) before.insert(entry.path().string());
+    WorkerProcess worker;
+    PostGrabMp3(number++, folder, 3);
+    // Midway: an encoding is writing its part.
+    ASSERT_TRUE(WaitUntil([&] { return !PartsIn(folder).empty(); }, 15000)) << ReadSlot(kStatusSlot);
+    c.post();
+    ASSERT_TRUE(WaitUntil([&] { return Status().jobNumber == c.number && Status().word == c.word; }, 5000))
+        << ReadSlot(kStatusSlot);
+    if (c.number == 54) {
+      ASSERT_TRUE(JobEnds(54, "grab", 15000)) << ReadSlot(kStatusSlot);
+      EXPECT_TRUE(WholeWav(other, 120000));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // nothing may come back
+    EXPECT_TRUE(fs::is_empty(folder)) << PartsIn(folder).size();
+    EXPECT_EQ(TracksKeptIn(NewTempFolder(before)), std::vector<std::string>{});
+  }
+}
+
+// A track that cannot be read, or whose MP3 cannot be written, is reported when the job ends;
+// the other tracks are made.
+TEST_F(WorkerProcessTest, AGrabToMp3ReportsAFailedTrackAndMakesTheOthers) {
+  UseDisc("three", {300, 300, 300});
+  const std::string folder = Root() + "/media/fails";
+  const struct {
+    const char* name;
+    std::string source, target;
+    int error;
+  } cases[] = {
+      {"a track the disc lacks", "D:/Track09.cda", folder + "/9.mp3", 11},
+      {"an MP3 in a folder that is not there", "D:/Track02.cda", folder + "/none/2.mp3", 10},
+  };
+  WorkerProcess worker;
+  int number = 70;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    PostJobWithSpeed(number, "grabmp3", {"D:/Track01.cda", folder + "/1.mp3", c.source, c.target,
+                                         "D:/Track03.cda", folder + "/3.mp3"});
+    EXPECT_EQ(JobError(number++, "grab", 20000), c.error);
+    EXPECT_NEAR(Mp3LengthMs(folder + "/1.mp3"), 4000, 100);
+    EXPECT_NEAR(Mp3LengthMs(folder + "/3.mp3"), 4000, 100);
+    EXPECT_FALSE(fs::exists(c.target));
+    EXPECT_TRUE(PartsIn(folder).empty());
+  }
 }
 
 // The writers and drives of a burn test, named in the environment the worker inherits.

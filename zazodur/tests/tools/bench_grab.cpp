@@ -1,6 +1,7 @@
 // Benchmark, not a test: a 10-minute CD image grabbed to MP3 at 128 kbit/s, either by the staged
-// worker (one grabmp3 job: the encoder streams each track while it is read) or as two plain
-// steps one after the other (every track read to a WAV file, then `lame` on each file).
+// worker (one grabmp3 job: the tracks read in order, each encoded beside the reading of the next)
+// or as two plain steps one after the other (every track read to a WAV file, then `lame` on each
+// file with the settings that give the worker's very MP3s). Each side waits for all it starts.
 //   bench_grab make <folder>            writes <folder>/disc.cue and disc.bin
 //   bench_grab worker <cue> <folder>    the worker's grab into <folder>
 //   bench_grab steps <cue> <folder>     read, then encode, into <folder>
@@ -108,7 +109,8 @@ int Steps(const std::string& cue, const fs::path& folder) {
   }
   for (const std::string& wav : wavs) {
     const std::string mp3 = wav.substr(0, wav.size() - 4) + ".mp3";
-    if (Run({"lame", "--quiet", "-b", "128", wav, mp3}) != 0) return 4;
+    // Without the loudness analysis lame writes the same bytes as the worker's encoder.
+    if (Run({"lame", "--quiet", "--noreplaygain", "-b", "128", wav, mp3}) != 0) return 4;
   }
   return 0;
 }
