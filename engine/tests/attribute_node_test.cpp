@@ -222,7 +222,7 @@ TEST(AttributeNode, AThreadMakingManyNodesTakesThemInLargeSlabs) {
         item.AppendAttribute(key, "y");
     }
     const size_t made = engine::node_pool::SlabCount() - slabs;
-    EXPECT_LT(made, 32u + 10u) << "300,000 nodes in slabs of 1,024 would take 293";
+    EXPECT_LE(made, 32u + 10u) << "300,000 nodes in slabs of 1,024 would take 293";  // 32 small, 10 large
     EXPECT_EQ(root.FindAddress("29999.Level")->value, "y");
   }).join();
 }
