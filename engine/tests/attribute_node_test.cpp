@@ -222,7 +222,8 @@ TEST(AttributeNode, AThreadMakingManyNodesTakesThemInLargeSlabs) {
         item.AppendAttribute(key, "y");
     }
     const size_t made = engine::node_pool::SlabCount() - slabs;
-    EXPECT_LE(made, 32u + 10u) << "300,000 nodes in slabs of 1,024 would take 293";  // 32 small, 10 large
+    // 32 small slabs, then 10 large ones.
+    EXPECT_LE(made, 32u + 10u) << "300,000 nodes in slabs of 1,024 would take 293";
     EXPECT_EQ(root.FindAddress("29999.Level")->value, "y");
   }).join();
 }
