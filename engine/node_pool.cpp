@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/attribute_node.h"
+#include "platform/large_pages.h"
 
 namespace engine::node_pool {
 
@@ -13,6 +14,11 @@ namespace {
 
 constexpr size_t kBlockSize = sizeof(AttributeNode);  // a multiple of its alignment
 constexpr size_t kBlocksPerSlab = 1024;
+// A thread's first slabs are small, enough for the control database; a thread that goes on
+// making nodes (a folder of thousands of files) takes large slabs on large pages, whose first
+// touch costs one page fault where small pages cost hundreds.
+constexpr size_t kSmallSlabs = 32;
+constexpr size_t kLargeSlabBytes = platform::kLargePageSize;
 
 struct FreeBlock {
   FreeBlock* next;
@@ -43,6 +49,24 @@ thread_local bool threadEnding = false;
 // touched only where it is used.
 thread_local char* slabNext = nullptr;
 thread_local char* slabEnd = nullptr;
+thread_local size_t slabsMade = 0;
+
+// A new slab for the thread: [slabNext, slabEnd) becomes its uncut blocks.
+void MakeSlab(Shared& shared) {
+  size_t bytes = kBlockSize * kBlocksPerSlab;
+  char* slab = nullptr;
+  if (++slabsMade > kSmallSlabs) {
+    slab = static_cast<char*>(platform::TakeLargePages(kLargeSlabBytes));
+    bytes = kLargeSlabBytes / kBlockSize * kBlockSize;
+  }
+  if (!slab) {
+    bytes = kBlockSize * kBlocksPerSlab;
+    slab = static_cast<char*>(::operator new(bytes));
+  }
+  slabNext = slab;
+  slabEnd = slab + bytes;
+  shared.slabs.push_back(slab);
+}
 
 // Hands the ending thread's free blocks, and those of its slab not cut yet, to the shared list.
 // Blocks given back later still (by destructors that run after it) stay with the thread.
@@ -78,9 +102,7 @@ void* TakeFresh() {
       localBlocks = std::exchange(shared.blocks, nullptr);
       localLast = std::exchange(shared.last, nullptr);
     } else {
-      slabNext = static_cast<char*>(::operator new(kBlockSize * kBlocksPerSlab));
-      slabEnd = slabNext + kBlockSize * kBlocksPerSlab;
-      shared.slabs.push_back(slabNext);
+      MakeSlab(shared);
     }
   }
   if (localBlocks) return Take();

@@ -50,6 +50,22 @@ bool WithView(Use&& use) {
 
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < layout::kSlotCount; }
 
+constexpr size_t kJobBell = layout::kVariable0 - 4 * kVarJobBell;
+
+int32_t* BellWord(char* view) { return reinterpret_cast<int32_t*>(view + kJobBell); }
+
+// Counts one more write the worker must hear, and wakes whoever waits for it.
+void RingJobBell(char* view) {
+  auto bell = Word(view, kJobBell);
+  int32_t count = bell.load();
+  while (!bell.compare_exchange_weak(count, (count + 1) & 0x7fffffff)) {}
+  platform::RingWord(BellWord(view));
+}
+
+bool RingsJobBell(int32_t variable) {
+  return variable == kVarPitch || variable == kVarSeek || variable == kVarJog;
+}
+
 void ClearGuards(char* view) {
   view[layout::kJobGuard] = 0;
   view[layout::kStatusGuard] = 0;
@@ -101,6 +117,7 @@ int32_t KomSetString(const char* text, int32_t slot) {
     // A longer text is cut so that its zero still lies inside the slot's text area.
     size_t length = text ? ::strnlen(text, layout::kSlotTextArea - 1) : 0;
     std::memcpy(start, text ? text : "", length);
+    if (slot == kJobSlot) RingJobBell(view);
   });
   return done && ValidSlot(slot) ? 0 : 1;
 }
@@ -119,7 +136,9 @@ int32_t KomGetString(char* buffer, int32_t slot) {
 int32_t KomSetVar(int32_t index, int32_t value) {
   bool valid = index >= 0 && index < layout::kVariableCount;
   bool done = WithView([&](char* view) {
-    if (valid) Word(view, layout::kVariable0 - 4 * index).store(value);
+    if (!valid) return;
+    Word(view, layout::kVariable0 - 4 * index).store(value);
+    if (RingsJobBell(index)) RingJobBell(view);
   });
   return done && valid ? 0 : 1;
 }
@@ -140,6 +159,20 @@ void* KomGetPointer(void) {
 }
 
 int32_t KomGetBreite(void) { return layout::kAudioRingSize; }
+
+// The wait runs outside the channel's lock, so that the other exports go on meanwhile; a view
+// that KomClose unmaps under it only ends the wait.
+int32_t KomWaitJob(int32_t seen, int32_t ms) {
+  int32_t* bell = nullptr;
+  int32_t count = -1;
+  if (!WithView([&](char* view) { bell = BellWord(view), count = Word(view, kJobBell).load(); }))
+    return -1;
+  if (count != seen) return count;
+  platform::WaitWhileWordIs(bell, seen, ms);
+  ChannelState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.memory ? Word(state.memory->Data(), kJobBell).load() : -1;
+}
 
 int32_t KomClose(void) {
   ChannelState& state = State();

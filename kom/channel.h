@@ -37,6 +37,7 @@ constexpr size_t MaxSlotText(int slot) {
 constexpr int kVarPitch = 0;        // playback rate in Hz
 constexpr int kVarSeek = 1;         // seek position, per mille
 constexpr int kVarJog = 2;          // jog value; kJogOff means off
+constexpr int kVarJobBell = 7;      // counts the jobs and live-control writes; see KomWaitJob
 constexpr int kVarTakenJob = 8;     // the worker's mark of the job text it took last; 0 none
 constexpr int kVarMixerVolume = 9;  // software mixer control value + 1; 0 never set
 constexpr int32_t kJogOff = 88888;

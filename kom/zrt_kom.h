@@ -26,6 +26,10 @@ void* KomGetPointer(void);
 int32_t KomGetBreite(void);
 // Leaves the channel (and closes the mixer); 0. The next export joins it again.
 int32_t KomClose(void);
+// Waits until the job bell no longer reads `seen`, at most ms (below 0: no limit), and answers
+// its count (0 .. 2^31 - 1); -1 without channel. A job written into the job slot, and a write
+// of the pitch, seek or jog variable, ring the bell, so that a resting worker hears them.
+int32_t KomWaitJob(int32_t seen, int32_t ms);
 
 // --- mixer volume, 0 .. 32766
 int32_t SetVol(int32_t volume);

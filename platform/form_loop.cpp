@@ -66,6 +66,14 @@ void FormLoop::RemoveTimer(TimerId id) {
   std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
 }
 
+void FormLoop::RetimeTimer(TimerId id, Millis interval, Millis firstIn) {
+  for (Timer& t : timers_) {
+    if (t.id != id) continue;
+    t.interval = std::max<Millis>(interval, 1);
+    t.due = clock_.Now() + std::max<Millis>(firstIn, 0);
+  }
+}
+
 void FormLoop::Post(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -64,6 +64,8 @@ class FormLoop {
   // may fire again inside a pump that its own handler runs.
   TimerId AddTimer(Millis interval, std::function<void()> tick);
   void RemoveTimer(TimerId id);
+  // Gives the timer a new interval; its next tick comes firstIn ms from now.
+  void RetimeTimer(TimerId id, Millis interval, Millis firstIn);
 
   // Thread-safe: queues fn to run on the loop's thread in the next pump.
   void Post(std::function<void()> fn);

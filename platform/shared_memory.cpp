@@ -6,8 +6,11 @@
 #include <iostream>
 #include <mutex>
 #include <string_view>
+#include <climits>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,5 +163,14 @@ SharedMemory::~SharedMemory() {
   FileLock probe(MembersPath(lock_folder_, name_));
   if (probe.TryLock(FileLock::Mode::Exclusive)) ::shm_unlink(name_.c_str());
 }
+
+// A shared (not process-private) futex: the kernel keys it by the block's page, so waiters and
+// ringers in other processes meet.
+void WaitWhileWordIs(const int32_t* word, int32_t expected, int ms) {
+  timespec limit{ms / 1000, (ms % 1000) * 1000000L};
+  ::syscall(SYS_futex, word, FUTEX_WAIT, expected, ms < 0 ? nullptr : &limit, nullptr, 0);
+}
+
+void RingWord(int32_t* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
 
 }  // namespace platform

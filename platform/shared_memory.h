@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -51,5 +52,13 @@ class SharedMemory {
   bool created_fresh_ = false;
   std::unique_ptr<FileLock> membership_;
 };
+
+// A bell in a shared block: a word that writers change and then ring, and that a reader in any
+// process can wait on without polling.
+// Blocks while *word still holds expected, at most ms (below 0: no limit), until a ring, a spurious
+// wake or the time runs out; the caller reads the word again. Returns at once for an unmapped word.
+void WaitWhileWordIs(const int32_t* word, int32_t expected, int ms);
+// Wakes every process and thread waiting on word.
+void RingWord(int32_t* word);
 
 }  // namespace platform

@@ -36,6 +36,7 @@ bool Worker::ReadJob() {
   // The main program blanks the slot before it writes a job: nothing to read yet.
   if (!text.empty() && text[0] == ' ') return false;
   state_.lastSlotRead = text;
+  MarkActivity();
 
   std::string job = ReadJobSlot();
   if (onJobRead_) onJobRead_(job);
@@ -72,6 +73,7 @@ std::string Worker::ReadJobSlot() {
 void Worker::ApplyLiveControls() {
   const int jog = kom_.KomGetVar(kVarJog);
   if (jog != state_.lastJog) {
+    MarkActivity();
     if (!state_.analogCdPlaying) {
       // A change of sign plays the file again from the same place in the other direction.
       if (state_.lastJog >= 0 && jog < 0) {
@@ -91,6 +93,7 @@ void Worker::ApplyLiveControls() {
   if (state_.lastJog == kJogOff) {
     const int pitch = kom_.KomGetVar(kVarPitch);
     if (pitch != state_.lastPitch) {
+      MarkActivity();
       state_.lastPitch = pitch;
       kom_.SoundPitch(pitch);
     }
@@ -98,6 +101,7 @@ void Worker::ApplyLiveControls() {
 
   const int seek = kom_.KomGetVar(kVarSeek);
   if (seek != state_.lastSeek) {
+    MarkActivity();
     if (state_.analogCdPlaying)
       kom_.cdsetposition(seek);
     else

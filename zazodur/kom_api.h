@@ -18,6 +18,11 @@ class KomApi {
   virtual int KomGetString(char* buffer, int slot) = 0;
   virtual int KomSetVar(int index, int value) = 0;
   virtual int KomGetVar(int index) = 0;
+  // Waits until the job bell no longer reads seen, at most ms (below 0: no limit); its count, or
+  // -1 without channel. Callable from a thread of its own.
+  virtual int KomWaitJob(int seen, int ms) = 0;
+  // Does the library ring a job bell at all?
+  virtual bool HasJobBell() = 0;
 
   // Sound player.
   virtual int AHwnd(std::intptr_t window) = 0;

@@ -14,6 +14,8 @@ int KomLibrary::KomSetVar(int index, int value) {
   return library_.Call<int>("KomSetVar", index, value);
 }
 int KomLibrary::KomGetVar(int index) { return library_.Call<int>("KomGetVar", index); }
+int KomLibrary::KomWaitJob(int seen, int ms) { return library_.Call<int>("KomWaitJob", seen, ms); }
+bool KomLibrary::HasJobBell() { return library_.Symbol("KomWaitJob") != nullptr; }
 int KomLibrary::AHwnd(std::intptr_t window) { return library_.Call<int>("AHwnd", window); }
 int KomLibrary::SoundPlay(const char* path, int number, const char* target) {
   return library_.Call<int>("SoundPlay", path, number, target);

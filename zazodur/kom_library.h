@@ -18,6 +18,8 @@ class KomLibrary final : public KomApi {
   int KomGetString(char* buffer, int slot) override;
   int KomSetVar(int index, int value) override;
   int KomGetVar(int index) override;
+  int KomWaitJob(int seen, int ms) override;
+  bool HasJobBell() override;
   int AHwnd(std::intptr_t window) override;
   int SoundPlay(const char* path, int number, const char* target) override;
   int SoundSchritt(int n) override;

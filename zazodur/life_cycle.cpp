@@ -1,5 +1,7 @@
 // Start-up, the tick with its watch on the main program, and the ways the worker ends.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/places.h"
 #include "platform/part_file.h"
@@ -11,6 +13,9 @@ namespace {
 // Job numbers of the jobs the worker posts to itself when the main program has gone.
 constexpr const char* kWatchdogStopNumber = "2232213";
 constexpr const char* kWatchdogEndNumber = "9123129";
+// Missed checks that end the worker, before and after the main program was first seen.
+constexpr int kMissLimitUnseen = 60;
+constexpr int kMissLimitSeen = 12;
 }  // namespace
 
 std::string MakeTempFileName(const std::string& folder, int n) {
@@ -28,25 +33,73 @@ Worker::Worker(KomApi& kom, platform::FormLoop& loop, WorkerHost& host, WorkerPa
 
 void Worker::Start() {
   platform::RemoveAbandonedParts(PartJournal());  // what a killed worker was writing
-  state_.watchdogLimit = 60;
+  state_.watchdogLimit = kMissLimitUnseen;
   kom_.KomInit();
   SkipJobTakenEarlier();
   state_.processIdText = std::to_string(host_.ProcessId());
-  loop_.AddTimer(kTickInterval, [this] { Tick(); });
+  MarkActivity();
+  tickTimer_ = loop_.AddTimer(kTickInterval, [this] { Tick(); });
 }
 
 void Worker::Tick() {
   if (state_.ended) return;
+  if (onTick_) onTick_();
   // While encoding, only every second tick works.
   state_.encodeTickCount += 1;
   if (state_.statusWord == "encode" && state_.encodeTickCount < 2) return;
   state_.encodeTickCount = 0;
-  if (state_.watchdogCount > 4) {
+  // A resting tick stands for the ticks it replaced: it always looks for the main program.
+  if (state_.watchdogCount > 4 || resting_) {
     state_.watchdogCount = 0;
     MainProgramCheck();
   }
   state_.watchdogCount += 1;
   WriteStatus();
+  Pace();
+}
+
+void Worker::AllowRest(bool allowed) {
+  restAllowed_ = allowed;
+  if (!allowed) Wake();
+}
+
+void Worker::Wake() {
+  MarkActivity();
+  if (!resting_) return;
+  resting_ = false;
+  loop_.RetimeTimer(tickTimer_, kTickInterval, 0);
+}
+
+void Worker::ListenToJobBell() {
+  if (!kom_.HasJobBell()) return;
+  std::thread([this] {
+    int seen = -1;
+    for (;;) {
+      const int count = kom_.KomWaitJob(seen, -1);
+      if (count < 0) {  // no channel now: each call tries to join it again
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      } else if (count != seen) {
+        seen = count;
+        loop_.Post([this] { Wake(); });
+      }
+    }
+  }).detach();
+  AllowRest(true);
+}
+
+// The tick rests only where its cycles would change nothing the main program reads: no song
+// plays, no job runs below this tick, and the main program was there at the last check (a miss
+// brings the pace back, so the stop and end jobs come as they always did).
+void Worker::Pace() {
+  if (state_.ended || state_.statusDepth != 0) return;
+  const bool settled = state_.watchdogLimit == kMissLimitSeen && state_.watchdogMisses == 0 &&
+                       (state_.statusWord != "play" || state_.statusProgress >= 1000);
+  const bool rest =
+      restAllowed_ && settled && loop_.clock().Now() - lastActivity_ >= kRestAfter;
+  if (rest == resting_) return;
+  resting_ = rest;
+  const platform::Millis interval = rest ? kRestInterval : kTickInterval;
+  loop_.RetimeTimer(tickTimer_, interval, interval);
 }
 
 // Once the main program has been seen, 13 missed checks end the worker; before that, 61.
@@ -54,7 +107,7 @@ void Worker::Tick() {
 void Worker::MainProgramCheck() {
   if (host_.MainProgramPresent()) {
     state_.watchdogMisses = 0;
-    state_.watchdogLimit = 12;
+    state_.watchdogLimit = kMissLimitSeen;
     return;
   }
   loop_.Sleep(100);

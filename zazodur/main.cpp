@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(places.PrivateTempFolder(), ignored);
         host.EndProcess(kOwnerGoneExitCode);
       });
-  loop.AddTimer(zazodur::Worker::kTickInterval, [&ownerWatch] { ownerWatch.Beat(); });
+  worker.OnTick([&ownerWatch] { ownerWatch.Beat(); });
+  worker.ListenToJobBell();
   loop.WatchTerminationSignals([&] {
     worker.Unload();
     host.EndProcess(0);

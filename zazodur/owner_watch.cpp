@@ -1,5 +1,7 @@
 #include "zazodur/owner_watch.h"
 
+#include <algorithm>
+
 namespace zazodur {
 
 OwnerWatch::OwnerWatch(std::function<bool()> ownerPresent, std::function<void()> end,
@@ -23,7 +25,7 @@ void OwnerWatch::Beat() { lastBeat_ = Clock::now().time_since_epoch().count(); }
 void OwnerWatch::Run() {
   Clock::time_point present = Clock::now();  // when the owner was last seen
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!wake_.wait_for(lock, limits_.check, [this] { return stopping_; })) {
+  while (!wake_.wait_for(lock, NextCheck(), [this] { return stopping_; })) {
     const Clock::time_point now = Clock::now();
     if (ownerPresent_()) {
       present = now;
@@ -35,6 +37,14 @@ void OwnerWatch::Run() {
       return;
     }
   }
+}
+
+// Nothing can end the worker before its last beat is `still` old: while the worker's thread
+// moves, the watch sleeps that long rather than waking for every check.
+OwnerWatch::Millis OwnerWatch::NextCheck() const {
+  const Clock::duration sinceBeat =
+      Clock::now() - Clock::time_point{Clock::duration(lastBeat_.load())};
+  return std::max(limits_.check, std::chrono::duration_cast<Millis>(limits_.still - sinceBeat));
 }
 
 }  // namespace zazodur

@@ -18,7 +18,7 @@ class OwnerWatch {
   struct Limits {
     Millis ownerGone{15000};  // the program gone this long (longer than the tick's watch takes)
     Millis still{5000};       // and no beat from the worker's thread for this long
-    Millis check{500};
+    Millis check{500};        // between checks once the worker's thread stands still
   };
 
   // ownerPresent is asked from the watch's thread; end runs there once (and in the program
@@ -36,6 +36,7 @@ class OwnerWatch {
  private:
   using Clock = std::chrono::steady_clock;
   void Run();
+  Millis NextCheck() const;
 
   std::function<bool()> ownerPresent_;
   std::function<void()> end_;

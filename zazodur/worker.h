@@ -86,6 +86,10 @@ struct DeviceHooks {
 class Worker {
  public:
   static constexpr platform::Millis kTickInterval = 200;
+  // While nothing runs the tick rests: once per kRestInterval, from kRestAfter after the last
+  // job, live control or wake.
+  static constexpr platform::Millis kRestInterval = 2000;
+  static constexpr platform::Millis kRestAfter = 2500;
   static constexpr int kMaxStatusDepth = 4;
   static constexpr int kFatalExitCode = 3;
 
@@ -97,10 +101,22 @@ class Worker {
   platform::FormLoop& loop() { return loop_; }
   // Called with every job text taken from the slot (empty when it was not framed).
   void OnJobRead(std::function<void(const std::string&)> observer) { onJobRead_ = std::move(observer); }
+  // Called at the start of every tick, nested ones included: the worker's thread still moves.
+  void OnTick(std::function<void()> observer) { onTick_ = std::move(observer); }
 
   // Life cycle.
   void Start();      // joins the channel and starts the tick
   void Tick();       // the 200 ms heartbeat: watchdog and one status cycle
+  // Lets the tick rest while nothing runs; allowed only while every job and live control
+  // written into the channel reaches Wake.
+  void AllowRest(bool allowed);
+  // A job or live control was written: a resting tick runs at once and the pace comes back.
+  void Wake();
+  bool Resting() const { return resting_; }
+  // Hears the channel's job bell on a thread of its own, hands every ring to Wake on the loop,
+  // and allows the rest; without a bell in the library the tick keeps its pace. The worker and
+  // its loop must live until the process ends.
+  void ListenToJobBell();
   void Unload();     // stop everything, leave the channel, delete the temporary file
   void FatalExit();  // after a decoder fault: empty job slot, "?" status, end with an error
 
@@ -158,6 +174,8 @@ class Worker {
 
  private:
   void MainProgramCheck();
+  void Pace();
+  void MarkActivity() { lastActivity_ = loop_.clock().Now(); }
   void PostOwnJob(const char* number, const char* command);
   void ApplyLiveControls();
   void RestartPlayback(int jogFlag, int seekPercent);
@@ -201,6 +219,11 @@ class Worker {
   std::string slotBuffer_;
   std::mt19937 random_;
   std::function<void(const std::string&)> onJobRead_;
+  std::function<void()> onTick_;
+  platform::FormLoop::TimerId tickTimer_ = 0;
+  bool restAllowed_ = false;
+  bool resting_ = false;
+  platform::Millis lastActivity_ = 0;  // the last job, live control or wake
 };
 
 // The burn list of the main program, and the ISO server's result after it, in the state folder.

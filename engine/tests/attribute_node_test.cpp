@@ -209,4 +209,23 @@ TEST(AttributeNode, NodesFreedOnAnotherThreadServeTheNextThread) {
   EXPECT_EQ(engine::node_pool::SlabCount(), slabs);
 }
 
+// A folder of tens of thousands of files makes hundreds of thousands of nodes: past its first
+// slabs a thread takes them a large page at a time, not 1,024 nodes at a time.
+TEST(AttributeNode, AThreadMakingManyNodesTakesThemInLargeSlabs) {
+  std::thread([] {
+    const size_t slabs = engine::node_pool::SlabCount();
+    AttributeNode root("r");
+    for (int i = 0; i < 30000; ++i) {
+      AttributeNode& item = root.AddPath(std::to_string(i), "x");
+      for (const char* key : {"Address", "Name", "Value", "Typ", "Icon", "MimeType", "FullPath",
+                              "Status", "Level"})
+        item.AppendAttribute(key, "y");
+    }
+    const size_t made = engine::node_pool::SlabCount() - slabs;
+    // 32 small slabs, then 10 large ones.
+    EXPECT_LE(made, 32u + 10u) << "300,000 nodes in slabs of 1,024 would take 293";
+    EXPECT_EQ(root.FindAddress("29999.Level")->value, "y");
+  }).join();
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -222,6 +223,43 @@ TEST_F(ChannelTest, AProcessThatEndsWithoutClosingLeavesTheChannelOnUnload) {
   EXPECT_FALSE(std::filesystem::exists(block));
 }
 
+// A resting worker waits on the job bell: a job or a live control that another process writes
+// wakes it at once, while the status slot and the other variables leave it resting.
+TEST_F(ChannelTest, JobsAndLiveControlsRingTheJobBellAcrossProcesses) {
+  const struct {
+    const char* what;
+    int slot;          // text goes into this slot, or
+    const char* text;
+    int variable;      // the value 3 into this variable
+    bool rings;
+  } cases[] = {
+      {"a job", 0, "#Anfang#\rcommand\rstop\r#Ende#", -1, true},
+      {"the blanks before a job", 0, "   ", -1, true},
+      {"pitch", -1, nullptr, kom::kVarPitch, true},
+      {"seek", -1, nullptr, kom::kVarSeek, true},
+      {"jog", -1, nullptr, kom::kVarJog, true},
+      {"a status", 1, "#Anfang#\rStatus\rstop\r#Ende#", -1, false},
+      {"variable 5", -1, nullptr, 5, false},
+      {"the taken job's mark", -1, nullptr, kom::kVarTakenJob, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t seen = KomWaitJob(-1, 0);
+    ASSERT_GE(seen, 0);
+    Peer waiter({"getvar", "7", "waitjob", std::to_string(seen), c.rings ? "20000" : "0"});
+    ASSERT_EQ(waiter.Line(), std::to_string(seen));  // joined; now waiting
+    ::usleep(100000);
+    const auto start = std::chrono::steady_clock::now();
+    if (c.text)
+      ASSERT_EQ(KomSetString(c.text, c.slot), 0);
+    else
+      ASSERT_EQ(KomSetVar(c.variable, 3), 0);
+    EXPECT_EQ(waiter.Line(), std::to_string(c.rings ? seen + 1 : seen));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(waiter.Finish(), 0);
+  }
+}
+
 TEST_F(ChannelTest, WithoutAChannelEveryExportFails) {
   std::optional<kom_test::NoChannel> no_channel(std::in_place);
   char buffer[16] = "keep";
@@ -233,6 +271,7 @@ TEST_F(ChannelTest, WithoutAChannelEveryExportFails) {
   EXPECT_EQ(KomGetVar(2), 0);
   EXPECT_EQ(KomGetPointer(), nullptr);
   EXPECT_EQ(KomGetBreite(), 141120);
+  EXPECT_EQ(KomWaitJob(0, 1000), -1);
   EXPECT_EQ(kom::ReadSlot(0), "");
   EXPECT_EQ(KomClose(), 0);
   no_channel.reset();
@@ -243,7 +282,7 @@ TEST(KomExports, EveryExportIsBoundByItsPlainName) {
   platform::LazyLibrary library(std::string(TG_STAGE_DIR) + "/libzrt_kom.so");
   for (const char* name :
        {"KomInit", "KomSetString", "KomGetString", "KomSetVar", "KomGetVar", "KomGetPointer",
-        "KomGetBreite", "KomClose", "SetVol", "GetVol", "EnableAudioCdAutoStart",
+        "KomGetBreite", "KomClose", "KomWaitJob", "SetVol", "GetVol", "EnableAudioCdAutoStart",
         "DisableAudioCdAutoStart", "ADeReg", "NewVers", "GetVersHigh", "GetVersLow", "InstallReg",
         "InstallRegFast", "AGetFree"})
     EXPECT_NE(library.Symbol(name), nullptr) << name;

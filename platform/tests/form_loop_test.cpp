@@ -30,6 +30,29 @@ TEST(FormLoop, TimerFiresOnItsIntervalAndNeverInABurst) {
   }
 }
 
+TEST(FormLoop, ARetimedTimerTicksFirstAfterItsDelayThenOnItsNewInterval) {
+  ManualClock clock;
+  FormLoop loop(clock);
+  int ticks = 0;
+  FormLoop::TimerId id = loop.AddTimer(200, [&] { ++ticks; });
+  clock.Advance(100);
+  loop.RetimeTimer(id, 2000, 2000);  // rests: the tick due in 100 ms goes
+  const struct { platform::Millis advance; int ticks; } steps[] = {
+      {100, 0}, {1899, 0}, {1, 1}, {1999, 1}, {1, 2},
+  };
+  for (const auto& s : steps) {
+    clock.Advance(s.advance);
+    loop.PumpOnce();
+    EXPECT_EQ(ticks, s.ticks) << "after advancing " << s.advance;
+  }
+  loop.RetimeTimer(id, 200, 0);  // woken: ticks at once, then at the pace again
+  loop.PumpOnce();
+  EXPECT_EQ(ticks, 3);
+  clock.Advance(200);
+  loop.PumpOnce();
+  EXPECT_EQ(ticks, 4);
+}
+
 TEST(FormLoop, SleepDoesNotPumpButANestedPumpRunsTimersAndEvents) {
   ManualClock clock;
   FormLoop loop(clock);

@@ -40,6 +40,9 @@ class FakeKom final : public KomApi {
   int KomGetString(char* buffer, int slot) override;
   int KomSetVar(int index, int value) override;
   int KomGetVar(int index) override;
+  // The tests wake the worker themselves (Worker::Wake), as the bell's thread would.
+  int KomWaitJob(int seen, int) override { return seen; }
+  bool HasJobBell() override { return false; }
   int AHwnd(std::intptr_t) override { return 1; }
   int SoundPlay(const char* path, int number, const char* target) override;
   int SoundSchritt(int n) override;

@@ -36,5 +36,21 @@ TEST(OwnerWatchTest, EndsOnlyAStillWorkerWhoseProgramHasGone) {
   }
 }
 
+// While the worker beats, nothing can be due before its beat is `still` old: the watch asks for
+// the program only about once per `still`, not on every check.
+TEST(OwnerWatchTest, AWatchOnABeatingWorkerWakesOncePerStillPeriod) {
+  const OwnerWatch::Limits limits{milliseconds(1500), milliseconds(100), milliseconds(10)};
+  std::atomic<int> asked{0};
+  {
+    OwnerWatch watch([&] { return ++asked, true; }, [] {}, limits);
+    for (int i = 0; i < 60; ++i) {  // 600 ms of beats, 60 checks' worth
+      watch.Beat();
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+  }
+  EXPECT_LE(asked.load(), 10);
+  EXPECT_GE(asked.load(), 3);
+}
+
 }  // namespace
 }  // namespace zazodur

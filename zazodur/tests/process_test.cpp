@@ -35,6 +35,7 @@
 #include "platform/places.h"
 #include "platform/presence_lock.h"
 #include "zazodur/kom_library.h"
+#include "zazodur/worker.h"
 
 extern char** environ;
 
@@ -391,8 +392,45 @@ TEST_F(WorkerProcessTest, ASecondWorkerEndsAtOnceAndLeavesTheFirstAlone) {
   WorkerProcess second;
   EXPECT_EQ(second.WaitExit(2000), 0);
   const int number = Status().statusNumber;
-  EXPECT_TRUE(WaitUntil([&] { return Status().statusNumber != number; }, 2000));
+  // Its next status comes at the latest with its next resting tick.
+  EXPECT_TRUE(WaitUntil([&] { return Status().statusNumber != number; },
+                        Worker::kRestInterval + 1000));
   EXPECT_EQ(Status().processId, std::to_string(first.Pid()));
+}
+
+// The statuses written over ms, told apart by their Statusnummer; the time of the last change.
+int StatusChanges(int ms, Clock::time_point& lastChange) {
+  int changes = 0;
+  std::string last = ReadSlot(kStatusSlot);
+  for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string now = ReadSlot(kStatusSlot);
+    if (now != last) ++changes, last = now, lastChange = Clock::now();
+  }
+  return changes;
+}
+
+// Idle, the worker writes its status only once per resting tick rather than five times a
+// second; a job posted just after such a tick is taken at once all the same, through the
+// channel's bell, and a playing song is followed at the full pace.
+TEST_F(WorkerProcessTest, AnIdleWorkerRestsYetTakesAJobAtOnce) {
+  const std::string wav = MakeWav("rested.wav", 4.0);
+  PostJob(std::string(29000, ' '));  // as the main program leaves the slot when it starts one
+  WorkerProcess worker;
+  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(Worker::kRestAfter + 1500));
+  Clock::time_point tick;
+  const int idle = StatusChanges(6000, tick);
+  EXPECT_LE(idle, 6000 / Worker::kRestInterval + 1);
+  EXPECT_GE(idle, 2);
+
+  const std::string before = ReadSlot(kStatusSlot);
+  ASSERT_TRUE(WaitUntil([&] { return ReadSlot(kStatusSlot) != before; }, Worker::kRestInterval + 500));
+  PostPlay(7, wav);  // just after a resting tick: the next is kRestInterval away
+  const auto posted = Clock::now();
+  ASSERT_TRUE(WaitUntil([] { return Status().jobNumber == 7 && Status().word == "play"; }, 3000));
+  EXPECT_LT(Clock::now() - posted, std::chrono::milliseconds{Worker::kRestInterval / 2});
+  EXPECT_GE(StatusChanges(2000, tick), 2000 / Worker::kTickInterval - 3);
 }
 
 TEST_F(WorkerProcessTest, SigtermRunsTheUnloadSteps) {

@@ -430,6 +430,70 @@ TEST_F(WorkerTest, EncodingTicksOnlyEverySecondTick) {
   EXPECT_EQ(kom_.statusWrites - before, 5);
 }
 
+class RestingWorkerTest : public testing::WorkerFixture {
+ protected:
+  // Runs the loop for ms as the program's loop does, 10 ms at a time; the status texts written.
+  int RunFor(platform::Millis ms) {
+    const int before = kom_.statusWrites;
+    for (const platform::Millis end = clock_.Now() + ms; clock_.Now() < end && host_.endCode < 0;) {
+      clock_.Advance(10);
+      loop_.PumpOnce();
+    }
+    return kom_.statusWrites - before;
+  }
+};
+
+// With the job bell heard, a worker with nothing to do writes its status once per rest tick;
+// a job or a live control (the bell's wake) is taken at once, and a playing song keeps the pace
+// until it ends.
+TEST_F(RestingWorkerTest, WhileNothingRunsTheTickRestsAndAJobOrAControlWakesItAtOnce) {
+  Post(std::string(29000, ' '));  // as the main program leaves the slot before the first job
+  worker_->AllowRest(true);
+  RunFor(Worker::kRestAfter + 500);
+  ASSERT_TRUE(worker_->Resting());
+  EXPECT_EQ(RunFor(10000), 10000 / Worker::kRestInterval);
+
+  PostPlay(3, "/m/a.mp3");
+  worker_->Wake();
+  loop_.PumpOnce();  // no time passes
+  EXPECT_EQ(Status().word, "play");
+  EXPECT_EQ(Status().jobNumber, 3);
+  kom_.position = 500;
+  EXPECT_EQ(RunFor(10000), 10000 / Worker::kTickInterval);
+  EXPECT_FALSE(worker_->Resting());
+
+  kom_.position = 1000;  // the song has ended
+  RunFor(Worker::kRestAfter + 500);
+  ASSERT_TRUE(worker_->Resting());
+  kom_.vars[kVarSeek] = 400;
+  worker_->Wake();
+  loop_.PumpOnce();
+  EXPECT_EQ(kom_.Count("ASeek 40"), 1);
+  EXPECT_FALSE(worker_->Resting());
+}
+
+TEST_F(RestingWorkerTest, WithoutTheJobBellTheTickNeverRests) {
+  EXPECT_EQ(RunFor(10000), 10000 / Worker::kTickInterval);
+  EXPECT_FALSE(worker_->Resting());
+}
+
+// Every rest tick looks for the main program; a miss brings the pace back, and the stop and
+// end jobs come as they do for a worker that never rested.
+TEST_F(RestingWorkerTest, ARestingWorkerStillEndsWhenTheMainProgramHasGone) {
+  worker_->AllowRest(true);
+  RunFor(Worker::kRestAfter + 500);
+  ASSERT_TRUE(worker_->Resting());
+  host_.present = false;
+  RunFor(Worker::kRestInterval);
+  EXPECT_EQ(State().watchdogMisses, 1);
+  EXPECT_FALSE(worker_->Resting());
+  RunFor(11 * 1000);
+  EXPECT_LT(host_.endCode, 0);
+  RunFor(5000);
+  EXPECT_EQ(host_.endCode, 0);
+  EXPECT_EQ(State().watchdogMisses, 13);
+}
+
 TEST_F(WorkerTest, ResetJobCountersFindsTheFirstEmptyEntry) {
   EXPECT_EQ(worker_->ResetJobCounters(), 0);
   State().currentJob.files[0] = "a";

@@ -5,6 +5,7 @@
 //   getvar <i>          KomGetVar
 //   setvar <i> <value>  KomSetVar's result
 //   allzero             "1" when every byte but the jog variable is 0
+//   waitjob <seen> <ms> KomWaitJob's count, once the job bell no longer reads seen
 //   wait                reads one line from standard input before going on
 //   close               KomClose's result
 #include <cstdio>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     } else if (command == "setvar") {
       int index = std::atoi(next());
       std::cout << KomSetVar(index, std::atoi(next())) << "\n";
+    } else if (command == "waitjob") {
+      int seen = std::atoi(next());
+      std::cout << KomWaitJob(seen, std::atoi(next())) << "\n";
     } else if (command == "allzero") {
       const char* view = static_cast<const char*>(KomGetPointer());
       if (!view) {
