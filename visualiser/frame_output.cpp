@@ -25,7 +25,8 @@ void MailboxFrameOutput::Show(platform::WindowId window, int x, int y, const uin
     for (int row = 0; row < height; ++row) {
       const uint8_t* in = pixels + static_cast<size_t>(row) * rowBytes;
       uint8_t* out = w.bgr.data() + static_cast<size_t>(row) * width * 3;
-      for (int col = 0; col < width; ++col, in += 4, out += 3) std::copy_n(in, 3, out);
+      for (int col = 0; col < width; ++col, in += 4, out += 3)
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
     }
     if (mask)
       w.mask.assign(mask, mask + static_cast<size_t>(width) * height);
@@ -88,8 +89,10 @@ void MailboxFrameOutput::PresentNow() {
       if (m[col]) continue;
       const int bx = frame.x + col, by = frame.y + row;
       if (back && !back->Empty() && bx >= 0 && by >= 0 && bx < back->Width() &&
-          by < back->Height())
-        std::copy_n(back->Row(by) + 3 * bx, 3, out + 3 * col);
+          by < back->Height()) {
+        const uint8_t* pixel = back->Row(by) + 3 * bx;
+        out[3 * col] = pixel[0], out[3 * col + 1] = pixel[1], out[3 * col + 2] = pixel[2];
+      }
     }
   }
   // The small view also goes into the back buffer, so that a repaint of the window shows the
