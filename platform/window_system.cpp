@@ -332,7 +332,26 @@ void WindowSystem::Present(WindowId id, const uint8_t* bgr, int stride, int widt
                  uint32_t{p[0]} << frame.blueShift;
     }
   }
-  backend_->CommitFrame(rootId, target);
+  if (commitHolds_ > 0)
+    heldCommits_[rootId].push_back(target);
+  else
+    backend_->CommitFrame(rootId, target);
+}
+
+void WindowSystem::ReleaseCommits() {
+  if (commitHolds_ == 0 || --commitHolds_ > 0) return;
+  std::map<WindowId, std::vector<Area>> held;
+  held.swap(heldCommits_);
+  for (auto& [root, areas] : held)
+    if (roots_.count(root)) backend_->CommitFrames(root, areas);
+}
+
+CommitBatch::CommitBatch(WindowSystem* system) : system_(system) {
+  if (system_) system_->HoldCommits();
+}
+
+CommitBatch::~CommitBatch() {
+  if (system_) system_->ReleaseCommits();
 }
 
 void WindowSystem::Invalidate(WindowId id, const Area& area) {
