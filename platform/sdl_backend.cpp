@@ -18,6 +18,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace platform {
 namespace {
@@ -128,6 +129,7 @@ class SdlBackend final : public WindowBackend {
     if (SDL_Window* window = Of(id)) {
       const bool hadFocus = x11::HoldsFocus(window);
       shared_.erase(id);
+      sdlSurface_.erase(id);
       SDL_DestroyWindow(window);
       if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     }
@@ -209,14 +211,14 @@ class SdlBackend final : public WindowBackend {
   // else in SDL's window surface. A new size makes a new frame, its pixels lost as SDL's are.
   Frame LockFrame(WindowId id) override {
     SDL_Window* window = Of(id);
-    if (window && !sharedUnavailable_) {
+    if (window && !sdlSurface_.count(id)) {
       int width = 0, height = 0;
       SDL_GetWindowSize(window, &width, &height);
       std::unique_ptr<x11::SharedFrame>& shared = shared_[id];
       if (!shared || shared->Width() != width || shared->Height() != height) {
         shared.reset();
         shared = x11::SharedFrame::For(window, width, height);
-        sharedUnavailable_ = !shared;
+        if (!shared) sdlSurface_.insert(id);
       }
       if (shared) {
         Frame frame;
@@ -484,7 +486,7 @@ class SdlBackend final : public WindowBackend {
   std::atomic<bool> socketWatched_{false};  // Wait polls the counter: SDL's wake-up is not needed
   SDL_Cursor* cursor_ = nullptr;
   std::map<WindowId, std::unique_ptr<x11::SharedFrame>> shared_;
-  bool sharedUnavailable_ = false;  // the display cannot share a frame: SDL's surfaces serve
+  std::set<WindowId> sdlSurface_;  // windows that cannot share a frame: SDL's surface serves
   mutable bool pointerKnown_ = false;  // the server's last answer still holds
   mutable int pointerX_ = 0, pointerY_ = 0;
   std::map<WindowId, bool> shaped_;
