@@ -104,6 +104,8 @@ class Session {
   void EndDisplay();
   // Live processes of this journey (the program, its worker and what they started).
   std::vector<pid_t> LiveProcesses() const;
+  // The session's X server (benchmarks count its CPU).
+  pid_t ServerProcess() const { return xvfb_; }
   // What the program and its worker printed so far. Message boxes show up here as
   // "[caption] text" lines.
   std::string Output() const;

@@ -2,16 +2,23 @@
 
 #include "platform/async_keys.h"
 #include "platform/x11_display.h"
+#include "platform/x11_frame.h"
 
 #include <SDL.h>
 #include <SDL_shape.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace platform {
 namespace {
@@ -77,8 +84,13 @@ std::map<WindowId, SDL_Window*>& Windows() {
 
 class SdlBackend final : public WindowBackend {
  public:
-  SdlBackend() : wakeEvent_(SDL_RegisterEvents(1)) {}
+  SdlBackend() : wakeEvent_(SDL_RegisterEvents(1)) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "x11") wakeCounter_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  }
   ~SdlBackend() override {
+    if (wakeCounter_ >= 0) ::close(wakeCounter_);
+    shared_.clear();
     for (auto& [id, window] : Windows()) SDL_DestroyWindow(window);
     Windows().clear();
     if (cursor_) SDL_FreeCursor(cursor_);
@@ -108,12 +120,16 @@ class SdlBackend final : public WindowBackend {
     Windows()[id] = window;
     roles_[id] = role;
     if (role != WindowRole::Normal) x11::RefuseFocus(window);
+    pointerKnown_ = false;
     return true;
   }
 
   void DestroyWindow(WindowId id) override {
+    pointerKnown_ = false;
     if (SDL_Window* window = Of(id)) {
       const bool hadFocus = x11::HoldsFocus(window);
+      shared_.erase(id);
+      sdlSurface_.erase(id);
       SDL_DestroyWindow(window);
       if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     }
@@ -124,6 +140,7 @@ class SdlBackend final : public WindowBackend {
   }
 
   void Show(WindowId id, bool shown, bool minimized) override {
+    pointerKnown_ = false;
     SDL_Window* window = Of(id);
     if (!window) return;
     if (!shown) {
@@ -148,6 +165,7 @@ class SdlBackend final : public WindowBackend {
   }
 
   void Place(WindowId id, const Area& area) override {
+    pointerKnown_ = false;
     SDL_Window* window = Of(id);
     if (!window) return;
     SDL_SetWindowSize(window, std::max(1, area.width), std::max(1, area.height));
@@ -155,6 +173,7 @@ class SdlBackend final : public WindowBackend {
   }
 
   void Raise(WindowId id) override {
+    pointerKnown_ = false;
     if (roles_[id] != WindowRole::Normal) return Show(id, true, false);
     if (SDL_Window* window = Of(id)) {
       SDL_ShowWindow(window);
@@ -188,8 +207,31 @@ class SdlBackend final : public WindowBackend {
     shaped_[id] = true;
   }
 
+  // The frame lives in memory shared with the X server where it can (see x11::SharedFrame),
+  // else in SDL's window surface. A new size makes a new frame, its pixels lost as SDL's are.
   Frame LockFrame(WindowId id) override {
     SDL_Window* window = Of(id);
+    if (window && !sdlSurface_.count(id)) {
+      int width = 0, height = 0;
+      SDL_GetWindowSize(window, &width, &height);
+      std::unique_ptr<x11::SharedFrame>& shared = shared_[id];
+      if (!shared || shared->Width() != width || shared->Height() != height) {
+        shared.reset();
+        shared = x11::SharedFrame::For(window, width, height);
+        if (!shared) sdlSurface_.insert(id);
+      }
+      if (shared) {
+        Frame frame;
+        frame.pixels = shared->Pixels();
+        frame.pitch = shared->Pitch();
+        frame.width = shared->Width();
+        frame.height = shared->Height();
+        frame.redShift = shared->RedShift();
+        frame.greenShift = shared->GreenShift();
+        frame.blueShift = shared->BlueShift();
+        return frame;
+      }
+    }
     SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
     if (!surface || surface->format->BytesPerPixel != 4) return {};
     Frame frame;
@@ -203,11 +245,20 @@ class SdlBackend final : public WindowBackend {
     return frame;
   }
 
-  void CommitFrame(WindowId id, const Area& area) override {
+  void CommitFrame(WindowId id, const Area& area) override { CommitFrames(id, {area}); }
+
+  void CommitFrames(WindowId id, const std::vector<Area>& areas) override {
     SDL_Window* window = Of(id);
-    if (!window) return;
-    SDL_Rect rect{area.x, area.y, area.width, area.height};
-    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    if (!window || areas.empty()) return;
+    auto shared = shared_.find(id);
+    if (shared != shared_.end() && shared->second) {
+      for (const Area& area : areas) shared->second->Put(area.x, area.y, area.width, area.height);
+      shared->second->Flush();
+      return;
+    }
+    std::vector<SDL_Rect> rects;
+    for (const Area& area : areas) rects.push_back({area.x, area.y, area.width, area.height});
+    SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
   }
 
   void SetCursor(const CursorShape& shape, size_t frame) override {
@@ -240,11 +291,18 @@ class SdlBackend final : public WindowBackend {
     return {0, 0, mode.w, mode.h};
   }
 
-  // The server's own answer first. Else, over one of our windows, the position comes from that
-  // window's own motion events: the X11 driver's global state is a cache that pointer moves it
-  // was not told of leave stale (and a window manager's frame offsets SDL's window places).
+  // The server's own answer first, asked again only after pointer input or a change of our
+  // windows: without either the pointer cannot have moved over any of them (a move over them
+  // reports itself), and the program ticks 25 times a second. Else, over one of our windows, the
+  // position comes from that window's own motion events: the X11 driver's global state is a
+  // cache that pointer moves it was not told of leave stale (and a window manager's frame
+  // offsets SDL's window places).
   bool GlobalMouse(int& x, int& y) const override {
-    if (x11::PointerOnScreen(x, y)) return true;
+    if (!pointerKnown_) pointerKnown_ = x11::PointerOnScreen(pointerX_, pointerY_);
+    if (pointerKnown_) {
+      x = pointerX_, y = pointerY_;
+      return true;
+    }
     if (SDL_Window* focus = SDL_GetMouseFocus()) {
       int left = 0, top = 0, inX = 0, inY = 0;
       SDL_GetWindowPosition(focus, &left, &top);
@@ -268,15 +326,37 @@ class SdlBackend final : public WindowBackend {
     return false;
   }
 
-  // SDL sleeps in poll() on the X connection; Wake's event reaches it through the server.
+  // On X11 the loop sleeps in poll() on the connection's socket and an event counter of its
+  // own, so that a wake from another thread (a visualiser frame, 25 a second) costs no trip
+  // through the X server, as SDL's own wake-up does. Else SDL waits for its events.
   void Wait(Millis ms) override {
-    if (ms < 0 || ms > std::numeric_limits<int>::max())
-      SDL_WaitEvent(nullptr);
-    else
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    const int timeout = ms < 0 ? -1 : static_cast<int>(std::min<Millis>(ms, std::numeric_limits<int>::max()));
+    const int socket = wakeCounter_ >= 0 ? x11::ConnectionSocket() : -1;
+    if (socket < 0) {
+      if (timeout < 0)
+        SDL_WaitEvent(nullptr);
+      else
+        SDL_WaitEventTimeout(nullptr, timeout);
+      return;
+    }
+    socketWatched_ = true;
+    // What the connection holds already (or what reading it brings) is input now.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+    pollfd watched[2] = {{socket, POLLIN, 0}, {wakeCounter_, POLLIN, 0}};
+    if (::poll(watched, 2, timeout) > 0 && (watched[1].revents & POLLIN)) {
+      uint64_t count = 0;
+      [[maybe_unused]] ssize_t read = ::read(wakeCounter_, &count, sizeof count);
+    }
   }
 
+  // Thread-safe. Before SDL's first window the counter and SDL's event both serve.
   void Wake() override {
+    if (wakeCounter_ >= 0) {
+      const uint64_t one = 1;
+      [[maybe_unused]] ssize_t written = ::write(wakeCounter_, &one, sizeof one);
+      if (socketWatched_) return;
+    }
     SDL_Event event{};
     event.type = wakeEvent_;
     SDL_PushEvent(&event);
@@ -306,6 +386,9 @@ class SdlBackend final : public WindowBackend {
   bool Convert(const SDL_Event& event, BackendInput& input) {
     using Kind = BackendInput::Kind;
     FocusOnPress(event);
+    if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+        event.type == SDL_MOUSEBUTTONUP || event.type == SDL_WINDOWEVENT)
+      pointerKnown_ = false;
     if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
         event.type == SDL_MOUSEBUTTONUP)
       NoteAsyncInput(event, IdOf(event.type == SDL_MOUSEMOTION ? event.motion.windowID
@@ -399,7 +482,13 @@ class SdlBackend final : public WindowBackend {
   }
 
   Uint32 wakeEvent_;
+  int wakeCounter_ = -1;  // an eventfd, on X11 only
+  std::atomic<bool> socketWatched_{false};  // Wait polls the counter: SDL's wake-up is not needed
   SDL_Cursor* cursor_ = nullptr;
+  std::map<WindowId, std::unique_ptr<x11::SharedFrame>> shared_;
+  std::set<WindowId> sdlSurface_;  // windows that cannot share a frame: SDL's surface serves
+  mutable bool pointerKnown_ = false;  // the server's last answer still holds
+  mutable int pointerX_ = 0, pointerY_ = 0;
   std::map<WindowId, bool> shaped_;
   std::map<WindowId, WindowRole> roles_;
   std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed

@@ -94,6 +94,10 @@ class WindowBackend {
   virtual Frame LockFrame(WindowId id) = 0;
   // Shows what was drawn into the area of the frame.
   virtual void CommitFrame(WindowId id, const Area& area) = 0;
+  // Shows several areas in one go.
+  virtual void CommitFrames(WindowId id, const std::vector<Area>& areas) {
+    for (const Area& area : areas) CommitFrame(id, area);
+  }
   virtual void SetCursor(const CursorShape& shape, size_t frame) = 0;
   virtual Area Screen() const = 0;
   virtual bool GlobalMouse(int& x, int& y) const = 0;

@@ -321,18 +321,34 @@ void WindowSystem::Present(WindowId id, const uint8_t* bgr, int stride, int widt
   Frame frame = backend_->LockFrame(rootId);
   if (target.Empty() || !frame.pixels) return;
   target = Intersect(target, {0, 0, frame.width, frame.height});
+  const int rs = frame.redShift, gs = frame.greenShift, bs = frame.blueShift;
   for (int row = target.y; row < target.y + target.height; ++row) {
-    const uint8_t* source = bgr + static_cast<size_t>(row - oy - y) * stride;
-    const WindowId* owners = root.owner.data() + static_cast<size_t>(row) * root.width;
-    uint32_t* out = frame.pixels + static_cast<size_t>(row) * frame.pitch;
-    for (int col = target.x; col < target.x + target.width; ++col) {
-      if (owners[col] != id) continue;
-      const uint8_t* p = source + 3 * (col - ox - x);
-      out[col] = uint32_t{p[2]} << frame.redShift | uint32_t{p[1]} << frame.greenShift |
-                 uint32_t{p[0]} << frame.blueShift;
-    }
+    const uint8_t* p = bgr + static_cast<size_t>(row - oy - y) * stride + 3 * (target.x - ox - x);
+    const WindowId* owners = root.owner.data() + static_cast<size_t>(row) * root.width + target.x;
+    uint32_t* out = frame.pixels + static_cast<size_t>(row) * frame.pitch + target.x;
+    for (int col = 0; col < target.width; ++col, p += 3)
+      if (owners[col] == id) out[col] = uint32_t{p[2]} << rs | uint32_t{p[1]} << gs | uint32_t{p[0]} << bs;
   }
-  backend_->CommitFrame(rootId, target);
+  if (commitHolds_ > 0)
+    heldCommits_[rootId].push_back(target);
+  else
+    backend_->CommitFrame(rootId, target);
+}
+
+void WindowSystem::ReleaseCommits() {
+  if (commitHolds_ == 0 || --commitHolds_ > 0) return;
+  std::map<WindowId, std::vector<Area>> held;
+  held.swap(heldCommits_);
+  for (auto& [root, areas] : held)
+    if (roots_.count(root)) backend_->CommitFrames(root, areas);
+}
+
+CommitBatch::CommitBatch(WindowSystem* system) : system_(system) {
+  if (system_) system_->HoldCommits();
+}
+
+CommitBatch::~CommitBatch() {
+  if (system_) system_->ReleaseCommits();
 }
 
 void WindowSystem::Invalidate(WindowId id, const Area& area) {

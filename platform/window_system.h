@@ -86,6 +86,20 @@ struct WindowOptions {
 
 enum class ShowMode { Hide, Normal, Minimized };
 
+class WindowSystem;
+// Holds the system's commits for its life (see WindowSystem::HoldCommits); does nothing without
+// a system.
+class CommitBatch {
+ public:
+  explicit CommitBatch(WindowSystem* system);
+  ~CommitBatch();
+  CommitBatch(const CommitBatch&) = delete;
+  CommitBatch& operator=(const CommitBatch&) = delete;
+
+ private:
+  WindowSystem* system_;
+};
+
 using WindowProcedure = std::function<void(const WindowMessage&)>;
 
 class WindowSystem {
@@ -136,6 +150,10 @@ class WindowSystem {
   // Copies a 24-bit BGR area (rows of `stride` bytes) onto the window at (x, y) now, clipped to
   // the window and to the windows above it.
   void Present(WindowId id, const uint8_t* bgr, int stride, int width, int height, int x, int y);
+  // While held, what Present copies reaches the screen only when the last hold ends, all areas
+  // of a window in one go (controls that change together, such as the level meters).
+  void HoldCommits() { ++commitHolds_; }
+  void ReleaseCommits();
   void Invalidate(WindowId id, const Area& area);  // a Paint message follows when the loop idles
   void InvalidateAll(WindowId id);
   void Validate(WindowId id, const Area& area);
@@ -251,6 +269,9 @@ class WindowSystem {
   size_t shownFrame_ = 0;
   Millis frameSince_ = 0;
   std::vector<std::string> pendingDrop_;
+
+  int commitHolds_ = 0;
+  std::map<WindowId, std::vector<Area>> heldCommits_;  // by top-level window
 
   mutable std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;

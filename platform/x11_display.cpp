@@ -161,6 +161,11 @@ bool WindowManagerRuns() {
   return found;
 }
 
+int ConnectionSocket() {
+  Display* display = TheDisplay();
+  return display ? ConnectionNumber(display) : -1;
+}
+
 void OnDisplayLost(std::function<void()> steps, int exitCode) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::string_view(driver) != "x11") return;

@@ -29,6 +29,8 @@ void RefuseFocus(SDL_Window* window);
 bool PointerOnScreen(int& x, int& y);
 // True when a window manager runs on the display.
 bool WindowManagerRuns();
+// The socket of SDL's connection to the server; -1 without X11 or before SDL's first window.
+int ConnectionSocket();
 
 // Runs `steps` when the connection to the display breaks, then ends the process at once with
 // `exitCode` (static objects and other threads are left as they are). Set once SDL's video runs.

@@ -7,6 +7,7 @@
 
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
+#include "platform/window_system.h"
 #include "visualiser/animation.h"
 #include "visualiser/frame_driver.h"
 
@@ -237,6 +238,8 @@ void Animation::MoveMeters() {
   const size_t at = static_cast<size_t>(std::max(c.loudnessIndex, 0));
   const int32_t right = at < c.rightLoudness.size() ? c.rightLoudness[at] : 0;
   const int32_t left = at < c.leftLoudness.size() ? c.leftLoudness[at] : 0;
+  // The meters move together: they reach the screen in one go.
+  platform::CommitBatch together(platform::WindowSystem::Current());
   engine->Set("MultiBitmap", "MBM_VOLUMERIGHT", "StepTo", std::to_string(right));
   engine->Set("MultiBitmap", "MBM_VOLUMELEFT", "StepTo", std::to_string(left));
   engine->Set("MultiBitmap", "MBM_VOLUMELISTER", "StepTo", std::to_string(left));

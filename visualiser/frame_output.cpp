@@ -25,7 +25,8 @@ void MailboxFrameOutput::Show(platform::WindowId window, int x, int y, const uin
     for (int row = 0; row < height; ++row) {
       const uint8_t* in = pixels + static_cast<size_t>(row) * rowBytes;
       uint8_t* out = w.bgr.data() + static_cast<size_t>(row) * width * 3;
-      for (int col = 0; col < width; ++col, in += 4, out += 3) std::copy_n(in, 3, out);
+      for (int col = 0; col < width; ++col, in += 4, out += 3)
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
     }
     if (mask)
       w.mask.assign(mask, mask + static_cast<size_t>(width) * height);
@@ -54,14 +55,18 @@ uint64_t MailboxFrameOutput::Presented() const {
   return presented_;
 }
 
-void MailboxFrameOutput::KeepInBackBuffer(ui::BitmapImage& back, const Waiting& frame,
-                                          int stride) {
-  if (back.Empty() || frame.x < 0 || frame.y < 0) return;
-  const int width = std::min(frame.width, back.Width() - frame.x);
-  for (int row = 0; row < frame.height && frame.y + row < back.Height(); ++row)
-    if (width > 0)
-      std::copy_n(shown_.data() + static_cast<size_t>(row) * stride,
-                  static_cast<size_t>(width) * 3, back.Row(frame.y + row) + 3 * frame.x);
+bool MailboxFrameOutput::ComposeInBackBuffer(ui::BitmapImage& back, const Waiting& frame) {
+  if (back.Empty() || frame.x < 0 || frame.y < 0 || frame.x + frame.width > back.Width() ||
+      frame.y + frame.height > back.Height())
+    return false;
+  for (int row = 0; row < frame.height; ++row) {
+    const uint8_t* in = frame.bgr.data() + static_cast<size_t>(row) * frame.width * 3;
+    const uint8_t* m = frame.mask.data() + static_cast<size_t>(row) * frame.width;
+    uint8_t* out = back.Row(frame.y + row) + 3 * frame.x;
+    for (int col = 0; col < frame.width; ++col, in += 3, out += 3)
+      if (m[col]) out[0] = in[0], out[1] = in[1], out[2] = in[2];
+  }
+  return true;
 }
 
 void MailboxFrameOutput::PresentNow() {
@@ -75,32 +80,50 @@ void MailboxFrameOutput::PresentNow() {
   }
   auto* system = platform::WindowSystem::Current();
   if (!system || !system->Exists(frame.window)) return;
-  const int stride = ui::BitmapImage::StrideFor(frame.width);
-  shown_.assign(static_cast<size_t>(stride) * frame.height, 0);
   ui::BitmapImage* back = background_ ? &background_->BackBuffer() : nullptr;
-  for (int row = 0; row < frame.height; ++row) {
-    const uint8_t* in = frame.bgr.data() + static_cast<size_t>(row) * frame.width * 3;
-    uint8_t* out = shown_.data() + static_cast<size_t>(row) * stride;
-    std::copy_n(in, static_cast<size_t>(frame.width) * 3, out);
-    if (frame.mask.empty()) continue;
-    const uint8_t* m = frame.mask.data() + static_cast<size_t>(row) * frame.width;
-    for (int col = 0; col < frame.width; ++col) {
-      if (m[col]) continue;
-      const int bx = frame.x + col, by = frame.y + row;
-      if (back && !back->Empty() && bx >= 0 && by >= 0 && bx < back->Width() &&
-          by < back->Height())
-        std::copy_n(back->Row(by) + 3 * bx, 3, out + 3 * col);
-    }
+  if (frame.mask.empty()) {
+    system->Present(frame.window, frame.bgr.data(), frame.width * 3, frame.width, frame.height,
+                    frame.x, frame.y);
+  } else if (back && ComposeInBackBuffer(*back, frame)) {
+    // The small view is composed in the back buffer, where the empty mask keeps the background,
+    // so that a repaint of the window shows the last frame rather than flashing the backdrop
+    // under it; the window shows it from there.
+    system->Present(frame.window, back->Row(frame.y) + 3 * frame.x, back->Stride(), frame.width,
+                    frame.height, frame.x, frame.y);
+  } else {
+    PresentPartly(*system, frame, back);
   }
-  // The small view also goes into the back buffer, so that a repaint of the window shows the
-  // last frame rather than flashing the backdrop under it; the empty mask keeps the background.
-  if (back && !frame.mask.empty()) KeepInBackBuffer(*back, frame, stride);
-  system->Present(frame.window, shown_.data(), stride, frame.width, frame.height, frame.x,
-                  frame.y);
   std::lock_guard<std::mutex> lock(mutex_);
   ++presented_;
   // Keep the buffers for the next frame.
   if (!full_) std::swap(frame, waiting_);
+}
+
+// A masked frame that does not lie wholly over the back buffer: the back buffer where it reaches
+// and the mask is empty, black beyond it; the part over the back buffer is kept there.
+void MailboxFrameOutput::PresentPartly(platform::WindowSystem& system, const Waiting& frame,
+                                       ui::BitmapImage* back) {
+  const int stride = frame.width * 3;
+  shown_.assign(static_cast<size_t>(stride) * frame.height, 0);
+  const bool hasBack = back && !back->Empty();
+  for (int row = 0; row < frame.height; ++row) {
+    const uint8_t* in = frame.bgr.data() + static_cast<size_t>(row) * stride;
+    const uint8_t* m = frame.mask.data() + static_cast<size_t>(row) * frame.width;
+    uint8_t* out = shown_.data() + static_cast<size_t>(row) * stride;
+    const int by = frame.y + row;
+    for (int col = 0; col < frame.width; ++col) {
+      const int bx = frame.x + col;
+      const bool overBack = hasBack && bx >= 0 && by >= 0 && bx < back->Width() && by < back->Height();
+      uint8_t* pixel = overBack ? back->Row(by) + 3 * bx : nullptr;
+      if (m[col]) {
+        std::copy_n(in + 3 * col, 3, out + 3 * col);
+        if (pixel) std::copy_n(in + 3 * col, 3, pixel);
+      } else if (pixel) {
+        std::copy_n(pixel, 3, out + 3 * col);
+      }
+    }
+  }
+  system.Present(frame.window, shown_.data(), stride, frame.width, frame.height, frame.x, frame.y);
 }
 
 }  // namespace visualiser

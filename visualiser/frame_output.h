@@ -10,6 +10,10 @@
 
 #include "platform/window_backend.h"
 
+namespace platform {
+class WindowSystem;
+}
+
 namespace ui {
 class BitmapImage;
 class WindowSurface;
@@ -49,7 +53,10 @@ class MailboxFrameOutput : public FrameOutput {
     std::vector<uint8_t> bgr;   // 3 bytes a pixel, rows of 3 x width
     std::vector<uint8_t> mask;  // empty: opaque
   };
-  void KeepInBackBuffer(ui::BitmapImage& back, const Waiting& frame, int stride);
+  // The frame over the back buffer where its mask is set; false (nothing changed) when the frame
+  // does not lie wholly inside the back buffer.
+  static bool ComposeInBackBuffer(ui::BitmapImage& back, const Waiting& frame);
+  void PresentPartly(platform::WindowSystem& system, const Waiting& frame, ui::BitmapImage* back);
 
   mutable std::mutex mutex_;
   Waiting waiting_;

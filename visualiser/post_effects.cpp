@@ -73,17 +73,19 @@ void WarpEffect::ApplyMask(EffectContext& c) {
   if (!c.currentFrame || !c.otherFrame) return;
   const bool masked = c.punchMask.size() >= static_cast<size_t>(c.pixelCount);
   for (int i = 0; i < c.effectHeight; ++i) {
-    for (int j = 0; j < c.effectWidth; ++j) {
-      const uint8_t m = masked ? c.punchMask[static_cast<size_t>(i) * c.effectWidth + j] : 0;
-      uint8_t* out = c.PixelAt(c.otherFrame, j, i);
+    const uint8_t* mask = masked ? c.punchMask.data() + static_cast<size_t>(i) * c.effectWidth : nullptr;
+    const uint8_t* in = c.PixelAt(c.currentFrame, 0, i);
+    uint8_t* out = c.PixelAt(c.otherFrame, 0, i);
+    const uint8_t* back =
+        c.backgroundPixels ? c.backgroundPixels + static_cast<size_t>(i) * c.backgroundRowBytes : nullptr;
+    for (int j = 0; j < c.effectWidth; ++j, in += 4, out += 4) {
+      const uint32_t m = mask ? mask[j] : 0;
       if (m != 0) {
-        const uint8_t* in = c.PixelAt(c.currentFrame, j, i);
         for (int ch = 0; ch < 3; ++ch) out[ch] = static_cast<uint8_t>(in[ch] * m >> 8);
-      } else if (c.backgroundPixels) {
-        const uint8_t* back = c.backgroundPixels + static_cast<size_t>(i) * c.backgroundRowBytes + 3 * static_cast<size_t>(j);
-        std::copy_n(back, 3, out);
+      } else if (back) {
+        for (int ch = 0; ch < 3; ++ch) out[ch] = back[3 * j + ch];
       } else {
-        std::fill_n(out, 3, uint8_t{0});
+        for (int ch = 0; ch < 3; ++ch) out[ch] = 0;
       }
     }
   }

@@ -138,29 +138,40 @@ void WarpEffect::BuildWarpMap(EffectContext& c) {
   }
 }
 
+namespace {
+
+// One channel of the warp: (s w0 + r w1 + b w2 + d w3) x a >> 20, 255 above 0x0FFFFFFF. The
+// weights add up to at most 258, so with a positive a the product fits 32 unsigned bits; a fade
+// of 0 or below leaves nothing.
+inline uint8_t WarpChannel(uint32_t weighted, uint32_t a) {
+  const uint32_t sum = weighted * a;
+  return sum > 0x0FFFFFFFu ? 255 : static_cast<uint8_t>(sum >> 20);
+}
+
+}  // namespace
+
 void WarpEffect::Warp(EffectContext& c) {
   if (!WarpReady(c)) return;
-  const int64_t a = static_cast<int16_t>(c.fadeFactor);
+  const int32_t fade = static_cast<int16_t>(c.fadeFactor);
+  const uint32_t a = fade > 0 ? static_cast<uint32_t>(fade) : 0;
   const size_t row = static_cast<size_t>(c.rowBytes);
+  const uint8_t* source = c.currentFrame + static_cast<size_t>(c.areaStart) * 4;
+  const int32_t* indices = c.indexMap.data();
+  const uint8_t* weights = c.weightingMap.data();
   for (int i = 0; i < c.effectHeight; ++i) {
     uint8_t* dest = c.PixelAt(c.otherFrame, 0, i);
     const uint8_t* same = c.PixelAt(c.currentFrame, 0, i);
-    const size_t mapRow = static_cast<size_t>(i) * c.effectWidth;
-    for (int j = 0; j < c.effectWidth; ++j, dest += 4, same += 4) {
-      const int32_t index = c.indexMap[mapRow + j];
+    for (int j = 0; j < c.effectWidth; ++j, dest += 4, same += 4, ++indices, weights += 4) {
+      const int32_t index = *indices;
       if (index < 0) {
         for (int ch = 0; ch < 3; ++ch) dest[ch] = static_cast<uint8_t>(same[ch] * kOutsideDarkening >> 8);
         continue;
       }
-      const uint8_t* w = &c.weightingMap[4 * (mapRow + j)];
-      const uint8_t* s = c.currentFrame + (static_cast<size_t>(c.areaStart) + index) * 4;
-      const uint8_t* r = s + 4;
+      const uint32_t w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3];
+      const uint8_t* s = source + static_cast<size_t>(index) * 4;
       const uint8_t* b = s + row;
-      const uint8_t* d = b + 4;
-      for (int ch = 0; ch < 3; ++ch) {
-        const int64_t sum = (s[ch] * w[0] + r[ch] * w[1] + b[ch] * w[2] + d[ch] * w[3]) * a;
-        dest[ch] = sum > 0x0FFFFFFF ? 255 : sum < 0 ? 0 : static_cast<uint8_t>(sum >> 20);
-      }
+      for (int ch = 0; ch < 3; ++ch)
+        dest[ch] = WarpChannel(s[ch] * w0 + s[ch + 4] * w1 + b[ch] * w2 + b[ch + 4] * w3, a);
       dest[3] = 0;
     }
   }

@@ -38,7 +38,14 @@ class FakeWindowBackend : public WindowBackend {
     windows_[id].shape = inside;
   }
   Frame LockFrame(WindowId id) override;
-  void CommitFrame(WindowId, const Area& area) override { commits.push_back(area); }
+  void CommitFrame(WindowId, const Area& area) override {
+    commits.push_back(area);
+    commitCalls.push_back({area});
+  }
+  void CommitFrames(WindowId, const std::vector<Area>& areas) override {
+    commits.insert(commits.end(), areas.begin(), areas.end());
+    commitCalls.push_back(areas);
+  }
   void SetCursor(const CursorShape& shape, size_t frame) override {
     cursors.push_back({&shape, frame});
   }
@@ -63,7 +70,8 @@ class FakeWindowBackend : public WindowBackend {
   WindowId mouseFocus = 0;
   bool captured = false;
   bool failCreate = false;
-  std::vector<Area> commits;
+  std::vector<Area> commits;                  // every area shown
+  std::vector<std::vector<Area>> commitCalls;  // the areas of each call: what went together
   std::vector<std::pair<const CursorShape*, size_t>> cursors;
   Millis waited = 0;
 

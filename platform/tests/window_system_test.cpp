@@ -351,6 +351,34 @@ TEST_F(WindowSystemTest, RepaintsAreMergedAndComeWhenTheQueueIsEmpty) {
   EXPECT_TRUE(system->DirtyArea(top).Empty());
 }
 
+// Present shows exactly its rectangle, clipped to the window, at once; while commits are held
+// (nested or not) nothing reaches the screen until the last hold ends, and then all together.
+TEST_F(WindowSystemTest, PresentShowsItsRectangleAndHeldCommitsGoOutTogether) {
+  WindowId top = TopLevel(0, 0, 100, 100);
+  Drain();
+  fake->commitCalls.clear();
+  const std::vector<uint8_t> pixels(3 * 30 * 20, 0x40);
+  system->Present(top, pixels.data(), 90, 30, 20, 80, 10);
+  ASSERT_EQ(fake->commitCalls.size(), 1u);
+  EXPECT_EQ(fake->commitCalls[0], (std::vector<Area>{{80, 10, 20, 20}}));
+  EXPECT_EQ(fake->PixelAt(top, 85, 15), 0x404040u);
+
+  fake->commitCalls.clear();
+  {
+    CommitBatch outer(system.get());
+    system->Present(top, pixels.data(), 90, 10, 7, 5, 40);
+    {
+      CommitBatch inner(system.get());
+      system->Present(top, pixels.data(), 90, 10, 7, 5, 50);
+    }
+    EXPECT_TRUE(fake->commitCalls.empty());
+    EXPECT_EQ(fake->PixelAt(top, 6, 51), 0x404040u);  // drawn, not yet shown
+  }
+  ASSERT_EQ(fake->commitCalls.size(), 1u);
+  EXPECT_EQ(fake->commitCalls[0], (std::vector<Area>{{5, 40, 10, 7}, {5, 50, 10, 7}}));
+  CommitBatch none(nullptr);  // without a system: nothing to hold
+}
+
 TEST_F(WindowSystemTest, ANestedLoopThatSeesQuitEndsAndPassesItOn) {
   TopLevel();
   bool nestedEnded = false;

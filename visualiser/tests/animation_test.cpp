@@ -11,6 +11,8 @@
 #include "engine/database_reader.h"
 #include "engine/options.h"
 #include "engine/window_routing.h"
+#include "platform/fakes/fake_window_backend.h"
+#include "platform/window_system.h"
 #include "ui/native_window.h"
 #include "ui/window_surface.h"
 #include "visualiser/fakes/fake_full_screen_display.h"
@@ -26,8 +28,17 @@ std::vector<std::string>& Log() {
   return log;
 }
 
+// The window the meter probes show themselves in, as the real meters do at each step (0: none).
+platform::WindowId meterWindow = 0;
+
 bool LogAttribute(engine::Control& control, const std::string& attribute, const std::string& value) {
   Log().push_back(control.name + "." + attribute + "=" + value);
+  auto* system = platform::WindowSystem::Current();
+  if (attribute == "StepTo" && meterWindow && system) {
+    static const std::vector<uint8_t> pixels(3 * 130 * 7, 0x80);
+    const int y = control.name == "MBM_VOLUMELEFT" ? 40 : control.name == "MBM_VOLUMERIGHT" ? 50 : 487;
+    system->Present(meterWindow, pixels.data(), 3 * 130, 130, 7, 310, y);
+  }
   return true;
 }
 
@@ -314,6 +325,30 @@ TEST_F(AnimationControl, TheTimerMovesTheMetersOncePerRenderedFrame) {
   Log().clear();
   Timer();
   EXPECT_TRUE(Log().empty());
+}
+
+// The three meters move together: what they show reaches the screen in one commit, their own
+// rectangles and nothing more.
+TEST_F(AnimationControl, TheMetersReachTheScreenTogether) {
+  platform::ManualClock clock;
+  auto fake = std::make_unique<platform::FakeWindowBackend>(clock);
+  platform::FakeWindowBackend* backend = fake.get();
+  platform::WindowSystem system(std::move(fake), clock);
+  platform::WindowSystem::SetCurrent(&system);
+  platform::WindowOptions options;
+  options.width = 750, options.height = 540;
+  meterWindow = system.Create(options);
+  system.Show(meterWindow, platform::ShowMode::Normal);
+  Visible("start");
+  view_->StopThread();
+  backend->commitCalls.clear();
+  w().frameRendered = true;
+  Timer();
+  meterWindow = 0;
+  platform::WindowSystem::SetCurrent(nullptr);
+  ASSERT_EQ(backend->commitCalls.size(), 1u);
+  EXPECT_EQ(backend->commitCalls[0],
+            (std::vector<platform::Area>{{310, 50, 130, 7}, {310, 40, 130, 7}, {310, 487, 130, 7}}));
 }
 
 TEST_F(AnimationControl, AStateChangeTogglesTheOnOffOptionToTheCurrentState) {

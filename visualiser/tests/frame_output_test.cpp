@@ -62,6 +62,18 @@ TEST_F(Mailbox, TheNewestFrameShowsWithTheBackBufferWhereTheMaskIsEmpty) {
   EXPECT_EQ(surface.BackBuffer().Row(5)[3 * 10 + 2], 0xFF);
 }
 
+// A frame of the small view reaches the screen as its own rectangle and nothing larger.
+TEST_F(Mailbox, AFrameShowsOnlyTheViewsRectangle) {
+  const std::vector<uint8_t> blue = Frame(6, 3, 0xFF, 0, 0);
+  const std::vector<uint8_t> mask(6 * 3, 1);
+  system->PumpOnce(0);
+  backend->commitCalls.clear();
+  output.Show(window, 12, 7, blue.data(), 24, 6, 3, mask.data());
+  system->PumpOnce(0);
+  ASSERT_EQ(backend->commitCalls.size(), 1u);
+  EXPECT_EQ(backend->commitCalls[0], (std::vector<platform::Area>{{12, 7, 6, 3}}));
+}
+
 TEST_F(Mailbox, ADroppedFrameNeverShows) {
   const std::vector<uint8_t> blue = Frame(4, 2, 0xFF, 0, 0);
   const uint64_t before = output.Presented();

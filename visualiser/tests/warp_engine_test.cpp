@@ -65,6 +65,47 @@ TEST_F(Warp, FadeDecidesHowMuchOfThePreviousFrameStays) {
   }
 }
 
+// Every pixel against the formula, for fields with fractions in every direction and for fades
+// from below zero to the top of the 16-bit range (where the products leave 31 bits).
+TEST_F(Warp, EveryPixelFollowsTheBilinearFormulaWhateverTheFade) {
+  renderer.Setup(0, 0, 0, 40, 30, 40, 30);
+  uint32_t seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int32_t fade : {-300, 0, 1, 3985, 4096, 4200, 20000, 32767, 40000, 70000}) {
+    for (size_t p = 0; p < c().xVectors.size(); ++p) {
+      c().xVectors[p] = static_cast<int32_t>(next() % 4096) - 2048;
+      c().yVectors[p] = static_cast<int32_t>(next() % 4096) - 2048;
+    }
+    c().zoom = 1.7;
+    w().BuildWarpMap(c());
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        for (int ch = 0; ch < 4; ++ch) c().PixelAt(c().currentFrame, x, y)[ch] = uint8_t(next());
+    const std::vector<uint8_t> previous(c().currentFrame, c().currentFrame + 40 * 30 * 4);
+    c().fadeFactor = fade;
+    w().Warp(c());
+    const int64_t a = static_cast<int16_t>(fade);
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const size_t p = static_cast<size_t>(y) * 40 + x;
+        const uint8_t* out = c().PixelAt(c().currentFrame, x, y);
+        const int32_t index = c().indexMap[p];
+        for (int ch = 0; ch < 3; ++ch) {
+          int64_t expected = previous[4 * p + ch] * 235 >> 8;
+          if (index >= 0) {
+            const uint8_t* w8 = &c().weightingMap[4 * p];
+            const auto at = [&](int dx, int dy) { return previous[4 * (index + dx + 40 * dy) + ch]; };
+            const int64_t sum =
+                (at(0, 0) * w8[0] + at(1, 0) * w8[1] + at(0, 1) * w8[2] + at(1, 1) * w8[3]) * a;
+            expected = sum > 0x0FFFFFFF ? 255 : sum < 0 ? 0 : sum >> 20;
+          }
+          ASSERT_EQ(out[ch], expected) << "fade " << fade << " at " << x << "," << y << " channel " << ch;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Warp, FractionsBecomeBilinearWeights) {
   SelectEffect(0);
   c().xVectors[At(2, 2)] = 256;  // 192 x 256 = 0.75 pixel to the right
