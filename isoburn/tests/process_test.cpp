@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "isoburn/automation_client.h"
@@ -73,6 +74,13 @@ class IsoServerProcessTest : public ::testing::Test {
     return -1;
   }
 
+  // The burn's result file once it is there; none when it did not come within ms.
+  std::optional<std::string> BurnResult(int ms = 10000) {
+    for (int waited = 0; waited < ms && !fs::exists(result_); waited += 50)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return platform::ReadFile(result_);
+  }
+
   static inline int counter_ = 0;
   std::string root_;
   std::string image_;
@@ -101,9 +109,7 @@ TEST_F(IsoServerProcessTest, BurnsAStagingFolderAndReportsOk) {
   EXPECT_EQ(object->Call("IsoBurn_Wielange", flags), RpcValue{std::int32_t{180010}});
   ASSERT_TRUE(object->Call("IsoBurn_BurnStart", flags).has_value());
 
-  for (int waited = 0; waited < 10000 && !fs::exists(result_); waited += 50)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(platform::ReadFile(result_), "ok");
+  EXPECT_EQ(BurnResult(), "ok");
   EXPECT_TRUE(fs::exists(image_));
 
   // IsoBurn_Ende answers, then the server ends and takes its socket with it.
@@ -124,9 +130,7 @@ TEST_F(IsoServerProcessTest, BurnWithoutWriterReportsNotOk) {
   std::vector<RpcValue> flags{std::int32_t{0}};
   EXPECT_EQ(object->Call("IsoBurn_Wielange", flags), RpcValue{std::int32_t{-1}});
   object->Call("IsoBurn_BurnStart", flags);
-  for (int waited = 0; waited < 10000 && !fs::exists(result_); waited += 50)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(platform::ReadFile(result_), "not ok");
+  EXPECT_EQ(BurnResult(), "not ok");
 }
 
 TEST_F(IsoServerProcessTest, UnregserverEndsAtOnceAndServesNothing) {
@@ -205,10 +209,9 @@ TEST_F(IsoServerProcessTest, TheBurningClientNeverGivesWay) {
     std::ifstream in(pipe, std::ios::binary);
     std::string ignored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   });
-  for (int waited = 0; waited < 20000 && !fs::exists(result_); waited += 50)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::optional<std::string> result = BurnResult(20000);
   reader.join();
-  EXPECT_EQ(platform::ReadFile(result_), "ok");
+  EXPECT_EQ(result, "ok");
   EXPECT_EQ(burner->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}}) << "the burning client was dropped";
   EXPECT_FALSE(others.front()->Call("AX_Test").has_value()) << "the oldest silent one gave way";
 }
