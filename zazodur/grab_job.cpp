@@ -69,7 +69,10 @@ void Worker::RaiseMp3GrabProgress(int readStep) {
 }
 
 namespace {
-constexpr const char* kTrackWavPrefix = "zrt_track";
+// Where the WAV files of a grab to MP3 go, before their numbers: beside the temporary file.
+std::string TrackWavPrefix(const std::string& tempFile) {
+  return tempFile.substr(0, tempFile.find_last_of('/') + 1) + "zrt_track";
+}
 }  // namespace
 
 // A name of its own for each track, so that a WAV still waiting for its encoder is never the
@@ -77,15 +80,14 @@ constexpr const char* kTrackWavPrefix = "zrt_track";
 std::string Worker::NextTrackWav() {
   const std::string& temp = state_.paths.tempFile;
   if (temp.empty()) return {};
-  return temp.substr(0, temp.find_last_of('/') + 1) + kTrackWavPrefix +
-         std::to_string(++state_.device.trackWavs) + ".wav";
+  return TrackWavPrefix(temp) + std::to_string(++state_.device.trackWavs) + ".wav";
 }
 
 bool Worker::IsTemporaryFile(const std::string& path) const {
   const std::string& temp = state_.paths.tempFile;
   if (temp.empty()) return false;
   if (path == temp) return true;
-  const std::string prefix = temp.substr(0, temp.find_last_of('/') + 1) + kTrackWavPrefix;
+  const std::string prefix = TrackWavPrefix(temp);
   if (!path.starts_with(prefix) || !path.ends_with(".wav")) return false;
   const std::string number = path.substr(prefix.size(), path.size() - prefix.size() - 4);
   return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
