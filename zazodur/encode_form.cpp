@@ -36,6 +36,4 @@ void EncodeForm::StopFile() {
   encoder_.UnloadEncoder();
 }
 
-void EncodeForm::StopStream() { encoder_.StopStream(); }
-
 }  // namespace zazodur

@@ -22,7 +22,6 @@ class EncodeForm {
   // The quality the load chose stays in force for a stream.
   int StartStream(const std::string& source, const std::string& target, int kbps);
   void StopFile();    // stop and unload the encoder
-  void StopStream();  // the WAV being streamed is complete
   // The last encoding ended with a failure of the library (a negative progress).
   bool Failed() const { return failed_; }
 

@@ -17,7 +17,6 @@ EncoderController::EncoderController(Worker& worker, EncoderApi& encoder)
   hooks.encodings = &encodings_;
   hooks.encode = [this](const DeviceCommand& c) { Command(c); };
   hooks.encoderProgress = [this] { return state_.encoderProgress = Form().GetProgress(); };
-  hooks.stopEncoderStream = [this] { Form().StopStream(); };
   hooks.unloadForms = [this] {
     form_.reset();
     state_.encodeFormLoaded = 0;
@@ -28,7 +27,6 @@ EncoderController::~EncoderController() {
   DeviceHooks& hooks = worker_.devices();
   hooks.encode = nullptr;
   hooks.encoderProgress = nullptr;
-  hooks.stopEncoderStream = nullptr;
   hooks.unloadForms = nullptr;
   hooks.encodings = nullptr;
 }

@@ -77,7 +77,6 @@ struct DeviceHooks {
   std::function<void()> unloadWriter;  // then the writer, discarding a disc left unfinished
   std::function<void()> unloadGrab;   // unload the grab control, after the others
   std::function<int()> encoderProgress;     // per mille of the running encoding
-  std::function<void()> stopEncoderStream;  // the WAV being encoded is complete
   ParallelEncodings* encodings = nullptr;    // none: a grab to MP3 makes no MP3
   WriterRoutines* writer = nullptr;          // none: no writer is ever found
   IsoServerLink* isoServer = nullptr;        // none: no data CD is ever written
