@@ -4,8 +4,6 @@
 // leaves no verdict counts as failed. Nothing is written outside the staging folder.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include "jobs/burn_list.h"
 #include "platform/text_file.h"
@@ -66,11 +64,7 @@ std::unique_ptr<AutomationObject> StartIsoServer(IsoServerLink& link, platform::
   return nullptr;
 }
 
-bool ResultIsOk(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return content == "ok";
-}
+bool ResultIsOk(const std::string& path) { return platform::ReadFile(path) == "ok"; }
 
 }  // namespace
 
@@ -120,7 +114,7 @@ void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& c
   server.reset();
   devices_.isoServer->EndPrograms();
   if (state_.statusWord != word) return;  // stopped: the user knows
-  if (!verdictAwaited || !Exists(resultFile) || !ResultIsOk(resultFile))
+  if (!verdictAwaited || !ResultIsOk(resultFile))
     kom_.SoundSetError(kWriterFailed);
 }
 
@@ -130,9 +124,7 @@ void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& c
 bool Worker::ReadBurnList(std::vector<StagedFile>& files) const {
   const std::string path = state_.paths.windowsDir + kBurnListName;
   if (!Exists(path)) return true;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;  // a FIFO would block
-  const std::optional<std::string> text = platform::ReadFile(path);
+  const std::optional<std::string> text = platform::ReadFile(path);  // none for a FIFO
   const auto pairs = text ? jobs::ReadBurnList(*text) : std::nullopt;
   if (!pairs) return false;
   for (const jobs::BurnPair& pair : *pairs) {
