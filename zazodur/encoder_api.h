@@ -3,8 +3,6 @@
 // progress in per mille or a negative code.
 #pragma once
 
-#include "zazodur/worker.h"
-
 namespace zazodur {
 
 class EncoderApi {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "zazodur/worker.h"
+
 namespace zazodur {
 
 namespace {

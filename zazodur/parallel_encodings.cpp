@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "zazodur/file_steps.h"
+#include "zazodur/worker.h"
 
 namespace zazodur {
 
