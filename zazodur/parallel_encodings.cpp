@@ -92,10 +92,6 @@ int ParallelEncodings::ProgressSum() const {
   return sum;
 }
 
-int ParallelEncodings::Running() const {
-  return int(std::count_if(encodings_.begin(), encodings_.end(), [](const auto& e) { return e->job != 0; }));
-}
-
 void ParallelEncodings::StopAll() {
   for (auto& e : encodings_) {
     if (e->job != 0) encoder_.StopJob(e->job);

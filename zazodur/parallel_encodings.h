@@ -25,7 +25,6 @@ class ParallelEncodings {
   void SetProcessors(int processors) { processors_ = processors; }
   // While reserved (from the start), one processor is left for the reading.
   void ReserveOneForReading(bool reserve) { reserveOne_ = reserve; }
-  int Limit() const;
 
   // Queues wav (a whole track, now owned here) to be encoded into mp3 at kbps.
   void Add(const std::string& wav, const std::string& mp3, int kbps);
@@ -36,7 +35,6 @@ class ParallelEncodings {
   int Count() const { return int(encodings_.size()); }
   int ProgressSum() const;  // per mille of each queued encoding added up; an ended one 1000
   int Error() const { return error_; }  // worst code of the MP3s not made; 0 when none
-  int Running() const;
   // Changes with each StopAll, so that a job sees its encodings were stopped under it.
   int Generation() const { return generation_; }
   // Every encoding stopped: its part dropped, its WAV and every waiting WAV removed; all are
@@ -53,6 +51,7 @@ class ParallelEncodings {
     std::unique_ptr<platform::PartFile> part;
   };
 
+  int Limit() const;  // how many may run at once now
   void Start(Encoding& e, int job);
   void End(Encoding& e, int error);
   int FreeJob() const;
