@@ -167,6 +167,8 @@ TEST_F(JobNamesTest, EveryNameIsCarriedWholeOrRefusedWithAMessage) {
         EXPECT_EQ(refusals[0].find('\r'), std::string::npos);
         EXPECT_EQ(JobSlot().find("#Anfang#"), std::string::npos) << "nothing is posted";
         EXPECT_TRUE(Logged("S_Progress").empty());
+        for (const std::string& line : commandtest::Log())
+          EXPECT_EQ(line.find(".Visible=reload"), std::string::npos) << "nothing made to list";
         if (IsDataCd(c.kind)) {
           EXPECT_EQ(BurnList(), "");
         }
