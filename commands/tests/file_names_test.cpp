@@ -137,13 +137,8 @@ constexpr const char* kRules = R"(
 const engine::ClassRegistry& RegistryWithOptions() {
   static engine::ClassRegistry registry = [] {
     engine::ClassRegistry r;
-    commands::PlayerCommand::Register(r);
+    commandtest::RegisterPlayerAndProbes(r, "Options");
     engine::Options::Register(r);
-    for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
-                             "ArchivLister", "ExplorerLister", "PlaylistFileLister", "DragDrop",
-                             "Szene", "Bitmap", "Texte", "ArchivTree", "RecordTree", "ListView",
-                             "PlaylistTree", "PlaylistLister", "TextEdit", "ButtonBar"})
-      r.Register(type, &commandtest::CreateProbe);
     return r;
   }();
   return registry;
