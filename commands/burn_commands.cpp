@@ -66,12 +66,9 @@ static bool NameUnpreparedSong(PlayerCommand& player, const JobPost& post,
 
 // A status left by an earlier job shows nothing: a job that was refused was never posted.
 void ShowJobError(engine::ControlEngine& engine, const std::string& messagePrefix, int32_t job) {
-  const std::string text = kom::ReadSlot(kom::kStatusSlot);
-  const std::vector<std::string> lines = jobs::StatusLines(text);
-  if (lines.size() < 13 || jobs::ParseStatusText(text).jobNumber != job) return;
-  const std::string& code = lines[12];
-  if (code == "9" || code == "10" || code == "11")
-    engine::ShowTextMessage(engine, messagePrefix + code, kOk);
+  const jobs::StatusRecord status = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot));
+  if (status.jobNumber == job && status.error >= 9 && status.error <= 11)
+    engine::ShowTextMessage(engine, messagePrefix + std::to_string(status.error), kOk);
 }
 
 bool PlayerCommand::OnBurn(engine::Control& control, const std::string&, const std::string& value) {

@@ -75,7 +75,8 @@ bool Convert(PlayerCommand& self, const std::string& value, const Conversion& ho
     engine::ShowTextMessage(*self.engine, how.nothingText, engine::box::kOk);
     return true;
   }
-  RunFollowedJob(self, post, how.command, how.word);
+  // A refused job made nothing: no pause, and the list is not read again.
+  if (!RunFollowedJob(self, post, how.command, how.word)) return true;
   if (how.settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(how.settleMs));
   self.engine->Set(self.sourceType, self.sourceName, "Visible", "reload.0");
   ReportFailedPairs(self, post, "JobError", false);

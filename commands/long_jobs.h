@@ -31,8 +31,8 @@ class JobTargets {
 // The steps every followed job takes once its text is complete: the visualiser pauses, the text
 // goes into the job slot, the progress dialog follows it (titled from the player's own
 // "Text.Progress.<kind>.Title" and ".Text"), and the visualiser starts again. A text that
-// refused a name is not posted: the user is told, and no dialog opens.
-void RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
+// refused a name is not posted: the user is told, no dialog opens, and the answer is false.
+bool RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
                     const std::string& word);
 
 // After a followed job of source and target pairs that the worker ended with error 10 (a file

@@ -297,22 +297,10 @@ std::vector<pid_t> Session::LiveProcesses() const {
 // Every process of this journey carries TG_JOURNEY_TAG=<tag> in its environment; the worker
 // and the burn server leave the program's process group, so they are found that way.
 void Session::KillTagged() {
-  const std::string marker = "TG_JOURNEY_TAG=" + tag_;
-  std::error_code ignored;
   for (int round = 0; round < 3; ++round) {
-    bool found = false;
-    for (auto& entry : fs::directory_iterator("/proc", ignored)) {
-      const std::string pid = entry.path().filename().string();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::istringstream env(ReadFile(entry.path() / "environ"));
-      for (std::string variable; std::getline(env, variable, '\0');)
-        if (variable == marker) {
-          ::kill(std::atoi(pid.c_str()), SIGKILL);
-          found = true;
-          break;
-        }
-    }
-    if (!found) break;
+    const std::vector<pid_t> live = LiveProcesses();
+    if (live.empty()) break;
+    for (pid_t pid : live) ::kill(pid, SIGKILL);
   }
 }
 

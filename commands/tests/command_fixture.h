@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -97,15 +98,21 @@ inline std::unique_ptr<engine::Control> CreateProbe() {
   return probe;
 }
 
+// The player command, and a probe for every other control type the commands reach, but the
+// type `real` (registered by the caller).
+inline void RegisterPlayerAndProbes(engine::ClassRegistry& r, std::string_view real = "") {
+  commands::PlayerCommand::Register(r);
+  for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
+                           "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister",
+                           "DragDrop", "Szene", "Bitmap", "Texte", "ArchivTree", "RecordTree",
+                           "ListView", "PlaylistTree", "PlaylistLister", "TextEdit", "ButtonBar"})
+    if (type != real) r.Register(type, &CreateProbe);
+}
+
 inline const engine::ClassRegistry& Registry() {
   static engine::ClassRegistry registry = [] {
     engine::ClassRegistry r;
-    commands::PlayerCommand::Register(r);
-    for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
-                             "Options", "ArchivLister", "ExplorerLister", "PlaylistFileLister",
-                             "DragDrop", "Szene", "Bitmap", "Texte", "ArchivTree", "RecordTree",
-                             "ListView", "PlaylistTree", "PlaylistLister", "TextEdit", "ButtonBar"})
-      r.Register(type, &CreateProbe);
+    RegisterPlayerAndProbes(r);
     return r;
   }();
   return registry;

@@ -137,13 +137,8 @@ constexpr const char* kRules = R"(
 const engine::ClassRegistry& RegistryWithOptions() {
   static engine::ClassRegistry registry = [] {
     engine::ClassRegistry r;
-    commands::PlayerCommand::Register(r);
+    commandtest::RegisterPlayerAndProbes(r, "Options");
     engine::Options::Register(r);
-    for (const char* type : {"Button", "TextOutput", "MultiBitmap", "Animation", "Window",
-                             "ArchivLister", "ExplorerLister", "PlaylistFileLister", "DragDrop",
-                             "Szene", "Bitmap", "Texte", "ArchivTree", "RecordTree", "ListView",
-                             "PlaylistTree", "PlaylistLister", "TextEdit", "ButtonBar"})
-      r.Register(type, &commandtest::CreateProbe);
     return r;
   }();
   return registry;
@@ -189,6 +184,11 @@ class FileNamesTest : public commandtest::CommandTest {
            " .Value = On\n .Typ = OnOff\n )\n)))\n";
   }
   size_t NewBoxes() const { return boxes_.Shown().size() - boxesBefore_; }
+  // The scratch tree holds just the expected files, and no message was shown.
+  void ExpectQuietly(const Files& expected) const {
+    EXPECT_EQ(Snapshot(root()), expected);
+    EXPECT_EQ(NewBoxes(), 0u);
+  }
 
   platform::fakes::ScratchFolder folder_;
   platform::ScriptedMessageBox boxes_;
@@ -216,8 +216,7 @@ TEST_F(FileNamesTest, DeleteToTheTrashTakesThatFileOnly) {
     expected.erase(Song(odd));
     Items("ArchivLister", "C_ArchivLister", "FullPath", {Song(odd)});
     EXPECT_TRUE(Call("Delete", "C_ArchivLister"));
-    EXPECT_EQ(Snapshot(root()), expected);
-    EXPECT_EQ(NewBoxes(), 0u);
+    ExpectQuietly(expected);
     size_t trashed = 0;
     for (const auto& entry : fs::directory_iterator(Trash() + "/files"))
       trashed += Read(entry.path()) == "song" ? 1 : 0;
@@ -260,8 +259,7 @@ TEST_F(FileNamesTest, CopyAndMoveCarryTheNameWhole) {
         Drop("ExplorerLister", "C_ExplorerLister", "ArchivTree", "C_Archiv");
         EXPECT_TRUE(Call("Copy", "DND"));
       }
-      EXPECT_EQ(Snapshot(root()), expected);
-      EXPECT_EQ(NewBoxes(), 0u);
+      ExpectQuietly(expected);
     }
   }
 }
@@ -286,8 +284,7 @@ TEST_F(FileNamesTest, RenameActsOnThatFileAndKeepsItsExtension) {
       Answer("ArchivLister", "C_ArchivLister", query, answer);
     TypedTexts() = {"renamed"};
     EXPECT_TRUE(Call("Rename", "C_ArchivLister"));
-    EXPECT_EQ(Snapshot(root()), expected);
-    EXPECT_EQ(NewBoxes(), 0u);
+    ExpectQuietly(expected);
   }
 }
 

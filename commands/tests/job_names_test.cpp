@@ -132,10 +132,6 @@ class JobNamesTest : public commandtest::CommandTest {
   platform::fakes::ScratchFolder archive_;
 };
 
-// The path helpers of this build may still read a "\" as a separator; the exact-name checks of
-// the commands that pass paths through them then wait for that to change.
-bool HelpersKeep(const std::string& path) { return browsers::NormalisePath(path) == path; }
-
 TEST_F(JobNamesTest, EveryNameIsCarriedWholeOrRefusedWithAMessage) {
   for (const Command& c : kCommands) {
     for (const Name& n : kNames) {
@@ -171,16 +167,10 @@ TEST_F(JobNamesTest, EveryNameIsCarriedWholeOrRefusedWithAMessage) {
         EXPECT_EQ(refusals[0].find('\r'), std::string::npos);
         EXPECT_EQ(JobSlot().find("#Anfang#"), std::string::npos) << "nothing is posted";
         EXPECT_TRUE(Logged("S_Progress").empty());
+        for (const std::string& line : commandtest::Log())
+          EXPECT_EQ(line.find(".Visible=reload"), std::string::npos) << "nothing made to list";
         if (IsDataCd(c.kind)) {
           EXPECT_EQ(BurnList(), "");
-        }
-      } else if (!HelpersKeep(path)) {
-        // Read as separators, "\" must still not lead a data CD's file out of the staging
-        // folder: the list is refused, or its target stays inside.
-        const auto pairs = jobs::ReadBurnList(BurnList());
-        if (IsDataCd(c.kind) && pairs && !pairs->empty()) {
-          EXPECT_TRUE(jobs::PathBelow(platform::Places::Get().BurnStagingFolder(),
-                                      pairs->front().target));
         }
       } else {
         EXPECT_EQ(refusals, std::vector<std::string>{});
