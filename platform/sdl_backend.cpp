@@ -18,7 +18,6 @@
 #include <iostream>
 #include <limits>
 #include <map>
-#include <set>
 
 namespace platform {
 namespace {
@@ -129,7 +128,6 @@ class SdlBackend final : public WindowBackend {
     if (SDL_Window* window = Of(id)) {
       const bool hadFocus = x11::HoldsFocus(window);
       shared_.erase(id);
-      sdlSurface_.erase(id);
       SDL_DestroyWindow(window);
       if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     }
@@ -211,14 +209,14 @@ class SdlBackend final : public WindowBackend {
   // else in SDL's window surface. A new size makes a new frame, its pixels lost as SDL's are.
   Frame LockFrame(WindowId id) override {
     SDL_Window* window = Of(id);
-    if (window && !sdlSurface_.count(id)) {
+    if (window) {
       int width = 0, height = 0;
       SDL_GetWindowSize(window, &width, &height);
-      std::unique_ptr<x11::SharedFrame>& shared = shared_[id];
-      if (!shared || shared->Width() != width || shared->Height() != height) {
+      auto [entry, fresh] = shared_.try_emplace(id);
+      std::unique_ptr<x11::SharedFrame>& shared = entry->second;
+      if (fresh || (shared && (shared->Width() != width || shared->Height() != height))) {
         shared.reset();
         shared = x11::SharedFrame::For(window, width, height);
-        if (!shared) sdlSurface_.insert(id);
       }
       if (shared) {
         Frame frame;
@@ -485,8 +483,8 @@ class SdlBackend final : public WindowBackend {
   int wakeCounter_ = -1;  // an eventfd, on X11 only
   std::atomic<bool> socketWatched_{false};  // Wait polls the counter: SDL's wake-up is not needed
   SDL_Cursor* cursor_ = nullptr;
+  // A window's shared frame; an empty entry: it cannot share one, SDL's surface serves.
   std::map<WindowId, std::unique_ptr<x11::SharedFrame>> shared_;
-  std::set<WindowId> sdlSurface_;  // windows that cannot share a frame: SDL's surface serves
   mutable bool pointerKnown_ = false;  // the server's last answer still holds
   mutable int pointerX_ = 0, pointerY_ = 0;
   std::map<WindowId, bool> shaped_;
