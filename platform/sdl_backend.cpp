@@ -81,6 +81,11 @@ std::map<WindowId, SDL_Window*>& Windows() {
   return windows;
 }
 
+// A tip or a menu (its role lives in the flags it was made with): on top, never given the keys.
+bool TipOrMenu(SDL_Window* window) {
+  return SDL_GetWindowFlags(window) & (SDL_WINDOW_TOOLTIP | SDL_WINDOW_POPUP_MENU);
+}
+
 class SdlBackend final : public WindowBackend {
  public:
   SdlBackend() : wakeEvent_(SDL_RegisterEvents(1)) {
@@ -117,7 +122,6 @@ class SdlBackend final : public WindowBackend {
     // A shaped window waits off screen for its first shape; ours stand where they are put.
     SDL_SetWindowPosition(window, area.x, area.y);
     Windows()[id] = window;
-    roles_[id] = role;
     if (role != WindowRole::Normal) x11::RefuseFocus(window);
     pointerKnown_ = false;
     return true;
@@ -133,7 +137,6 @@ class SdlBackend final : public WindowBackend {
     }
     Windows().erase(id);
     shaped_.erase(id);
-    roles_.erase(id);
     focusBefore_.erase(id);
   }
 
@@ -148,7 +151,7 @@ class SdlBackend final : public WindowBackend {
       if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     } else if (minimized) {
       SDL_MinimizeWindow(window);
-    } else if (roles_[id] != WindowRole::Normal) {
+    } else if (TipOrMenu(window)) {
       // Without a window manager SDL hands every window it maps the focus: take it back.
       const x11::Focus before = x11::CurrentFocus();
       SDL_ShowWindow(window);
@@ -172,12 +175,12 @@ class SdlBackend final : public WindowBackend {
 
   void Raise(WindowId id) override {
     pointerKnown_ = false;
-    if (roles_[id] != WindowRole::Normal) return Show(id, true, false);
-    if (SDL_Window* window = Of(id)) {
-      SDL_ShowWindow(window);
-      SDL_RestoreWindow(window);
-      SDL_RaiseWindow(window);
-    }
+    SDL_Window* window = Of(id);
+    if (!window) return;
+    if (TipOrMenu(window)) return Show(id, true, false);
+    SDL_ShowWindow(window);
+    SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
   }
 
   void SetShape(WindowId id, int width, int height, const std::vector<uint8_t>& inside) override {
@@ -475,7 +478,7 @@ class SdlBackend final : public WindowBackend {
     if (event.type != SDL_MOUSEBUTTONDOWN) return;
     const WindowId id = IdOf(event.button.windowID);
     SDL_Window* window = Of(id);
-    if (!window || roles_[id] != WindowRole::Normal || x11::HoldsFocus(window)) return;
+    if (!window || TipOrMenu(window) || x11::HoldsFocus(window)) return;
     if (!x11::WindowManagerRuns()) x11::GiveFocus(window);
   }
 
@@ -488,7 +491,6 @@ class SdlBackend final : public WindowBackend {
   mutable bool pointerKnown_ = false;  // the server's last answer still holds
   mutable int pointerX_ = 0, pointerY_ = 0;
   std::map<WindowId, bool> shaped_;
-  std::map<WindowId, WindowRole> roles_;
   std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed
 };
 
