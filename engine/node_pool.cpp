@@ -53,12 +53,10 @@ thread_local size_t slabsMade = 0;
 
 // A new slab for the thread: [slabNext, slabEnd) becomes its uncut blocks.
 void MakeSlab(Shared& shared) {
-  size_t bytes = kBlockSize * kBlocksPerSlab;
-  char* slab = nullptr;
-  if (++slabsMade > kSmallSlabs) {
-    slab = static_cast<char*>(platform::TakeLargePages(kLargeSlabBytes));
-    bytes = kLargeSlabBytes / kBlockSize * kBlockSize;
-  }
+  char* slab = ++slabsMade > kSmallSlabs
+                   ? static_cast<char*>(platform::TakeLargePages(kLargeSlabBytes))
+                   : nullptr;
+  size_t bytes = kLargeSlabBytes / kBlockSize * kBlockSize;
   if (!slab) {
     bytes = kBlockSize * kBlocksPerSlab;
     slab = static_cast<char*>(::operator new(bytes));

@@ -1,6 +1,8 @@
 #include "platform/file_names.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,20 @@ bool NameStillNames(const std::string& name, int fd) {
   struct stat byName {}, byFd {};
   return ::lstat(name.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
          byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+bool RemoveIfAbandoned(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP;
+  struct stat st {};
+  bool gone = true;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned && NameStillNames(path, fd)) ::unlink(path.c_str());
+    gone = abandoned;
+  }
+  ::close(fd);
+  return gone;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

@@ -127,8 +127,7 @@ std::string WriteTrashInfo(const std::string& trash, const std::string& name,
       reason = Reason(errno);
       return "";
     }
-    const bool written = ::write(fd, content.data(), content.size()) ==
-                         static_cast<ssize_t>(content.size());
+    const bool written = WriteAll(fd, content);
     const bool closed = ::close(fd) == 0;
     if (written && closed) return candidate;
     reason = "the trash information could not be written";

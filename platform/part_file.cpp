@@ -40,21 +40,6 @@ std::string ReadEntry(const std::string& entry) {
   return end == std::string::npos ? std::string() : text.substr(0, end);
 }
 
-// Removes the part when no live writer holds it; true when it is gone (or never was there).
-bool RemoveIfAbandoned(const std::string& part) {
-  const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT || errno == ELOOP;
-  struct stat st {};
-  bool gone = true;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (abandoned && NameStillNames(part, fd)) ::unlink(part.c_str());
-    gone = abandoned;
-  }
-  ::close(fd);
-  return gone;
-}
-
 }  // namespace
 
 bool IsPartName(const std::string& name) {

@@ -18,7 +18,6 @@
 #include <iostream>
 #include <limits>
 #include <map>
-#include <set>
 
 namespace platform {
 namespace {
@@ -82,6 +81,11 @@ std::map<WindowId, SDL_Window*>& Windows() {
   return windows;
 }
 
+// A tip or a menu (its role lives in the flags it was made with): on top, never given the keys.
+bool TipOrMenu(SDL_Window* window) {
+  return SDL_GetWindowFlags(window) & (SDL_WINDOW_TOOLTIP | SDL_WINDOW_POPUP_MENU);
+}
+
 class SdlBackend final : public WindowBackend {
  public:
   SdlBackend() : wakeEvent_(SDL_RegisterEvents(1)) {
@@ -118,7 +122,6 @@ class SdlBackend final : public WindowBackend {
     // A shaped window waits off screen for its first shape; ours stand where they are put.
     SDL_SetWindowPosition(window, area.x, area.y);
     Windows()[id] = window;
-    roles_[id] = role;
     if (role != WindowRole::Normal) x11::RefuseFocus(window);
     pointerKnown_ = false;
     return true;
@@ -129,13 +132,11 @@ class SdlBackend final : public WindowBackend {
     if (SDL_Window* window = Of(id)) {
       const bool hadFocus = x11::HoldsFocus(window);
       shared_.erase(id);
-      sdlSurface_.erase(id);
       SDL_DestroyWindow(window);
       if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     }
     Windows().erase(id);
     shaped_.erase(id);
-    roles_.erase(id);
     focusBefore_.erase(id);
   }
 
@@ -150,7 +151,7 @@ class SdlBackend final : public WindowBackend {
       if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     } else if (minimized) {
       SDL_MinimizeWindow(window);
-    } else if (roles_[id] != WindowRole::Normal) {
+    } else if (TipOrMenu(window)) {
       // Without a window manager SDL hands every window it maps the focus: take it back.
       const x11::Focus before = x11::CurrentFocus();
       SDL_ShowWindow(window);
@@ -174,12 +175,12 @@ class SdlBackend final : public WindowBackend {
 
   void Raise(WindowId id) override {
     pointerKnown_ = false;
-    if (roles_[id] != WindowRole::Normal) return Show(id, true, false);
-    if (SDL_Window* window = Of(id)) {
-      SDL_ShowWindow(window);
-      SDL_RestoreWindow(window);
-      SDL_RaiseWindow(window);
-    }
+    SDL_Window* window = Of(id);
+    if (!window) return;
+    if (TipOrMenu(window)) return Show(id, true, false);
+    SDL_ShowWindow(window);
+    SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
   }
 
   void SetShape(WindowId id, int width, int height, const std::vector<uint8_t>& inside) override {
@@ -211,14 +212,14 @@ class SdlBackend final : public WindowBackend {
   // else in SDL's window surface. A new size makes a new frame, its pixels lost as SDL's are.
   Frame LockFrame(WindowId id) override {
     SDL_Window* window = Of(id);
-    if (window && !sdlSurface_.count(id)) {
+    if (window) {
       int width = 0, height = 0;
       SDL_GetWindowSize(window, &width, &height);
-      std::unique_ptr<x11::SharedFrame>& shared = shared_[id];
-      if (!shared || shared->Width() != width || shared->Height() != height) {
+      auto [entry, fresh] = shared_.try_emplace(id);
+      std::unique_ptr<x11::SharedFrame>& shared = entry->second;
+      if (fresh || (shared && (shared->Width() != width || shared->Height() != height))) {
         shared.reset();
         shared = x11::SharedFrame::For(window, width, height);
-        if (!shared) sdlSurface_.insert(id);
       }
       if (shared) {
         Frame frame;
@@ -477,7 +478,7 @@ class SdlBackend final : public WindowBackend {
     if (event.type != SDL_MOUSEBUTTONDOWN) return;
     const WindowId id = IdOf(event.button.windowID);
     SDL_Window* window = Of(id);
-    if (!window || roles_[id] != WindowRole::Normal || x11::HoldsFocus(window)) return;
+    if (!window || TipOrMenu(window) || x11::HoldsFocus(window)) return;
     if (!x11::WindowManagerRuns()) x11::GiveFocus(window);
   }
 
@@ -485,12 +486,11 @@ class SdlBackend final : public WindowBackend {
   int wakeCounter_ = -1;  // an eventfd, on X11 only
   std::atomic<bool> socketWatched_{false};  // Wait polls the counter: SDL's wake-up is not needed
   SDL_Cursor* cursor_ = nullptr;
+  // A window's shared frame; an empty entry: it cannot share one, SDL's surface serves.
   std::map<WindowId, std::unique_ptr<x11::SharedFrame>> shared_;
-  std::set<WindowId> sdlSurface_;  // windows that cannot share a frame: SDL's surface serves
   mutable bool pointerKnown_ = false;  // the server's last answer still holds
   mutable int pointerX_ = 0, pointerY_ = 0;
   std::map<WindowId, bool> shaped_;
-  std::map<WindowId, WindowRole> roles_;
   std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed
 };
 

@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,9 +55,6 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
   return SplitLines(*bytes);
 }
 
-namespace {
-}  // namespace
-
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   ReplacementFile file(path);
   return file.IsOpen() && WriteAll(file.Descriptor(), bytes) && file.Commit();
@@ -81,7 +75,6 @@ std::string TemporaryPrefix(const std::string& path) {
          std::string(kTemporaryMark);
 }
 
-
 // Locked at once, so only the moment between making and locking is open to a cleaner; the
 // name check catches that moment and makes another.
 int MakeLockedTemporary(std::string& temp, const std::string& path) {
@@ -93,16 +86,6 @@ int MakeLockedTemporary(std::string& temp, const std::string& path) {
     ::close(fd);
   }
   return -1;
-}
-
-void RemoveIfStale(const std::string& candidate) {
-  int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return;
-  struct stat st {};
-  bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-               ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameStillNames(candidate, fd);
-  if (stale) ::unlink(candidate.c_str());
-  ::close(fd);
 }
 
 }  // namespace
@@ -122,7 +105,7 @@ void RemoveStaleTemporaries(const std::string& path) {
   }
   ::closedir(dir);
   for (const std::string& name : candidates)
-    RemoveIfStale(slash == std::string::npos ? name : folder + name);
+    RemoveIfAbandoned(slash == std::string::npos ? name : folder + name);
 }
 
 ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {

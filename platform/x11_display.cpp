@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/x11_error_trap.h"
+
 namespace platform::x11 {
 namespace {
 
@@ -33,27 +35,6 @@ Display* TheDisplay() {
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
   return info.info.x11.window;
 }
-
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
-
-// A request that may name a window gone meanwhile: its error is dropped, not fatal.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : display_(display) {
-    XSync(display_, False);
-    previous_ = XSetErrorHandler(IgnoreError);
-  }
-  ~ErrorTrap() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
- private:
-  Display* display_;
-  XErrorHandler previous_;
-};
 
 bool Viewable(Display* display, ::Window window) {
   XWindowAttributes attributes;

@@ -10,14 +10,10 @@
 
 #include <bit>
 
+#include "platform/x11_error_trap.h"
+
 namespace platform::x11 {
 namespace {
-
-bool attachFailed = false;
-int NoteAttachError(Display*, XErrorEvent*) {
-  attachFailed = true;
-  return 0;
-}
 
 // The shift of a colour mask of 8 bits: 0xFF0000 is 16.
 int ShiftOf(unsigned long mask) { return mask ? std::countr_zero(mask) : 0; }
@@ -81,15 +77,14 @@ std::unique_ptr<SharedFrame> SharedFrame::For(SDL_Window* window, int width, int
   server.segment.readOnly = False;
   server.image->data = server.segment.shmaddr;
   // A server that cannot reach the segment (another machine's) answers with an error.
-  XSync(display, False);
-  attachFailed = false;
-  XErrorHandler previous = XSetErrorHandler(NoteAttachError);
-  const bool attached = XShmAttach(display, &server.segment);
-  XSync(display, False);
-  XSetErrorHandler(previous);
+  bool attached = false;
+  {
+    ErrorTrap trap(display);
+    attached = XShmAttach(display, &server.segment) && trap.Clean();
+  }
   // Marked for removal once both sides hold it: it goes with the last of them, even after a crash.
   shmctl(server.segment.shmid, IPC_RMID, nullptr);
-  if (!attached || attachFailed) return nullptr;
+  if (!attached) return nullptr;
   server.attached = true;
   server.gc = XCreateGC(display, server.window, 0, nullptr);
   frame->pixels_ = reinterpret_cast<uint32_t*>(server.segment.shmaddr);

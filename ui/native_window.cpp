@@ -171,11 +171,9 @@ void CreateChildWindow(int32_t x, int32_t y, int32_t width, int32_t height, Nati
   options.parent = parent.handle;
   options.doubleClicks = window.title == "[Record]";
   options.timerAtCreation = window.title != "QuickTip" && window.title != "PopUp";
-  // Pop-ups are windows of their own above the program, except the progress dialog, which
-  // stays inside its parent, above its siblings.
-  options.ownWindow = window.popup && window.title != "Progress";
+  options.ownWindow = window.OwnWindow();
   options.menu = window.title == "PopUp";
-  options.topmost = window.popup && window.title == "Progress";
+  options.topmost = window.popup && !window.OwnWindow();
   MakeSystemWindow(window, options, x, y, width, height, "cannot create child window");
   window.parent = &parent;
   if (window.title == "[Record]") engine::RecordWindow = &window;

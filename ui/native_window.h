@@ -63,6 +63,9 @@ class NativeWindow : public engine::FrameworkWindow, public SurfacePresenter {
   void OnRestored() override;
   void Quit() override;
   void ResetClassCursor();
+  // A pop-up that is a window of its own above the program: every one but the progress dialog,
+  // which stays inside its parent, above its siblings.
+  bool OwnWindow() const { return popup && title != "Progress"; }
 
   // --- engine::FrameworkWindow ---
   void Send(base::event& record) override;

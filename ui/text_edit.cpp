@@ -82,7 +82,7 @@ void Frame(BitmapImage& image, const TextColour& colour) {
   for (int y = 0; y < h; ++y) SetPixel(image, 0, y, colour), SetPixel(image, w - 1, y, colour);
 }
 
-// A colour of the control's section ("ColorName.<key>"), -1 when it has none.
+// A colour of the control's section ("ColorName.<key>"), `none` when it has none.
 int ColourOr(const engine::Control& control, const std::string& key, int none) {
   const std::string text = control.GetPath("ColorName." + key);
   return text.empty() ? none : ParseColour(text);

@@ -138,7 +138,7 @@ void Window::Place(bool relayout) {
   platform::Area area = System().Geometry(nw.handle);
   const int32_t w = relayout || nw.popup ? nw.width : area.width;
   const int32_t h = relayout || nw.popup ? nw.height : area.height;
-  if (nw.popup && nw.parent && nw.title != "Progress") KeepOnScreen(px, py, w, h);
+  if (nw.parent && nw.OwnWindow()) KeepOnScreen(px, py, w, h);
   System().Move(nw.handle, px, py, w, h);
   nw.eventsEnabled = true;
 }

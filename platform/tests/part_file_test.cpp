@@ -1,4 +1,5 @@
 #include "platform/part_file.h"
+#include "platform/fakes/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,15 +24,10 @@ std::string Read(const std::string& path) {
 
 class PartFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tg-partfile-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    music_ = dir_ + "/music";
-    journal_ = dir_ + "/state/writing";
+  PartFileTest() {
     fs::create_directories(music_);
     fs::create_directories(dir_ + "/state");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::vector<std::string> Names(const std::string& folder) const {
     std::vector<std::string> names;
     if (!fs::exists(folder)) return names;
@@ -39,7 +35,8 @@ class PartFileTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string dir_, music_, journal_;
+  platform::fakes::ScratchFolder scratch_;
+  std::string dir_ = scratch_.Path(), music_ = dir_ + "/music", journal_ = dir_ + "/state/writing";
 };
 
 TEST_F(PartFileTest, AWholePartReplacesTheTargetOnlyAtCommit) {

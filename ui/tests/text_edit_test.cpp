@@ -284,13 +284,21 @@ TEST(EditFieldTest, TheBoxFitsItsSpan) {
   }
 }
 
-// The skin's look: the field's own colour, a frame, and the chosen text on its band.
-TEST(EditFieldTest, TheFieldIsDrawnInItsLook) {
+// A field that draws and measures with a real font of 12 pixels.
+class EditFieldWithFont : public ::testing::Test {
+ protected:
+  EditFieldWithFont() {
+    font.height = 12;
+    font.Create();
+    field.font = &font;
+  }
+
   Font font;
-  font.height = 12;
-  font.Create();
   EditField field;
-  field.font = &font;
+};
+
+// The skin's look: the field's own colour, a frame, and the chosen text on its band.
+TEST_F(EditFieldWithFont, TheFieldIsDrawnInItsLook) {
   field.look = {0xFFFFFF, 0x302010, 0x00FF00, 0xFF0000};  // 0x00BBGGRR
   field.SetText("abc");
   BitmapImage image;
@@ -305,12 +313,7 @@ TEST(EditFieldTest, TheFieldIsDrawnInItsLook) {
   EXPECT_EQ(rgb(5, 1), 0x0000FFu);     // the chosen text's band, above the letters
 }
 
-TEST(EditFieldTest, AClickPutsTheCaretAtTheNearestCharacter) {
-  Font font;
-  font.height = 12;
-  font.Create();
-  EditField field;
-  field.font = &font;
+TEST_F(EditFieldWithFont, AClickPutsTheCaretAtTheNearestCharacter) {
   field.SetText("abcdef");
   int third = 0, height = 0;
   font.Measure("abc", third, height);

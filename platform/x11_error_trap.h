@@ -1,0 +1,25 @@
+// Requests whose errors are caught rather than fatal: a window gone meanwhile, a shared segment
+// the server cannot reach. Xlib's default handler ends the program on any error. Main thread only.
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace platform::x11 {
+
+class ErrorTrap {
+ public:
+  // Takes the errors of the requests sent from now on until the trap ends.
+  explicit ErrorTrap(Display* display);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Waits until the server has taken the requests sent so far; true when none of them failed.
+  bool Clean();
+
+ private:
+  Display* display_;
+  XErrorHandler previous_;
+};
+
+}  // namespace platform::x11
