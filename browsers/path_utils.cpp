@@ -1,5 +1,7 @@
 #include "browsers/path_utils.h"
 
+#include "platform/file_names.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,13 +36,6 @@ std::string ReplaceForbidden(const std::string& text, char slashBecomes) {
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;  // a dangling link is taken, too
-}
-
-std::string CutComponent(const std::string& component, unsigned max) {
-  if (component.size() <= max) return component;
-  size_t end = max;
-  while (end > 0 && (static_cast<unsigned char>(component[end]) & 0xC0) == 0x80) --end;
-  return component.substr(0, end);
 }
 
 namespace {
@@ -131,7 +126,7 @@ std::string CreateFolderPath(const std::string& path, unsigned maxComponent) {
       absolute = true;
       continue;
     }
-    component = CutComponent(component, maxComponent);
+    component = platform::FittedName(component, maxComponent);
     if (built.empty())
       built = (absolute ? "/" : "") + component;
     else

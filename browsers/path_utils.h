@@ -44,8 +44,6 @@ std::string UniqueFileName(const std::string& path,
 
 // True when something (also a dangling link) has this name.
 bool Exists(const std::string& path);
-// The first `max` bytes of a name, not splitting a character of several bytes.
-std::string CutComponent(const std::string& component, unsigned max);
 
 // "X:" or "X:/rest" of a drive letter whose volume has a mount point becomes that folder (and
 // rest); any other path comes back unchanged.

@@ -10,6 +10,7 @@
 #include "browsers/path_utils.h"
 #include "commands/player_command.h"
 #include "jobs/burn_list.h"
+#include "platform/file_names.h"
 #include "platform/places.h"
 #include "platform/text_file.h"
 #include "platform/volumes.h"
@@ -47,7 +48,7 @@ std::string BurnTargetName(const std::string& fileName) {
   const std::size_t dot = fileName.rfind('.');
   const std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : fileName.substr(dot + 1);
-  return browsers::CutComponent(base, kMaxNamePart) + "." + extension;
+  return platform::FittedName(base, kMaxNamePart) + "." + extension;
 }
 
 // The list as it grows: each pair's target is unique on disk and within the list, so that no
