@@ -34,6 +34,7 @@ int main() {
   std::string status = "#Anfang#\r";
   for (int i = 0; i < 9; ++i) status += "line\r";
   KomSetString(status.c_str(), 1);
+  Note("ready");  // joined the channel: a job written from now on is seen
   std::string buffer(30000, '\0');
   int missing = 0;
   std::string played;  // the last play job noted

@@ -35,6 +35,12 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
@@ -224,8 +230,9 @@ TEST_F(Installation, TheWorkerIsStartedRestartedWhenItDiesAndToldToEndAtExit) {
     std::ifstream stat("/proc/" + std::to_string(firstWorker) + "/stat");
     return !stat;
   }, 5s));
-  // Give the new worker time to write its status, then end the program.
-  std::this_thread::sleep_for(300ms);
+  // Once the new worker has joined the channel, the program's end reaches it.
+  ASSERT_TRUE(WaitFor([&] { return Count(ReadAll(user / "worker.log"), "ready\n") == 2; }, 10s))
+      << ReadAll(user / "worker.log");
   EXPECT_EQ(main.Terminate(), 0);
   EXPECT_TRUE(WaitFor([&] {
     return ReadAll(user / "worker.log").find("ende 0\n") != std::string::npos;

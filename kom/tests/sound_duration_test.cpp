@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "kom/decoder.h"
+#include "platform/fakes/unprivileged_child.h"
 #include "kom/duration_probe.h"
 #include "kom/durations.h"
 #include "kom/tests/sound_fixtures.h"
@@ -79,13 +80,20 @@ TEST(SoundDuration, MeasureTellsTimeAndSize) {
 
 // A file that cannot be opened still shows its size.
 TEST(SoundDuration, AFileThatCannotBeReadKeepsItsSize) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  TempDir dir;
-  fixtures::WriteFile(dir.File("locked.mp3"), std::string(1234, 'x'));
-  ASSERT_EQ(::chmod(dir.File("locked.mp3").c_str(), 0), 0);
-  const SoundFileMeasure measured = MeasureSoundFile(dir.File("locked.mp3"));
-  EXPECT_EQ(measured.bytes, 1234u);
-  EXPECT_EQ(measured.ms, 0);
+  // In /tmp, which the ordinary user below can reach (this program's TMPDIR is private).
+  char made[] = "/tmp/tg-locked-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const std::string folder = made;
+  const std::string locked = folder + "/locked.mp3";
+  fixtures::WriteFile(locked, std::string(1234, 'x'));
+  // Root reads every file: the measure is taken by an ordinary user. 1: size kept, no time.
+  const int answer = platform::fakes::RunUnprivileged(folder, [&] {
+    if (::chmod(locked.c_str(), 0) != 0 || ::access(locked.c_str(), R_OK) == 0) return 2;
+    const SoundFileMeasure measured = MeasureSoundFile(locked);
+    return measured.bytes == 1234u && measured.ms == 0 ? 1 : 0;
+  });
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(answer, 1);
 }
 
 // The decoder's own length of a stream opened for playing, in ms; 0 when it opens nothing.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/unprivileged_child.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -120,10 +121,12 @@ TEST_F(KeyStoreTest, BadLinesAreSkippedAndTheRestKept) {
 
 TEST_F(KeyStoreTest, UnreadableStoreIsNeverOverwritten) {
   ASSERT_TRUE(store.SetString("K", "", "kept"));
-  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  if (::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "root reads any file";
-  EXPECT_FALSE(store.SetString("K", "", "lost"));
+  const int written = platform::fakes::RunUnprivileged(dir.Path(), [&] {
+    if (::chmod(path.c_str(), 0) != 0) return 2;
+    return store.SetString("K", "", "lost") ? 1 : 0;
+  });
   ::chmod(path.c_str(), 0600);
+  EXPECT_EQ(written, 0);
   EXPECT_EQ(store.GetString("K", ""), "kept");
 }
 

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include "platform/fakes/unprivileged_child.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -58,10 +60,12 @@ TEST_F(AtomicWrite, FailureKeepsOldFile) {
   std::filesystem::create_directory(sub);
   std::string path = sub + "/f.txt";
   ASSERT_TRUE(platform::WriteFileAtomic(path, "old"));
-  ::chmod(sub.c_str(), 0500);
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  EXPECT_FALSE(platform::WriteFileAtomic(path, "new"));
+  const int written = platform::fakes::RunUnprivileged(dir_, [&] {
+    ::chmod(sub.c_str(), 0500);
+    return platform::WriteFileAtomic(path, "new") ? 1 : 0;
+  });
   ::chmod(sub.c_str(), 0700);
+  EXPECT_EQ(written, 0);
   EXPECT_EQ(platform::ReadFile(path).value_or(""), "old");
 }
 

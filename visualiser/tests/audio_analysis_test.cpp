@@ -202,8 +202,11 @@ TEST_F(Analysis, TheSpectrumIsTheLogarithmOfTheMagnitude) {
   EXPECT_EQ(c().logSpectrum[512], 0);  // the extra bin above the top
 }
 
+// The channel test joins a channel of its own. The places are set while the program starts, as
+// other tests of this program compute them first when all run in one process.
+[[maybe_unused]] const std::string& kTemporaryPlaces = platform::fakes::UseTemporaryPlaces();
+
 TEST(ChannelRing, IsTheChannelsAudioRingWithThePlayersOffset) {
-  platform::fakes::UseTemporaryPlaces();
   kom::StoreRingPlayOffset(1234);
   const AudioRingView view = ChannelAudioRing();
   ASSERT_NE(view.bytes, nullptr);

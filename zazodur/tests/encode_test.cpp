@@ -82,6 +82,10 @@ TEST_F(EncodeTest, TheJobReports1000OnlyOnceTheLastMp3HasItsName) {
   Ticks(1);
   ASSERT_TRUE(fs::exists(Path("b.mp3")));
   EXPECT_EQ(Status().progress, 1000);
+  // The polls saw the job's last moments, while b.mp3 was still a part.
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& status) {
+    return status.first >= 990 && !status.second;
+  }));
   for (const auto& [progress, named] : seen) EXPECT_TRUE(progress < 1000 || named) << progress;
 }
 
