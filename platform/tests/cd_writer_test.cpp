@@ -221,17 +221,7 @@ TEST_F(CdWriterTest, ALinkSwappedInForAWorkingNameIsNeverWrittenThrough) {
     ASSERT_EQ(Write(wav, false), CdWriterDevice::EventKind::Complete);
     fs::remove(c.working);
     fs::create_symlink(victim, c.working);
-    device_->SelectAdapter(0);
-    device_->SelectDevice(device_->DeviceId());
-    ASSERT_EQ(device_->AddTrack(wav), 0);
-    device_->SetLastTrack(true);
-    const std::size_t before = Ends();
-    ASSERT_EQ(device_->StartWrite(), 0);
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait_for(lock, std::chrono::seconds(20), [&] { return EndsLocked() > before; });
-      EXPECT_EQ(events_.back().kind, CdWriterDevice::EventKind::Failure);
-    }
+    EXPECT_EQ(Write(wav, true), CdWriterDevice::EventKind::Failure);
     device_->Reset();
     EXPECT_TRUE(ReadFile(victim) == "someone's") << "written through the link";
     EXPECT_FALSE(fs::exists(cue_));

@@ -1200,7 +1200,7 @@ TEST_F(WorkerProcessTest, EncodeAndGrabToMp3RunAtAHigherPriorityWhereAllowed) {
           lowest = std::min(lowest, NiceOf(worker.Pid()));
         return s.jobNumber == number && s.word == word && s.progress == 1000;
       }, 30000)) << ReadSlot(kStatusSlot);
-      EXPECT_EQ(lowest, run.raised ? normal - 10 : normal);
+      EXPECT_EQ(lowest, run.raised ? std::max(-20, normal - 10) : normal);
       EXPECT_EQ(NiceOf(worker.Pid()), normal) << "back at the job's end";
       EXPECT_EQ(Status().error, 0);
       if (run.raised) made[command] = ReadFile(mp3);
