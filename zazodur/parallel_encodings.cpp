@@ -41,6 +41,7 @@ void ParallelEncodings::Add(const std::string& wav, const std::string& mp3, int 
 }
 
 void ParallelEncodings::Poll() {
+  MarkShared();
   // By index: a failure removes only the encodings after it.
   for (std::size_t k = 0; k < encodings_.size(); ++k) {
     Encoding& e = *encodings_[k];
@@ -93,13 +94,15 @@ void ParallelEncodings::Start(std::size_t k, int job) {
   const int started = encoder_.StartFileJob(job, e.wav.c_str(), e.part->Path().c_str(), e.kbps);
   if (started < 0) return Failed(k, ErrorOfEncoderResult(started));
   e.job = job;
+  e.shared = false;
+  MarkShared();
 }
 
 // An output that could not be written while other tracks' files took room on the disk may fit
 // alone: it waits to be tried so, and what comes after it gives way.
 void ParallelEncodings::Failed(std::size_t k, int error) {
   Encoding& e = *encodings_[k];
-  if (error != kErrorWriteFailed || !Crowded(k)) return End(e, error);
+  if (error != kErrorWriteFailed || !(e.shared || Crowded(k))) return End(e, error);
   e.job = 0;
   e.progress = 0;
   e.made = false;
@@ -117,6 +120,17 @@ bool ParallelEncodings::Crowded(std::size_t k) const {
     if (j != k && !o.ended && (!o.made || j > k)) return true;
   }
   return false;
+}
+
+// A failure is seen at the next poll, after what crowded the disk may have gone (a read that
+// failed, an encoding that ended): each running encoding, and the read, remember whether
+// anything shared the disk with them.
+void ParallelEncodings::MarkShared() {
+  for (std::size_t k = 0; k < encodings_.size(); ++k)
+    if (encodings_[k]->job != 0 && Crowded(k)) encodings_[k]->shared = true;
+  if (reading_ && std::any_of(encodings_.begin(), encodings_.end(),
+                              [](const auto& e) { return !e->ended && !e->made; }))
+    readShared_ = true;
 }
 
 // Every encoding after k is stopped and its files removed, and the read under way stops: those
@@ -151,12 +165,12 @@ void ParallelEncodings::End(Encoding& e, int error) {
 void ParallelEncodings::BeginRead(int pair) {
   reading_ = true;
   readPair_ = pair;
+  readShared_ = false;
+  MarkShared();
 }
 
 bool ParallelEncodings::RetryReadAlone(int pair) {
-  const bool crowded = std::any_of(encodings_.begin(), encodings_.end(),
-                                   [](const auto& e) { return !e->ended && !e->made; });
-  if (!crowded) return false;
+  if (!readShared_) return false;
   oneAtATime_ = true;
   redo_ = std::min(redo_.value_or(pair), pair);
   return true;
@@ -201,6 +215,7 @@ void ParallelEncodings::StopAll() {
   oneAtATime_ = false;
   reading_ = false;
   readGivesWay_ = false;
+  readShared_ = false;
   redo_.reset();
   generation_ += 1;
 }

@@ -69,6 +69,7 @@ class ParallelEncodings {
     int job = 0;  // the library's number while it runs
     int progress = 0;
     bool made = false;   // whole in its part, until the earlier ones have their names
+    bool shared = false; // other tracks' files took room on the disk while it ran
     bool ended = false;
     std::unique_ptr<platform::PartFile> part;
   };
@@ -77,6 +78,7 @@ class ParallelEncodings {
   void Start(std::size_t k, int job);
   void Failed(std::size_t k, int error);
   bool Crowded(std::size_t k) const;
+  void MarkShared();
   void GiveWayAfter(std::size_t k);
   void End(Encoding& e, int error);
   void NameInOrder();
@@ -93,6 +95,7 @@ class ParallelEncodings {
   bool reading_ = false;
   int readPair_ = 0;
   bool readGivesWay_ = false;
+  bool readShared_ = false;  // encodings took room on the disk while the read went on
   std::optional<int> redo_;
 };
 

@@ -1301,6 +1301,33 @@ TEST_F(BurnProcessTest, AudioCdOfAWavAndAnMp3ReadsBackEqual) {
   EXPECT_NE(ReadFile(cue).find("TRACK 02 AUDIO"), std::string::npos);
 }
 
+// A link put at the image's working CUE name while the disc is written (here: while its second
+// track is decoded) is never written through: the burn fails with error 10, the file the link
+// points at stays as it was and no disc takes its names.
+TEST_F(BurnProcessTest, ALinkAtTheImagesWorkingNameFailsTheBurnAndLeavesItsTargetAlone) {
+  const std::string cue = Media("linked.cue");
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", cue.c_str(), 1);
+  const std::string victim = Media("victim.txt");
+  std::ofstream(victim) << "someone's";
+  const std::string wav = MakeWav("linked1.wav", 1.0);
+  const std::string mp3 = MakeMp3(Root() + "/media/linked2.mp3", 20.0);
+  WorkerProcess worker;
+  PostJobWithFiles(46, "write", {wav, mp3});
+  const std::uintmax_t firstTrack = fs::file_size(wav) - 44;
+  const std::string workingBin = Root() + "/media/linked.bin.tunegarden-writing";
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  std::error_code error;
+  while (Clock::now() < end && !(fs::file_size(workingBin, error) >= firstTrack && !error))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(fs::exists(cue + ".tunegarden-writing")) << "the disc was finished already";
+  fs::create_symlink(victim, cue + ".tunegarden-writing");
+  EXPECT_EQ(BurnEnds(46, "write"), 10);
+  EXPECT_EQ(ReadFile(victim), "someone's");
+  EXPECT_FALSE(fs::exists(cue));
+  EXPECT_FALSE(fs::exists(Root() + "/media/linked.bin"));
+  fs::remove(cue + ".tunegarden-writing");
+}
+
 // A worker killed at several moments of an audio CD leaves nothing that looks like a disc, and
 // the next worker writes the whole disc over what the killed one left. (The writer's own tests
 // recreate what a kill between its finishing steps leaves.)
