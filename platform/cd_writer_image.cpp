@@ -2,6 +2,7 @@
 // BIN file as written, padded to whole sectors, with no gap between tracks; the last track
 // writes the CUE file, which finishes the disc. Until then the image lives under working names
 // of its own, which Discard, or the next write after a crash, removes.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "platform/cd_drive.h"
 #include "platform/cd_writer.h"
+#include "platform/file_names.h"
 #include "platform/file_operations.h"
 
 namespace platform {
@@ -47,13 +49,39 @@ void Remove(const std::string& path) {
   fs::remove(path, ignored);
 }
 
+// Creates a file that was not there, never through a link: the one descriptor it is written by.
+int CreateNew(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Makes a directory entry durable: a name given or taken survives a power cut only so.
+bool SyncFolderOf(const std::string& path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
+
+// Gives the file open at fd the name final, never replacing a file there: a second link made
+// through the descriptor, so that the file named is the one written, whatever took its working
+// name meanwhile. A file system without hard links renames the working name, while it is still
+// the file behind fd.
+bool NameOpenFile(int fd, const std::string& working, const std::string& final) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST || !NameStillNames(working, fd)) return false;
+  return RenameNoReplace(working, final).empty();
+}
+
 class ImageWriterBackEnd final : public CdWriterBackEnd {
  public:
   explicit ImageWriterBackEnd(std::string cuePath)
       : cuePath_(std::move(cuePath)), binPath_(fs::path(cuePath_).replace_extension(".bin")),
         cueWriting_(cuePath_ + kWritingSuffix), binWriting_(binPath_ + kWritingSuffix) {
-    // A disc finished but for dropping the BIN's working name: the name goes.
+    // A disc finished but for dropping its working names: the names go.
     if (Exists(cuePath_) && SameFile(binPath_, binWriting_)) Remove(binWriting_);
+    if (SameFile(cuePath_, cueWriting_)) Remove(cueWriting_);
   }
   ~ImageWriterBackEnd() override { Discard(); }
 
@@ -72,33 +100,33 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
            ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
   }
 
+  // The BIN is made by the disc's first track and written only through the descriptor that made
+  // it, up to the last track.
   bool WriteTrack(int adapter, const WavTrack& track, bool last, int,
                   const std::function<bool(int)>& progress) override {
     if (!DiscReady(adapter)) return false;
-    const bool first = trackSectors_.empty();
-    if (first) {
+    if (trackSectors_.empty()) {
+      CloseBin();
       RemoveUnfinished();
-      Remove(binWriting_);  // made anew, never written through a link left in its place
+      Remove(binWriting_);
+      binFd_ = CreateNew(binWriting_);
     }
     begun_ = true;
+    if (binFd_ < 0) return false;
     std::ifstream in(track.path, std::ios::binary);
-    std::ofstream out(binWriting_, std::ios::binary | (first ? std::ios::trunc : std::ios::app));
-    if (!in.seekg(static_cast<std::streamoff>(track.dataOffset)) || !out) return false;
+    if (!in.seekg(static_cast<std::streamoff>(track.dataOffset))) return false;
     std::vector<char> buffer(kChunkBytes);
     std::uint64_t done = 0;
     while (done < track.dataBytes) {
       const std::uint64_t n = std::min<std::uint64_t>(kChunkBytes, track.dataBytes - done);
       if (!in.read(buffer.data(), static_cast<std::streamsize>(n)) ||
-          !out.write(buffer.data(), static_cast<std::streamsize>(n)))
+          !WriteAll(binFd_, std::string_view(buffer.data(), n)))
         return false;
       done += n;
       if (!progress(static_cast<int>(done * 100 / track.dataBytes))) return false;
     }
     const std::uint64_t pad = (kCdSectorBytes - done % kCdSectorBytes) % kCdSectorBytes;
-    const std::vector<char> zeros(pad, 0);
-    out.write(zeros.data(), static_cast<std::streamsize>(pad));
-    out.close();
-    if (!out) return false;
+    if (!WriteAll(binFd_, std::string(pad, '\0'))) return false;
     trackSectors_.push_back(static_cast<std::int64_t>((done + pad) / kCdSectorBytes));
     if (last && !FinishDisc()) return false;
     if (last) Forget();
@@ -109,7 +137,7 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
   void Discard() override {
     if (!begun_) return;
     RemoveUnfinished();
-    Remove(binWriting_);
+    if (binFd_ >= 0 && NameStillNames(binWriting_, binFd_)) Remove(binWriting_);
     Forget();
   }
 
@@ -123,39 +151,52 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
     Remove(cueWriting_);
   }
 
-  // The disc appears whole or not at all: the BIN takes its name by a second link (which never
-  // replaces a file), then the CUE by a rename that never replaces one either. Until the CUE is
-  // there, everything of it is recognisably ours and the next write replaces it.
-  // (A file system without hard links gets a rename instead, and a short moment in which a kill
-  // leaves a BIN that is no longer recognisably ours.)
+  // The disc appears whole or not at all, and only once its bytes are on the disk: the BIN,
+  // synced, takes its name (a second link, which never replaces a file), then the CUE, synced,
+  // takes its own the same way; each name is made durable before the next step. Until the CUE
+  // is there, everything of it is recognisably ours and the next write replaces it.
   bool FinishDisc() {
-    if (!WriteCue()) return false;
-    const bool linked = ::link(binWriting_.c_str(), binPath_.c_str()) == 0;
-    if (!linked && (errno == EEXIST || !RenameNoReplace(binWriting_, binPath_).empty())) return false;
-    if (!RenameNoReplace(cueWriting_, cuePath_).empty()) {
-      if (linked) Remove(binPath_);
-      else RenameNoReplace(binPath_, binWriting_);
-      return false;
+    if (::fsync(binFd_) != 0) return false;
+    const int cueFd = WriteCue();
+    if (cueFd < 0) return false;
+    bool named = false;
+    if (NameOpenFile(binFd_, binWriting_, binPath_)) {
+      named = SyncFolderOf(binPath_) && NameOpenFile(cueFd, cueWriting_, cuePath_);
+      if (!named && NameStillNames(binPath_, binFd_)) Remove(binPath_);
     }
-    Remove(binWriting_);
-    return true;
+    // Once the CUE has its name the disc is finished; the working names only go.
+    if (named && NameStillNames(cueWriting_, cueFd)) Remove(cueWriting_);
+    if (named && NameStillNames(binWriting_, binFd_)) Remove(binWriting_);
+    ::close(cueFd);
+    return named && SyncFolderOf(cuePath_);
   }
 
-  bool WriteCue() {
-    std::ofstream cue(cueWriting_, std::ios::trunc);
-    cue << "FILE \"" << fs::path(binPath_).filename().string() << "\" BINARY\n";
+  // The CUE under its working name, whole and synced; its descriptor, or -1.
+  int WriteCue() {
+    std::string text = "FILE \"" + fs::path(binPath_).filename().string() + "\" BINARY\n";
     std::int64_t start = 0;
     for (std::size_t i = 0; i < trackSectors_.size(); ++i) {
       char number[24];
       std::snprintf(number, sizeof number, "%02zu", i + 1);
-      cue << "  TRACK " << number << " AUDIO\n    INDEX 01 " << CueTime(start) << "\n";
+      text += std::string("  TRACK ") + number + " AUDIO\n    INDEX 01 " + CueTime(start) + "\n";
       start += trackSectors_[i];
     }
-    cue.close();
-    return static_cast<bool>(cue);
+    const int fd = CreateNew(cueWriting_);
+    if (fd >= 0 && WriteAll(fd, text) && ::fsync(fd) == 0) return fd;
+    if (fd >= 0) {
+      if (NameStillNames(cueWriting_, fd)) Remove(cueWriting_);
+      ::close(fd);
+    }
+    return -1;
+  }
+
+  void CloseBin() {
+    if (binFd_ >= 0) ::close(binFd_);
+    binFd_ = -1;
   }
 
   void Forget() {
+    CloseBin();
     trackSectors_.clear();
     begun_ = false;
   }
@@ -164,6 +205,7 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
   std::string binPath_;
   std::string cueWriting_;  // the names of the image while it is written
   std::string binWriting_;
+  int binFd_ = -1;  // the BIN of the disc being written, from its first track to its last
   std::vector<std::int64_t> trackSectors_;  // of the disc being written
   bool begun_ = false;
 };

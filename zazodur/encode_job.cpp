@@ -2,6 +2,7 @@
 // in CD format is first decoded into the temporary file, which is then encoded.
 #include <filesystem>
 
+#include "platform/process_priority.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -34,6 +35,7 @@ bool IsCdFormatWav(KomApi& kom, const std::string& path) {
 void Worker::EncodeJob() {
   const int n = BeginPairJob("encode");
   if (n < 0) return;  // the job runs further down the stack
+  const platform::RaisedPriority raised;  // the encodings run higher until the job ends
   int polls = 0, error = 0;
   const std::string& temp = state_.paths.tempFile;
   for (int i = 0; i < n && state_.statusWord == "encode"; i += 2) {

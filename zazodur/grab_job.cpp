@@ -3,34 +3,54 @@
 // each whole WAV is encoded beside the reading of the next, on as many cores as the process has.
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
+#include "platform/process_priority.h"
 #include "zazodur/parallel_encodings.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
 
 // A track that cannot be read or written does not end the job; its error is reported with the
-// job's end, so that the progress dialog stays open while the other tracks are grabbed.
+// job's end, so that the progress dialog stays open while the other tracks are grabbed. With
+// MP3 the loop goes back when the encodings want tracks read again (a full disk, see
+// parallel_encodings.h), and waits for them before each read once they go one at a time.
 void Worker::GrabJob(bool mp3) {
   const int n = BeginPairJob("grab");
   if (n < 0) return;  // the job runs further down the stack
+  std::optional<platform::RaisedPriority> raised;
+  if (mp3) raised.emplace();  // the encodings beside the reading run higher until the job ends
+  ParallelEncodings* encodings = mp3 ? devices_.encodings : nullptr;
   int error = 0;
   const int generation = EncodingsGeneration();
-  for (int i = 0; i < n; i += 2) {
-    if (GrabReplaced(generation)) break;
+  for (int i = 0; !GrabReplaced(generation);) {
+    if (encodings && (i >= n || encodings->OneAtATime())) {
+      if (i >= n) encodings->ReserveOneForReading(false);  // the drive is done
+      WaitForEncodings(generation);
+      if (const std::optional<int> redo = encodings->TakeRedo(); redo && !GrabReplaced(generation)) {
+        i = 2 * *redo;
+        state_.pairIndex = *redo;
+        continue;
+      }
+    }
+    if (i >= n) break;
     const std::optional<int> track = CdTrackNumber(state_.currentJob.files[i]);
     if (track) {
       const std::string& target = state_.currentJob.files[i + 1];
       state_.burn.trackFile = mp3 ? NextTrackWav() : target;
       const bool ok = GrabToFile(*track, "grab", mp3, target,
                                  std::to_string(int64_t(state_.currentJob.speed) * 1000));
+      const bool writeFailed = state_.device.grabWriteFailed;
+      const bool again = encodings && (encodings->ReadGivesWay() ||
+                                       (!ok && writeFailed && encodings->RetryReadAlone(i / 2)));
+      if (again) continue;  // read again once the encodings are done
       // A target is written as a part, which a failed read has dropped already.
-      if (!ok) error = WorseError(error, state_.device.grabWriteFailed ? kErrorWriteFailed : kErrorNoSource);
+      if (!ok) error = WorseError(error, writeFailed ? kErrorWriteFailed : kErrorNoSource);
     }
-    state_.pairIndex += 1;
-    if (GrabReplaced(generation)) break;
+    i += 2;
+    state_.pairIndex = i / 2;
   }
-  if (mp3) error = WorseError(error, FinishEncodings(generation));
+  if (encodings && !GrabReplaced(generation)) error = WorseError(error, encodings->Error());
   if (!GrabReplaced(generation)) state_.jobError = error;
   state_.workerProgress = 1000;
 }
@@ -44,18 +64,15 @@ bool Worker::GrabReplaced(int generation) const {
   return state_.statusWord != "grab" || EncodingsGeneration() != generation;
 }
 
-// Waits while the job's encodings run; their worst error, or 0 when the job was replaced.
-int Worker::FinishEncodings(int generation) {
-  ParallelEncodings* encodings = devices_.encodings;
-  if (!encodings) return 0;
-  if (!GrabReplaced(generation)) encodings->ReserveOneForReading(false);  // the drive is done
-  while (!GrabReplaced(generation) && !encodings->Done()) {
-    encodings->Poll();
+// Waits while the job's encodings run, until nothing waits or runs or the job was replaced.
+void Worker::WaitForEncodings(int generation) {
+  ParallelEncodings& encodings = *devices_.encodings;
+  while (!GrabReplaced(generation) && !encodings.Done()) {
+    encodings.Poll();
     RaiseMp3GrabProgress(0);
     ReportAndYield();
-    if (!GrabReplaced(generation) && !encodings->Done()) loop_.Sleep(10);
+    if (!GrabReplaced(generation) && !encodings.Done()) loop_.Sleep(10);
   }
-  return GrabReplaced(generation) ? 0 : encodings->Error();
 }
 
 // Each pair counts half for its read and half for its encoding; a pair that queued no encoding
@@ -107,10 +124,12 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
   // Without a read under way nothing would ever end the wait below.
   if (burn.trackCount <= 0 || !device.grabReadStarted) return false;
 
+  if (encodings) encodings->BeginRead(state_.pairIndex);
   while (state_.statusWord == word && !device.grabFailed) {
     RaiseProgress(burn.progress, burn.step, burn.stepCount, device.grabProgress);
     if (encodings) {
       encodings->Poll();
+      if (encodings->ReadGivesWay()) break;
       RaiseMp3GrabProgress(device.grabProgress);
     } else {
       // The last track is read before its file is whole and named.
@@ -119,8 +138,11 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
     if (device.grabProgress >= 1000) break;
     if (!WaitForGrabPass(word)) break;
   }
-  const bool whole = !device.grabFailed && device.grabProgress >= 1000 && state_.statusWord == word &&
-                     EncodingsGeneration() == generation;
+  if (encodings) encodings->EndRead();
+  const bool givesWay = encodings && encodings->ReadGivesWay();
+  if (givesWay && EncodingsGeneration() == generation) CommandRouter("grab", "close");
+  const bool whole = !givesWay && !device.grabFailed && device.grabProgress >= 1000 &&
+                     state_.statusWord == word && EncodingsGeneration() == generation;
   if (!mp3) {
     // The pause lets a track's file settle before it is used; an MP3 grab's track is whole and
     // named already when the read reports its end, and the next read should follow at once.
@@ -129,7 +151,8 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
   } else if (whole && encodings) {
     // The encodings own the whole track from here.
     encodings->Add(trackFile, mp3Target,
-                   static_cast<int>(std::nearbyint(jobs::LeadingNumber(bitRateText) / 1000.0)));
+                   static_cast<int>(std::nearbyint(jobs::LeadingNumber(bitRateText) / 1000.0)),
+                   state_.pairIndex);
   } else {
     std::error_code ignored;  // without the encodings no MP3 can be made
     std::filesystem::remove(trackFile, ignored);

@@ -1,10 +1,16 @@
 // Whole WAV files encoded into MP3 files several at once, each in a numbered encoding of the
 // encoder library, while the worker goes on with other work (a grab reads the next track).
-// Each MP3 is written as a part and takes its name when whole; each WAV is removed once its MP3
-// is made or given up. Worker's thread only.
+// Each MP3 is written as a part and takes its name when whole, in the order the tracks were
+// queued; each WAV is removed once its MP3 is named or given up. Worker's thread only.
+//
+// A full disk: an output that fails while other tracks' files share the disk is tried again
+// alone, and every later track gives way (its encoding stopped, its files removed, to be read
+// again); from then on one track at a time. So a grab keeps at least what reading and encoding
+// one track after another would keep.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +32,24 @@ class ParallelEncodings {
   // While reserved (from the start), one processor is left for the reading.
   void ReserveOneForReading(bool reserve) { reserveOne_ = reserve; }
 
-  // Queues wav (a whole track, now owned here) to be encoded into mp3 at kbps.
-  void Add(const std::string& wav, const std::string& mp3, int kbps);
-  // Names each finished MP3, gives up each failed one and starts waiting ones on free numbers.
+  // Queues wav (a whole track of the job's pair, now owned here) to be encoded into mp3 at kbps.
+  // Pairs are queued in rising order.
+  void Add(const std::string& wav, const std::string& mp3, int kbps, int pair);
+  // Names each finished MP3 whose earlier ones are named, gives up each failed one (or sets it
+  // back to be tried alone) and starts waiting ones on free numbers.
   void Poll();
+
+  // The reading of a later pair's track into a file beside the encodings, from its start to its
+  // end; while it goes on, a failed output may make it give way.
+  void BeginRead(int pair);
+  void EndRead() { reading_ = false; }
+  bool ReadGivesWay() const { return readGivesWay_; }
+  // A read that could not write its track: true when other tracks' files shared the disk, and
+  // the pair is to be read again once they are done; false when it failed alone.
+  bool RetryReadAlone(int pair);
+  // The first pair whose track has to be read again, once; nullopt when none.
+  std::optional<int> TakeRedo();
+  bool OneAtATime() const { return oneAtATime_; }
 
   bool Done() const;        // nothing waits or runs
   int Count() const { return int(encodings_.size()); }
@@ -45,15 +65,23 @@ class ParallelEncodings {
   struct Encoding {
     std::string wav, mp3;
     int kbps = 0;
+    int pair = 0;
     int job = 0;  // the library's number while it runs
     int progress = 0;
+    bool made = false;   // whole in its part, until the earlier ones have their names
+    bool shared = false; // other tracks' files took room on the disk while it ran
     bool ended = false;
     std::unique_ptr<platform::PartFile> part;
   };
 
   int Limit() const;  // how many may run at once now
-  void Start(Encoding& e, int job);
+  void Start(std::size_t k, int job);
+  void Failed(std::size_t k, int error);
+  bool Crowded(std::size_t k) const;
+  void MarkShared();
+  void GiveWayAfter(std::size_t k);
   void End(Encoding& e, int error);
+  void NameInOrder();
   int FreeJob() const;
 
   EncoderApi& encoder_;
@@ -63,6 +91,12 @@ class ParallelEncodings {
   std::vector<std::unique_ptr<Encoding>> encodings_;  // in the order they were queued
   int error_ = 0;
   int generation_ = 0;
+  bool oneAtATime_ = false;
+  bool reading_ = false;
+  int readPair_ = 0;
+  bool readGivesWay_ = false;
+  bool readShared_ = false;  // encodings took room on the disk while the read went on
+  std::optional<int> redo_;
 };
 
 }  // namespace zazodur

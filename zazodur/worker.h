@@ -204,7 +204,7 @@ class Worker {
   bool WaitForGrabPass(const std::string& word);
   std::string NextTrackWav();
   void RaiseMp3GrabProgress(int readStep);
-  int FinishEncodings(int generation);
+  void WaitForEncodings(int generation);
   int EncodingsGeneration() const;
   bool GrabReplaced(int generation) const;
   std::string ReadSlotText();

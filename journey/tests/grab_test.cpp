@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <cmath>
 #include <cstring>
@@ -303,6 +304,58 @@ TEST_F(GrabJourney, AWorkerThatDiesMidJobEndsTheDialogWithAMessageAndIsStartedAg
     const pid_t again = WorkerPid();
     return again > 0 && again != worker;
   }, Seconds(15))) << "no new worker";
+}
+
+// A tmpfs of a fixed size at `folder`, with `also` bound to a folder of it (same disk), while
+// the object lives; Mounted() is false where mounting is not allowed.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, long bytes, const fs::path& also) : folder_(folder), also_(also) {
+    fs::create_directories(folder_);
+    fs::create_directories(also_);
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tunegarden-journey", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    fs::create_directories(folder_ / "tmp");
+    fs::create_directories(folder_ / "archive");
+    bound_ = mounted_ && ::mount((folder_ / "archive").c_str(), also_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~SmallDisk() {
+    if (bound_) ::umount2(also_.c_str(), MNT_DETACH);
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_ && bound_; }
+
+ private:
+  fs::path folder_, also_;
+  bool mounted_ = false, bound_ = false;
+};
+
+// Six tracks grabbed to MP3 onto a disk that fills up (the worker's temporary folder on it too):
+// the four 30 s tracks that fit one after another are kept, the 60 s one that cannot even be
+// read is named in the box after the dialog, and the 10 s one that fits beside the four is kept.
+TEST_F(GrabJourney, AGrabToMp3OntoAFillingDiskKeepsWhatFitsAndNamesTheRest) {
+  const fs::path disk = session.Root() / "small";
+  // A 30 s track's WAV is 5.29 MB and its MP3 at the program's 192 kbit/s 0.72 MB: the fourth
+  // needs 8.17 MB, a fifth would need 8.89 MB.
+  SmallDisk small(disk, 8500000, Archive());
+  if (!small.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root (CAP_SYS_ADMIN) here";
+  session.SetEnvironment("TMPDIR", (disk / "tmp").string());
+  Open({{330, 30}, {440, 30}, {550, 30}, {660, 30}, {770, 60}, {880, 10}});
+  OpenRecordScene();
+  session.input().Click(window.At(kStart));  // every track comes ticked
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  EXPECT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(120))) << session.Output();
+  EXPECT_NE(session.Output().find("These tracks could not be saved; the disk may be full: Track05.mp3. The other"),
+            std::string::npos)
+      << session.Output();
+  for (int n : {1, 2, 3, 4, 6}) {
+    SCOPED_TRACE(n);
+    const fs::path mp3 = Archive() / ("Track0" + std::to_string(n) + ".mp3");
+    ASSERT_TRUE(fs::exists(mp3)) << session.Output();
+    EXPECT_NEAR(DominantFrequency(LeftChannel(DecodedMp3(mp3))), disc.tones[n - 1].hz, 5);
+  }
+  EXPECT_FALSE(fs::exists(Archive() / "Track05.mp3"));
+  EXPECT_TRUE(PartsIn(Archive()).empty());
 }
 
 TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {

@@ -4,14 +4,20 @@
 #include "platform/cd_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/cd_drive.h"
@@ -98,6 +104,11 @@ TEST_F(CdWriterTest, TracksWrittenOneByOneReadBackFromTheImage) {
   EXPECT_EQ(read.substr(100 * kCdSectorBytes, two.size()), two);
   EXPECT_EQ(read.substr(100 * kCdSectorBytes + two.size()), std::string(1176, '\0'));
   EXPECT_NE(device_->NotReady(), 0) << "a finished image is no blank disc";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The files of the folder but the track WAVs, by name.
@@ -189,6 +200,116 @@ TEST_F(CdWriterTest, AFinishedDiscKeepsOnlyItsOwnNames) {
   auto backEnd = MakeImageWriterBackEnd(cue_);
   EXPECT_EQ(ImageFiles(folder_), (std::vector<std::string>{"disc.bin", "disc.cue"}));
   EXPECT_FALSE(backEnd->DiscReady(0));
+}
+
+// A link put at one of the image's working names between two steps never leads a write, nor a
+// name, to the file it points at: the disc fails and that file stays as it was.
+TEST_F(CdWriterTest, ALinkSwappedInForAWorkingNameIsNeverWrittenThrough) {
+  const struct {
+    const char* name;
+    std::string working;
+  } cases[] = {
+      {"the BIN's, after its first track", folder_ + "/disc.bin.tunegarden-writing"},
+      {"the CUE's, before the last track", folder_ + "/disc.cue.tunegarden-writing"},
+  };
+  const std::string pcm = Samples(588, 7);
+  const std::string wav = Wav("1.wav", pcm, CdWavHeader(uint32_t(pcm.size())));
+  const std::string victim = folder_ + "/victim.wav";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(victim) << "someone's";
+    ASSERT_EQ(Write(wav, false), CdWriterDevice::EventKind::Complete);
+    fs::remove(c.working);
+    fs::create_symlink(victim, c.working);
+    EXPECT_EQ(Write(wav, true), CdWriterDevice::EventKind::Failure);
+    device_->Reset();
+    EXPECT_TRUE(ReadFile(victim) == "someone's") << "written through the link";
+    EXPECT_FALSE(fs::exists(cue_));
+    EXPECT_FALSE(fs::exists(folder_ + "/disc.bin"));
+    fs::remove(c.working);
+    EXPECT_EQ(ImageFiles(folder_), std::vector<std::string>{});
+    EXPECT_EQ(device_->NotReady(), 0) << "the drive takes a new disc";
+  }
+}
+
+// What strace records of this process while fn runs, each descriptor shown with its path; empty
+// (with the reason) when tracing is not possible here.
+std::string Traced(const std::function<void()>& fn, std::string& why) {
+  const std::string log = fs::temp_directory_path() / ("cdwriter-trace-" + std::to_string(::getpid()));
+  const std::string self = std::to_string(::getpid());
+  const pid_t tracer = ::fork();
+  if (tracer == 0) {
+    ::execlp("strace", "strace", "-f", "-y", "-qq", "-o", log.c_str(), "-e",
+             "trace=fsync,fdatasync,link,linkat,rename,renameat,renameat2", "-p", self.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto traced = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("TracerPid:")) return std::stoi(line.substr(10)) != 0;
+    return false;
+  };
+  for (int i = 0; i < 500 && !traced(); ++i) {
+    int code = 0;
+    if (::waitpid(tracer, &code, WNOHANG) == tracer) {
+      why = "strace could not trace this process (it needs strace and the right to trace)";
+      return "";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!traced()) {
+    ::kill(tracer, SIGKILL);
+    ::waitpid(tracer, nullptr, 0);
+    why = "strace did not attach";
+    return "";
+  }
+  fn();
+  ::kill(tracer, SIGINT);  // detaches and writes out its log
+  ::waitpid(tracer, nullptr, 0);
+  std::string text = ReadFile(log);
+  fs::remove(log);
+  return text;
+}
+
+// A power cut at any moment leaves either no image or a whole one: the BIN's and the CUE's
+// bytes are on the disk before their names appear, and each name before the next step.
+TEST_F(CdWriterTest, AnImagesBytesAreSyncedBeforeItsNamesAndEachNameBeforeTheNext) {
+  const std::string pcm = Samples(75 * 588, 8);
+  const std::string wav = Wav("1.wav", pcm, CdWavHeader(uint32_t(pcm.size())));
+  const auto track = ReadCdWavTrack(wav);
+  ASSERT_TRUE(track);
+  device_.reset();
+  auto backEnd = MakeImageWriterBackEnd(cue_);
+  std::string why;
+  const std::string trace = Traced([&] {
+    const auto any = [](int) { return true; };
+    EXPECT_TRUE(backEnd->WriteTrack(0, *track, false, 1, any));
+    EXPECT_TRUE(backEnd->WriteTrack(0, *track, true, 1, any));
+  }, why);
+  if (trace.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(fs::exists(cue_));
+  std::vector<std::string> lines;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // The first line at or after from that holds every needle; lines.size() when none does.
+  const auto find = [&](std::size_t from, std::initializer_list<std::string> needles) {
+    for (std::size_t i = from; i < lines.size(); ++i)
+      if (std::all_of(needles.begin(), needles.end(),
+                      [&](const std::string& n) { return lines[i].find(n) != std::string::npos; }))
+        return i;
+    return lines.size();
+  };
+  const std::size_t binNamed = find(0, {"link", "\"" + folder_ + "/disc.bin\""});
+  const std::size_t cueNamed = find(0, {"\"" + folder_ + "/disc.cue\""});
+  ASSERT_LT(binNamed, lines.size()) << trace;
+  ASSERT_LT(cueNamed, lines.size()) << trace;
+  EXPECT_LT(binNamed, cueNamed) << trace;
+  EXPECT_LT(find(0, {"fsync(", "/disc.bin.tunegarden-writing>"}), binNamed) << trace;
+  EXPECT_LT(find(0, {"fsync(", "/disc.cue.tunegarden-writing>"}), cueNamed) << trace;
+  const std::string folderSync = "<" + folder_ + ">)";
+  EXPECT_LT(find(binNamed, {"fsync(", folderSync}), cueNamed) << trace;
+  EXPECT_LT(find(cueNamed, {"fsync(", folderSync}), lines.size()) << trace;
 }
 
 TEST_F(CdWriterTest, ADiscThatIsThereAlreadyOrNoWriterIsNotReady) {

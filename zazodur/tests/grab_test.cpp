@@ -329,6 +329,39 @@ TEST_F(GrabMp3Test, AFailedTrackIsReportedAndTheOthersAreMade) {
   }
 }
 
+// An MP3 that cannot be written while other tracks' files share the disk (a full disk) is tried
+// again once it is alone; the tracks after it give way and are read again. All are made.
+TEST_F(GrabMp3Test, AnOutputFailingBesideOthersIsTriedAloneAndLaterTracksAreReadAgain) {
+  Drives({{75, 40, 60}});
+  const std::string first = TrackWavName(1);
+  encoder_.scriptFor[first] = {100, 200, -7};
+  int firstStarts = 0;
+  bool aloneAtRetry = false;
+  encoder_.onStartJob = [&] {
+    if (encoder_.calls.back().find(first + ",") == std::string::npos) return;
+    if (++firstStarts == 2) {
+      aloneAtRetry = encoder_.jobs.empty() && State().device.grabTarget.empty();  // nor a read
+      encoder_.scriptFor.erase(first);  // the room is there now
+    }
+  };
+  const std::vector<std::string> mp3s = {folder_ + "/1.mp3", folder_ + "/2.mp3", folder_ + "/3.mp3"};
+  PostGrab(15, {"D:/Track01.cda", mp3s[0], "D:/Track02.cda", mp3s[1], "D:/Track03.cda", mp3s[2]});
+  Ticks(1);
+
+  EXPECT_EQ(Status().progress, 1000);
+  EXPECT_EQ(Status().error, 0);
+  EXPECT_EQ(firstStarts, 2);
+  EXPECT_TRUE(aloneAtRetry);
+  const std::vector<std::string> tracks = {TrackWav(1, 0, 75), TrackWav(1, 75, 40), TrackWav(1, 115, 60)};
+  for (int k = 0; k < 3; ++k) {
+    const std::string mp3 = ReadAll(mp3s[k]);
+    ASSERT_EQ(mp3.substr(0, 4), "ID3 ") << k;
+    EXPECT_TRUE(encoder_.sources[mp3.substr(4)] == tracks[k]) << k;
+  }
+  EXPECT_GT(State().device.trackWavs, 3) << "a later track gave way and was read again";
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
 // A stop, or a new job, stops every encoding: no MP3, no part and no kept track stays.
 TEST_F(GrabMp3Test, AStopOrANewJobMidwayLeavesNoMp3NoPartAndNoTrack) {
   encoder_.script = std::vector<int>(40, 500);  // none ends before the job is stopped

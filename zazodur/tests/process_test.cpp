@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -144,9 +145,11 @@ std::string MakeMp3(const std::string& path, double seconds) {
 class WorkerProcess {
  public:
   // With fileSizeLimit the worker's files may grow only so far, as on a nearly full disk.
+  // A launcher (a program and its arguments) runs the worker in its stead.
   explicit WorkerProcess(std::vector<std::string> args = {}, bool withPipes = false,
-                         rlim_t fileSizeLimit = RLIM_INFINITY) {
-    std::vector<std::string> argv{std::string(TG_STAGE_DIR) + "/runtime/zazodur"};
+                         rlim_t fileSizeLimit = RLIM_INFINITY, std::vector<std::string> launcher = {}) {
+    std::vector<std::string> argv = launcher;
+    argv.push_back(std::string(TG_STAGE_DIR) + "/runtime/zazodur");
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (std::string& a : argv) cargv.push_back(a.data());
@@ -1100,6 +1103,114 @@ TEST_F(WorkerProcessTest, AGrabToMp3ReportsAFailedTrackAndMakesTheOthers) {
   }
 }
 
+// A tmpfs of a fixed size, mounted while the object lives; Mounted() is false where mounting is
+// not allowed.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, long bytes) : folder_(folder) {
+    fs::create_directories(folder_);
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tunegarden-test", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// A worker whose temporary folder lies in tempParent.
+std::unique_ptr<WorkerProcess> WorkerWithTempIn(const std::string& tempParent) {
+  const std::string saved = std::getenv("TMPDIR");
+  ::setenv("TMPDIR", tempParent.c_str(), 1);
+  auto worker = std::make_unique<WorkerProcess>();
+  ::setenv("TMPDIR", saved.c_str(), 1);
+  return worker;
+}
+
+// The MP3s of a grab onto a disk that fills up, with the tracks read into the worker's temporary
+// folder on the same disk: four 30 s tracks fit one after another, a 60 s one cannot even be
+// read, and a 10 s one fits beside the four. What grabbing one track at a time keeps is kept;
+// the track that did not fit is reported, and no part or track file stays.
+TEST_F(WorkerProcessTest, AGrabToMp3OntoAFillingDiskKeepsWhatOneTrackAtATimeWould) {
+  const int64_t s30 = 30 * 75, s60 = 60 * 75, s10 = 10 * 75;
+  UseDisc("filling", {s30, s30, s30, s30, s60, s10});
+  const std::string disk = Root() + "/media/small";
+  // One 30 s track's WAV is 5.29 MB and its MP3 0.48 MB: the fourth needs 7.22 MB, a fifth
+  // would need 7.70 MB.
+  SmallDisk small(disk, 7450000);
+  if (!small.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root (CAP_SYS_ADMIN) here";
+  fs::create_directories(disk + "/tmp");
+  const auto worker = WorkerWithTempIn(disk + "/tmp");
+  const std::string folder = disk + "/out";
+  const std::vector<std::string> mp3s = PostGrabMp3(80, folder, 6);
+  EXPECT_EQ(JobError(80, "grab", 60000), kErrorWriteFailed);
+  const long lengths[] = {30000, 30000, 30000, 30000, -1, 10000};
+  for (size_t t = 0; t < mp3s.size(); ++t) {
+    if (lengths[t] < 0) EXPECT_FALSE(fs::exists(mp3s[t])) << mp3s[t];
+    else EXPECT_NEAR(Mp3LengthMs(mp3s[t]), lengths[t], 100) << mp3s[t];
+  }
+  EXPECT_TRUE(PartsIn(folder).empty());
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(disk + "/tmp"))
+    if (e.is_regular_file() && fs::file_size(e.path()) > 0) left.push_back(e.path());
+  EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+// The worker's nice value (that of its main thread).
+int NiceOf(pid_t pid) { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid)); }
+
+// An encode and a grab to MP3 run at a lower nice value than the worker's own and return to it
+// at their end; a worker without the right to it (no CAP_SYS_NICE, RLIMIT_NICE 0) makes the
+// same MP3 at its own.
+TEST_F(WorkerProcessTest, EncodeAndGrabToMp3RunAtAHigherPriorityWhereAllowed) {
+  UseDisc("priority", {1500});
+  const std::string wav = MakeWav("priority.wav", 20.0);
+  const std::string folder = Root() + "/media/priority";
+  const struct {
+    const char* name;
+    std::vector<std::string> launcher;
+    bool raised;
+  } runs[] = {
+      {"allowed", {}, true},
+      {"refused", {"/usr/bin/setpriv", "--inh-caps=-sys_nice", "--bounding-set=-sys_nice", "--"}, false},
+  };
+  if (::geteuid() != 0) GTEST_SKIP() << "lowering a nice value needs root (CAP_SYS_NICE) here";
+  std::map<std::string, std::string> made;  // each job's MP3 in the allowed run
+  int number = 90;
+  for (const auto& run : runs) {
+    WorkerProcess worker({}, false, RLIM_INFINITY, run.launcher);
+    ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+    const int normal = NiceOf(worker.Pid());
+    for (const char* command : {"encode", "grabmp3"}) {
+      SCOPED_TRACE(std::string(run.name) + " " + command);
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      const std::string mp3 = folder + "/out.mp3";
+      const bool encode = std::string(command) == "encode";
+      PostJobWithSpeed(number, command, {encode ? wav : "D:/Track01.cda", mp3});
+      const char* word = encode ? "encode" : "grab";
+      int lowest = normal;
+      ASSERT_TRUE(WaitUntil([&] {
+        const jobs::StatusRecord s = Status();
+        if (s.jobNumber == number && s.word == word && s.progress < 1000)
+          lowest = std::min(lowest, NiceOf(worker.Pid()));
+        return s.jobNumber == number && s.word == word && s.progress == 1000;
+      }, 30000)) << ReadSlot(kStatusSlot);
+      EXPECT_EQ(lowest, run.raised ? std::max(-20, normal - 10) : normal);
+      EXPECT_EQ(NiceOf(worker.Pid()), normal) << "back at the job's end";
+      EXPECT_EQ(Status().error, 0);
+      if (run.raised) made[command] = ReadFile(mp3);
+      else EXPECT_TRUE(ReadFile(mp3) == made[command]) << "the same MP3";
+      EXPECT_GT(ReadFile(mp3).size(), 1000u);
+      ++number;
+    }
+  }
+}
+
 // The writers and drives of a burn test, named in the environment the worker inherits.
 class BurnProcessTest : public WorkerProcessTest {
  protected:
@@ -1188,6 +1299,33 @@ TEST_F(BurnProcessTest, AudioCdOfAWavAndAnMp3ReadsBackEqual) {
   EXPECT_TRUE(bin.substr(0, one.size()) == one);
   EXPECT_TRUE(bin.substr(firstSectors * fixtures::kSectorBytes, two.size()) == two);
   EXPECT_NE(ReadFile(cue).find("TRACK 02 AUDIO"), std::string::npos);
+}
+
+// A link put at the image's working CUE name while the disc is written (here: while its second
+// track is decoded) is never written through: the burn fails with error 10, the file the link
+// points at stays as it was and no disc takes its names.
+TEST_F(BurnProcessTest, ALinkAtTheImagesWorkingNameFailsTheBurnAndLeavesItsTargetAlone) {
+  const std::string cue = Media("linked.cue");
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", cue.c_str(), 1);
+  const std::string victim = Media("victim.txt");
+  std::ofstream(victim) << "someone's";
+  const std::string wav = MakeWav("linked1.wav", 1.0);
+  const std::string mp3 = MakeMp3(Root() + "/media/linked2.mp3", 20.0);
+  WorkerProcess worker;
+  PostJobWithFiles(46, "write", {wav, mp3});
+  const std::uintmax_t firstTrack = fs::file_size(wav) - 44;
+  const std::string workingBin = Root() + "/media/linked.bin.tunegarden-writing";
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  std::error_code error;
+  while (Clock::now() < end && !(fs::file_size(workingBin, error) >= firstTrack && !error))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(fs::exists(cue + ".tunegarden-writing")) << "the disc was finished already";
+  fs::create_symlink(victim, cue + ".tunegarden-writing");
+  EXPECT_EQ(BurnEnds(46, "write"), 10);
+  EXPECT_EQ(ReadFile(victim), "someone's");
+  EXPECT_FALSE(fs::exists(cue));
+  EXPECT_FALSE(fs::exists(Root() + "/media/linked.bin"));
+  fs::remove(cue + ".tunegarden-writing");
 }
 
 // A worker killed at several moments of an audio CD leaves nothing that looks like a disc, and
