@@ -8,14 +8,61 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <fcntl.h>
 
+#include <dlfcn.h>
+
+#include <csignal>
+#include <mutex>
+#include <functional>
+#include <thread>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/fakes/scratch_folder.h"
 #include "platform/file_dialogs.h"
+
+// The order in which the program syncs and removes, while a test listens: these stand in for the
+// C library's calls in this test program and pass each on.
+namespace syncs {
+std::mutex mutex;
+bool listening = false;
+std::vector<std::string> heard;
+
+void Hear(const std::string& what) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (listening) heard.push_back(what);
+}
+std::string PathOf(int fd) {
+  char path[4096];
+  const ssize_t got = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+  return got > 0 ? std::string(path, static_cast<size_t>(got)) : "?";
+}
+template <typename Call>
+Call Next(const char* name) {
+  return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace syncs
+
+extern "C" int fsync(int fd) {
+  syncs::Hear("sync " + syncs::PathOf(fd));
+  return syncs::Next<int (*)(int)>("fsync")(fd);
+}
+extern "C" int unlink(const char* path) {
+  syncs::Hear(std::string("remove ") + path);
+  return syncs::Next<int (*)(const char*)>("unlink")(path);
+}
+extern "C" int remove(const char* path) {
+  syncs::Hear(std::string("remove ") + path);
+  return syncs::Next<int (*)(const char*)>("remove")(path);
+}
+extern "C" int unlinkat(int dirfd, const char* path, int flags) {
+  syncs::Hear("remove " + (dirfd == AT_FDCWD ? "" : syncs::PathOf(dirfd) + "/") + path);
+  return syncs::Next<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
+}
 
 namespace {
 
@@ -114,6 +161,159 @@ TEST(FileOperations, CopyAndMoveKeepEveryFileAndRefuseAFolderIntoItself) {
   EXPECT_EQ(Read(folder / "Album/Disc/one.wav"), "one");
   EXPECT_EQ(platform::CopyInto({folder / "missing.mp3"}, folder / "target", false).size(), 1u);
   EXPECT_EQ(platform::CopyInto({folder / "Album"}, folder / "nofolder", false).size(), 1u);
+}
+
+// The hidden copy folders in a folder: what copies left or are writing.
+std::vector<std::string> HiddenCopies(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".tunegarden-copy-", 0) == 0)
+      found.push_back(entry.path().string());
+  return found;
+}
+
+// A song that arrives as slowly as the test feeds it: a FIFO read like a file on slow media.
+class SlowSong {
+ public:
+  explicit SlowSong(const std::string& path) : path_(path) { ::mkfifo(path.c_str(), 0600); }
+  // Opens the writing end (blocks until the copy opens the song) and feeds one chunk.
+  void Start() {
+    fd_ = ::open(path_.c_str(), O_WRONLY);
+    Feed();
+  }
+  void Feed() {
+    const std::string chunk(1 << 20, 's');
+    ASSERT_EQ(::write(fd_, chunk.data(), chunk.size()), ssize_t(chunk.size()));
+  }
+  void End() { ::close(fd_); }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// A cancel during the copy of a song stops it within a chunk: no song under its name, no hidden
+// folder, the original as it was; the songs copied before it stay.
+TEST(FileOperations, ACancelledCopyLeavesNoTraceOfTheSongItWasCopying) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "to");
+  Write(folder / "first.wav", "first");
+  SlowSong song(folder / "big.wav");
+  platform::FileProgress progress;
+  std::vector<platform::FileFailure> failures;
+  std::thread copy([&] {
+    failures = platform::CopyInto({folder / "first.wav", folder / "big.wav", folder / "first.wav"},
+                                  folder / "to", false, &progress);
+  });
+  song.Start();
+  while (progress.Read().done < (1 << 20) + 5) std::this_thread::yield();
+  EXPECT_EQ(progress.Read().name, "big.wav");
+  EXPECT_EQ(HiddenCopies(folder / "to").size(), 1u);
+  progress.Cancel();
+  song.End();
+  copy.join();
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(Read(folder / "to/first.wav"), "first");
+  EXPECT_FALSE(fs::exists(folder / "to/big.wav"));
+  EXPECT_FALSE(fs::exists(folder / "to/first (2).wav"));
+  EXPECT_TRUE(HiddenCopies(folder / "to").empty());
+}
+
+// A copy killed midway leaves its hidden folder; the next start (through the journal) or the
+// next copy into that folder removes it, while the hidden folder of a copy still running stays.
+TEST(FileOperations, WhatAKilledCopyLeftGoesAtTheNextStartOrCopyButARunningOneStays) {
+  ScratchFolder folder;
+  const std::string journal = folder / "journal";
+  fs::create_directories(folder / "to");
+  Write(folder / "small.wav", "small");
+  // Copies the slow song in a child; gives its pid once the copy has a chunk in its hidden folder.
+  auto startCopy = [&](SlowSong& song, const std::string& name) {
+    const size_t before = HiddenCopies(folder / "to").size();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      platform::CopyInto({folder / name}, folder / "to", false, nullptr, journal);
+      ::_exit(0);
+    }
+    song.Start();
+    while (HiddenCopies(folder / "to").size() == before) std::this_thread::yield();
+    return child;
+  };
+  auto kill = [](pid_t child) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  };
+  struct Cleaner {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Cleaner cleaners[] = {
+      {"next start", [&] { platform::RemoveLeftCopiesFromJournal(journal); }},
+      {"next copy", [&] { platform::CopyInto({folder / "small.wav"}, folder / "to", false); }},
+  };
+  for (const Cleaner& cleaner : cleaners) {
+    SCOPED_TRACE(cleaner.what);
+    SlowSong killed(folder / "killed.wav"), running(folder / "running.wav");
+    const pid_t still = startCopy(running, "running.wav");
+    const std::vector<std::string> kept = HiddenCopies(folder / "to");
+    ASSERT_EQ(kept.size(), 1u);
+    kill(startCopy(killed, "killed.wav"));
+    killed.End();
+    ASSERT_EQ(HiddenCopies(folder / "to").size(), 2u);
+    cleaner.run();
+    EXPECT_EQ(HiddenCopies(folder / "to"), kept);
+    kill(still);
+    running.End();
+    platform::RemoveLeftCopiesFromJournal(journal);
+    EXPECT_TRUE(HiddenCopies(folder / "to").empty());
+    EXPECT_TRUE(fs::is_empty(journal));
+    fs::remove(folder / "killed.wav");
+    fs::remove(folder / "running.wav");
+  }
+  EXPECT_FALSE(fs::exists(folder / "to/killed.wav"));
+  EXPECT_FALSE(fs::exists(folder / "to/running.wav"));
+}
+
+// A move to another file system removes the original only after the copy, and the folder that
+// now names it, are synced.
+TEST(FileOperations, AMoveAcrossFileSystemsSyncsTheCopyBeforeTheOriginalGoes) {
+  ScratchFolder folder;
+  const std::string volume = "/dev/shm";
+  struct stat folderInfo, volumeInfo;
+  if (::stat(folder.Path().c_str(), &folderInfo) != 0 || ::stat(volume.c_str(), &volumeInfo) != 0 ||
+      folderInfo.st_dev == volumeInfo.st_dev || ::access(volume.c_str(), W_OK) != 0)
+    GTEST_SKIP() << "no second writable file system";
+  const std::string song = volume + "/tg-move-test-" + std::to_string(::getpid()) + ".wav";
+  Write(song, "tone");
+  {
+    std::lock_guard<std::mutex> lock(syncs::mutex);
+    syncs::heard.clear();
+    syncs::listening = true;
+  }
+  const auto failures = platform::CopyInto({song}, folder.Path(), true);
+  std::vector<std::string> heard;
+  {
+    std::lock_guard<std::mutex> lock(syncs::mutex);
+    syncs::listening = false;
+    heard.swap(syncs::heard);
+  }
+  EXPECT_TRUE(failures.empty());
+  const std::string name = fs::path(song).filename().string();
+  EXPECT_EQ(Read(folder / name), "tone");
+  EXPECT_FALSE(fs::exists(song));
+  std::string all;
+  for (const std::string& line : heard) all += line + "\n";
+  auto first = [&](auto matches) {
+    return std::find_if(heard.begin(), heard.end(), matches) - heard.begin();
+  };
+  const auto copySynced = first([&](const std::string& line) {
+    return line.rfind("sync " + folder.Path() + "/.tunegarden-copy-", 0) == 0 &&
+           line.ends_with("/" + name);
+  });
+  const auto folderSynced = first([&](const std::string& line) { return line == "sync " + folder.Path(); });
+  const auto removed = first([&](const std::string& line) { return line == "remove " + song; });
+  EXPECT_LT(removed, std::ssize(heard)) << all;
+  EXPECT_LT(copySynced, removed) << all;
+  EXPECT_LT(folderSynced, removed) << all;
 }
 
 TEST(FileOperations, DeleteForGoodRemovesTreesAndReportsWhatIsMissing) {
