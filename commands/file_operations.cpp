@@ -79,6 +79,9 @@ std::vector<platform::FileFailure> RunFollowed(engine::Control& control, const c
     if (system) system->PostToMainThread([] {});  // wakes the loop at once
   });
   if (system) {
+    // A drop starts this inside its button's release, while the window it fell on still holds
+    // the mouse: the progress window and the others must have it meanwhile.
+    if (system->Capture()) system->ReleaseCapture();
     const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<ui::FileProgressWindow> window;
     bool quitAsked = false;
