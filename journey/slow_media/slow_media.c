@@ -1,6 +1,6 @@
 /* Slow media for journeys, preloaded into the program (LD_PRELOAD): every write into a file
  * below TG_SLOW_MEDIA_FOLDER takes as long as TG_SLOW_MEDIA_BYTES_PER_SECOND allows, whichever
- * call writes it (write, sendfile, copy_file_range), as a slow disk or stick would. Writes
+ * call writes it (write, writev, sendfile, copy_file_range), as a slow disk or stick would. Writes
  * elsewhere pass at full speed. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -45,6 +46,14 @@ ssize_t write(int fd, const void* data, size_t count) {
   const int slowed = Slowed(fd);
   const ssize_t done = next(fd, data, Cut(count, slowed));
   if (slowed && done > 0) Wait((size_t)done);
+  return done;
+}
+
+ssize_t writev(int fd, const struct iovec* parts, int count) {
+  static ssize_t (*next)(int, const struct iovec*, int);
+  if (!next) next = (ssize_t(*)(int, const struct iovec*, int))dlsym(RTLD_NEXT, "writev");
+  const ssize_t done = next(fd, parts, count);
+  if (done > 0 && Slowed(fd)) Wait((size_t)done);
   return done;
 }
 

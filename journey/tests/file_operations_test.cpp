@@ -272,7 +272,6 @@ class SlowCopyJourney : public ArchiveJourney {
  protected:
   static constexpr double kBytesPerSecond = 6e6;
   static constexpr Point kCancel{280, 106};  // in the progress window
-  static constexpr Rect kLeftPanel{0, 60, 200, 400};  // the page selectors and the tree
 
   void SetUp() override {
     ArchiveJourney::SetUp();
@@ -285,10 +284,10 @@ class SlowCopyJourney : public ArchiveJourney {
     ASSERT_TRUE(WriteToneWav((album_ / "big.wav").string(), {440, 240, 0.5}));
     songSize_ = fs::file_size(album_ / "big.wav");
   }
-  // Drags the song onto the folder "New"; gives the progress window once it shows.
-  std::optional<TopWindow> DropSong() {
+  // Drags the song onto the folder "New"; true once the copy has written its first megabytes.
+  bool DropSong() {
     session_.input().Drag(window_.At(kListerRow0), window_.At(Row(kArchiveRow0, 1, kTreeRow)));
-    return session_.screen().WaitForWindow("Copy", Seconds(5));
+    return WaitFor([&] { return Copied() > (2 << 20); });
   }
   std::vector<fs::path> Hidden() const {
     std::vector<fs::path> found;
@@ -309,9 +308,9 @@ class SlowCopyJourney : public ArchiveJourney {
   // Cancels with `cancel`: the window goes, and neither the song nor a hidden copy is left.
   void CancelLeavesNothing(const std::function<void(const TopWindow&)>& cancel) {
     OpenAlbum(1);
-    const auto progress = DropSong();
-    ASSERT_TRUE(progress) << session_.Output();
-    ASSERT_TRUE(WaitFor([&] { return Copied() > (4 << 20); })) << session_.Output();
+    ASSERT_TRUE(DropSong()) << session_.Output();
+    const auto progress = session_.screen().WaitForWindow("Copy", Seconds(2));
+    ASSERT_TRUE(progress) << "no progress window\n" << session_.Output();
     cancel(*progress);
     EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy", Seconds(3)));
     EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }, Seconds(3)));
@@ -330,18 +329,20 @@ class SlowCopyJourney : public ArchiveJourney {
 TEST_F(SlowCopyJourney, TheMainWindowAnswersWhileABigSongIsCopied) {
   OpenAlbum(1);
   const std::string song = Read(album_ / "big.wav");
-  const auto progress = DropSong();
-  ASSERT_TRUE(progress) << "no progress window\n" << session_.Output();
-  const Image early = session_.screen().Capture(*progress);
+  ASSERT_TRUE(DropSong()) << session_.Output();
   const Image before = session_.screen().Capture(window_);
   session_.input().Click(window_.At(kPlaylistsSelector));
+  // The archive folder's name below the tree gives way to the playlist page.
   EXPECT_TRUE(session_.screen().WaitForChange(
-      {window_.area.x + kLeftPanel.x, window_.area.y + kLeftPanel.y, kLeftPanel.width,
-       kLeftPanel.height},
-      before, 200, Seconds(2)))
+      {window_.area.x + kFolderLabel.x, window_.area.y + kFolderLabel.y, kFolderLabel.width,
+       kFolderLabel.height},
+      before.Crop(kFolderLabel), 50, Seconds(2)))
       << "the main window did not answer while copying";
   EXPECT_FALSE(fs::exists(target_ / "big.wav")) << "the copy ended before the click was seen";
   EXPECT_EQ(Hidden().size(), 1u);
+  const auto progress = session_.screen().WaitForWindow("Copy", Seconds(2));
+  ASSERT_TRUE(progress) << "no progress window\n" << session_.Output();
+  const Image early = session_.screen().Capture(*progress);
   EXPECT_TRUE(session_.screen().WaitForChange(progress->area, early, 100, Seconds(3)))
       << "the progress window stands still";
   session_.SaveScreenshot(session_.screen().Bounds(), TG_SCREENSHOT_DIR "/copy_progress.png");
@@ -367,7 +368,6 @@ TEST_F(SlowCopyJourney, EscapeCancelsUnderAWindowManager) {
 TEST_F(SlowCopyJourney, AKillMidwayLeavesNothingHiddenAfterTheNextStart) {
   OpenAlbum(1);
   ASSERT_TRUE(DropSong()) << session_.Output();
-  ASSERT_TRUE(WaitFor([&] { return Copied() > (4 << 20); })) << session_.Output();
   session_.Stop();
   ASSERT_EQ(Hidden().size(), 1u);
   EXPECT_FALSE(fs::exists(target_ / "big.wav"));
