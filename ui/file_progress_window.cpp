@@ -56,8 +56,9 @@ FileProgressWindow::FileProgressWindow(platform::WindowSystem& system, const std
   if (!id_) return;
   system.SetWindowProcedure(id_, [this](const platform::WindowMessage& m) { Handle(m); });
   system.Show(id_, platform::ShowMode::Normal);
-  // Raising hands a window of ours the keyboard where no window manager does.
   system.Raise(id_);
+  // Keyboard hook: hand the window the keys here through the platform's call for program-opened
+  // boxes once it exists; until then the manager, or without one SDL's mapping, gives them.
   Paint();
 }
 

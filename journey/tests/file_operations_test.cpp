@@ -358,7 +358,12 @@ TEST_F(SlowCopyJourney, CancelLeavesNoCopyAndNoHiddenFolder) {
   });
 }
 
-// With a window manager the progress window comes framed and has the keyboard: Escape cancels.
+// Without a window manager the progress window has the keyboard too: Escape cancels.
+TEST_F(SlowCopyJourney, EscapeCancels) {
+  CancelLeavesNothing([&](const TopWindow&) { session_.input().Key("Escape"); });
+}
+
+// With a window manager the progress window has the keyboard: Escape cancels.
 TEST_F(SlowCopyJourney, EscapeCancelsUnderAWindowManager) {
   if (!session_.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
   CancelLeavesNothing([&](const TopWindow&) { session_.input().Key("Escape"); });

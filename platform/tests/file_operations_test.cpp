@@ -73,6 +73,13 @@ void Write(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// True when `volume` is a writable folder on another file system than `folder`.
+bool WritableElsewhere(const std::string& volume, const std::string& folder) {
+  struct stat folderInfo, volumeInfo;
+  return ::stat(folder.c_str(), &folderInfo) == 0 && ::stat(volume.c_str(), &volumeInfo) == 0 &&
+         folderInfo.st_dev != volumeInfo.st_dev && ::access(volume.c_str(), W_OK) == 0;
+}
+
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -278,10 +285,7 @@ TEST(FileOperations, WhatAKilledCopyLeftGoesAtTheNextStartOrCopyButARunningOneSt
 TEST(FileOperations, AMoveAcrossFileSystemsSyncsTheCopyBeforeTheOriginalGoes) {
   ScratchFolder folder;
   const std::string volume = "/dev/shm";
-  struct stat folderInfo, volumeInfo;
-  if (::stat(folder.Path().c_str(), &folderInfo) != 0 || ::stat(volume.c_str(), &volumeInfo) != 0 ||
-      folderInfo.st_dev == volumeInfo.st_dev || ::access(volume.c_str(), W_OK) != 0)
-    GTEST_SKIP() << "no second writable file system";
+  if (!WritableElsewhere(volume, folder.Path())) GTEST_SKIP() << "no second writable file system";
   const std::string song = volume + "/tg-move-test-" + std::to_string(::getpid()) + ".wav";
   Write(song, "tone");
   {
@@ -330,10 +334,7 @@ TEST(FileOperations, DeleteForGoodRemovesTreesAndReportsWhatIsMissing) {
 TEST(FileOperations, ItemsOnAnotherVolumeGoToThatVolumesTrash) {
   ScratchFolder home;
   const std::string volume = "/dev/shm";
-  struct stat homeInfo, volumeInfo;
-  if (::stat(home.Path().c_str(), &homeInfo) != 0 || ::stat(volume.c_str(), &volumeInfo) != 0 ||
-      homeInfo.st_dev == volumeInfo.st_dev || ::access(volume.c_str(), W_OK) != 0)
-    GTEST_SKIP() << "no second writable file system";
+  if (!WritableElsewhere(volume, home.Path())) GTEST_SKIP() << "no second writable file system";
   ::setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
   const std::string name = "tg-trash-test-" + std::to_string(::getpid());
   Write(volume + "/" + name, "tone");
