@@ -1,11 +1,19 @@
 // The file commands through the real PlayerCommand, on real files in a scratch folder: the
 // listers, trees and the text edit are probes that answer from the database.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
 
 #include "commands/tests/command_fixture.h"
+#include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/text_file.h"
@@ -239,6 +247,72 @@ TEST_F(FileOperationsTest, MoveGoesToTheTargetsCommandTarget) {
   EXPECT_TRUE(Call("Move", "DND"));
   EXPECT_TRUE(fs::exists(folder_ / "lists/sub/a.m3u"));
   EXPECT_EQ(Log(), (Lines{"C_Playlist.Visible=reload.0"}));
+}
+
+// A song that arrives as slowly as a test feeds it: a FIFO, read like a file on slow media.
+class SlowSong {
+ public:
+  explicit SlowSong(const std::string& path) : path_(path) { ::mkfifo(path.c_str(), 0600); }
+  // Feeds one megabyte once the copy opens the song, then holds it open until `until` is true.
+  std::thread Feed(const std::function<bool()>& until) {
+    return std::thread([this, until] {
+      const int fd = ::open(path_.c_str(), O_WRONLY);
+      const std::string chunk(1 << 20, 's');
+      const bool written = ::write(fd, chunk.data(), chunk.size()) == ssize_t(chunk.size());
+      while (written && !until()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ::close(fd);
+    });
+  }
+
+ private:
+  std::string path_;
+};
+
+// While a dropped song is copied or moved, the main thread goes on pumping: a task posted
+// meanwhile runs before the operation ends, and sees the progress window titled after it.
+TEST_F(FileOperationsTest, ACopyRunsBesideTheWindowsUnderAProgressWindowNamedAfterIt) {
+  platform::ManualClock clock;
+  auto owned = std::make_unique<platform::FakeWindowBackend>(clock);
+  platform::FakeWindowBackend* backend = owned.get();
+  platform::WindowSystem system(std::move(owned), clock);
+  platform::WindowSystem::SetCurrent(&system);
+  struct Case {
+    bool shift;
+    std::string target;  // a move to another file system copies, as slowly
+    const char* title;
+  } cases[] = {{false, folder_ / "to", "Copy"}, {true, "/dev/shm", "Move"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::create_directories(c.target);
+    SlowSong song(folder_ / "song.wav");
+    Items("ExplorerLister", "C_ExplorerLister", "FullPath", {folder_ / "song.wav"});
+    Answer("ArchivTree", "C_Archiv", "FullPath", c.target);
+    Drop("ExplorerLister", "C_ExplorerLister", "ArchivTree", "C_Archiv");
+    commands::ShiftKeyHeld = c.shift ? +[] { return true; } : +[] { return false; };
+    std::atomic<bool> seen{false};
+    std::string title;
+    std::thread feeder = song.Feed([&] { return seen.load(); });
+    // The window shows after a moment; the task then looks for it from the main thread.
+    std::thread poster([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      system.PostToMainThread([&] {
+        for (platform::WindowId id = 1; id < 100; ++id)
+          if (const auto* window = backend->Window(id); window && window->shown) title = window->title;
+        seen = true;
+      });
+    });
+    EXPECT_TRUE(Call("Copy", "DND"));
+    poster.join();
+    feeder.join();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(title, c.title);
+    const std::string copied = c.target + "/song.wav";
+    EXPECT_EQ(fs::file_size(copied), 1u << 20);
+    EXPECT_EQ(fs::exists(folder_ / "song.wav"), !c.shift);
+    fs::remove(copied);
+    fs::remove(folder_ / "song.wav");
+  }
+  platform::WindowSystem::SetCurrent(nullptr);
 }
 
 // The archive lister's first item is folder_/old.mp3, shown as "old".

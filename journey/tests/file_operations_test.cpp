@@ -369,6 +369,17 @@ TEST_F(SlowCopyJourney, EscapeCancelsUnderAWindowManager) {
   CancelLeavesNothing([&](const TopWindow&) { session_.input().Key("Escape"); });
 }
 
+// Closing the program while it copies cuts nothing short: the copy ends whole, then the
+// program ends.
+TEST_F(SlowCopyJourney, ClosingWhileCopyingEndsTheCopyFirst) {
+  OpenAlbum(1);
+  ASSERT_TRUE(DropSong()) << session_.Output();
+  session_.input().Click(window_.At(kClose));
+  EXPECT_TRUE(session_.WaitForExit(Seconds(20))) << session_.Output();
+  EXPECT_EQ(fs::file_size(target_ / "big.wav"), songSize_);
+  EXPECT_TRUE(Hidden().empty());
+}
+
 // The program killed midway leaves its hidden copy; the next start takes it away.
 TEST_F(SlowCopyJourney, AKillMidwayLeavesNothingHiddenAfterTheNextStart) {
   OpenAlbum(1);
