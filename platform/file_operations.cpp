@@ -215,11 +215,11 @@ uint64_t SizeOf(const std::string& path) {
 }
 
 // The hidden folder one copy writes into, locked while it lives; with a journal, a locked record
-// that names the target folder is made first, so that no hidden folder is ever unrecorded.
+// that names the target folder is made first, so that a killed copy's folder is found again.
 class Staging {
  public:
   Staging(const std::string& folder, const std::string& journal) {
-    if (!journal.empty() && !Record(folder, journal)) return;
+    if (!journal.empty()) Record(folder, journal);
     for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
       std::string path = folder + "/" + kStagingPrefix + "XXXXXX";
       if (!::mkdtemp(path.data())) {
@@ -260,32 +260,37 @@ class Staging {
   std::string Sync() const { return ::fsync(fd_) == 0 ? "" : Reason(errno); }
 
  private:
-  bool Record(const std::string& folder, const std::string& journal) {
+  void Record(const std::string& folder, const std::string& journal) {
     std::error_code ignored;
     fs::create_directories(journal, ignored);
     record_ = journal + "/copy-XXXXXX";
     recordFd_ = ::mkstemp(record_.data());
-    if (recordFd_ < 0 || LockedByOthers(recordFd_) || !WriteAll(recordFd_, folder + "\n") ||
-        ::fsync(recordFd_) != 0) {
-      reason_ = "the copy could not be recorded: " + Reason(errno);
-      return false;
+    if (recordFd_ >= 0 && !LockedByOthers(recordFd_) && WriteAll(recordFd_, folder + "\n") &&
+        ::fsync(recordFd_) == 0)
+      return;
+    // Without its record the copy still runs; the next copy into the folder cleans up after it.
+    if (recordFd_ >= 0) {
+      ::unlink(record_.c_str());
+      ::close(recordFd_);
     }
-    return true;
+    recordFd_ = -1;
   }
 
   std::string path_, record_, reason_;
   int fd_ = -1, recordFd_ = -1;
 };
 
-// Copies one regular file through its own descriptors in chunks, then syncs it.
+// Copies one regular file through its own descriptors in chunks, then syncs it. Anything else
+// (a pipe, a device) is refused: it could wait for ever or never end.
 std::string CopyFile(const std::string& from, const std::string& to, FileProgress* progress) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return Reason(errno);
   struct stat info;
-  const int out = ::fstat(in, &info) == 0
-                      ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               0600)
-                      : -1;
+  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(in);
+    return "not a regular file";
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   std::string reason = out < 0 ? Reason(errno) : "";
   std::vector<char> buffer(out < 0 ? 0 : kChunk);
   while (reason.empty()) {

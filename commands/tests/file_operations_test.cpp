@@ -15,6 +15,7 @@
 #include "commands/tests/command_fixture.h"
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/slow_reads.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/text_file.h"
 #include "playlists/current_playlist.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using commandtest::Log;
 using commandtest::TypedTexts;
 using Lines = std::vector<std::string>;
+namespace slow_reads = platform::fakes::slow_reads;
 
 constexpr const char* kRules = R"(
 (PlayerCommand (PC_PlayerCommand
@@ -249,25 +251,6 @@ TEST_F(FileOperationsTest, MoveGoesToTheTargetsCommandTarget) {
   EXPECT_EQ(Log(), (Lines{"C_Playlist.Visible=reload.0"}));
 }
 
-// A song that arrives as slowly as a test feeds it: a FIFO, read like a file on slow media.
-class SlowSong {
- public:
-  explicit SlowSong(const std::string& path) : path_(path) { ::mkfifo(path.c_str(), 0600); }
-  // Feeds one megabyte once the copy opens the song, then holds it open until `until` is true.
-  std::thread Feed(const std::function<bool()>& until) {
-    return std::thread([this, until] {
-      const int fd = ::open(path_.c_str(), O_WRONLY);
-      const std::string chunk(1 << 20, 's');
-      const bool written = ::write(fd, chunk.data(), chunk.size()) == ssize_t(chunk.size());
-      while (written && !until()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ::close(fd);
-    });
-  }
-
- private:
-  std::string path_;
-};
-
 // While a dropped song is copied or moved, the main thread goes on pumping: a task posted
 // meanwhile runs before the operation ends, and sees the progress window titled after it.
 TEST_F(FileOperationsTest, ACopyRunsBesideTheWindowsUnderAProgressWindowNamedAfterIt) {
@@ -284,14 +267,15 @@ TEST_F(FileOperationsTest, ACopyRunsBesideTheWindowsUnderAProgressWindowNamedAft
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     fs::create_directories(c.target);
-    SlowSong song(folder_ / "song.wav");
+    const std::string song(3 << 20, 's');
+    Touch(folder_ / "song.wav", song);
+    slow_reads::Hold("song.wav", 1);
     Items("ExplorerLister", "C_ExplorerLister", "FullPath", {folder_ / "song.wav"});
     Answer("ArchivTree", "C_Archiv", "FullPath", c.target);
     Drop("ExplorerLister", "C_ExplorerLister", "ArchivTree", "C_Archiv");
     commands::ShiftKeyHeld = c.shift ? +[] { return true; } : +[] { return false; };
     std::atomic<bool> seen{false};
     std::string title;
-    std::thread feeder = song.Feed([&] { return seen.load(); });
     // The window shows after a moment; the task then looks for it from the main thread.
     std::thread poster([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -299,15 +283,15 @@ TEST_F(FileOperationsTest, ACopyRunsBesideTheWindowsUnderAProgressWindowNamedAft
         for (platform::WindowId id = 1; id < 100; ++id)
           if (const auto* window = backend->Window(id); window && window->shown) title = window->title;
         seen = true;
+        slow_reads::Release();
       });
     });
     EXPECT_TRUE(Call("Copy", "DND"));
     poster.join();
-    feeder.join();
     EXPECT_TRUE(seen);
     EXPECT_EQ(title, c.title);
     const std::string copied = c.target + "/song.wav";
-    EXPECT_EQ(fs::file_size(copied), 1u << 20);
+    EXPECT_EQ(Read(copied), song);
     EXPECT_EQ(fs::exists(folder_ / "song.wav"), !c.shift);
     fs::remove(copied);
     fs::remove(folder_ / "song.wav");

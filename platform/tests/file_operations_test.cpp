@@ -23,6 +23,7 @@
 #include <fstream>
 
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/slow_reads.h"
 #include "platform/file_dialogs.h"
 
 // The order in which the program syncs and removes, while a test listens: these stand in for the
@@ -68,6 +69,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::fakes::ScratchFolder;
+namespace slow_reads = platform::fakes::slow_reads;
 
 void Write(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -168,6 +170,10 @@ TEST(FileOperations, CopyAndMoveKeepEveryFileAndRefuseAFolderIntoItself) {
   EXPECT_EQ(Read(folder / "Album/Disc/one.wav"), "one");
   EXPECT_EQ(platform::CopyInto({folder / "missing.mp3"}, folder / "target", false).size(), 1u);
   EXPECT_EQ(platform::CopyInto({folder / "Album"}, folder / "nofolder", false).size(), 1u);
+  // A pipe could keep a copy waiting for ever: it is refused, and leaves nothing behind.
+  ::mkfifo((folder / "pipe").c_str(), 0600);
+  EXPECT_EQ(platform::CopyInto({folder / "pipe"}, folder / "target", false).size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "target"), {}), 2);
 }
 
 // The hidden copy folders in a folder: what copies left or are writing.
@@ -179,45 +185,26 @@ std::vector<std::string> HiddenCopies(const std::string& folder) {
   return found;
 }
 
-// A song that arrives as slowly as the test feeds it: a FIFO read like a file on slow media.
-class SlowSong {
- public:
-  explicit SlowSong(const std::string& path) : path_(path) { ::mkfifo(path.c_str(), 0600); }
-  // Opens the writing end (blocks until the copy opens the song) and feeds one chunk.
-  void Start() {
-    fd_ = ::open(path_.c_str(), O_WRONLY);
-    Feed();
-  }
-  void Feed() {
-    const std::string chunk(1 << 20, 's');
-    ASSERT_EQ(::write(fd_, chunk.data(), chunk.size()), ssize_t(chunk.size()));
-  }
-  void End() { ::close(fd_); }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 // A cancel during the copy of a song stops it within a chunk: no song under its name, no hidden
 // folder, the original as it was; the songs copied before it stay.
 TEST(FileOperations, ACancelledCopyLeavesNoTraceOfTheSongItWasCopying) {
   ScratchFolder folder;
   fs::create_directories(folder / "to");
   Write(folder / "first.wav", "first");
-  SlowSong song(folder / "big.wav");
+  Write(folder / "big.wav", std::string(3 << 20, 's'));
+  slow_reads::Hold("big.wav", 1);
   platform::FileProgress progress;
   std::vector<platform::FileFailure> failures;
   std::thread copy([&] {
     failures = platform::CopyInto({folder / "first.wav", folder / "big.wav", folder / "first.wav"},
                                   folder / "to", false, &progress);
   });
-  song.Start();
   while (progress.Read().done < (1 << 20) + 5) std::this_thread::yield();
   EXPECT_EQ(progress.Read().name, "big.wav");
+  EXPECT_EQ(progress.Read().total, (3u << 20) + 10);
   EXPECT_EQ(HiddenCopies(folder / "to").size(), 1u);
   progress.Cancel();
-  song.End();
+  slow_reads::Release();
   copy.join();
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(Read(folder / "to/first.wav"), "first");
@@ -233,15 +220,17 @@ TEST(FileOperations, WhatAKilledCopyLeftGoesAtTheNextStartOrCopyButARunningOneSt
   const std::string journal = folder / "journal";
   fs::create_directories(folder / "to");
   Write(folder / "small.wav", "small");
-  // Copies the slow song in a child; gives its pid once the copy has a chunk in its hidden folder.
-  auto startCopy = [&](SlowSong& song, const std::string& name) {
+  for (const char* name : {"killed.wav", "running.wav"}) Write(folder / name, std::string(3 << 20, 's'));
+  // Copies the song in a child, whose reads of it stop after the first; gives its pid once the
+  // copy has its hidden folder.
+  auto startCopy = [&](const std::string& name) {
     const size_t before = HiddenCopies(folder / "to").size();
     const pid_t child = ::fork();
     if (child == 0) {
+      slow_reads::Hold(name, 1);
       platform::CopyInto({folder / name}, folder / "to", false, nullptr, journal);
       ::_exit(0);
     }
-    song.Start();
     while (HiddenCopies(folder / "to").size() == before) std::this_thread::yield();
     return child;
   };
@@ -259,22 +248,17 @@ TEST(FileOperations, WhatAKilledCopyLeftGoesAtTheNextStartOrCopyButARunningOneSt
   };
   for (const Cleaner& cleaner : cleaners) {
     SCOPED_TRACE(cleaner.what);
-    SlowSong killed(folder / "killed.wav"), running(folder / "running.wav");
-    const pid_t still = startCopy(running, "running.wav");
+    const pid_t still = startCopy("running.wav");
     const std::vector<std::string> kept = HiddenCopies(folder / "to");
     ASSERT_EQ(kept.size(), 1u);
-    kill(startCopy(killed, "killed.wav"));
-    killed.End();
+    kill(startCopy("killed.wav"));
     ASSERT_EQ(HiddenCopies(folder / "to").size(), 2u);
     cleaner.run();
     EXPECT_EQ(HiddenCopies(folder / "to"), kept);
     kill(still);
-    running.End();
     platform::RemoveLeftCopiesFromJournal(journal);
     EXPECT_TRUE(HiddenCopies(folder / "to").empty());
     EXPECT_TRUE(fs::is_empty(journal));
-    fs::remove(folder / "killed.wav");
-    fs::remove(folder / "running.wav");
   }
   EXPECT_FALSE(fs::exists(folder / "to/killed.wav"));
   EXPECT_FALSE(fs::exists(folder / "to/running.wav"));
