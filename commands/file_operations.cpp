@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <thread>
 
@@ -74,7 +75,11 @@ std::vector<platform::FileFailure> RunFollowed(engine::Control& control, const c
   std::atomic<bool> ended{false};
   platform::WindowSystem* system = platform::WindowSystem::Current();
   std::thread worker([&] {
-    failures = operation(progress);
+    try {
+      failures = operation(progress);
+    } catch (const std::exception& error) {
+      failures.push_back({title, error.what()});  // a folder that changed under the walk
+    }
     ended = true;
     if (system) system->PostToMainThread([] {});  // wakes the loop at once
   });
