@@ -266,7 +266,7 @@ TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
   EXPECT_FALSE(fs::exists(album_ / "two.mp3"));
 }
 
-// A big song copied onto slow media (a folder whose writes the preloaded slow-media library
+// A big song copied onto slow media (a folder whose writes the preloaded slow-folder library
 // holds to a few MB a second, as a slow disk does).
 class SlowCopyJourney : public ArchiveJourney {
  protected:
@@ -277,9 +277,9 @@ class SlowCopyJourney : public ArchiveJourney {
     ArchiveJourney::SetUp();
     target_ = album_.parent_path() / "New";
     fs::create_directories(target_);
-    session_.SetEnvironment("LD_PRELOAD", TG_SLOW_MEDIA);
-    session_.SetEnvironment("TG_SLOW_MEDIA_FOLDER", target_.string());
-    session_.SetEnvironment("TG_SLOW_MEDIA_BYTES_PER_SECOND", std::to_string(kBytesPerSecond));
+    session_.SetEnvironment("LD_PRELOAD", TG_SLOW_FOLDER_LIB);
+    session_.SetEnvironment("TG_SLOW_FOLDER", target_.string());
+    session_.SetEnvironment("TG_SLOW_FOLDER_BYTES_PER_SECOND", std::to_string(kBytesPerSecond));
     // 42 MB: seven seconds on this medium.
     ASSERT_TRUE(WriteToneWav((album_ / "big.wav").string(), {440, 240, 0.5}));
     songSize_ = fs::file_size(album_ / "big.wav");

@@ -1,5 +1,5 @@
 /* Slow media for journeys, preloaded into the program (LD_PRELOAD): every write into a file
- * below TG_SLOW_MEDIA_FOLDER takes as long as TG_SLOW_MEDIA_BYTES_PER_SECOND allows, whichever
+ * below TG_SLOW_FOLDER takes as long as TG_SLOW_FOLDER_BYTES_PER_SECOND allows, whichever
  * call writes it (write, writev, sendfile, copy_file_range), as a slow disk or stick would. Writes
  * elsewhere pass at full speed. */
 #define _GNU_SOURCE
@@ -16,7 +16,7 @@
 enum { kMostPerCall = 256 * 1024 }; /* a long call is cut, so that it is slowed evenly */
 
 static int Slowed(int fd) {
-  const char* folder = getenv("TG_SLOW_MEDIA_FOLDER");
+  const char* folder = getenv("TG_SLOW_FOLDER");
   if (!folder || !folder[0]) return 0;
   char link[64], path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -27,7 +27,7 @@ static int Slowed(int fd) {
 }
 
 static void Wait(size_t bytes) {
-  const char* rate = getenv("TG_SLOW_MEDIA_BYTES_PER_SECOND");
+  const char* rate = getenv("TG_SLOW_FOLDER_BYTES_PER_SECOND");
   const double perSecond = rate ? atof(rate) : 0;
   if (perSecond <= 0 || bytes == 0) return;
   const double seconds = (double)bytes / perSecond;
