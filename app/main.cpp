@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_operations.h"
 #include "commands/player_command.h"
 #include "commands/status_polling.h"
 #include "engine/application_main.h"
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
 
   // The visualiser's frame thread polls the platform's keys and shows full screen through it.
   visualiser::ConnectVisualiserToPlatform();
+
+  // A copy that an earlier run could not finish leaves nothing hidden behind.
+  commands::RemoveCopiesLeftByEarlierRuns();
 
   engine::ApplicationServices services = Services();
   int code = engine::ApplicationMain(std::vector<std::string>(argv, argv + argc), services);

@@ -1,8 +1,17 @@
 // The file commands: Delete, Copy, Move, Rename, NewFolder and NewSubFolder. Each asks its
 // source control for the items, changes the disk without ever losing the user's data (the
 // trash, renaming on a collision, a rename that never replaces), says what failed, and makes
-// the controls concerned reload.
+// the controls concerned reload. Delete, Copy and Move run on a thread of their own under a
+// progress window, while the program's windows keep answering.
+#include "commands/file_operations.h"
+
 #include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <thread>
 
 #include "browsers/path_utils.h"
 #include "ui/wait_cursor.h"
@@ -11,7 +20,9 @@
 #include "engine/shared_values.h"
 #include "engine/texte.h"
 #include "platform/file_operations.h"
+#include "platform/places.h"
 #include "playlists/current_playlist.h"
+#include "ui/file_progress_window.h"
 #include "ui/native_window.h"
 
 namespace commands {
@@ -35,6 +46,62 @@ void ReportFailures(engine::Control& control, const std::vector<platform::FileFa
   for (const platform::FileFailure& failure : failures)
     text += failure.path + ": " + failure.reason + "\n";
   engine::ShowTextMessage(*control.engine, "FileOperationError", engine::box::kOk, text);
+}
+
+// The progress windows' titles, as the desktop's file operations name them.
+constexpr const char* kCopyTitle = "Copy";
+constexpr const char* kMoveTitle = "Move";
+constexpr const char* kDeleteTitle = "Delete";
+// A quicker operation ends before its window would show: no window flashes for one song.
+constexpr auto kWindowDelay = std::chrono::milliseconds(400);
+constexpr platform::Millis kPumpMs = 100;
+
+using Operation = std::function<std::vector<platform::FileFailure>(platform::FileProgress&)>;
+
+platform::WindowId OwnWindow(engine::Control& control) {
+  engine::Control* window = control.GetWindow();
+  ui::NativeWindow* native = window ? ui::NativeWindowOf(*window) : nullptr;
+  return native ? native->Handle() : 0;
+}
+
+// Runs the operation on a thread of its own; the main thread keeps pumping, so every window
+// repaints and answers, and a progress window titled `title` follows it once it lasts. A request
+// to quit meanwhile waits for the operation's end (the user cancels it in its window), then
+// stands again. Gives the failures once the operation has ended.
+std::vector<platform::FileFailure> RunFollowed(engine::Control& control, const char* title,
+                                               const Operation& operation) {
+  platform::FileProgress progress;
+  std::vector<platform::FileFailure> failures;
+  std::atomic<bool> ended{false};
+  platform::WindowSystem* system = platform::WindowSystem::Current();
+  std::thread worker([&] {
+    try {
+      failures = operation(progress);
+    } catch (const std::exception& error) {
+      failures.push_back({title, error.what()});  // a folder that changed under the walk
+    }
+    ended = true;
+    if (system) system->PostToMainThread([] {});  // wakes the loop at once
+  });
+  if (system) {
+    // A drop starts this inside its button's release, while the window it fell on still holds
+    // the mouse: the progress window and the others must have it meanwhile.
+    if (system->Capture()) system->ReleaseCapture();
+    const auto started = std::chrono::steady_clock::now();
+    std::unique_ptr<ui::FileProgressWindow> window;
+    bool quitAsked = false;
+    while (!ended) {
+      if (!window && std::chrono::steady_clock::now() - started >= kWindowDelay)
+        window = std::make_unique<ui::FileProgressWindow>(*system, title, progress,
+                                                          OwnWindow(control));
+      if (window) window->Refresh();
+      if (!system->PumpOnce(kPumpMs)) quitAsked = true;
+    }
+    window.reset();
+    if (quitAsked) system->PostQuit(0);
+  }
+  worker.join();
+  return failures;
 }
 
 std::vector<std::string> Normalised(const std::vector<std::string>& items) {
@@ -113,12 +180,19 @@ void KeepWorkingFolder(engine::Control& control, const std::string& sourceType,
 
 bool (*ShiftKeyHeld)() = &ShiftFromWindowSystem;
 
+std::string CopyJournalFolder() {
+  return platform::Places::Computed() ? platform::Places::Get().StateFolder() + "/copies" : "";
+}
+
+void RemoveCopiesLeftByEarlierRuns() {
+  platform::RemoveLeftCopiesFromJournal(platform::Places::Get().StateFolder() + "/copies");
+}
+
 bool PlayerCommand::OnDelete(engine::Control& control, const std::string&,
                              const std::string& value) {
   auto& self = static_cast<PlayerCommand&>(control);
   const std::vector<std::string> items = self.GetDragItems(value, "Delete");
   if (items.empty()) return true;
-  ui::WaitCursor wait;
   const std::string sourceType = self.sourceType, sourceName = self.sourceName;
   if (sourceType == "PlaylistFileLister") {
     // Entries of the current playlist go; the music files stay.
@@ -135,9 +209,13 @@ bool PlayerCommand::OnDelete(engine::Control& control, const std::string&,
                                                : std::to_string(paths.size()) + " items";
     if (engine::ShowTextMessage(*self.engine, "DeleteForGood", engine::box::kYesNo, what) ==
         engine::box::kAnswerYes)
-      ReportFailures(self, platform::DeleteForGood(paths));
+      ReportFailures(self, RunFollowed(self, kDeleteTitle, [&](platform::FileProgress& progress) {
+                       return platform::DeleteForGood(paths, &progress);
+                     }));
   } else {
-    ReportFailures(self, platform::MoveToTrash(paths));
+    ReportFailures(self, RunFollowed(self, kDeleteTitle, [&](platform::FileProgress& progress) {
+                     return platform::MoveToTrash(paths, &progress);
+                   }));
   }
   Reload(self, sourceType, sourceName);
   return true;
@@ -153,11 +231,14 @@ bool PlayerCommand::OnCopy(engine::Control& control, const std::string&,
   if (target.empty()) return true;
   const std::string sourceType = self.sourceType, sourceName = self.sourceName;
   const std::string targetType = self.targetType, targetName = self.targetName;
-  {
-    ui::WaitCursor wait;
-    ReportFailures(self, platform::CopyInto(Normalised(items), browsers::NormalisePath(target),
-                                            ShiftKeyHeld()));
-  }
+  const bool move = ShiftKeyHeld();
+  const std::vector<std::string> paths = Normalised(items);
+  const std::string folder = browsers::NormalisePath(target);
+  ReportFailures(self, RunFollowed(self, move ? kMoveTitle : kCopyTitle,
+                                   [&](platform::FileProgress& progress) {
+                                     return platform::CopyInto(paths, folder, move, &progress,
+                                                               CopyJournalFolder());
+                                   }));
   Reload(self, sourceType, sourceName);
   Reload(self, targetType, targetName);
   return true;
@@ -171,11 +252,11 @@ bool PlayerCommand::OnMove(engine::Control& control, const std::string&,
   const std::string targetType = self.targetType, targetName = self.targetName;
   const std::string target = self.engine->Get(targetType, targetName, "CommandTarget");
   if (target.empty()) return true;
-  {
-    ui::WaitCursor wait;
-    ReportFailures(self,
-                   platform::CopyInto(Normalised(items), browsers::NormalisePath(target), true));
-  }
+  const std::vector<std::string> paths = Normalised(items);
+  const std::string folder = browsers::NormalisePath(target);
+  ReportFailures(self, RunFollowed(self, kMoveTitle, [&](platform::FileProgress& progress) {
+                   return platform::CopyInto(paths, folder, true, &progress, CopyJournalFolder());
+                 }));
   Reload(self, targetType, targetName);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -180,50 +181,190 @@ std::string TrashOne(const std::string& path) {
 
 // --- Copy and move ---
 
-// Copies a file, link or folder tree to a target that must not exist yet; on failure removes
-// what it made.
-std::string CopyTree(const std::string& from, const std::string& to) {
+const std::string kStagingPrefix = ".tunegarden-copy-";
+const std::string kCancelled = "cancelled";
+constexpr size_t kChunk = 1 << 20;  // a cancel is seen within one chunk, even on slow media
+
+// Syncs a folder, so that the names made or removed in it last; "" or the reason.
+std::string SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Reason(errno);
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  return synced ? "" : Reason(error);
+}
+
+// A folder of ours locked by its own descriptor: a copy's hidden folder, or a journal record.
+bool LockedByOthers(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) != 0; }
+
+// The bytes of regular files in the item (a folder: everything below it, links not followed).
+uint64_t SizeOf(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(path, error))) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
+  }
+  uint64_t total = 0;
+  for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
+       it.increment(error)) {
+    struct stat info;
+    if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += info.st_size;
+  }
+  return total;
+}
+
+// The hidden folder one copy writes into, locked while it lives; with a journal, a locked record
+// that names the target folder is made first, so that a killed copy's folder is found again.
+class Staging {
+ public:
+  Staging(const std::string& folder, const std::string& journal) {
+    if (!journal.empty()) Record(folder, journal);
+    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+      std::string path = folder + "/" + kStagingPrefix + "XXXXXX";
+      if (!::mkdtemp(path.data())) {
+        reason_ = Reason(errno);
+        return;
+      }
+      const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      // A cleaner may have taken the new folder for a left one before it was locked.
+      struct stat opened, named;
+      if (fd >= 0 && !LockedByOthers(fd) && ::fstat(fd, &opened) == 0 &&
+          ::lstat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+          opened.st_dev == named.st_dev) {
+        fd_ = fd;
+        path_ = path;
+      } else if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+    if (fd_ < 0 && reason_.empty()) reason_ = "no hidden folder for the copy could be made";
+  }
+  ~Staging() {
+    std::error_code ignored;
+    if (fd_ >= 0) {
+      fs::remove_all(path_, ignored);
+      ::close(fd_);
+    }
+    if (recordFd_ >= 0) {
+      ::unlink(record_.c_str());
+      ::close(recordFd_);
+    }
+  }
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+
+  bool Ready() const { return fd_ >= 0; }
+  const std::string& Why() const { return reason_; }
+  const std::string& Path() const { return path_; }
+  std::string Sync() const { return ::fsync(fd_) == 0 ? "" : Reason(errno); }
+
+ private:
+  void Record(const std::string& folder, const std::string& journal) {
+    std::error_code ignored;
+    fs::create_directories(journal, ignored);
+    record_ = journal + "/copy-XXXXXX";
+    recordFd_ = ::mkstemp(record_.data());
+    if (recordFd_ >= 0 && !LockedByOthers(recordFd_) && WriteAll(recordFd_, folder + "\n") &&
+        ::fsync(recordFd_) == 0)
+      return;
+    // Without its record the copy still runs; the next copy into the folder cleans up after it.
+    if (recordFd_ >= 0) {
+      ::unlink(record_.c_str());
+      ::close(recordFd_);
+    }
+    recordFd_ = -1;
+  }
+
+  std::string path_, record_, reason_;
+  int fd_ = -1, recordFd_ = -1;
+};
+
+// Copies one regular file through its own descriptors in chunks, then syncs it. Anything else
+// (a pipe, a device) is refused: it could wait for ever or never end.
+std::string CopyFile(const std::string& from, const std::string& to, FileProgress* progress) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return Reason(errno);
+  struct stat info;
+  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(in);
+    return "not a regular file";
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  std::string reason = out < 0 ? Reason(errno) : "";
+  std::vector<char> buffer(out < 0 ? 0 : kChunk);
+  while (reason.empty()) {
+    if (progress && progress->Cancelled()) {
+      reason = kCancelled;
+      break;
+    }
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) reason = Reason(errno);
+    if (got <= 0) break;
+    if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(got))))
+      reason = Reason(errno);
+    else if (progress)
+      progress->Add(static_cast<uint64_t>(got));
+  }
+  if (reason.empty() && progress && progress->Cancelled()) reason = kCancelled;
+  if (reason.empty() && ::fchmod(out, info.st_mode & 0777) != 0) reason = Reason(errno);
+  if (reason.empty() && ::fsync(out) != 0) reason = Reason(errno);
+  if (out >= 0 && ::close(out) != 0 && reason.empty()) reason = Reason(errno);
+  ::close(in);
+  return reason;
+}
+
+// Copies a file, link or folder tree to a target that must not exist yet, each folder synced
+// once its entries are in. What it made stays for the caller's hidden folder to take away.
+std::string CopyTree(const std::string& from, const std::string& to, FileProgress* progress) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(from, error);
   if (error) return error.message();
   if (fs::is_symlink(status)) {
     fs::copy_symlink(from, to, error);
-  } else if (fs::is_directory(status)) {
-    if (!fs::create_directory(to, from, error) && !error) return Reason(EEXIST);
-    if (error) return error.message();
-    for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
-      const std::string reason =
-          CopyTree(entry.path().string(), to + "/" + entry.path().filename().string());
-      if (!reason.empty()) {
-        fs::remove_all(to, error);
-        return reason;
-      }
-    }
-  } else {
-    fs::copy_file(from, to, fs::copy_options::none, error);
-    if (error) fs::remove(to, error = {});
+    return error ? error.message() : "";
   }
-  return error ? error.message() : "";
+  if (!fs::is_directory(status)) return CopyFile(from, to, progress);
+  if (::mkdir(to.c_str(), 0700) != 0) return Reason(errno);
+  for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+    const std::string reason =
+        CopyTree(entry.path().string(), to + "/" + entry.path().filename().string(), progress);
+    if (!reason.empty()) return reason;
+  }
+  if (error) return error.message();
+  struct stat info;
+  // The owner keeps the right to change it, so that a copy cut short can always be taken away.
+  if (::stat(from.c_str(), &info) != 0 || ::chmod(to.c_str(), (info.st_mode & 0777) | S_IRWXU) != 0)
+    return Reason(errno);
+  return SyncFolder(to);
 }
 
-// Copies into a hidden folder of its own beside the target and gives the copy its name only
-// once whole, so that a copy cut short (killed, a full disk) never stands under the real name.
-std::string CopyWhole(const std::string& from, const std::string& to) {
-  std::string staging = Parent(to) + "/.tunegarden-copy-XXXXXX";
-  if (!::mkdtemp(staging.data())) return Reason(errno);
-  const std::string inside = staging + "/" + BaseName(to);
-  std::string reason = CopyTree(from, inside);
-  if (reason.empty()) reason = RenameNoReplace(inside, to);
-  std::error_code ignored;
-  fs::remove_all(staging, ignored);
-  return reason;
+// Copies the item whole into its hidden folder beside the target, syncs it, and only then gives
+// it a free name in the folder, so that a copy cut short (killed, cancelled, a full disk) never
+// stands under a real name.
+std::string CopyWhole(const std::string& from, const std::string& folder, FileProgress* progress,
+                      const std::string& journal) {
+  RemoveLeftCopies(folder);
+  Staging staging(folder, journal);
+  if (!staging.Ready()) return staging.Why();
+  const std::string inside = staging.Path() + "/" + BaseName(from);
+  std::string reason = CopyTree(from, inside, progress);
+  if (reason.empty()) reason = staging.Sync();
+  for (int attempt = 0; reason.empty() && attempt < 8; ++attempt) {
+    reason = RenameNoReplace(inside, FreeNameFor(folder + "/" + BaseName(from)));
+    if (reason == Reason(EEXIST)) reason.clear();  // taken meanwhile: choose again
+    else if (reason.empty()) return SyncFolder(folder);
+  }
+  return reason.empty() ? "no free name in the folder" : reason;
 }
 
 bool Inside(const std::string& folder, const std::string& item) {
   return folder == item || folder.rfind(item + "/", 0) == 0;
 }
 
-std::string CopyOrMoveOne(const std::string& path, const std::string& folder, bool move) {
+std::string CopyOrMoveOne(const std::string& path, const std::string& folder, bool move,
+                          FileProgress* progress, const std::string& journal) {
   const std::string from = Clean(path);
   if (!Exists(from)) return Reason(ENOENT);
   std::error_code ignored;
@@ -232,22 +373,40 @@ std::string CopyOrMoveOne(const std::string& path, const std::string& folder, bo
   if (fs::is_directory(fs::symlink_status(from, ignored)) && Inside(realFolder, realFrom))
     return "a folder cannot be put inside itself";
   if (move && fs::weakly_canonical(Parent(from), ignored).string() == realFolder) return "";
+  const std::string target = Clean(folder);
+  if (!move) return CopyWhole(from, target, progress, journal);
+  const uint64_t size = progress ? SizeOf(from) : 0;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string to = FreeNameFor(Clean(folder) + "/" + BaseName(from));
-    if (!move) {
-      const std::string reason = CopyWhole(from, to);
-      if (reason != Reason(EEXIST)) return reason;
-      continue;
-    }
-    const std::string reason = RenameNoReplace(from, to);
+    const std::string reason = RenameNoReplace(from, FreeNameFor(target + "/" + BaseName(from)));
     if (reason == Reason(EEXIST)) continue;  // taken meanwhile: choose again
-    if (reason != Reason(EXDEV)) return reason;
-    const std::string copied = CopyWhole(from, to);
+    if (reason != Reason(EXDEV)) {
+      if (reason.empty() && progress) progress->Add(size);
+      return reason;
+    }
+    // Another file system: the original goes only once its copy is whole and synced.
+    const std::string copied = CopyWhole(from, target, progress, journal);
     if (!copied.empty()) return copied;
     fs::remove_all(from, ignored);
-    return ignored ? "copied, but the original could not be removed: " + ignored.message() : "";
+    if (ignored) return "copied, but the original could not be removed: " + ignored.message();
+    return SyncFolder(Parent(from));
   }
   return "no free name in the folder";
+}
+
+// Runs one step per path, counting items; stops at a cancel.
+template <typename Step>
+std::vector<FileFailure> EachItem(const std::vector<std::string>& paths, FileProgress* progress,
+                                  Step step) {
+  if (progress) progress->SetTotal(paths.size(), false);
+  std::vector<FileFailure> failures;
+  for (const std::string& path : paths) {
+    if (progress && progress->Cancelled()) break;
+    if (progress) progress->Begin(path);
+    const std::string reason = step(path);
+    if (!reason.empty()) failures.push_back({path, reason});
+    if (progress) progress->Add(1);
+  }
+  return failures;
 }
 
 }  // namespace
@@ -260,44 +419,104 @@ std::string RenameNoReplace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? "" : Reason(errno);
 }
 
-std::vector<FileFailure> MoveToTrash(const std::vector<std::string>& paths) {
-  std::vector<FileFailure> failures;
-  for (const std::string& path : paths) {
-    const std::string reason = TrashOne(path);
-    if (!reason.empty()) failures.push_back({path, reason});
-  }
-  return failures;
+std::vector<FileFailure> MoveToTrash(const std::vector<std::string>& paths,
+                                     FileProgress* progress) {
+  return EachItem(paths, progress, TrashOne);
 }
 
-std::vector<FileFailure> DeleteForGood(const std::vector<std::string>& paths) {
-  std::vector<FileFailure> failures;
-  for (const std::string& path : paths) {
+std::vector<FileFailure> DeleteForGood(const std::vector<std::string>& paths,
+                                       FileProgress* progress) {
+  return EachItem(paths, progress, [](const std::string& path) -> std::string {
     const std::string clean = Clean(path);
     std::error_code error;
-    if (clean == "/") {
-      failures.push_back({path, "the root folder cannot be deleted"});
-    } else if (!Exists(clean)) {
-      failures.push_back({path, Reason(ENOENT)});
-    } else if (fs::remove_all(clean, error); error) {
-      failures.push_back({path, error.message()});
-    }
-  }
-  return failures;
+    if (clean == "/") return "the root folder cannot be deleted";
+    if (!Exists(clean)) return Reason(ENOENT);
+    fs::remove_all(clean, error);
+    return error ? error.message() : "";
+  });
 }
 
 std::vector<FileFailure> CopyInto(const std::vector<std::string>& paths,
-                                  const std::string& folder, bool move) {
+                                  const std::string& folder, bool move, FileProgress* progress,
+                                  const std::string& journalFolder) {
   std::vector<FileFailure> failures;
   std::error_code error;
   if (!fs::is_directory(folder, error)) {
     for (const std::string& path : paths) failures.push_back({path, "the target is no folder"});
     return failures;
   }
+  if (progress) {
+    uint64_t total = 0;
+    for (const std::string& path : paths) total += SizeOf(Clean(path));
+    progress->SetTotal(total, true);
+  }
   for (const std::string& path : paths) {
-    const std::string reason = CopyOrMoveOne(path, folder, move);
-    if (!reason.empty()) failures.push_back({path, reason});
+    if (progress && progress->Cancelled()) break;
+    if (progress) progress->Begin(path);
+    const std::string reason = CopyOrMoveOne(path, folder, move, progress, journalFolder);
+    if (!reason.empty() && reason != kCancelled) failures.push_back({path, reason});
   }
   return failures;
+}
+
+void RemoveLeftCopies(const std::string& folder) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != kStagingPrefix.size() + 6 || name.rfind(kStagingPrefix, 0) != 0) continue;
+    const std::string path = entry.path().string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && !LockedByOthers(fd)) {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+    ::close(fd);
+  }
+}
+
+void RemoveLeftCopiesFromJournal(const std::string& journalFolder) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(journalFolder, error)) {
+    const std::string path = entry.path().string();
+    if (entry.path().filename().string().rfind("copy-", 0) != 0) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (!LockedByOthers(fd)) {
+      char text[4096];
+      const ssize_t got = ::read(fd, text, sizeof text);
+      std::string folder(text, got > 0 ? static_cast<size_t>(got) : 0);
+      if (const size_t end = folder.find('\n'); end != std::string::npos) {
+        folder.resize(end);
+        if (!folder.empty() && folder[0] == '/') RemoveLeftCopies(folder);
+      }
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+}
+
+FileProgress::Snapshot FileProgress::Read() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return now_;
+}
+
+void FileProgress::SetTotal(uint64_t total, bool bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  now_.total = total;
+  now_.bytes = bytes;
+}
+
+void FileProgress::Begin(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string clean = Clean(path);
+  now_.name = clean == "/" ? clean : BaseName(clean);
+}
+
+void FileProgress::Add(uint64_t amount) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  now_.done += amount;
 }
 
 std::string FreeNameFor(const std::string& path) {

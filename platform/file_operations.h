@@ -1,13 +1,44 @@
 // The file operations the user's commands make on the music archive and the playlist folders:
 // the freedesktop trash, copy and move that rename on a collision, rename that never replaces,
-// and permanent deletion. None of them ever overwrites an existing file. Main thread; no
-// dialogs here: each gives what went wrong so that the caller can say it.
+// and permanent deletion. None of them ever overwrites an existing file. Any one thread (the
+// commands run them on a thread of their own and follow a FileProgress); no dialogs here: each
+// gives what went wrong so that the caller can say it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// How far one operation has come, and the wish to stop it: written by the thread that runs the
+// operation, read and cancelled by the one that shows it. Thread-safe.
+class FileProgress {
+ public:
+  struct Snapshot {
+    std::string name;    // the item worked on now (its last path element)
+    uint64_t done = 0;   // bytes (copy, move) or items (trash, delete) done
+    uint64_t total = 0;  // of that many; 0 while still counting
+    bool bytes = false;  // done and total count bytes
+  };
+  Snapshot Read() const;
+  // The operation stops at its next chunk or item; what it finished stays, the item it was
+  // working on is left as it was before.
+  void Cancel() { cancelled_ = true; }
+  bool Cancelled() const { return cancelled_; }
+
+  // The operation's side.
+  void SetTotal(uint64_t total, bool bytes);
+  void Begin(const std::string& path);
+  void Add(uint64_t amount);
+
+ private:
+  mutable std::mutex mutex_;
+  Snapshot now_;
+  std::atomic<bool> cancelled_{false};
+};
 
 // One failed item of an operation: the path and the system's reason.
 struct FileFailure {
@@ -21,17 +52,35 @@ std::string RenameNoReplace(const std::string& from, const std::string& to);
 
 // Moves each path to the user's trash: the home trash ($XDG_DATA_HOME/Trash) when the item is
 // on its file system, else the volume's own "$topdir/.Trash-$uid". Each item is written with its
-// ".trashinfo" first; an item that cannot be trashed stays where it was.
-std::vector<FileFailure> MoveToTrash(const std::vector<std::string>& paths);
+// ".trashinfo" first; an item that cannot be trashed stays where it was. A cancel stops before
+// the next item.
+std::vector<FileFailure> MoveToTrash(const std::vector<std::string>& paths,
+                                     FileProgress* progress = nullptr);
 
-// Deletes each path for good (folders with everything below them, links not followed).
-std::vector<FileFailure> DeleteForGood(const std::vector<std::string>& paths);
+// Deletes each path for good (folders with everything below them, links not followed). A cancel
+// stops before the next item.
+std::vector<FileFailure> DeleteForGood(const std::vector<std::string>& paths,
+                                       FileProgress* progress = nullptr);
 
 // Copies (or moves) each path into the folder. A name that is taken there gets " (2)", " (3)"...
-// before its extension; a folder is never copied or moved into itself. A move across file
-// systems copies, then deletes the source only once the copy is whole.
+// before its extension; a folder is never copied or moved into itself. Each copy is written in
+// chunks into a hidden folder of its own beside the target (".tunegarden-copy-XXXXXX", locked
+// while it is written), synced, and only then given its name; a move across file systems
+// removes the original only after that. Hidden folders that earlier copies left in the folder
+// are removed first. With a journal folder, each copy keeps a locked record there while it runs,
+// so that RemoveLeftCopiesFromJournal finds what a killed copy left. A cancel leaves no trace of
+// the item being copied.
 std::vector<FileFailure> CopyInto(const std::vector<std::string>& paths,
-                                  const std::string& folder, bool move);
+                                  const std::string& folder, bool move,
+                                  FileProgress* progress = nullptr,
+                                  const std::string& journalFolder = "");
+
+// Removes the hidden copy folders in `folder` that no running copy holds.
+void RemoveLeftCopies(const std::string& folder);
+
+// For each record in the journal folder whose copy no longer runs: removes the hidden copy
+// folders that copy's target folder holds, then the record. Run at start-up.
+void RemoveLeftCopiesFromJournal(const std::string& journalFolder);
 
 // The path itself when nothing exists there, else "name (2).ext", "name (3).ext"...
 std::string FreeNameFor(const std::string& path);

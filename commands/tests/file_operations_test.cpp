@@ -1,12 +1,21 @@
 // The file commands through the real PlayerCommand, on real files in a scratch folder: the
 // listers, trees and the text edit are probes that answer from the database.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
 
 #include "commands/tests/command_fixture.h"
+#include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/slow_reads.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/text_file.h"
 #include "playlists/current_playlist.h"
@@ -17,6 +26,7 @@ namespace fs = std::filesystem;
 using commandtest::Log;
 using commandtest::TypedTexts;
 using Lines = std::vector<std::string>;
+namespace slow_reads = platform::fakes::slow_reads;
 
 constexpr const char* kRules = R"(
 (PlayerCommand (PC_PlayerCommand
@@ -239,6 +249,54 @@ TEST_F(FileOperationsTest, MoveGoesToTheTargetsCommandTarget) {
   EXPECT_TRUE(Call("Move", "DND"));
   EXPECT_TRUE(fs::exists(folder_ / "lists/sub/a.m3u"));
   EXPECT_EQ(Log(), (Lines{"C_Playlist.Visible=reload.0"}));
+}
+
+// While a dropped song is copied or moved, the main thread goes on pumping: a task posted
+// meanwhile runs before the operation ends, and sees the progress window titled after it.
+TEST_F(FileOperationsTest, ACopyRunsBesideTheWindowsUnderAProgressWindowNamedAfterIt) {
+  platform::ManualClock clock;
+  auto owned = std::make_unique<platform::FakeWindowBackend>(clock);
+  platform::FakeWindowBackend* backend = owned.get();
+  platform::WindowSystem system(std::move(owned), clock);
+  platform::WindowSystem::SetCurrent(&system);
+  struct Case {
+    bool shift;
+    std::string target;  // a move to another file system copies, as slowly
+    const char* title;
+  } cases[] = {{false, folder_ / "to", "Copy"}, {true, "/dev/shm", "Move"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::create_directories(c.target);
+    const std::string song(3 << 20, 's');
+    Touch(folder_ / "song.wav", song);
+    slow_reads::Hold("song.wav", 1);
+    Items("ExplorerLister", "C_ExplorerLister", "FullPath", {folder_ / "song.wav"});
+    Answer("ArchivTree", "C_Archiv", "FullPath", c.target);
+    Drop("ExplorerLister", "C_ExplorerLister", "ArchivTree", "C_Archiv");
+    commands::ShiftKeyHeld = c.shift ? +[] { return true; } : +[] { return false; };
+    std::atomic<bool> seen{false};
+    std::string title;
+    // The window shows after a moment; the task then looks for it from the main thread.
+    std::thread poster([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      system.PostToMainThread([&] {
+        for (platform::WindowId id = 1; id < 100; ++id)
+          if (const auto* window = backend->Window(id); window && window->shown) title = window->title;
+        seen = true;
+        slow_reads::Release();
+      });
+    });
+    EXPECT_TRUE(Call("Copy", "DND"));
+    poster.join();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(title, c.title);
+    const std::string copied = c.target + "/song.wav";
+    EXPECT_EQ(Read(copied), song);
+    EXPECT_EQ(fs::exists(folder_ / "song.wav"), !c.shift);
+    fs::remove(copied);
+    fs::remove(folder_ / "song.wav");
+  }
+  platform::WindowSystem::SetCurrent(nullptr);
 }
 
 // The archive lister's first item is folder_/old.mp3, shown as "old".

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "journey/fixtures.h"
@@ -263,6 +264,133 @@ TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
   EXPECT_TRUE(WaitFor([&] { return fs::exists(target / "two.mp3"); })) << session_.Output();
   EXPECT_EQ(Read(target / "two.mp3"), two);
   EXPECT_FALSE(fs::exists(album_ / "two.mp3"));
+}
+
+// A big song copied onto slow media (a folder whose writes the preloaded slow-folder library
+// holds to a few MB a second, as a slow disk does).
+class SlowCopyJourney : public ArchiveJourney {
+ protected:
+  static constexpr double kBytesPerSecond = 6e6;
+  static constexpr Point kCancel{280, 106};  // in the progress window
+
+  void SetUp() override {
+    ArchiveJourney::SetUp();
+    target_ = album_.parent_path() / "New";
+    fs::create_directories(target_);
+    session_.SetEnvironment("LD_PRELOAD", TG_SLOW_FOLDER_LIB);
+    session_.SetEnvironment("TG_SLOW_FOLDER", target_.string());
+    session_.SetEnvironment("TG_SLOW_FOLDER_BYTES_PER_SECOND", std::to_string(kBytesPerSecond));
+    // 42 MB: seven seconds on this medium.
+    ASSERT_TRUE(WriteToneWav((album_ / "big.wav").string(), {440, 240, 0.5}));
+    songSize_ = fs::file_size(album_ / "big.wav");
+  }
+  // Drags the song onto the folder "New"; true once the copy has written its first megabytes.
+  bool DropSong() {
+    session_.input().Drag(window_.At(kListerRow0), window_.At(Row(kArchiveRow0, 1, kTreeRow)));
+    return WaitFor([&] { return Copied() > (2 << 20); });
+  }
+  std::vector<fs::path> Hidden() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(target_))
+      if (entry.path().filename().string().rfind(".tunegarden-copy-", 0) == 0)
+        found.push_back(entry.path());
+    return found;
+  }
+  // Bytes the copy has in its hidden folder so far.
+  uintmax_t Copied() const {
+    uintmax_t bytes = 0;
+    std::error_code ignored;
+    for (const fs::path& hidden : Hidden())
+      for (const auto& entry : fs::recursive_directory_iterator(hidden, ignored))
+        bytes += entry.is_regular_file(ignored) ? entry.file_size(ignored) : 0;
+    return bytes;
+  }
+  // Cancels with `cancel`: the window goes, and neither the song nor a hidden copy is left.
+  void CancelLeavesNothing(const std::function<void(const TopWindow&)>& cancel) {
+    OpenAlbum(1);
+    ASSERT_TRUE(DropSong()) << session_.Output();
+    const auto progress = session_.screen().WaitForWindow("Copy", Seconds(2));
+    ASSERT_TRUE(progress) << "no progress window\n" << session_.Output();
+    cancel(*progress);
+    EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy", Seconds(3)));
+    EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }, Seconds(3)));
+    EXPECT_FALSE(fs::exists(target_ / "big.wav"));
+    EXPECT_EQ(fs::file_size(album_ / "big.wav"), songSize_);
+    EXPECT_EQ(session_.Output().find("[Files and folders]"), std::string::npos) << session_.Output();
+  }
+
+  fs::path target_;
+  uintmax_t songSize_ = 0;
+};
+
+// While the song is copied, a progress window titled "Copy" names it and its bar moves, and the
+// main window answers a click at once: the playlist page opens before the copy ends. At the end
+// the whole song stands under its name and nothing hidden is left.
+TEST_F(SlowCopyJourney, TheMainWindowAnswersWhileABigSongIsCopied) {
+  OpenAlbum(1);
+  const std::string song = Read(album_ / "big.wav");
+  ASSERT_TRUE(DropSong()) << session_.Output();
+  const Image before = session_.screen().Capture(window_);
+  session_.input().Click(window_.At(kPlaylistsSelector));
+  // The archive folder's name below the tree gives way to the playlist page.
+  EXPECT_TRUE(session_.screen().WaitForChange(
+      {window_.area.x + kFolderLabel.x, window_.area.y + kFolderLabel.y, kFolderLabel.width,
+       kFolderLabel.height},
+      before.Crop(kFolderLabel), 50, Seconds(2)))
+      << "the main window did not answer while copying";
+  EXPECT_FALSE(fs::exists(target_ / "big.wav")) << "the copy ended before the click was seen";
+  EXPECT_EQ(Hidden().size(), 1u);
+  const auto progress = session_.screen().WaitForWindow("Copy", Seconds(2));
+  ASSERT_TRUE(progress) << "no progress window\n" << session_.Output();
+  const Image early = session_.screen().Capture(*progress);
+  EXPECT_TRUE(session_.screen().WaitForChange(progress->area, early, 100, Seconds(3)))
+      << "the progress window stands still";
+  session_.SaveScreenshot(session_.screen().Bounds(), TG_SCREENSHOT_DIR "/copy_progress.png");
+
+  EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy", Seconds(20))) << session_.Output();
+  EXPECT_TRUE(Read(target_ / "big.wav") == song) << "the copy differs";
+  EXPECT_TRUE(Hidden().empty());
+}
+
+TEST_F(SlowCopyJourney, CancelLeavesNoCopyAndNoHiddenFolder) {
+  CancelLeavesNothing([&](const TopWindow& progress) {
+    session_.input().Click(progress.At(kCancel));
+  });
+}
+
+// Without a window manager the progress window has the keyboard too: Escape cancels.
+TEST_F(SlowCopyJourney, EscapeCancels) {
+  CancelLeavesNothing([&](const TopWindow&) { session_.input().Key("Escape"); });
+}
+
+// With a window manager the progress window has the keyboard: Escape cancels.
+TEST_F(SlowCopyJourney, EscapeCancelsUnderAWindowManager) {
+  if (!session_.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+  CancelLeavesNothing([&](const TopWindow&) { session_.input().Key("Escape"); });
+}
+
+// Closing the program while it copies cuts nothing short: the copy ends whole, then the
+// program ends.
+TEST_F(SlowCopyJourney, ClosingWhileCopyingEndsTheCopyFirst) {
+  OpenAlbum(1);
+  ASSERT_TRUE(DropSong()) << session_.Output();
+  session_.input().Click(window_.At(kClose));
+  EXPECT_TRUE(session_.WaitForExit(Seconds(20))) << session_.Output();
+  EXPECT_EQ(fs::file_size(target_ / "big.wav"), songSize_);
+  EXPECT_TRUE(Hidden().empty());
+}
+
+// The program killed midway leaves its hidden copy; the next start takes it away.
+TEST_F(SlowCopyJourney, AKillMidwayLeavesNothingHiddenAfterTheNextStart) {
+  OpenAlbum(1);
+  ASSERT_TRUE(DropSong()) << session_.Output();
+  session_.Stop();
+  ASSERT_EQ(Hidden().size(), 1u);
+  EXPECT_FALSE(fs::exists(target_ / "big.wav"));
+  ASSERT_TRUE(session_.Start());
+  ASSERT_TRUE(session_.WaitForMainWindow()) << session_.Output();
+  EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }, Seconds(5)));
+  EXPECT_FALSE(fs::exists(target_ / "big.wav"));
 }
 
 // A stand-in zenity: logs its arguments, answers with the first line of ~/zenity-answers (and

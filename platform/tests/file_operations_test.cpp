@@ -8,22 +8,78 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <fcntl.h>
 
+#include <dlfcn.h>
+
+#include <csignal>
+#include <mutex>
+#include <functional>
+#include <thread>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/slow_reads.h"
 #include "platform/file_dialogs.h"
+
+// The order in which the program syncs and removes, while a test listens: these stand in for the
+// C library's calls in this test program and pass each on.
+namespace syncs {
+std::mutex mutex;
+bool listening = false;
+std::vector<std::string> heard;
+
+void Hear(const std::string& what) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (listening) heard.push_back(what);
+}
+std::string PathOf(int fd) {
+  char path[4096];
+  const ssize_t got = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+  return got > 0 ? std::string(path, static_cast<size_t>(got)) : "?";
+}
+template <typename Call>
+Call Next(const char* name) {
+  return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace syncs
+
+extern "C" int fsync(int fd) {
+  syncs::Hear("sync " + syncs::PathOf(fd));
+  return syncs::Next<int (*)(int)>("fsync")(fd);
+}
+extern "C" int unlink(const char* path) {
+  syncs::Hear(std::string("remove ") + path);
+  return syncs::Next<int (*)(const char*)>("unlink")(path);
+}
+extern "C" int remove(const char* path) {
+  syncs::Hear(std::string("remove ") + path);
+  return syncs::Next<int (*)(const char*)>("remove")(path);
+}
+extern "C" int unlinkat(int dirfd, const char* path, int flags) {
+  syncs::Hear("remove " + (dirfd == AT_FDCWD ? "" : syncs::PathOf(dirfd) + "/") + path);
+  return syncs::Next<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
+}
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::fakes::ScratchFolder;
+namespace slow_reads = platform::fakes::slow_reads;
 
 void Write(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
+}
+
+// True when `volume` is a writable folder on another file system than `folder`.
+bool WritableElsewhere(const std::string& volume, const std::string& folder) {
+  struct stat folderInfo, volumeInfo;
+  return ::stat(folder.c_str(), &folderInfo) == 0 && ::stat(volume.c_str(), &volumeInfo) == 0 &&
+         folderInfo.st_dev != volumeInfo.st_dev && ::access(volume.c_str(), W_OK) == 0;
 }
 
 std::string Read(const std::string& path) {
@@ -114,6 +170,138 @@ TEST(FileOperations, CopyAndMoveKeepEveryFileAndRefuseAFolderIntoItself) {
   EXPECT_EQ(Read(folder / "Album/Disc/one.wav"), "one");
   EXPECT_EQ(platform::CopyInto({folder / "missing.mp3"}, folder / "target", false).size(), 1u);
   EXPECT_EQ(platform::CopyInto({folder / "Album"}, folder / "nofolder", false).size(), 1u);
+  // A pipe could keep a copy waiting for ever: it is refused, and leaves nothing behind.
+  ::mkfifo((folder / "pipe").c_str(), 0600);
+  EXPECT_EQ(platform::CopyInto({folder / "pipe"}, folder / "target", false).size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "target"), {}), 2);
+}
+
+// The hidden copy folders in a folder: what copies left or are writing.
+std::vector<std::string> HiddenCopies(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".tunegarden-copy-", 0) == 0)
+      found.push_back(entry.path().string());
+  return found;
+}
+
+// A cancel during the copy of a song stops it within a chunk: no song under its name, no hidden
+// folder, the original as it was; the songs copied before it stay.
+TEST(FileOperations, ACancelledCopyLeavesNoTraceOfTheSongItWasCopying) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "to");
+  Write(folder / "first.wav", "first");
+  Write(folder / "big.wav", std::string(3 << 20, 's'));
+  slow_reads::Hold("big.wav", 1);
+  platform::FileProgress progress;
+  std::vector<platform::FileFailure> failures;
+  std::thread copy([&] {
+    failures = platform::CopyInto({folder / "first.wav", folder / "big.wav", folder / "first.wav"},
+                                  folder / "to", false, &progress);
+  });
+  while (progress.Read().done < (1 << 20) + 5) std::this_thread::yield();
+  EXPECT_EQ(progress.Read().name, "big.wav");
+  EXPECT_EQ(progress.Read().total, (3u << 20) + 10);
+  EXPECT_EQ(HiddenCopies(folder / "to").size(), 1u);
+  progress.Cancel();
+  slow_reads::Release();
+  copy.join();
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(Read(folder / "to/first.wav"), "first");
+  EXPECT_FALSE(fs::exists(folder / "to/big.wav"));
+  EXPECT_FALSE(fs::exists(folder / "to/first (2).wav"));
+  EXPECT_TRUE(HiddenCopies(folder / "to").empty());
+}
+
+// A copy killed midway leaves its hidden folder; the next start (through the journal) or the
+// next copy into that folder removes it, while the hidden folder of a copy still running stays.
+TEST(FileOperations, WhatAKilledCopyLeftGoesAtTheNextStartOrCopyButARunningOneStays) {
+  ScratchFolder folder;
+  const std::string journal = folder / "journal";
+  fs::create_directories(folder / "to");
+  Write(folder / "small.wav", "small");
+  for (const char* name : {"killed.wav", "running.wav"}) Write(folder / name, std::string(3 << 20, 's'));
+  // Copies the song in a child, whose reads of it stop after the first; gives its pid once the
+  // copy has its hidden folder.
+  auto startCopy = [&](const std::string& name) {
+    const size_t before = HiddenCopies(folder / "to").size();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      slow_reads::Hold(name, 1);
+      platform::CopyInto({folder / name}, folder / "to", false, nullptr, journal);
+      ::_exit(0);
+    }
+    while (HiddenCopies(folder / "to").size() == before) std::this_thread::yield();
+    return child;
+  };
+  auto kill = [](pid_t child) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  };
+  struct Cleaner {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Cleaner cleaners[] = {
+      {"next start", [&] { platform::RemoveLeftCopiesFromJournal(journal); }},
+      {"next copy", [&] { platform::CopyInto({folder / "small.wav"}, folder / "to", false); }},
+  };
+  for (const Cleaner& cleaner : cleaners) {
+    SCOPED_TRACE(cleaner.what);
+    const pid_t still = startCopy("running.wav");
+    const std::vector<std::string> kept = HiddenCopies(folder / "to");
+    ASSERT_EQ(kept.size(), 1u);
+    kill(startCopy("killed.wav"));
+    ASSERT_EQ(HiddenCopies(folder / "to").size(), 2u);
+    cleaner.run();
+    EXPECT_EQ(HiddenCopies(folder / "to"), kept);
+    kill(still);
+    platform::RemoveLeftCopiesFromJournal(journal);
+    EXPECT_TRUE(HiddenCopies(folder / "to").empty());
+    EXPECT_TRUE(fs::is_empty(journal));
+  }
+  EXPECT_FALSE(fs::exists(folder / "to/killed.wav"));
+  EXPECT_FALSE(fs::exists(folder / "to/running.wav"));
+}
+
+// A move to another file system removes the original only after the copy, and the folder that
+// now names it, are synced.
+TEST(FileOperations, AMoveAcrossFileSystemsSyncsTheCopyBeforeTheOriginalGoes) {
+  ScratchFolder folder;
+  const std::string volume = "/dev/shm";
+  if (!WritableElsewhere(volume, folder.Path())) GTEST_SKIP() << "no second writable file system";
+  const std::string song = volume + "/tg-move-test-" + std::to_string(::getpid()) + ".wav";
+  Write(song, "tone");
+  {
+    std::lock_guard<std::mutex> lock(syncs::mutex);
+    syncs::heard.clear();
+    syncs::listening = true;
+  }
+  const auto failures = platform::CopyInto({song}, folder.Path(), true);
+  std::vector<std::string> heard;
+  {
+    std::lock_guard<std::mutex> lock(syncs::mutex);
+    syncs::listening = false;
+    heard.swap(syncs::heard);
+  }
+  EXPECT_TRUE(failures.empty());
+  const std::string name = fs::path(song).filename().string();
+  EXPECT_EQ(Read(folder / name), "tone");
+  EXPECT_FALSE(fs::exists(song));
+  std::string all;
+  for (const std::string& line : heard) all += line + "\n";
+  auto first = [&](auto matches) {
+    return std::find_if(heard.begin(), heard.end(), matches) - heard.begin();
+  };
+  const auto copySynced = first([&](const std::string& line) {
+    return line.rfind("sync " + folder.Path() + "/.tunegarden-copy-", 0) == 0 &&
+           line.ends_with("/" + name);
+  });
+  const auto folderSynced = first([&](const std::string& line) { return line == "sync " + folder.Path(); });
+  const auto removed = first([&](const std::string& line) { return line == "remove " + song; });
+  EXPECT_LT(removed, std::ssize(heard)) << all;
+  EXPECT_LT(copySynced, removed) << all;
+  EXPECT_LT(folderSynced, removed) << all;
 }
 
 TEST(FileOperations, DeleteForGoodRemovesTreesAndReportsWhatIsMissing) {
@@ -130,10 +318,7 @@ TEST(FileOperations, DeleteForGoodRemovesTreesAndReportsWhatIsMissing) {
 TEST(FileOperations, ItemsOnAnotherVolumeGoToThatVolumesTrash) {
   ScratchFolder home;
   const std::string volume = "/dev/shm";
-  struct stat homeInfo, volumeInfo;
-  if (::stat(home.Path().c_str(), &homeInfo) != 0 || ::stat(volume.c_str(), &volumeInfo) != 0 ||
-      homeInfo.st_dev == volumeInfo.st_dev || ::access(volume.c_str(), W_OK) != 0)
-    GTEST_SKIP() << "no second writable file system";
+  if (!WritableElsewhere(volume, home.Path())) GTEST_SKIP() << "no second writable file system";
   ::setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
   const std::string name = "tg-trash-test-" + std::to_string(::getpid());
   Write(volume + "/" + name, "tone");
