@@ -1388,8 +1388,9 @@ class SlowMedia {
   }
 };
 
-// How a job went as the main program's watch sees it: whether it ended, and the longest time its
-// status text stood still meanwhile (a working worker's status moves several times a second).
+// How a job went as the main program's watch sees it from its posting on: whether it ended, and
+// the longest time the status text stood still meanwhile (a working worker's status moves
+// several times a second).
 struct Followed {
   bool ended = false;
   int longestStandMs = 0;
@@ -1397,23 +1398,24 @@ struct Followed {
 };
 Followed FollowJob(int number, const char* word, int timeoutMs) {
   Followed f;
-  std::string last;
+  std::string last = ReadSlot(kStatusSlot);
   Clock::time_point since = Clock::now();
+  auto stood = [&] {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
+    f.longestStandMs = std::max<int>(f.longestStandMs, static_cast<int>(ms.count()));
+  };
   f.ended = WaitUntil([&] {
     const std::string text = ReadSlot(kStatusSlot);
-    const jobs::StatusRecord s = jobs::ParseStatusText(text);
-    if (s.jobNumber != number) return false;
-    const Clock::time_point now = Clock::now();
     if (text != last) {
-      if (!last.empty())
-        f.longestStandMs = std::max<int>(
-            f.longestStandMs, std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count());
+      stood();
       last = text;
-      since = now;
+      since = Clock::now();
     }
+    const jobs::StatusRecord s = jobs::ParseStatusText(text);
     f.error = s.error;
-    return s.word == word && s.progress == 1000;
+    return s.jobNumber == number && s.word == word && s.progress == 1000;
   }, timeoutMs);
+  stood();
   return f;
 }
 
