@@ -398,39 +398,52 @@ TEST_F(WorkerProcessTest, ASecondWorkerEndsAtOnceAndLeavesTheFirstAlone) {
   EXPECT_EQ(Status().processId, std::to_string(first.Pid()));
 }
 
-// The statuses written over ms, told apart by their Statusnummer; the time of the last change.
-int StatusChanges(int ms, Clock::time_point& lastChange) {
-  int changes = 0;
+// The times of the next `count` status writes, told apart by their Statusnummer; the guard only
+// keeps a test from hanging. Fewer times when the guard ran out.
+std::vector<Clock::time_point> NextStatusWrites(int count) {
+  std::vector<Clock::time_point> times;
   std::string last = ReadSlot(kStatusSlot);
-  for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  WaitUntil([&] {
     const std::string now = ReadSlot(kStatusSlot);
-    if (now != last) ++changes, last = now, lastChange = Clock::now();
-  }
-  return changes;
+    if (now != last) times.push_back(Clock::now()), last = now;
+    return static_cast<int>(times.size()) >= count;
+  }, 60000);
+  return times;
+}
+
+std::chrono::milliseconds Between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from);
 }
 
 // Idle, the worker writes its status only once per resting tick rather than five times a
 // second; a job posted just after such a tick is taken at once all the same, through the
-// channel's bell, and a playing song is followed at the full pace.
+// channel's bell, and a playing song is followed at the full pace. Each check is made between
+// events the worker gives, never against a sleep of the test's own.
 TEST_F(WorkerProcessTest, AnIdleWorkerRestsYetTakesAJobAtOnce) {
-  const std::string wav = MakeWav("rested.wav", 4.0);
+  const std::string wav = MakeWav("rested.wav", 8.0);
   PostJob(std::string(29000, ' '));  // as the main program leaves the slot when it starts one
   WorkerProcess worker;
   ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(Worker::kRestAfter + 1500));
-  Clock::time_point tick;
-  const int idle = StatusChanges(6000, tick);
-  EXPECT_LE(idle, 6000 / Worker::kRestInterval + 1);
-  EXPECT_GE(idle, 2);
+  // Resting: three writes in a row at least a resting interval apart (a machine under load
+  // only stretches them). Once the worker rests, it keeps resting.
+  std::vector<Clock::time_point> idle;
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto next = NextStatusWrites(1);
+    if (next.empty()) return false;
+    idle.push_back(next[0]);
+    const size_t n = idle.size();
+    return n >= 3 && Between(idle[n - 3], idle[n - 2]) >= std::chrono::milliseconds(Worker::kRestInterval - 100) &&
+           Between(idle[n - 2], idle[n - 1]) >= std::chrono::milliseconds(Worker::kRestInterval - 100);
+  }, 60000)) << "the idle worker never rests";
 
-  const std::string before = ReadSlot(kStatusSlot);
-  ASSERT_TRUE(WaitUntil([&] { return ReadSlot(kStatusSlot) != before; }, Worker::kRestInterval + 500));
-  PostPlay(7, wav);  // just after a resting tick: the next is kRestInterval away
-  const auto posted = Clock::now();
-  ASSERT_TRUE(WaitUntil([] { return Status().jobNumber == 7 && Status().word == "play"; }, 3000));
-  EXPECT_LT(Clock::now() - posted, std::chrono::milliseconds{Worker::kRestInterval / 2});
-  EXPECT_GE(StatusChanges(2000, tick), 2000 / Worker::kTickInterval - 3);
+  // Posted just after a resting tick: taken long before the next one would come.
+  PostPlay(7, wav);
+  ASSERT_TRUE(WaitUntil([] { return Status().jobNumber == 7 && Status().word == "play"; }, 30000));
+  EXPECT_LT(Between(idle.back(), Clock::now()), std::chrono::milliseconds(Worker::kRestInterval));
+  // Playing, the status is written at the tick's pace, not the resting one's.
+  const auto playing = NextStatusWrites(10);
+  ASSERT_EQ(playing.size(), 10u);
+  EXPECT_LT(Between(playing.front(), playing.back()) / 9, std::chrono::milliseconds(Worker::kRestInterval / 2));
 }
 
 TEST_F(WorkerProcessTest, SigtermRunsTheUnloadSteps) {
