@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "commands/job_posting.h"
@@ -54,24 +55,43 @@ bool StatusPollBusy() {
   return SongPlaying || SeekPending || JobDialogActive || JobAwaited;
 }
 
-bool WorkerStallWatch::Stalled(const std::string& statusText, bool owed, int64_t nowMs) {
-  if (!owed || !counting_ || statusText != last_) {
-    last_ = statusText;
+bool WorkerStallWatch::Stalled(const std::string& statusText,
+                               const platform::ProcessActivity& activity, bool owed,
+                               int64_t nowMs) {
+  const bool moved = statusText != last_ || (activity.known && activity.ioBytes != lastIoBytes_) ||
+                     activity.waitsForDisk;
+  last_ = statusText;
+  lastIoBytes_ = activity.ioBytes;
+  if (!owed || !counting_ || moved) {
     since_ = nowMs;
     counting_ = owed;
+    reported_ = false;
     return false;
   }
-  return nowMs - since_ >= kStalledMs;
+  if (reported_ || nowMs - since_ < limitMs_) return false;
+  reported_ = true;
+  return true;
+}
+
+int64_t WorkerStallLimitMs() {
+  static const int64_t limit = [] {
+    const char* text = std::getenv("TUNEGARDEN_WORKER_STALL_MS");
+    const int64_t ms = text ? std::atoll(text) : 0;
+    return ms >= 1000 ? ms : WorkerStallWatch::kStalledMs;
+  }();
+  return limit;
 }
 
 bool WorkerStalled() {
-  static WorkerStallWatch watch;
+  static WorkerStallWatch watch(WorkerStallLimitMs());
   const std::string text = kom::ReadSlot(kom::kStatusSlot);
+  const jobs::StatusRecord status = jobs::ParseStatusText(text);
   const int32_t posted = JobNumber.load() - 1;
-  const bool unanswered = posted >= 0 && jobs::ParseStatusText(text).jobNumber != posted;
+  const bool unanswered = posted >= 0 && status.jobNumber != posted;
   const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now().time_since_epoch()).count();
-  return watch.Stalled(text, StatusPollBusy() || unanswered, now);
+  const int32_t pid = jobs::LeadingNumber(status.processId);
+  return watch.Stalled(text, platform::LookAtProcess(pid), StatusPollBusy() || unanswered, now);
 }
 
 void PlayerCommand::AwaitPostedJob(const std::vector<std::string>& lines) {

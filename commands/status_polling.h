@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/process_activity.h"
+
 namespace commands {
 
 // A play time in milliseconds as the player shows it: minutes (at least two digits), ":",
@@ -15,21 +17,33 @@ std::string PlayTimeText(int32_t milliseconds);
 // While it is false the worker's status only changes through a job this program posts.
 bool StatusPollBusy();
 
-// Tells a worker that lives but has stopped answering: a living worker rewrites its status text
-// several times a second (a fresh status number each time), in its longest job too, so a text
-// that stays the same for kStalledMs while this program waits on the worker means it is stuck.
+// Tells a stuck worker from a slow one. A living worker rewrites its status text several times a
+// second (a fresh status number each time) and does its long work in bounded steps; one on a
+// slow disk or share may still sit in a single call for a while, but then its read and written
+// bytes move, or it waits inside the kernel for the disk. Only a worker in which none of these
+// moves for the limit, while this program waits on it, is stuck.
 class WorkerStallWatch {
  public:
   static constexpr int64_t kStalledMs = 45000;
-  // One look at the status text at nowMs; owed: this program waits on the worker. True when
-  // the text has stood unchanged for kStalledMs of waiting.
-  bool Stalled(const std::string& statusText, bool owed, int64_t nowMs);
+  explicit WorkerStallWatch(int64_t limitMs = kStalledMs) : limitMs_(limitMs) {}
+  // One look at nowMs: the status text, the activity of the process that wrote it, and whether
+  // this program waits on the worker (owed). True once when nothing has moved for the limit:
+  // the worker is then replaced, which takes a while; only a movement arms the watch again.
+  bool Stalled(const std::string& statusText, const platform::ProcessActivity& activity,
+               bool owed, int64_t nowMs);
 
  private:
+  int64_t limitMs_;
   std::string last_;
+  uint64_t lastIoBytes_ = 0;
   int64_t since_ = 0;
   bool counting_ = false;
+  bool reported_ = false;
 };
+
+// The watch's limit: kStalledMs; a test may shorten it through the environment variable
+// TUNEGARDEN_WORKER_STALL_MS (milliseconds, at least 1000).
+int64_t WorkerStallLimitMs();
 
 // Main thread: whether the worker has stalled while a song plays, a job's dialog is open or a
 // posted job is still unanswered.

@@ -51,11 +51,14 @@ void LaunchWorker() {
 
 // A stuck worker does not handle the request to end: it is killed after a short grace. Only
 // a worker this program started is ended; an inherited one ends by itself once its own
-// program is gone.
+// program is gone. The replacement of a worker is decided and said once, however long it takes
+// the worker to go.
 void ReplaceStalledWorker() {
+  static pid_t replaced = -1;
   const pid_t worker = launchedWorker.load();
-  if (worker <= 0 || !platform::ChildRunning(worker)) return;
-  std::cout << "the worker stopped answering; it is replaced" << std::endl;
+  if (worker <= 0 || worker == replaced || !platform::ChildRunning(worker)) return;
+  replaced = worker;
+  std::cerr << "the worker stopped answering; it is replaced" << std::endl;
   ++launchesRunning;
   std::thread([worker] {
     platform::EndChild(worker, 1000);

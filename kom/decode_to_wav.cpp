@@ -1,12 +1,15 @@
 #include "kom/decode_to_wav.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "kom/sound_player.h"
+#include "platform/file_names.h"
 
 namespace kom {
 
@@ -20,10 +23,30 @@ void Put16(uint8_t* at, uint16_t value) {
   at[1] = uint8_t(value >> 8);
 }
 
-bool WriteHeader(std::FILE* file, int64_t data_bytes) {
+// Every byte at offset, going on after an interrupted or short write; false on any error.
+bool WriteAt(int fd, const uint8_t* data, size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool WriteHeader(int fd, int64_t data_bytes) {
   const auto header = CanonicalWavHeader(uint32_t(std::clamp<int64_t>(data_bytes, 0, UINT32_MAX - 36)));
-  return std::fseek(file, 0, SEEK_SET) == 0 &&
-         std::fwrite(header.data(), 1, header.size(), file) == header.size();
+  return WriteAt(fd, header.data(), header.size(), 0);
+}
+
+// Makes target anew. A regular file there is replaced; a link, a folder or a device is never
+// opened, and one that takes the name meanwhile makes the creation fail.
+int CreateTarget(const std::string& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(target.c_str());
+  return ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 }  // namespace
@@ -49,6 +72,7 @@ std::array<uint8_t, kWavHeaderBytes> CanonicalWavHeader(uint32_t data_bytes) {
 void WavDecodeJob::Abandon() {
   prepared_ = false;
   FreeStream();
+  CloseTarget();
 }
 
 void WavDecodeJob::FreeStream() {
@@ -56,8 +80,15 @@ void WavDecodeJob::FreeStream() {
   stream_ = 0;
 }
 
+void WavDecodeJob::CloseTarget() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  behind_.reset();
+}
+
 int WavDecodeJob::Prepare(const std::string& source, const std::string& target) {
   FreeStream();  // a decode prepared before gives way
+  CloseTarget();
   prepared_ = false;
   DecoderHandle handle = 0;
   try {
@@ -68,11 +99,13 @@ int WavDecodeJob::Prepare(const std::string& source, const std::string& target) 
   }
   // The source is opened first, so that an unreadable one leaves the target as it was.
   if (handle == 0) return 0;
-  std::FILE* file = std::fopen(target.c_str(), "wb");
-  if (file == nullptr) {
+  target_ = target;
+  fd_ = CreateTarget(target);
+  if (fd_ < 0) {
     BASSDEC_StreamFree(handle);
     return 0;
   }
+  behind_ = std::make_unique<platform::WriteBehind>(fd_);
   BASSDEC_ChannelSetLooping(handle, 0);
   int rate = 0, flags = 0;
   const int64_t length = BASSDEC_StreamGetLength(handle, 0);
@@ -82,11 +115,8 @@ int WavDecodeJob::Prepare(const std::string& source, const std::string& target) 
   title_length_ = std::max<int64_t>(length, 0) * kBlock20ms / step_;
   written_ = 0;
   stream_ = handle;
-  target_ = target;
-  const bool ok = WriteHeader(file, title_length_);
-  if (std::fclose(file) != 0 || !ok) {
-    RemoveTarget();
-    FreeStream();
+  if (!WriteHeader(fd_, title_length_)) {
+    Fail();
     return 0;
   }
   prepared_ = true;
@@ -95,38 +125,30 @@ int WavDecodeJob::Prepare(const std::string& source, const std::string& target) 
 
 int WavDecodeJob::Step(int force) {
   if (!prepared_) return 1000;
-  std::FILE* file = std::fopen(target_.c_str(), "r+b");
-  if (file == nullptr) {
-    prepared_ = false;
-    FreeStream();
-    return 1000;
-  }
   const int32_t want = kDecodeStepBytes / kBlock20ms * step_;
   int32_t got = -1;
   try {
     got = BASSDEC_ChannelDecode(stream_, work_.data(), uint32_t(want));
   } catch (...) {
   }
-  if (got < 0) return Finish(file);  // the stream is gone (freed by SoundClose): end here
+  if (got < 0) return Finish();  // the stream is gone (freed by SoundClose): end here
   got = std::min(got, want);
   // A short last block is expanded whole (a partial 8 kHz group needs its rest defined), but
   // only the output of the decoded samples is written: the file is exactly the title.
   std::memset(work_.data() + got, 0, size_t(want - got));
   ExpandTo44k(work_.data(), kDecodeStepBytes, step_, stereo_);
   const size_t out = OutputBytes(got);
-  size_t wrote = 0;
-  if (std::fseek(file, 0, SEEK_END) == 0) wrote = std::fwrite(work_.data(), 1, out, file);
-  written_ += int64_t(wrote);
   // A short write (a full disk) leaves no file that looks whole: the target goes.
-  if (wrote != out) return Fail(file);
+  if (!WriteAt(fd_, work_.data(), out, off_t(kWavHeaderBytes + written_))) return Fail();
+  written_ += int64_t(out);
+  behind_->Wrote(off_t(kWavHeaderBytes + written_));
   const int64_t hundredth = title_length_ / 100;
   // A step short of a whole block is the decoder's end.
   if (got == want && force != kForceFinish) {
-    if (std::fclose(file) != 0) return Fail(nullptr);
     // 1000 means finished to the caller, so an unfinished file never reports it.
     return hundredth > 0 ? int(std::min<int64_t>((written_ * 10 + 50) / hundredth, 999)) : 0;
   }
-  return Finish(file);
+  return Finish();
 }
 
 // Output bytes for source bytes, in whole 44100 Hz stereo frames.
@@ -135,27 +157,30 @@ size_t WavDecodeJob::OutputBytes(int32_t source_bytes) const {
   return size_t(out - out % 4);
 }
 
-int WavDecodeJob::Finish(std::FILE* file) {
-  const bool ok = WriteHeader(file, written_) && std::fflush(file) == 0;
-  if (!ok) return Fail(file);
+// The data went to the disk as it was written, so the last sync is short.
+int WavDecodeJob::Finish() {
+  struct stat made {};
+  if (!WriteHeader(fd_, written_) || ::fdatasync(fd_) != 0 || ::fstat(fd_, &made) != 0)
+    return Fail();
   prepared_ = false;
   FreeStream();
-  if (std::fclose(file) != 0) return Fail(nullptr);
+  const int fd = fd_;
+  fd_ = -1;
+  behind_.reset();
+  // A close that reports a late error: the file goes, while its name still names it.
+  struct stat named {};
+  if (::close(fd) != 0 && ::lstat(target_.c_str(), &named) == 0 && named.st_dev == made.st_dev &&
+      named.st_ino == made.st_ino)
+    ::unlink(target_.c_str());
   return 1000;
 }
 
-int WavDecodeJob::Fail(std::FILE* file) {
-  if (file) std::fclose(file);
-  RemoveTarget();
+int WavDecodeJob::Fail() {
+  if (fd_ >= 0 && platform::NameStillNames(target_, fd_)) ::unlink(target_.c_str());
+  CloseTarget();
   prepared_ = false;
   FreeStream();
   return 1000;
-}
-
-// Only a file this decode made is removed: a device or a link named as target stays.
-void WavDecodeJob::RemoveTarget() {
-  struct stat st {};
-  if (::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(target_.c_str());
 }
 
 }  // namespace kom

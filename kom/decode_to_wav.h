@@ -2,12 +2,13 @@
 // Decoding a sound file into a 44100 Hz 16-bit stereo WAV file in steps of 160 ms that the
 // caller drives; the file holds exactly the decoded samples. All calls on the caller's thread.
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kom/decoder.h"
+#include "platform/write_behind.h"
 
 namespace kom {
 
@@ -21,12 +22,16 @@ std::array<uint8_t, kWavHeaderBytes> CanonicalWavHeader(uint32_t data_bytes);
 class WavDecodeJob {
  public:
   WavDecodeJob() : work_(kDecodeStepBytes) {}
-  // Creates `target` with a provisional header and opens `source`. 1 prepared; 0 the target
-  // cannot be created or the source not opened; 2000 the decoder faulted.
+  ~WavDecodeJob() { CloseTarget(); }
+  // Creates `target` (O_EXCL|O_NOFOLLOW; an existing regular file there is replaced, anything
+  // else there is left alone and fails) with a provisional header and opens `source`. The file
+  // is written only through the descriptor that created it, never again by name. 1 prepared;
+  // 0 the target cannot be created or the source not opened; 2000 the decoder faulted.
   int Prepare(const std::string& source, const std::string& target);
-  // Appends one step; the per mille done, 1000 when finished (or nothing is prepared). A write
-  // or close that fails ends the decode with 1000 and removes the target, so a file at the
-  // target after 1000 is always whole.
+  // Appends one step; the per mille done, 1000 when finished (or nothing is prepared). Written
+  // data is handed to the disk as it grows, so no step and not the last waits long on a slow
+  // disk. A write or sync that fails ends the decode with 1000 and removes the target, so a
+  // file at the target after 1000 is always whole and on the disk.
   int Step(int force);
   bool Prepared() const { return prepared_; }
   int64_t TitleLength() const { return title_length_; }
@@ -34,13 +39,15 @@ class WavDecodeJob {
   void Abandon();
 
  private:
-  int Finish(std::FILE* file);
+  int Finish();
   size_t OutputBytes(int32_t source_bytes) const;
-  int Fail(std::FILE* file);  // closes file when given, removes the target; 1000
-  void RemoveTarget();
+  int Fail();  // removes the target while its name still names our file, closes it; 1000
+  void CloseTarget();
   void FreeStream();
 
   bool prepared_ = false;
+  int fd_ = -1;  // the target, from its creation to the decode's end
+  std::unique_ptr<platform::WriteBehind> behind_;
   DecoderHandle stream_ = 0;
   std::string target_;
   int64_t title_length_ = 0;

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/volumes.h"
+#include "platform/write_behind.h"
 
 namespace platform {
 
@@ -20,19 +22,25 @@ constexpr int kChunkSectors = 25;  // a third of a second per write, so a reader
 // Reads are numbered across every device of the process, so that no event is taken for another's.
 std::atomic<std::uint64_t> g_lastRead{0};
 
-// Writes the track's samples to a file; each chunk is flushed for readers of the growing file.
+// Writes the track's samples to a file; each chunk is flushed for readers of the growing file,
+// and handed to the disk behind the read, so that a slow disk paces the read rather than a long
+// sync at the end.
 class WavWriter {
  public:
   WavWriter(const std::string& path, uint32_t dataBytes) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     file_ = std::fopen(path.c_str(), "wb");
+    if (file_) behind_.emplace(::fileno(file_));
     if (file_ && !Write(CdWavHeader(dataBytes).data(), 44)) Close();
   }
   ~WavWriter() { Close(); }
   bool Open() const { return file_ != nullptr; }
   bool Write(const void* data, size_t bytes) {
-    return std::fwrite(data, 1, bytes, file_) == bytes && std::fflush(file_) == 0;
+    if (std::fwrite(data, 1, bytes, file_) != bytes || std::fflush(file_) != 0) return false;
+    written_ += static_cast<off_t>(bytes);
+    behind_->Wrote(written_);
+    return true;
   }
   bool Close() {
     const bool closed = file_ && std::fclose(file_) == 0;
@@ -42,6 +50,8 @@ class WavWriter {
 
  private:
   std::FILE* file_ = nullptr;
+  std::optional<WriteBehind> behind_;
+  off_t written_ = 0;
 };
 
 // Reads sectors one chunk at a time, as they are or through cdio-paranoia.

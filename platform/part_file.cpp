@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_names.h"
+#include "platform/write_behind.h"
 
 namespace platform {
 
@@ -48,7 +49,7 @@ bool IsPartName(const std::string& name) {
          name[n - 5 - kRandomPart - 1] == '.';
 }
 
-PartFile::PartFile(std::string target, std::string journalFolder)
+PartFile::PartFile(std::string target, std::string journalFolder, PartMaker maker)
     : target_(Absolute(target)) {
   const size_t slash = target_.find_last_of('/');
   std::string name = target_.substr(slash + 1);
@@ -69,6 +70,10 @@ PartFile::PartFile(std::string target, std::string journalFolder)
     Forget();
     return;
   }
+  if (maker == PartMaker::kWriter) {
+    awaitsWriter_ = true;
+    return;
+  }
   fd_ = ::open(part_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
     ::unlink(part_.c_str());
@@ -78,28 +83,48 @@ PartFile::PartFile(std::string target, std::string journalFolder)
   if (fd_ < 0) Forget();
 }
 
+// Opened only to hold the lock and to sync: nothing is written through this descriptor.
+bool PartFile::Adopt() {
+  if (!awaitsWriter_) return fd_ >= 0;
+  awaitsWriter_ = false;
+  fd_ = ::open(part_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd_, LOCK_EX) != 0) {
+    Forget();
+    return false;
+  }
+  adopted_ = true;
+  return true;
+}
+
 PartFile::~PartFile() { Discard(); }
 
 void PartFile::Forget() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  awaitsWriter_ = false;
   if (!entry_.empty()) ::unlink(entry_.c_str());
   entry_.clear();
 }
 
+// A part its writer made goes only while its name still names that file (before Adopt the
+// writer removes what it made itself); one made here goes whatever regular file its writer left
+// under the name.
 void PartFile::Discard() {
   struct stat st {};
-  if (fd_ >= 0 && ::lstat(part_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(part_.c_str());
+  const bool ours = adopted_ ? NameStillNames(part_, fd_)
+                             : ::lstat(part_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (fd_ >= 0 && ours) ::unlink(part_.c_str());
   Forget();
 }
 
-// The part is synced through its name: a writer may have made it anew under that name.
-bool PartFile::Commit() {
+// A part made here is synced through its name: a writer may have made it anew under that name.
+bool PartFile::Commit(const std::function<void()>& between) {
   if (fd_ < 0) return false;
-  const int named = ::open(part_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int named = adopted_ ? ::dup(fd_) : ::open(part_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   struct stat st {};
   bool ok = named >= 0 && ::fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            ::fsync(named) == 0;
+            (!adopted_ || NameStillNames(part_, fd_)) && SyncInSteps(named, between);
   if (named >= 0) ok = ::close(named) == 0 && ok;
   // The lock stays until the rename, so nobody takes the part for abandoned before it has its
   // name.

@@ -4,27 +4,38 @@
 // a later run can remove exactly the parts a killed writer left, and nothing else.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
 
+// Who makes the part: the PartFile itself, or its writer, which makes it under Path() with
+// O_EXCL|O_NOFOLLOW and writes only through the descriptor that made it.
+enum class PartMaker { kHere, kWriter };
+
 class PartFile {
  public:
-  // Makes the part for target (O_EXCL, mode 0644 before the umask) and lists it in
-  // journalFolder (made 0700 when missing). IsOpen() is false when either cannot be made.
-  PartFile(std::string target, std::string journalFolder);
+  // Picks the part's name for target and lists it in journalFolder (made 0700 when missing);
+  // with kHere also makes the part (O_EXCL, mode 0644 before the umask). IsOpen() is false when
+  // either cannot be made.
+  PartFile(std::string target, std::string journalFolder, PartMaker maker = PartMaker::kHere);
   ~PartFile();  // discards the part unless it was committed
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
-  // Where the writer writes; it may reopen, truncate or make anew the file by this name.
+  bool IsOpen() const { return fd_ >= 0 || awaitsWriter_; }
+  // Where the writer writes. A part made here may be reopened, truncated or made anew by this
+  // name; a part its writer makes is only ever written through the writer's own descriptor.
   const std::string& Path() const { return part_; }
   const std::string& Target() const { return target_; }
-  // Syncs and closes the part and renames it over the target. False (the part gone, the
-  // target as it was) when the part has vanished or is empty, or a sync, close or the rename
-  // fails.
-  bool Commit();
+  // kWriter: takes (and locks) the file its writer has made under Path(). False, and the part
+  // given up, when the name names no regular file.
+  bool Adopt();
+  // Syncs and closes the part and renames it over the target; the sync goes in bounded steps
+  // with between() called after each (a slow disk never holds the caller in one long sync).
+  // False (the part gone, the target as it was) when the part has vanished or is empty, a part
+  // its writer made is no longer the file under its name, or a sync, close or the rename fails.
+  bool Commit(const std::function<void()>& between = {});
   // Removes the part and its journal entry; the target stays as it was.
   void Discard();
 
@@ -35,6 +46,8 @@ class PartFile {
   std::string part_;
   std::string entry_;  // the journal entry naming the part
   int fd_ = -1;
+  bool awaitsWriter_ = false;  // kWriter, until Adopt
+  bool adopted_ = false;       // the file behind fd_ was made by the writer
 };
 
 // True when name (without folder) has the form of a part: ".<something>.<6 characters>.part".

@@ -1,6 +1,7 @@
 // The write and cdcopy jobs: the writer found and tested, then either a data CD through the ISO
 // server or an audio CD written track by track, each track first prepared as a CD-format WAV
 // file (decoded from a music file, or grabbed from a CD).
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/cd_writer.h"
@@ -138,12 +139,17 @@ bool Worker::PrepareTrack(int track, const std::string& word) {
   }
   if (burn.trackFile.empty()) return false;
   // A WAV file in CD format is the track as it is: decoding would pad it with silence.
-  if (platform::ReadCdWavTrack(entry)) {
-    std::error_code error;
-    std::filesystem::copy_file(entry, burn.trackFile,
-                               std::filesystem::copy_options::overwrite_existing, error);
-    RaiseProgress(burn.progress, burn.step, burn.stepCount, error ? 0 : 1000);
-    return !error;
+  if (const auto wav = platform::ReadCdWavTrack(entry)) {
+    // In chunks, with the status moving between them: the song may lie on a slow share.
+    const int step = burn.step;
+    const double total = double(std::max<std::uint64_t>(wav->dataOffset + wav->dataBytes, 1));
+    const bool copied = CopyWorkerFile(entry, burn.trackFile, [&](std::int64_t done) {
+      RaiseProgress(burn.progress, step, burn.stepCount, int(std::min(999.0, done * 1000.0 / total)));
+      ReportAndYield();
+      return state_.statusWord == word;
+    });
+    if (copied) RaiseProgress(burn.progress, step, burn.stepCount, 1000);
+    return copied;
   }
   const int step = burn.step;
   return DecodeFile(entry, burn.trackFile, word, [this, step](int stepProgress) {

@@ -140,7 +140,14 @@ bool Worker::CopyBurnList(const std::string& word, const std::vector<StagedFile>
   const std::string& staging = state_.currentJob.files[0];
   const int n = static_cast<int>(files.size());
   for (int i = 0; state_.statusWord == word && i < n; ++i) {
-    if (!CopyIntoFolder(staging, files[i].below, files[i].source)) return false;
+    // A large file on a slow share is copied in chunks, with the status moving between them.
+    const auto keepGoing = [&](std::int64_t) {
+      ReportAndYield();
+      return state_.statusWord == word;
+    };
+    // A stop in the middle of a file is no failure of the list.
+    if (!CopyIntoFolder(staging, files[i].below, files[i].source, keepGoing))
+      return state_.statusWord != word;
     state_.burn.progress = RoundDiv((i + 1) * 300, n);
     ReportAndYield();
     loop_.Sleep(1);

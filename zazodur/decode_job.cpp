@@ -1,5 +1,8 @@
 // The decode job: each source file of the job becomes a 44.1 kHz 16-bit stereo WAV file, pair
 // by pair, decoded by the player of libzrt_kom a few blocks per status cycle.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/part_file.h"
@@ -12,6 +15,12 @@ namespace {
 
 constexpr int kDecoderFault = 2000;  // the player's answer when its decoder has faulted
 constexpr int kStepsPerPass = 3;
+
+// Can files be made beside path (its folder exists and may be written)?
+bool CanMakeFilesIn(const std::string& path) {
+  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
 
 bool NonEmptyFile(const std::string& path) {
   std::error_code error;
@@ -53,16 +62,21 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
   state_.stepProgress = 1000;
   if (target.empty()) return FileResult::kSkipped;
   if (!NonEmptyFile(source)) return FileResult::kSourceFailed;
-  platform::PartFile part(target, PartJournal());
+  // The decoder makes the part and writes it only through its own descriptor.
+  platform::PartFile part(target, PartJournal(), platform::PartMaker::kWriter);
   if (!part.IsOpen()) return FileResult::kWriteFailed;
   const int started = kom_.SoundPlay(source.c_str(), 0, part.Path().c_str());
   if (started == kDecoderFault) {
     FatalExit();
     return FileResult::kStopped;
   }
-  // The decoder removes the part when it cannot write its header; it leaves it alone when
-  // it cannot read the source.
-  if (started == 0) return Exists(part.Path()) ? FileResult::kSourceFailed : FileResult::kWriteFailed;
+  // The decoder makes nothing when it cannot read the source or make the part; which of the
+  // two failed, the target's folder tells.
+  if (started == 0) return CanMakeFilesIn(part.Path()) ? FileResult::kSourceFailed : FileResult::kWriteFailed;
+  if (!part.Adopt()) {
+    kom_.SoundSchritt(1000);  // closes the decoder's file, which is no longer under its name
+    return FileResult::kWriteFailed;
+  }
   state_.stepProgress = 0;
   state_.decodeTarget = part.Path();
   for (;;) {
@@ -82,7 +96,7 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
       state_.stepProgress = 1000;
       loop_.Sleep(30);
       // A write that failed on the way has taken the part with it.
-      return part.Commit() ? FileResult::kWhole : FileResult::kWriteFailed;
+      return part.Commit([this] { BeatStatus(); }) ? FileResult::kWhole : FileResult::kWriteFailed;
     }
   }
 }

@@ -55,7 +55,7 @@ void EncoderController::Command(const DeviceCommand& c) {
 void EncoderController::Finished() {
   const bool failed = Form().Failed();
   Form().StopFile();  // the library lets go of the file
-  const bool named = !failed && part_ && part_->Commit();
+  const bool named = !failed && part_ && part_->Commit([this] { worker_.BeatStatus(); });
   if (!named && state_.encoderError == 0) state_.encoderError = kErrorWriteFailed;
   part_.reset();
   state_.encoderTarget.clear();

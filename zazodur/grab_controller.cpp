@@ -48,7 +48,7 @@ void GrabController::Command(const DeviceCommand& c) {
 // A finished read keeps its file under its name; a failed one (or one whose file cannot take
 // its name) is deleted, so that no broken track is kept, played or written as if it were whole.
 void GrabController::Ended(bool failed, bool writeFailed) {
-  if (!failed && part_ && !part_->Commit()) failed = writeFailed = true;
+  if (!failed && part_ && !part_->Commit([this] { worker_.BeatStatus(); })) failed = writeFailed = true;
   state_.grabFailed = failed;
   state_.grabWriteFailed = writeFailed;
   if (!failed) state_.grabTarget.clear();

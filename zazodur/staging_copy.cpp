@@ -10,6 +10,7 @@
 
 #include "platform/file_names.h"
 #include "platform/regular_file.h"
+#include "platform/write_behind.h"
 
 namespace zazodur {
 
@@ -49,17 +50,6 @@ int OpenSubFolder(int dir, const std::string& part) {
   return fd;
 }
 
-bool CopyBytes(int from, int to) {
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(from, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!platform::WriteAll(to, std::string_view(buffer, static_cast<size_t>(n)))) return false;
-  }
-}
-
 // A new, empty temporary file in dir; its name goes to name.
 int CreateTemporary(int dir, std::string& name) {
   static std::mt19937 random{std::random_device{}()};
@@ -75,7 +65,7 @@ int CreateTemporary(int dir, std::string& name) {
 }  // namespace
 
 bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& below,
-                    const std::string& source) {
+                    const std::string& source, const CopyBeat& keepGoing) {
   if (below.empty()) return false;
   Fd dir(::open(folder.c_str(), kDirFlags));
   for (std::size_t i = 0; dir.Ok() && i + 1 < below.size(); ++i)
@@ -89,10 +79,24 @@ bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& b
   std::string temporary;
   Fd to(CreateTemporary(dir.Get(), temporary));
   if (!to.Ok()) return false;
-  bool whole = CopyBytes(from.Get(), to.Get());
+  bool whole = platform::CopyInSteps(from.Get(), to.Get(), keepGoing);
   whole = to.Close() && whole;  // a full disk may show only at the close
   whole = whole && ::renameat(dir.Get(), temporary.c_str(), dir.Get(), below.back().c_str()) == 0;
   if (!whole) ::unlinkat(dir.Get(), temporary.c_str(), 0);
+  return whole;
+}
+
+bool CopyWorkerFile(const std::string& source, const std::string& target, const CopyBeat& keepGoing) {
+  Fd from(platform::OpenRegularFile(source));
+  if (!from.Ok()) return false;
+  ::unlink(target.c_str());
+  Fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!to.Ok()) return false;
+  bool whole = platform::CopyInSteps(from.Get(), to.Get(), keepGoing);
+  // A job that took over meanwhile may have made a file of its own under the name.
+  const bool ours = platform::NameStillNames(target, to.Get());
+  whole = to.Close() && whole;
+  if (!whole && ours) ::unlink(target.c_str());
   return whole;
 }
 

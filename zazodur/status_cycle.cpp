@@ -37,20 +37,23 @@ void Worker::WriteStatus() {
   if (state_.ended || state_.statusDepth >= kMaxStatusDepth) return;
   state_.statusDepth += 1;
   DispatchCommand();
-  if (!state_.ended) {
-    UpdateProgress();
-    state_.statusError = state_.jobError != 0 ? state_.jobError : kom_.SoundGetError();
-    jobs::StatusRecord status;
-    status.word = state_.statusWord;
-    status.progress = state_.statusProgress;
-    status.playTime = state_.statusPlayTime;
-    status.jobNumber = state_.currentJob.number;
-    status.statusNumber = std::uniform_int_distribution<int>(0, 10000)(random_);
-    status.error = state_.statusError;
-    status.processId = state_.processIdText;
-    kom_.KomSetString(jobs::BuildStatusText(status).c_str(), kStatusSlot);
-  }
+  if (!state_.ended) BeatStatus();
   state_.statusDepth -= 1;
+}
+
+void Worker::BeatStatus() {
+  if (state_.ended) return;
+  UpdateProgress();
+  state_.statusError = state_.jobError != 0 ? state_.jobError : kom_.SoundGetError();
+  jobs::StatusRecord status;
+  status.word = state_.statusWord;
+  status.progress = state_.statusProgress;
+  status.playTime = state_.statusPlayTime;
+  status.jobNumber = state_.currentJob.number;
+  status.statusNumber = std::uniform_int_distribution<int>(0, 10000)(random_);
+  status.error = state_.statusError;
+  status.processId = state_.processIdText;
+  kom_.KomSetString(jobs::BuildStatusText(status).c_str(), kStatusSlot);
 }
 
 void Worker::ReportAndYield() {

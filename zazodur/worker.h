@@ -126,6 +126,9 @@ class Worker {
 
   // Dispatch and status.
   void WriteStatus();
+  // Only rewrites the status text (no job is read): the beat of a worker inside one long step
+  // of a job, such as the sync of a large file, which nothing may disturb. Safe anywhere.
+  void BeatStatus();
   void ReportAndYield();
   void AktuellerStop();
   int ResetJobCounters();

@@ -284,8 +284,11 @@ TEST_F(StatusPollTest, SwitchAnimationOnlyTakesOnExactly) {
 }
 
 // A status that keeps changing, or one nobody waits on, never counts as stalled; one that stands
-// while the program waits does once the limit has passed, counted from when the waiting began.
-TEST(WorkerStallWatchTest, OnlyAStatusStandingWhileAwaitedForTheWholeLimitIsStalled) {
+// while the program waits does once the limit has passed, counted from when the waiting began,
+// and is said once: only a movement arms the watch again.
+// A worker whose status stands but whose read and written bytes move, or that waits for the
+// disk (a long sync on a slow stick), is working and is never stalled.
+TEST(WorkerStallWatchTest, OnlyAWorkerStandingStillWhileAwaitedForTheWholeLimitIsStalled) {
   using commands::WorkerStallWatch;
   constexpr int64_t kLimit = WorkerStallWatch::kStalledMs;
   struct Look {
@@ -293,6 +296,8 @@ TEST(WorkerStallWatchTest, OnlyAStatusStandingWhileAwaitedForTheWholeLimitIsStal
     bool owed;
     int64_t at;
     bool stalled;
+    uint64_t io = 0;
+    bool disk = false;
   };
   const struct {
     const char* what;
@@ -300,15 +305,25 @@ TEST(WorkerStallWatchTest, OnlyAStatusStandingWhileAwaitedForTheWholeLimitIsStal
   } cases[] = {
       {"moving while awaited", {{"a", true, 0, false}, {"b", true, kLimit, false}, {"c", true, 2 * kLimit, false}}},
       {"standing while nobody waits", {{"a", false, 0, false}, {"a", false, 2 * kLimit, false}}},
-      {"standing while awaited", {{"a", true, 0, false}, {"a", true, kLimit - 1, false}, {"a", true, kLimit, true}}},
+      {"standing while awaited", {{"a", true, 0, false}, {"a", true, kLimit - 1, false}, {"a", true, kLimit, true},
+                                  {"a", true, kLimit + 2000, false}, {"a", true, 3 * kLimit, false}}},
       {"waiting began later", {{"a", false, 0, false}, {"a", true, kLimit, false}, {"a", true, 2 * kLimit - 1, false},
                                {"a", true, 2 * kLimit, true}}},
-      {"moved again", {{"a", true, 0, false}, {"a", true, kLimit, true}, {"b", true, kLimit + 1, false}}},
+      {"moved again", {{"a", true, 0, false}, {"a", true, kLimit, true}, {"b", true, kLimit + 1, false},
+                       {"b", true, 2 * kLimit, false}, {"b", true, 2 * kLimit + 1, true}}},
+      {"reading slowly", {{"a", true, 0, false, 100}, {"a", true, kLimit, false, 200},
+                          {"a", true, 2 * kLimit, false, 300}, {"a", true, 3 * kLimit, true, 300}}},
+      {"in a long sync", {{"a", true, 0, false, 5, true}, {"a", true, kLimit, false, 5, true},
+                          {"a", true, 2 * kLimit, false, 5, true}, {"a", true, 3 * kLimit - 1, false, 5},
+                          {"a", true, 3 * kLimit, true, 5}}},
   };
   for (const auto& c : cases) {
     WorkerStallWatch watch;
-    for (const Look& look : c.looks)
-      EXPECT_EQ(watch.Stalled(look.text, look.owed, look.at), look.stalled) << c.what << " at " << look.at;
+    for (const Look& look : c.looks) {
+      const platform::ProcessActivity activity{true, look.io, look.disk};
+      EXPECT_EQ(watch.Stalled(look.text, activity, look.owed, look.at), look.stalled)
+          << c.what << " at " << look.at;
+    }
   }
 }
 

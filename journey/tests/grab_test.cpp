@@ -389,6 +389,36 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
   EXPECT_NEAR(DominantFrequency(LeftChannel(decoded)), 770, 5);
 }
 
+// A decode onto a slow stick, as a user with a USB 2 stick meets it: the worker hands its WAV
+// to the disk as it writes, so its status keeps moving through the whole job, and the program's
+// watch (its limit shortened to 4 s here) never takes the working worker for a stuck one. A
+// worker that wrote first and synced last would stand still for ten seconds at the end.
+TEST_F(GrabJourney, ADecodeOntoASlowStickIsNeverTakenForAStuckWorker) {
+  session.SetEnvironment("LD_PRELOAD", TG_SLOW_IO_SHIM);
+  session.SetEnvironment("TG_SLOW_DIR", Archive().string());
+  session.SetEnvironment("TG_SLOW_WRITE_KBPS", "1000");  // 10.6 MB of WAV: 10.6 s to the disk
+  session.SetEnvironment("TUNEGARDEN_WORKER_STALL_MS", "4000");
+  Open({{440, 2}, {550, 2}});
+  fs::create_directories(Archive());
+  ASSERT_TRUE(WriteToneMp3((Archive() / "long.mp3").string(), {660, 60}));
+  session.input().Click(window.At(kNewFolderRow));
+  ASSERT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << ListerRows();
+  const pid_t worker = WorkerPid();
+  ASSERT_GT(worker, 0);
+
+  session.input().RightClick(window.At(300, kFirstListerRow));
+  session.screen().WaitForStill(session.screen().Bounds());
+  session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(90))) << session.Output();
+  EXPECT_EQ(session.Output().find("stopped answering"), std::string::npos) << session.Output();
+  EXPECT_EQ(session.Output().find("The worker stopped"), std::string::npos) << session.Output();
+  EXPECT_EQ(WorkerPid(), worker);
+  const std::string decoded = WavData(Archive() / "long.wav");
+  EXPECT_LE(std::labs(long(decoded.size() / 4) - 60 * 44100), 2 * 1152);
+  EXPECT_TRUE(PartsIn(Archive()).empty());
+}
+
 // Encode offered on an MP3, or Decode on a WAV, says why nothing is converted.
 TEST_F(GrabJourney, EncodeOnAnMp3AndDecodeOnAWavSayWhyNot) {
   Open({{440, 2}});

@@ -29,11 +29,13 @@ pid_t SessionWorker(const Session& session) {
   return -1;
 }
 
-// A stopped worker still holds its presence, so only its status, which no longer moves, tells
-// that it hangs; the program ends it and starts another, which plays the next song.
+// A stopped worker still holds its presence, so only its status and its I/O, which no longer
+// move, tell that it hangs; the program decides once to end it, says so once, and starts
+// another, which plays the next song. (The watch's limit, 45 s for users, is 5 s here.)
 TEST_F(MainWindow, AWorkerThatStopsAnsweringIsReplacedAndTheNextSongPlays) {
   Song("a440.wav", {440, 120});
   Song("b660.wav", {660, 30});
+  session.SetEnvironment("TUNEGARDEN_WORKER_STALL_MS", "5000");
   Open();
   session.input().DoubleClick(At(ListerRow(0)));
   ASSERT_TRUE(Hears(440)) << Heard();
@@ -41,13 +43,18 @@ TEST_F(MainWindow, AWorkerThatStopsAnsweringIsReplacedAndTheNextSongPlays) {
   ASSERT_GT(stuck, 0);
   ::kill(stuck, SIGSTOP);
 
-  // The program's limit for a standing status is 45 s; it looks about every two seconds.
+  // The program looks about every two seconds; the limit is only a guard.
   EXPECT_TRUE(WaitFor([&] {
     const pid_t now = SessionWorker(session);
     return now > 0 && now != stuck;
   }, Seconds(70))) << session.Output();
   session.input().DoubleClick(At(ListerRow(1)));
   EXPECT_TRUE(Hears(660)) << Heard();
+  const std::string output = session.Output();
+  const std::string said = "the worker stopped answering; it is replaced";
+  const size_t first = output.find(said);
+  EXPECT_NE(first, std::string::npos) << output;
+  EXPECT_EQ(output.find(said, first + 1), std::string::npos) << output;
 }
 
 }  // namespace

@@ -192,5 +192,31 @@ TEST(SoundDecode, AFullDiskLeavesNoFile) {
   }
 }
 
+// The target is written only through the descriptor that made it: a link to a file of the
+// user's, swapped in under its name between two steps (a group-writable music folder), is
+// never written through; the decode goes on into its own file and no file of the user's
+// changes. Something already under the name that is no regular file is not replaced.
+TEST(SoundDecode, TheTargetIsNeverWrittenAgainByItsName) {
+  TempDir dir;
+  fixtures::WriteFile(dir.File("long.wav"), fixtures::WavBytes(fixtures::Ramp(300000, 2), 44100, 2, 16));
+  fixtures::WriteFile(dir.File("precious.txt"), "my notes");
+  const std::string out = dir.File("out.wav");
+  ASSERT_EQ(SoundPlay(dir.File("long.wav").c_str(), 0, out.c_str()), 1);
+  EXPECT_LT(SoundSchritt(0), 1000);
+  std::filesystem::remove(out);
+  std::filesystem::create_symlink(dir.File("precious.txt"), out);
+  const std::vector<int> steps = Steps();
+  EXPECT_EQ(steps.back(), 1000);
+  EXPECT_TRUE(fixtures::ReadFile(dir.File("precious.txt")) == "my notes") << "written through the link";
+  EXPECT_TRUE(std::filesystem::is_symlink(out));
+
+  std::filesystem::remove(out);
+  std::filesystem::create_symlink(dir.File("precious.txt"), out);
+  EXPECT_EQ(SoundPlay(dir.File("long.wav").c_str(), 0, out.c_str()), 0);
+  EXPECT_TRUE(fixtures::ReadFile(dir.File("precious.txt")) == "my notes") << "written through the link";
+  EXPECT_TRUE(std::filesystem::is_symlink(out));
+  SoundSetPosition(0);
+}
+
 }  // namespace
 }  // namespace kom

@@ -2,6 +2,7 @@
 #include "platform/fakes/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,64 @@ TEST_F(PartFileTest, TheNextRunRemovesOnlyPartsOfDeadWriters) {
   EXPECT_FALSE(fs::exists(target));
   std::ofstream(live.Path()) << "a whole song";
   EXPECT_TRUE(live.Commit());
+}
+
+}  // namespace
+
+namespace {
+
+// A part whose writer makes it and writes only through its own descriptor: once taken, it
+// becomes the target at commit; another file swapped in under its name (a link to a file of the
+// user's) is never written, synced, renamed or removed, and the commit fails.
+TEST_F(PartFileTest, APartItsWriterMakesIsCommittedOnlyWhileItsNameStillNamesIt) {
+  const std::string precious = dir_ + "/precious.txt";
+  struct Case {
+    const char* what;
+    bool swapped;
+  };
+  for (const Case c : {Case{"whole", false}, Case{"swapped for a link", true}}) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(precious) << "keep me";
+    const std::string target = music_ + "/made.wav";
+    fs::remove(target);
+    platform::PartFile part(target, journal_, platform::PartMaker::kWriter);
+    ASSERT_TRUE(part.IsOpen());
+    EXPECT_FALSE(fs::exists(part.Path())) << "the writer makes it";
+    const int writer = ::open(part.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    ASSERT_GE(writer, 0);
+    ASSERT_TRUE(part.Adopt());
+    ASSERT_EQ(::write(writer, "RIFF....WAVE", 12), 12);
+    if (c.swapped) {
+      fs::remove(part.Path());
+      fs::create_symlink(precious, part.Path());
+    }
+    int beats = 0;
+    EXPECT_EQ(part.Commit([&] { ++beats; }), !c.swapped);
+    ::close(writer);
+    EXPECT_EQ(Read(precious), "keep me");
+    if (c.swapped) {
+      EXPECT_FALSE(fs::exists(target));
+      EXPECT_TRUE(fs::is_symlink(part.Path())) << "what another user put there stays";
+      fs::remove(part.Path());
+    } else {
+      EXPECT_EQ(Read(target), "RIFF....WAVE");
+      EXPECT_EQ(beats, 1);  // one step of sync for a small file
+    }
+    EXPECT_TRUE(Names(journal_).empty());
+  }
+}
+
+// Adopt refuses what is not a regular file under the part's name.
+TEST_F(PartFileTest, APartItsWriterDidNotMakeIsNotTaken) {
+  platform::PartFile none(music_ + "/none.wav", journal_, platform::PartMaker::kWriter);
+  EXPECT_FALSE(none.Adopt());
+  platform::PartFile link(music_ + "/link.wav", journal_, platform::PartMaker::kWriter);
+  fs::create_symlink(dir_ + "/elsewhere", link.Path());
+  EXPECT_FALSE(link.Adopt());
+  EXPECT_FALSE(link.Commit());
+  EXPECT_TRUE(fs::is_symlink(link.Path()));
+  fs::remove(link.Path());
+  EXPECT_TRUE(Names(journal_).empty());
 }
 
 }  // namespace

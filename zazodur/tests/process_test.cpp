@@ -401,39 +401,52 @@ TEST_F(WorkerProcessTest, ASecondWorkerEndsAtOnceAndLeavesTheFirstAlone) {
   EXPECT_EQ(Status().processId, std::to_string(first.Pid()));
 }
 
-// The statuses written over ms, told apart by their Statusnummer; the time of the last change.
-int StatusChanges(int ms, Clock::time_point& lastChange) {
-  int changes = 0;
+// The times of the next `count` status writes, told apart by their Statusnummer; the guard only
+// keeps a test from hanging. Fewer times when the guard ran out.
+std::vector<Clock::time_point> NextStatusWrites(int count) {
+  std::vector<Clock::time_point> times;
   std::string last = ReadSlot(kStatusSlot);
-  for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  WaitUntil([&] {
     const std::string now = ReadSlot(kStatusSlot);
-    if (now != last) ++changes, last = now, lastChange = Clock::now();
-  }
-  return changes;
+    if (now != last) times.push_back(Clock::now()), last = now;
+    return static_cast<int>(times.size()) >= count;
+  }, 60000);
+  return times;
+}
+
+std::chrono::milliseconds Between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from);
 }
 
 // Idle, the worker writes its status only once per resting tick rather than five times a
 // second; a job posted just after such a tick is taken at once all the same, through the
-// channel's bell, and a playing song is followed at the full pace.
+// channel's bell, and a playing song is followed at the full pace. Each check is made between
+// events the worker gives, never against a sleep of the test's own.
 TEST_F(WorkerProcessTest, AnIdleWorkerRestsYetTakesAJobAtOnce) {
-  const std::string wav = MakeWav("rested.wav", 4.0);
+  const std::string wav = MakeWav("rested.wav", 8.0);
   PostJob(std::string(29000, ' '));  // as the main program leaves the slot when it starts one
   WorkerProcess worker;
   ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(Worker::kRestAfter + 1500));
-  Clock::time_point tick;
-  const int idle = StatusChanges(6000, tick);
-  EXPECT_LE(idle, 6000 / Worker::kRestInterval + 1);
-  EXPECT_GE(idle, 2);
+  // Resting: three writes in a row at least a resting interval apart (a machine under load
+  // only stretches them). Once the worker rests, it keeps resting.
+  std::vector<Clock::time_point> idle;
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto next = NextStatusWrites(1);
+    if (next.empty()) return false;
+    idle.push_back(next[0]);
+    const size_t n = idle.size();
+    return n >= 3 && Between(idle[n - 3], idle[n - 2]) >= std::chrono::milliseconds(Worker::kRestInterval - 100) &&
+           Between(idle[n - 2], idle[n - 1]) >= std::chrono::milliseconds(Worker::kRestInterval - 100);
+  }, 60000)) << "the idle worker never rests";
 
-  const std::string before = ReadSlot(kStatusSlot);
-  ASSERT_TRUE(WaitUntil([&] { return ReadSlot(kStatusSlot) != before; }, Worker::kRestInterval + 500));
-  PostPlay(7, wav);  // just after a resting tick: the next is kRestInterval away
-  const auto posted = Clock::now();
-  ASSERT_TRUE(WaitUntil([] { return Status().jobNumber == 7 && Status().word == "play"; }, 3000));
-  EXPECT_LT(Clock::now() - posted, std::chrono::milliseconds{Worker::kRestInterval / 2});
-  EXPECT_GE(StatusChanges(2000, tick), 2000 / Worker::kTickInterval - 3);
+  // Posted just after a resting tick: taken long before the next one would come.
+  PostPlay(7, wav);
+  ASSERT_TRUE(WaitUntil([] { return Status().jobNumber == 7 && Status().word == "play"; }, 30000));
+  EXPECT_LT(Between(idle.back(), Clock::now()), std::chrono::milliseconds(Worker::kRestInterval));
+  // Playing, the status is written at the tick's pace, not the resting one's.
+  const auto playing = NextStatusWrites(10);
+  ASSERT_EQ(playing.size(), 10u);
+  EXPECT_LT(Between(playing.front(), playing.back()) / 9, std::chrono::milliseconds(Worker::kRestInterval / 2));
 }
 
 TEST_F(WorkerProcessTest, SigtermRunsTheUnloadSteps) {
@@ -1499,6 +1512,175 @@ TEST_F(BurnProcessTest, ABurnListNeverReachesOutsideItsStagingFolder) {
   EXPECT_TRUE(ReadFile(staging + "/Mix/..\\keep.wav") == ReadFile(song));
   EXPECT_TRUE(ReadFile(victim) == "the user's own");
   EXPECT_NE(Tree(image).find("/Mix/..\\keep.wav"), std::string::npos) << Tree(image);
+}
+
+}  // namespace
+}  // namespace zazodur
+
+namespace zazodur {
+namespace {
+
+// --- Slow media: a USB 2 stick, a share over a thin line ---
+
+// Files below folder reach the disk at writeKbps and are read at readKbps (0: no limit) in every
+// worker started while this lives: the slow-media stand-in is preloaded into it.
+class SlowMedia {
+ public:
+  SlowMedia(const std::string& folder, int writeKbps, int readKbps) {
+    fs::create_directories(folder);
+    ::setenv("LD_PRELOAD", TG_SLOW_IO_SHIM, 1);
+    ::setenv("TG_SLOW_DIR", folder.c_str(), 1);
+    ::setenv("TG_SLOW_WRITE_KBPS", std::to_string(writeKbps).c_str(), 1);
+    ::setenv("TG_SLOW_READ_KBPS", std::to_string(readKbps).c_str(), 1);
+  }
+  ~SlowMedia() {
+    for (const char* name : {"LD_PRELOAD", "TG_SLOW_DIR", "TG_SLOW_WRITE_KBPS", "TG_SLOW_READ_KBPS"})
+      ::unsetenv(name);
+  }
+};
+
+// How a job went as the main program's watch sees it from its posting on: whether it ended, and
+// the longest time the status text stood still meanwhile (a working worker's status moves
+// several times a second).
+struct Followed {
+  bool ended = false;
+  int longestStandMs = 0;
+  int error = 0;
+};
+Followed FollowJob(int number, const char* word, int timeoutMs) {
+  Followed f;
+  std::string last = ReadSlot(kStatusSlot);
+  Clock::time_point since = Clock::now();
+  auto stood = [&] {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
+    f.longestStandMs = std::max<int>(f.longestStandMs, static_cast<int>(ms.count()));
+  };
+  f.ended = WaitUntil([&] {
+    const std::string text = ReadSlot(kStatusSlot);
+    if (text != last) {
+      stood();
+      last = text;
+      since = Clock::now();
+    }
+    const jobs::StatusRecord s = jobs::ParseStatusText(text);
+    f.error = s.error;
+    return s.jobNumber == number && s.word == word && s.progress == 1000;
+  }, timeoutMs);
+  stood();
+  return f;
+}
+
+// The program replaces a worker whose status stands for 45 s; in these tests a job's last sync
+// or a copy on the slow medium would take over five seconds in one call, and the status must
+// still move at least every two.
+constexpr int kLongestStandMs = 2000;
+constexpr int kSlowKbps = 2000;  // a 60 s CD-format WAV (10.6 MB) takes 5.3 s at this pace
+
+TEST_F(WorkerProcessTest, ADecodeOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
+  const std::string folder = Root() + "/media/stick";
+  fs::remove_all(folder);
+  const std::string mp3 = MakeMp3(Root() + "/media/hour.mp3", 60.0);
+  SlowMedia stick(folder, kSlowKbps, 0);
+  WorkerProcess worker;
+  PostJobWithFiles(70, "decode", {mp3, folder + "/hour.wav"});
+  const Followed f = FollowJob(70, "decode", 60000);
+  EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
+  EXPECT_LT(f.longestStandMs, kLongestStandMs);
+  EXPECT_EQ(f.error, 0);
+  EXPECT_TRUE(WholeWav(folder + "/hour.wav", 60000));
+  EXPECT_TRUE(PartsIn(folder).empty());
+}
+
+TEST_F(WorkerProcessTest, AGrabToWavOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
+  ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(Root() + "/media", "hour", {4500}).c_str(), 1);
+  const std::string folder = Root() + "/media/stick";
+  fs::remove_all(folder);
+  SlowMedia stick(folder, kSlowKbps, 0);
+  WorkerProcess worker;
+  PostJobWithSpeed(71, "grabwav", {"D:/Track01.cda", folder + "/t1.wav"});
+  const Followed f = FollowJob(71, "grab", 60000);
+  ::unsetenv("TUNEGARDEN_CD_IMAGES");
+  EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
+  EXPECT_LT(f.longestStandMs, kLongestStandMs);
+  EXPECT_EQ(f.error, 0);
+  EXPECT_TRUE(WholeWav(folder + "/t1.wav", 60000));
+}
+
+// Another user of a group-writable music folder swaps the part being decoded for a link to a
+// file of the decoding user's: the decoder goes on writing only into the file it made, the file
+// behind the link stays as it was, and the job fails with a true error and no target.
+TEST_F(WorkerProcessTest, APartSwappedForALinkMidwayIsNeverWrittenThrough) {
+  const std::string share = Root() + "/media/share", folder = Root() + "/media/shared-music";
+  fs::remove_all(share);
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string precious = Root() + "/media/precious.txt";
+  std::ofstream(precious) << "my notes";
+  SlowMedia slow(share, 0, 40);  // the source is read for seconds
+  const std::string mp3 = MakeMp3(share + "/song.mp3", 10.0);
+  WorkerProcess worker;
+  PostJobWithFiles(72, "decode", {mp3, folder + "/song.wav"});
+  std::string part;
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto parts = PartsIn(folder);
+    if (parts.empty() || fs::file_size(folder + "/" + parts[0]) <= 44) return false;
+    part = folder + "/" + parts[0];
+    return true;
+  }, 15000));
+  fs::remove(part);
+  fs::create_symlink(precious, part);
+  EXPECT_EQ(JobError(72, "decode", 60000), kErrorWriteFailed);
+  EXPECT_TRUE(ReadFile(precious) == "my notes") << "written through the link";
+  EXPECT_FALSE(fs::exists(folder + "/song.wav"));
+  EXPECT_TRUE(fs::is_symlink(part));
+}
+
+// The song of an audio CD, and the folder of a data CD, on a slow read-only share: each is
+// copied in chunks with the status moving between them, and the disc is written whole.
+TEST_F(BurnProcessTest, CdsOfAWavOnASlowShareKeepTheirStatusMovingToTheEnd) {
+  const std::string share = Root() + "/media/slowshare";
+  fs::remove_all(share);
+  fs::create_directories(share);
+  const std::string wav = share + "/hour.wav";
+  fs::rename(MakeWav("hour-share.wav", 60.0), wav);
+  fs::permissions(share, fs::perms::owner_read | fs::perms::owner_exec);
+  SlowMedia slow(share, 0, kSlowKbps);
+
+  const std::string cue = Media("slow-audio.cue");
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", cue.c_str(), 1);
+  auto worker = std::make_unique<WorkerProcess>();
+  jobs::JobTextBuilder audio(73);
+  for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "99"}, {"iso", "0"}})
+    audio.Add(key, value);
+  audio.AddFile(0, wav);
+  PostJob(audio.Close());
+  Followed f = FollowJob(73, "write", 120000);
+  EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
+  EXPECT_LT(f.longestStandMs, kLongestStandMs) << "audio CD";
+  EXPECT_EQ(f.error, 0);
+  EXPECT_TRUE(ReadFile(Root() + "/media/slow-audio.bin").substr(0, 1000) == ReadFile(wav).substr(44, 1000));
+
+  const std::string image = Media("slow-data.iso");
+  ::unsetenv("TUNEGARDEN_CD_WRITER_IMAGE");  // the image writer's disc is written
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image).c_str(), 1);
+  const std::string staging = Root() + "/media/slow-staging";
+  fs::remove_all(staging);
+  fs::create_directories(staging);
+  std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
+      << wav << "\r\n" << staging << "/hour.wav\r\n";
+  worker = std::make_unique<WorkerProcess>();
+  jobs::JobTextBuilder job(74);
+  for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
+                            {"dir", "1"}, {"volume", "MP3 CDROM"}})
+    job.Add(key, value);
+  job.AddFile(0, staging);
+  PostJob(job.Close());
+  f = FollowJob(74, "write", 120000);
+  fs::permissions(share, fs::perms::owner_all);
+  EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
+  EXPECT_LT(f.longestStandMs, kLongestStandMs) << "data CD";
+  EXPECT_EQ(f.error, 0);
+  EXPECT_TRUE(ReadFile(staging + "/hour.wav") == ReadFile(wav));
 }
 
 }  // namespace

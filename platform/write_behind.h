@@ -1,0 +1,40 @@
+// Writing and copying large files in bounded steps, so that a slow medium never holds a writer
+// in one long call: written bytes are handed to the disk a step at a time and waited for one
+// step later (the last sync then has little left to do), and copies go in chunks with a word
+// from the caller between them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// The writeback of one file written from its start onwards. Caller's thread; the descriptor
+// stays the caller's.
+class WriteBehind {
+ public:
+  static constexpr off_t kStep = off_t{1} << 20;
+  explicit WriteBehind(int fd) : fd_(fd) {}
+  // The file now holds written bytes from its start: each whole step is handed to the disk, and
+  // the step before it is waited for, so at most two steps are ever unwritten.
+  void Wrote(off_t written);
+
+ private:
+  int fd_;
+  off_t started_ = 0;  // handed to the disk up to here
+  off_t waited_ = 0;   // on the disk up to here
+};
+
+// Syncs fd's data to the disk a step at a time, calling between(), which may be empty, after
+// each step; then the file's own sync, which has little left to do. False when a step fails.
+bool SyncInSteps(int fd, const std::function<void()>& between);
+
+// Copies from the current offset of from to its end into to (written from its start), in
+// chunks, with the written chunks handed to the disk behind the copy; keepGoing(bytes copied so
+// far) is asked between chunks and ends the copy (false) when it answers false. False on a
+// failed read or write.
+bool CopyInSteps(int from, int to, const std::function<bool(int64_t copied)>& keepGoing);
+
+}  // namespace platform

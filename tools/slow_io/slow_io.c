@@ -1,0 +1,140 @@
+/* A test stand-in for slow media, loaded with LD_PRELOAD: files under one folder read and reach
+ * the disk at a chosen pace, as on a USB 2 stick or a share over a thin line. Writes land in
+ * the page cache at once, as they do on Linux; what a file has not yet had synced is paid for
+ * when a sync waits for it (fsync, fdatasync, sync_file_range with WAIT_AFTER), at the write
+ * pace. Reads (read, pread, readv, sendfile, copy_file_range from such a file) pay at the read
+ * pace. Used only by tests.
+ *
+ *   TG_SLOW_DIR         the folder (absolute); files below it are slow
+ *   TG_SLOW_WRITE_KBPS  kB/s reaching the disk (0 or unset: no limit)
+ *   TG_SLOW_READ_KBPS   kB/s read (0 or unset: no limit)
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+/* What of each slow file has reached the disk: one mark per file, by device and inode. */
+struct synced_mark {
+  dev_t dev;
+  ino_t ino;
+  off_t synced;
+};
+enum { kMarks = 256 };
+static struct synced_mark marks[kMarks];
+static int mark_count;
+static pthread_mutex_t marks_lock = PTHREAD_MUTEX_INITIALIZER;
+
+static long pace(const char *name) {
+  const char *text = getenv(name);
+  return text ? atol(text) : 0;
+}
+
+static int is_slow(int fd) {
+  const char *dir = getenv("TG_SLOW_DIR");
+  if (!dir || !*dir) return 0;
+  char link[64], path[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return 0;
+  path[n] = '\0';
+  const size_t len = strlen(dir);
+  return strncmp(path, dir, len) == 0 && (path[len] == '/' || path[len] == '\0');
+}
+
+static void wait_for_bytes(long long bytes, long kbps) {
+  if (bytes <= 0 || kbps <= 0) return;
+  const long long ns = bytes * 1000000LL / kbps; /* kB/s = bytes per ms */
+  struct timespec t = {(time_t)(ns / 1000000000LL), (long)(ns % 1000000000LL)};
+  while (nanosleep(&t, &t) != 0) {
+  }
+}
+
+/* Brings the file's mark up to `upto` (clipped to its size) and waits for what that syncs. */
+static void sync_upto(int fd, off_t upto) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return;
+  if (upto > st.st_size) upto = st.st_size;
+  long long owed = 0;
+  pthread_mutex_lock(&marks_lock);
+  struct synced_mark *m = NULL;
+  for (int i = 0; i < mark_count; ++i)
+    if (marks[i].dev == st.st_dev && marks[i].ino == st.st_ino) m = &marks[i];
+  if (!m && mark_count < kMarks) {
+    m = &marks[mark_count++];
+    m->dev = st.st_dev;
+    m->ino = st.st_ino;
+    m->synced = 0;
+  }
+  if (m) {
+    if (m->synced > st.st_size) m->synced = st.st_size; /* truncated since */
+    if (upto > m->synced) {
+      owed = upto - m->synced;
+      m->synced = upto;
+    }
+  }
+  pthread_mutex_unlock(&marks_lock);
+  wait_for_bytes(owed, pace("TG_SLOW_WRITE_KBPS"));
+}
+
+#define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+int fsync(int fd) {
+  if (is_slow(fd)) sync_upto(fd, (off_t)INT64_MAX);
+  return REAL(fsync)(fd);
+}
+
+int fdatasync(int fd) {
+  if (is_slow(fd)) sync_upto(fd, (off_t)INT64_MAX);
+  return REAL(fdatasync)(fd);
+}
+
+int sync_file_range(int fd, off64_t offset, off64_t nbytes, unsigned int flags) {
+  if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) && is_slow(fd))
+    sync_upto(fd, nbytes == 0 ? (off_t)INT64_MAX : (off_t)(offset + nbytes));
+  return REAL(sync_file_range)(fd, offset, nbytes, flags);
+}
+
+static ssize_t paid_read(int fd, ssize_t n) {
+  if (n > 0 && is_slow(fd)) wait_for_bytes(n, pace("TG_SLOW_READ_KBPS"));
+  return n;
+}
+
+ssize_t read(int fd, void *buffer, size_t count) {
+  return paid_read(fd, REAL(read)(fd, buffer, count));
+}
+
+ssize_t pread(int fd, void *buffer, size_t count, off_t offset) {
+  return paid_read(fd, REAL(pread)(fd, buffer, count, offset));
+}
+
+ssize_t pread64(int fd, void *buffer, size_t count, off64_t offset) {
+  return paid_read(fd, REAL(pread64)(fd, buffer, count, offset));
+}
+
+ssize_t readv(int fd, const struct iovec *iov, int count) {
+  return paid_read(fd, REAL(readv)(fd, iov, count));
+}
+
+ssize_t sendfile(int out, int in, off_t *offset, size_t count) {
+  return paid_read(in, REAL(sendfile)(out, in, offset, count));
+}
+
+ssize_t sendfile64(int out, int in, off64_t *offset, size_t count) {
+  return paid_read(in, REAL(sendfile64)(out, in, offset, count));
+}
+
+ssize_t copy_file_range(int in, off64_t *in_offset, int out, off64_t *out_offset, size_t count,
+                        unsigned int flags) {
+  return paid_read(in, REAL(copy_file_range)(in, in_offset, out, out_offset, count, flags));
+}
