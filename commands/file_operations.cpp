@@ -215,8 +215,14 @@ bool PlayerCommand::OnRename(engine::Control& control, const std::string&,
   if (kind == "File" && !extension.empty()) to += "." + extension;
   {
     ui::WaitCursor wait;
-    if (!platform::RenameNoReplace(from, to).empty())
-      engine::ShowTextMessage(*self.engine, "RenameError", engine::box::kOk, from);
+    if (!platform::RenameNoReplace(from, to).empty()) {
+      // A taken name is the refusal met most: the message says so and names what is there.
+      struct stat taken {};
+      if (::lstat(to.c_str(), &taken) == 0)
+        engine::ShowTextMessage(*self.engine, "RenameExists", engine::box::kOk, from, to);
+      else
+        engine::ShowTextMessage(*self.engine, "RenameError", engine::box::kOk, from);
+    }
   }
   KeepWorkingFolder(self, sourceType, from);
   Reload(self, sourceType, sourceName);

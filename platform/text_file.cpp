@@ -33,6 +33,10 @@ std::optional<std::string> ReadFile(const std::string& path) {
   const int fd = OpenRegularFile(path);
   if (fd < 0) return std::nullopt;
   std::string bytes;
+  // Room for the whole file at once: growing by doubling would hold up to three times a large
+  // file at the peak.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
