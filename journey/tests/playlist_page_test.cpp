@@ -229,8 +229,8 @@ TEST_F(PlaylistPage, AWorkingListOfOneHugeLineStartsQuicklyInLittleMemory) {
   std::ofstream(session.UserFolder() / "temp.m3u", std::ios::binary) << huge;
   const double hugeStart = startSeconds();
   const long hugeMemory = PeakMemoryKiB(session);
-  EXPECT_LT(hugeStart, plainStart + 5) << "an empty list started in " << plainStart << " s";
-  EXPECT_LT(hugeMemory - plainMemory, 4 * (64 << 10)) << "KiB beyond " << plainMemory;
+  EXPECT_LT(hugeStart, plainStart + 4) << "an empty list started in " << plainStart << " s";
+  EXPECT_LT(hugeMemory - plainMemory, 2 * (64 << 10)) << "KiB beyond " << plainMemory;
   EXPECT_GT(Drawn(Rect{kFileLister.x + 20, kFileLister.y, 200, kRowHeight}), 20) << "no row shows";
 
   const Image list = Shot(kFileLister);
