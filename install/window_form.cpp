@@ -357,9 +357,10 @@ class WindowForm {
     Outline(kPath, kFaceLight);
     if (pathSelected_) {
       // The selected path stands on a band of the accent colour, as far as it reaches.
+      // Measured as it is drawn: at four times the size, then scaled back.
       int width = 0, height = 0;
-      FormFont(12, true).Measure(form_.Text1(), width, height);
-      width = std::min(width, kPath.w - 8);
+      FormFont(4 * 12, true).Measure(form_.Text1(), width, height);
+      width = std::min((width + 3) / 4, kPath.w - 8);
       Fill({kPath.x + 3, kPath.y + 3, width + 2, kPath.h - 6}, kAccent);
     }
     Write(kPath.x + 4, kPath.y + 4, form_.Text1(), pathSelected_ ? kFaceDown : kLight, 12, true,
