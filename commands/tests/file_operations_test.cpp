@@ -286,8 +286,7 @@ TEST_F(FileOperationsTest, RenameOfAFileKeepsItsExtensionAndNeverReplaces) {
     EXPECT_EQ(Logged("TE_TextEdit.Get"), Lines{"TE_TextEdit.Get=old"});
   }
   // Refused because the name is taken, the message says so.
-  EXPECT_EQ(boxes_.Shown().back().text,
-            "cannot rename " + (folder_ / "old.mp3") + ": " + (folder_ / "taken.mp3") + " is there");
+  EXPECT_EQ(boxes_.Shown().back().text, "cannot rename old.mp3: taken.mp3 is there");
 }
 
 TEST_F(FileOperationsTest, RenamingTheArchiveWorkingFolderLeavesItInPlace) {

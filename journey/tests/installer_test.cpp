@@ -199,8 +199,11 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
 // The path field behaves as text fields do: Ctrl+A selects the whole path and what is typed
 // next replaces it, so the installation lands in the typed folder. "Install d" then removes the
 // folders that the installation made above itself, and no folder it did not make.
-TEST_F(Installer, CtrlASelectsThePathAndInstallDRemovesTheFoldersItMade) {
+class InstallerPathField : public Installer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InstallerPathField, CtrlASelectsThePathAndInstallDRemovesTheFoldersItMade) {
   ASSERT_TRUE(session.Ready()) << session.Problem();
+  if (GetParam() && !session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
   const std::vector<std::string> texts = InstTexts(Medium() / "runtime" / "inst");
   const fs::path made = session.Home() / "apps", target = made / "music" / "tunegarden";
   ASSERT_TRUE(session.StartProgram(Medium() / "runtime" / "Install"));
@@ -238,6 +241,9 @@ TEST_F(Installer, CtrlASelectsThePathAndInstallDRemovesTheFoldersItMade) {
       << "the folders made for the installation stay";
   EXPECT_TRUE(fs::is_directory(session.Home()));
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, InstallerPathField, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Openbox" : "Bare"; });
 
 }  // namespace
 }  // namespace journey
