@@ -296,8 +296,16 @@ bool PlayerCommand::OnRename(engine::Control& control, const std::string&,
   if (kind == "File" && !extension.empty()) to += "." + extension;
   {
     ui::WaitCursor wait;
-    if (!platform::RenameNoReplace(from, to).empty())
-      engine::ShowTextMessage(*self.engine, "RenameError", engine::box::kOk, from);
+    if (!platform::RenameNoReplace(from, to).empty()) {
+      // A taken name is the refusal met most: the message says so, by the two names.
+      struct stat taken {};
+      std::string newFolder, newName;
+      browsers::SplitPath(to, newFolder, newName);
+      if (::lstat(to.c_str(), &taken) == 0)
+        engine::ShowTextMessage(*self.engine, "RenameExists", engine::box::kOk, oldName, newName);
+      else
+        engine::ShowTextMessage(*self.engine, "RenameError", engine::box::kOk, from);
+    }
   }
   KeepWorkingFolder(self, sourceType, from);
   Reload(self, sourceType, sourceName);

@@ -55,9 +55,28 @@ std::vector<std::string> FolderLevels(const std::string& path) {
   return levels;
 }
 
-void CreateFolderLevels(const std::string& path) {
+std::vector<std::string> CreateFolderLevels(const std::string& path) {
+  std::vector<std::string> made;
   for (const std::string& level : FolderLevels(path))
-    if (!IsFolder(level)) ::mkdir(level.c_str(), 0755);
+    if (!IsFolder(level) && ::mkdir(level.c_str(), 0755) == 0) made.push_back(level);
+  return made;
+}
+
+bool IsAbove(const std::string& folder, const std::string& path) {
+  // Only plain absolute paths compare by their text: no empty, "." or ".." part.
+  auto plain = [](const std::string& p) {
+    if (p.size() < 2 || p[0] != '/') return false;
+    for (size_t start = 1; start <= p.size();) {
+      size_t end = std::min(p.find('/', start), p.size());
+      std::string_view part(p.data() + start, end - start);
+      if (part.empty() || part == "." || part == "..") return false;
+      start = end + 1;
+    }
+    return true;
+  };
+  const std::string above = WithoutTrailingSlash(folder), below = WithoutTrailingSlash(path);
+  return plain(above) && plain(below) && below.size() > above.size() + 1 &&
+         below.compare(0, above.size(), above) == 0 && below[above.size()] == '/';
 }
 
 std::optional<std::string> SafeListEntry(const std::string& entry) {

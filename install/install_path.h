@@ -20,8 +20,12 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail);
 // The part of the path before every '/' from its second character on: "/a/b/c" gives "/a", "/a/b".
 std::vector<std::string> FolderLevels(const std::string& path);
 
-// Creates every missing level that FolderLevels names (failures are skipped).
-void CreateFolderLevels(const std::string& path);
+// Creates every missing level that FolderLevels names (failures are skipped); gives the levels
+// it made, outermost first.
+std::vector<std::string> CreateFolderLevels(const std::string& path);
+
+// True when folder lies above path ("/a" above "/a/b"); both absolute, any trailing '/'.
+bool IsAbove(const std::string& folder, const std::string& path);
 
 // A list entry as a relative path with '/': nullopt for an absolute path, "..", an empty name,
 // or one holding a NUL or another control character.

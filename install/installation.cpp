@@ -82,10 +82,31 @@ void Programmstart(const InstallerContext& context, const std::string& path) {
 
 }  // namespace
 
-std::string PathTest(const std::string& typed) {
+std::string PathTest(const std::string& typed, std::vector<std::string>* made) {
   std::string path = CleanInstallPath(typed);
-  CreateFolderLevels(path);
+  std::vector<std::string> levels = CreateFolderLevels(path);
+  if (made) made->insert(made->end(), levels.begin(), levels.end());
   return path;
+}
+
+std::string InstallRecordText(const std::string& path, const std::vector<std::string>& made) {
+  std::string text = QuotedFieldLine(path);
+  for (const std::string& folder : made) text += QuotedFieldLine(folder);
+  return text;
+}
+
+std::vector<std::string> FoldersMadeAbove(const std::string& windowsFolder, const std::string& path) {
+  std::vector<std::string> fields =
+      ReadDelimitedFields(windowsFolder + "wubomp3.inf").value_or(std::vector<std::string>{});
+  std::vector<std::string> made;
+  if (fields.empty() || WithoutTrailingSlash(fields[0]) != WithoutTrailingSlash(path)) return made;
+  for (size_t k = 1; k < fields.size(); ++k)
+    if (IsAbove(fields[k], path) &&
+        std::find(made.begin(), made.end(), WithoutTrailingSlash(fields[k])) == made.end())
+      made.push_back(WithoutTrailingSlash(fields[k]));
+  std::sort(made.begin(), made.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  return made;
 }
 
 int64_t ListedMegabytes(const std::string& installerFolder) {
@@ -155,9 +176,17 @@ InstallOutcome Install(InstForm& form) {
   const InstallerContext& context = form.Context();
   const InstallTexts& t = form.Texts();
   form.DisableControls();
-  std::string path = PathTest(Trim(form.Text1()));
+  std::vector<std::string> made;
+  std::string path = PathTest(Trim(form.Text1()), &made);
   form.SetText1(path);
   path = WithTrailingSlash(path);
+  // Only the folders above the installation count (a typed trailing '/' makes the folder itself
+  // a level); those an earlier installation here made are still the installer's.
+  std::erase_if(made, [&path](const std::string& folder) { return !IsAbove(folder, path); });
+  for (const std::string& earlier : FoldersMadeAbove(context.windowsFolder, path))
+    if (std::find(made.begin(), made.end(), earlier) == made.end()) made.push_back(earlier);
+  std::sort(made.begin(), made.end(),
+            [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   form.SetInstallPath(path);
   ::mkdir(WithoutTrailingSlash(path).c_str(), 0755);
 
@@ -169,7 +198,7 @@ InstallOutcome Install(InstForm& form) {
     outcome.groupCreated = PerformDDE(context, groups, command) && outcome.groupCreated;
 
   outcome.recordWritten =
-      platform::WriteFileAtomic(context.windowsFolder + "wubomp3.inf", QuotedFieldLine(path));
+      platform::WriteFileAtomic(context.windowsFolder + "wubomp3.inf", InstallRecordText(path, made));
 
   platform::MessageBoxRequest box{t.T(1), "", platform::BoxIcon::Warning,
                                   platform::BoxButtons::YesNo};

@@ -21,8 +21,15 @@ struct InstallOutcome {
 InstallOutcome Install(InstForm& form);
 
 // `pfadtest`: the cleaned path; its missing folder levels are created (not the last one of a
-// path without a trailing '/').
-std::string PathTest(const std::string& typed);
+// path without a trailing '/'), and those made are added to `made` when given.
+std::string PathTest(const std::string& typed, std::vector<std::string>* made = nullptr);
+
+// The install record "wubomp3.inf": the install path, then the folders above it that installing
+// there made, one quoted field a line.
+std::string InstallRecordText(const std::string& path, const std::vector<std::string>& made);
+// The folders above `path` that the record of the state folder says installing there made,
+// deepest first; none when it records another path.
+std::vector<std::string> FoldersMadeAbove(const std::string& windowsFolder, const std::string& path);
 
 // The progress percentage of the k-th entry of a list whose first field is n.
 int ProgressPercent(long k, long n);

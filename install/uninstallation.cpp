@@ -51,9 +51,14 @@ std::string ScriptHead(pid_t installer) {
          "rm -f Install\n";
 }
 
-std::string ScriptTail(const std::string& path) {
-  return "rm -f deinst.pif; rm -f deinst.bat; cd ..; rmdir runtime 2>/dev/null; cd ..; rmdir -- " +
-         ShellQuote(WithoutTrailingSlash(path)) + " 2>/dev/null";
+// Last the install folder, then the folders above it that the installation made, deepest
+// first; rmdir leaves any that the user has put something into.
+std::string ScriptTail(const std::string& path, const std::vector<std::string>& made) {
+  std::string tail = "rm -f deinst.pif; rm -f deinst.bat; cd ..; rmdir runtime 2>/dev/null; cd ..; rmdir -- " +
+                     ShellQuote(WithoutTrailingSlash(path)) + " 2>/dev/null";
+  if (!made.empty()) tail += "; cd /";
+  for (const std::string& folder : made) tail += "; rmdir -- " + ShellQuote(folder) + " 2>/dev/null";
+  return tail;
 }
 
 std::string LastName(const std::string& folder) {
@@ -85,7 +90,7 @@ std::string ProgrammDeinstallation(const InstallerContext& context, const Instal
   for (const char* name : kProgramFolders) tree.Remove(name, true);
   tree.Remove("temp.m3u", false);
   tree.Remove("cddb.db", false);
-  script += ScriptTail(path);
+  script += ScriptTail(path, FoldersMadeAbove(context.windowsFolder, path));
   std::string scriptPath = path + "runtime/deinst.bat";
   platform::WriteFileAtomic(scriptPath, script);
 

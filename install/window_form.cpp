@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kWidth = 600, kHeight = 434;
 constexpr int kKeyEscape = 27, kKeyF4 = 115, kShiftAlt = 4;
+constexpr uint8_t kSelectAll = 1, kBackspace = 8;  // the characters of Ctrl+A and Backspace
 
 struct Box {
   int x, y, w, h;
@@ -117,7 +118,7 @@ class WindowForm {
       case MessageKind::MouseWheel: Wheel(m.wheelDelta); break;
       case MessageKind::KeyDown:
       case MessageKind::SysKeyDown: Key(m); break;
-      case MessageKind::Char: Type(m.character); break;
+      case MessageKind::Char: Type(m.character, m.keyFlags); break;
       default: break;
     }
     if (!form_.Ended()) Paint();
@@ -128,20 +129,27 @@ class WindowForm {
     if (m.key == platform::Key::F4 && (m.keyFlags & platform::kAltHeld)) form_.KeyDown(kKeyF4, kShiftAlt);
   }
 
-  void Type(uint8_t c) {
+  // The path field as text fields behave: Ctrl+A selects the whole path, and what is typed
+  // next (or Backspace) replaces it; a letter typed with Ctrl held types nothing.
+  void Type(uint8_t c, uint32_t keyFlags) {
     if (!form_.ControlsEnabled()) return;
-    std::string text = form_.Text1();
-    if (c == 8) {
-      if (!text.empty()) text.pop_back();
-    } else if (c >= 32 && c != 127) {
-      text.push_back(static_cast<char>(c));
-    } else {
+    if (c == kSelectAll) {
+      pathSelected_ = !form_.Text1().empty();
       return;
     }
+    const bool printable = c >= 32 && c != 127 && !(keyFlags & platform::kControlHeld);
+    if (c != kBackspace && !printable) return;
+    std::string text = pathSelected_ ? std::string() : form_.Text1();
+    if (printable)
+      text.push_back(static_cast<char>(c));
+    else if (!pathSelected_ && !text.empty())
+      text.pop_back();
+    pathSelected_ = false;
     form_.EditPath(text);
   }
 
   void Click(int x, int y) {
+    pathSelected_ = false;
     if (kCancel.Contains(x, y)) {
       form_.ProgrammEnde();
       return;
@@ -261,15 +269,19 @@ class WindowForm {
     Fill({box.x, box.y, 1, box.h}, colour);
     Fill({box.x + box.w - 1, box.y, 1, box.h}, colour);
   }
-  // Text in Arial of `size` pixels; lines broken at CR; returns the width of the last line.
-  int Write(int x, int y, const std::string& text, Bgr colour, int size, bool bold = false,
-            bool italic = false, int maxWidth = -1) {
+  static ui::Font FormFont(int size, bool bold, bool italic = false) {
     ui::Font font;
     font.face_name = "Arial";
     font.height = size;
     font.weight = bold ? 700 : 400;
     font.italic = italic;
     font.Create();
+    return font;
+  }
+  // Text in Arial of `size` pixels; lines broken at CR; returns the width of the last line.
+  int Write(int x, int y, const std::string& text, Bgr colour, int size, bool bold = false,
+            bool italic = false, int maxWidth = -1) {
+    const ui::Font font = FormFont(size, bold, italic);
     ui::TextPaint paint{ui::TextColour{colour.r, colour.g, colour.b}, &curve_};
     int width = 0;
     size_t start = 0;
@@ -283,13 +295,8 @@ class WindowForm {
     return width;
   }
   void Centred(const Box& box, const std::string& text, Bgr colour, int size, bool bold) {
-    ui::Font font;
-    font.face_name = "Arial";
-    font.height = size;
-    font.weight = bold ? 700 : 400;
-    font.Create();
     int w = 0, h = 0;
-    font.Measure(text, w, h);
+    FormFont(size, bold).Measure(text, w, h);
     Write(box.x + (box.w - w) / 2, box.y + (box.h - size) / 2 - 1, text, colour, size, bold);
   }
 
@@ -348,7 +355,16 @@ class WindowForm {
     Write(kPathLabel.x, kPathLabel.y, form_.Caption("pfad"), kAccent, 11);
     Fill(kPath, kFaceDown);
     Outline(kPath, kFaceLight);
-    Write(kPath.x + 4, kPath.y + 4, form_.Text1(), kLight, 12, true, false, kPath.w - 8);
+    if (pathSelected_) {
+      // The selected path stands on a band of the accent colour, as far as it reaches.
+      // Measured as it is drawn: at four times the size, then scaled back.
+      int width = 0, height = 0;
+      FormFont(4 * 12, true).Measure(form_.Text1(), width, height);
+      width = std::min((width + 3) / 4, kPath.w - 8);
+      Fill({kPath.x + 3, kPath.y + 3, width + 2, kPath.h - 6}, kAccent);
+    }
+    Write(kPath.x + 4, kPath.y + 4, form_.Text1(), pathSelected_ ? kFaceDown : kLight, 12, true,
+          false, kPath.w - 8);
     Write(kFolderLabel.x, kFolderLabel.y, form_.Caption("Label2"), kAccent, 11);
     PaintFolders();
     Write(kDriveLabel.x, kDriveLabel.y, form_.Caption("Label3"), kAccent, 11);
@@ -379,6 +395,7 @@ class WindowForm {
   std::vector<std::string> rows_;
   size_t top_ = 0;
   std::pair<int, int> pointer_{-1, -1};
+  bool pathSelected_ = false;  // Ctrl+A selected the whole path
   int dragFrom_ = -1;  // where a drag of the scroller's thumb began; -1: none
   size_t dragTop_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,15 +15,51 @@
 
 namespace platform {
 
+namespace {
+
+// Calls line(start, end) for each line of the text, in order. Both line-end bytes are found
+// with memchr, each search reused until the line end it found is passed: lists of thousands of
+// lines are read at every start, and one line may be megabytes long.
+template <typename Line>
+void ForEachLine(std::string_view text, Line line) {
+  const size_t size = text.size();
+  if (size == 0) return;
+  auto find = [&text, size](size_t from, char c) {
+    const void* found = std::memchr(text.data() + from, c, size - from);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : size;
+  };
+  size_t at = 0, lf = find(0, '\n'), cr = find(0, '\r');
+  while (at < size) {
+    if (lf < at) lf = find(at, '\n');
+    if (cr < at) cr = find(at, '\r');
+    const size_t end = std::min(lf, cr);
+    line(at, end);  // a last line without line end is kept
+    if (end == size) break;
+    const bool crlf = text[end] == '\r' && end + 1 < size && text[end + 1] == '\n';
+    at = end + (crlf ? 2 : 1);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> SplitLines(std::string_view text) {
-  // Each line is cut out whole: lists of thousands of lines are read at every start.
   std::vector<std::string> lines;
-  while (!text.empty()) {
-    const size_t end = std::min(text.find_first_of("\r\n"), text.size());
-    lines.emplace_back(text.substr(0, end));  // a last line without line end is kept
-    if (end == text.size()) break;
-    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    text.remove_prefix(end + (crlf ? 2 : 1));
+  ForEachLine(text, [&](size_t start, size_t end) { lines.emplace_back(text.substr(start, end - start)); });
+  return lines;
+}
+
+std::vector<std::string> SplitOwnedLines(std::string&& text) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  ForEachLine(text, [&spans](size_t start, size_t end) { spans.emplace_back(start, end); });
+  std::vector<std::string> lines;
+  lines.reserve(spans.size());
+  for (size_t i = 0; i + 1 < spans.size(); ++i)
+    lines.emplace_back(text, spans[i].first, spans[i].second - spans[i].first);
+  if (!spans.empty()) {
+    // The last line keeps the text's own buffer: a file of one huge line is held once.
+    text.resize(spans.back().second);
+    text.erase(0, spans.back().first);
+    lines.push_back(std::move(text));
   }
   return lines;
 }
@@ -33,6 +70,10 @@ std::optional<std::string> ReadFile(const std::string& path) {
   const int fd = OpenRegularFile(path);
   if (fd < 0) return std::nullopt;
   std::string bytes;
+  // Room for the whole file at once: growing by doubling would hold up to three times a large
+  // file at the peak.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -52,7 +93,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
   auto bytes = ReadFile(path);
   if (!bytes) return std::nullopt;
-  return SplitLines(*bytes);
+  return SplitOwnedLines(std::move(*bytes));
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {

@@ -10,6 +10,8 @@ namespace platform {
 
 // Splits text into lines at LF, CR LF or a lone CR; no line keeps a CR.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same, taking the text's buffer for its last line.
+std::vector<std::string> SplitOwnedLines(std::string&& text);
 
 // Reads a whole file as bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);

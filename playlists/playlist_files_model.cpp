@@ -1,5 +1,6 @@
 #include "playlists/playlist_files_model.h"
 
+#include <climits>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "browsers/ascii_case.h"
 #include "browsers/path_utils.h"
+#include "platform/file_names.h"
 #include "ui/wait_cursor.h"
 #include "engine/texte.h"
 #include "playlists/current_playlist.h"
@@ -43,17 +45,29 @@ constexpr EntryKind kEntryKinds[] = {
     {"wav", "audio/wav", "BM_WAV"},
 };
 
+// No path is longer than this, so a longer line names no file: a non-playlist opened as one,
+// or one with a single line of megabytes. The line stays in the list as it is; its row shows
+// only its start and hands no path on.
+constexpr size_t kLongestPath = PATH_MAX - 1;
+constexpr size_t kShownBytes = platform::kNameMax;  // of a line that names no file
+
 // The names an entry's line gives.
 struct EntryParts {
-  std::string path;      // the path the line names
+  std::string path;      // the path the line names; empty when it names none
   std::string folder;    // "/"-separated; empty for CD tracks and bare names
   std::string file;      // the name part; for CD tracks the line as it stands
   std::string baseName;  // file without its last "." and extension
   std::string extension;  // lower case; empty without "."
+  bool namesFile = true;  // false for a line longer than any path
 };
 
 EntryParts SplitEntry(const std::string& line) {
   EntryParts entry;
+  if (line.size() > kLongestPath) {
+    entry.namesFile = false;
+    entry.file = entry.baseName = platform::FittedName(line, kShownBytes) + "...";
+    return entry;
+  }
   entry.path = browsers::StoredListPath(line);
   if (ExtensionOf(entry.path) == "cda")
     entry.file = line;
@@ -73,6 +87,7 @@ constexpr int64_t kCdTrackGapSeconds = 2;
 
 // The row's name: the file's name and its time, "song.mp3(03:05)".
 std::string NameWithTime(const EntryParts& entry, int64_t seconds) {
+  if (!entry.namesFile) return entry.file;  // no song, so no time
   const std::string time = MinutesSeconds(seconds);
   std::string name;
   name.reserve(entry.file.size() + time.size() + 2);
@@ -116,6 +131,8 @@ void FindOwners(std::vector<Entry>& entries) {
   std::vector<size_t> slots(size, kFree);
   for (size_t i = 0; i < entries.size(); ++i) {
     Entry& entry = entries[i];
+    entry.owner = i;
+    if (!entry.parts.namesFile) continue;
     for (size_t slot = entry.hash & (size - 1);; slot = (slot + 1) & (size - 1)) {
       if (slots[slot] == kFree) {
         slots[slot] = entry.owner = i;
@@ -132,6 +149,10 @@ void FindOwners(std::vector<Entry>& entries) {
 
 // Measures the owner's file unless the run has measured it before, then lets it be read.
 void MeasureOwner(Entry& owner, DurationSource measure) {
+  if (!owner.parts.namesFile) {  // nothing to measure: no time, no size
+    owner.measured.store(true, std::memory_order_release);
+    return;
+  }
   const auto& cache = CurrentPlaylist::State().DurationCache;
   const auto cached = cache.find(owner.parts.path);
   owner.file.timed = cached == cache.end();
@@ -224,7 +245,8 @@ void BuildSlice(size_t first, size_t last, std::vector<Entry>& entries, const Ro
     entry.waiting = !known;
     std::string& address = rows.addresses[i];
     rows.items[i] = browsers::TreeModelBase::MakeDetachedItem(
-        context.prefix, context.firstOrdinal + i, context.lines[i]->second, address);
+        context.prefix, context.firstOrdinal + i,
+        entry.parts.namesFile ? context.lines[i]->second : entry.parts.file, address);
     FillItem(*rows.items[i], address, context.lines[i]->first, entry.parts, context.linkFile,
              known ? &owner.file : nullptr);
   }
@@ -332,8 +354,8 @@ void PlaylistFilesModel::Fill(engine::AttributeNode& node, size_t position, bool
     for (const Entry& entry : entries) {
       seconds += PlayingSeconds(entries[entry.owner].file.ms);
       bytes += entries[entry.owner].file.bytes;
+      tracks += entry.parts.namesFile ? 1 : 0;  // only a song becomes a track on a CD
     }
-    tracks = entries.size();
     RememberTimes(entries);
   }
   InsertRows(position, std::move(rows.addresses));

@@ -53,8 +53,12 @@ int32_t ListView::DrawRow(int32_t row, int32_t py, int32_t xstart, int32_t iconW
   }
   const int32_t textX = indent + column + 3;
   TextPaint paint{TextColourFromValue(textColour), &Curve()};
-  int32_t textWidth = DrawTextOver(listBuffer, paint, textX, py, *font, model->ItemName(),
-                                   xstart + width - column + 3, height - s / 2 - py);
+  // Only what can show in the row is drawn: a name of millions of characters costs what its
+  // first few do. Its width then counts up to the row's end, so scrolling right shows more.
+  const int32_t textRoom = xstart + width - column + 3;
+  int32_t textWidth = DrawTextOver(listBuffer, paint, textX, py, *font,
+                                   VisibleStart(*font, model->ItemName(), textRoom), textRoom,
+                                   height - s / 2 - py);
   model->SetAttribute("X", std::to_string(x - xstart + textX));
   model->SetAttribute("Y", std::to_string(y + py));
   if (model->HasFocus && model->selection.IsSelected(row))

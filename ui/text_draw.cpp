@@ -227,6 +227,35 @@ int DrawTextAt(BitmapImage& target, const TextPaint& paint, int x, int y, const 
   return text_image.result;
 }
 
+// Appends the character as UTF-8, which DecodeText reads back as that same character (also one
+// it took from a lone byte).
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The end of a piece of about `size` bytes from `at` that splits no character: before a byte
+// that does not continue a sequence, or three continuing bytes on (no sequence is longer).
+size_t PieceEnd(std::string_view text, size_t at, size_t size) {
+  size_t end = std::min(text.size(), at + size);
+  for (int k = 0; k < 3 && end < text.size() && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80; ++k)
+    ++end;
+  return end;
+}
+
 }  // namespace
 
 CoverageCurve MakeCoverageCurve() {
@@ -274,6 +303,34 @@ int TextLineHeight(const Font& font) {
   temp.Measure("Testing", width, height);
   height = RoundUp4(height);
   return enlarged ? height / 4 : height;
+}
+
+std::string VisibleStart(const Font& font, std::string_view text, int max_width) {
+  if (max_width <= 0) return {};
+  const int scale = ScaleFor(font);
+  Font temp = font.CopyDescription();
+  temp.height *= scale;
+  temp.Create();
+  const FontHandle* handle = temp.Handle().get();
+  if (!handle) return {};
+  const long long limit = static_cast<long long>(max_width) * scale;
+  // Characters that do not move the pen (marks) stack in one place: past this many no new one
+  // can show.
+  const long long most = limit + 64;
+  constexpr size_t kPiece = 256;  // bytes decoded at a time
+  std::string shown;
+  long long pen = 0, count = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = PieceEnd(text, at, kPiece);
+    for (char32_t c : DecodeText(text.substr(at, end - at))) {
+      if (c == U'\n' || c == U'\r' || pen >= limit || count >= most) return shown;
+      AppendUtf8(shown, c);
+      pen += handle->LineWidth(std::u32string_view(&c, 1));
+      ++count;
+    }
+    at = end;
+  }
+  return shown;
 }
 
 int DrawTextOnBlack(BitmapImage& target, const TextPaint& paint, int x, int y, const Font& font,

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -55,6 +56,12 @@ void BlendText(BitmapImage& output, const BitmapImage& work, TextColour colour);
 // Row height for lists: "Testing" measured at four times the height (heights from 4 on),
 // rounded up to a multiple of 4 and divided back.
 int TextLineHeight(const Font& font);
+
+// The part of the text's first line that can show in max_width pixels when drawn in the font:
+// the characters that begin inside that width, none after a line break. It looks at no more of
+// the text than that, so a long text costs what its visible part costs. Empty when max_width is
+// not positive or the font has no handle.
+std::string VisibleStart(const Font& font, std::string_view text, int max_width);
 
 // Draws the text at (x, y) of target on a black maxW x maxH box (the whole output when either is
 // -1); returns the text's width in pixels. Small fonts are coloured too (threshold blend).

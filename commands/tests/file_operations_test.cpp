@@ -100,6 +100,7 @@ constexpr const char* kRules = R"(
 ))
 (Texte (T_Texte
   .RenameError.Text = cannot rename %s
+  .RenameExists.Text = cannot rename %s: %s is there
   .NewFolderError.Text = cannot make %s
   .FileOperationError.Text = %s
   .DeleteForGood.Text = delete %s for good?
@@ -342,7 +343,8 @@ TEST_F(FileOperationsTest, RenameOfAFileKeepsItsExtensionAndNeverReplaces) {
     EXPECT_EQ(Log().front(), "TE_TextEdit.Label=File name");
     EXPECT_EQ(Logged("TE_TextEdit.Get"), Lines{"TE_TextEdit.Get=old"});
   }
-  EXPECT_EQ(boxes_.Shown().back().text, "cannot rename " + (folder_ / "old.mp3"));
+  // Refused because the name is taken, the message says so.
+  EXPECT_EQ(boxes_.Shown().back().text, "cannot rename old.mp3: taken.mp3 is there");
 }
 
 TEST_F(FileOperationsTest, RenamingTheArchiveWorkingFolderLeavesItInPlace) {

@@ -55,7 +55,9 @@ TEST_F(InstallationTest, CopiesTheListRecordsThePathAndStartsTheProgram) {
   EXPECT_EQ(ReadText(target + "/tunegarden"), "program");
   EXPECT_EQ(ReadText(target + "/runtime/zazodur"), "worker");
   EXPECT_TRUE(IsFolder(target + "/Archive"));
-  EXPECT_EQ(ReadText(state + "wubomp3.inf"), "\"" + target + "/\"\r\n");
+  // The folder "inst" was made for the installation: the record names it too.
+  EXPECT_EQ(ReadText(state + "wubomp3.inf"),
+            "\"" + target + "/\"\r\n\"" + scratch / "inst" + "\"\r\n");
   EXPECT_TRUE(outcome.groupCreated);
   ASSERT_EQ(spawned.size(), 1u);
   EXPECT_EQ(spawned[0].program, target + "/tunegarden");
@@ -100,6 +102,35 @@ TEST_F(InstallationTest, InvalidCharactersAreDroppedAndLevelsCreated) {
   EXPECT_EQ(form->Text1(), clean);
   EXPECT_EQ(form->InstallPath(), clean + "/");
   EXPECT_EQ(ReadText(clean + "/tunegarden"), "program");
+}
+
+// The record names the folders above the installation that installing made, and keeps them
+// when the same place is installed again (they exist by then); the folder itself is never one.
+TEST_F(InstallationTest, TheRecordNamesTheFoldersMadeAboveTheInstallation) {
+  List("3\r\ntunegarden\r\n");
+  platform::MakeFolders(scratch / "had", 0755);
+  const std::string target = scratch / "had/new/deeper/tg";
+  const std::string record = "\"" + target + "/\"\r\n\"" + scratch / "had/new" + "\"\r\n\"" +
+                             scratch / "had/new/deeper" + "\"\r\n";
+  const struct {
+    std::string typed;
+    std::string record;
+  } cases[] = {
+      {target, record},
+      {target + "/", record},  // typed with a trailing '/': the folder itself is no level above
+      {target, record},        // again: nothing new is made, what was made stays recorded
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    RunInstall(c.typed, platform::BoxAnswer::No);
+    EXPECT_EQ(ReadText(state + "wubomp3.inf"), c.record);
+  }
+  EXPECT_EQ(FoldersMadeAbove(state, target + "/"),
+            (std::vector<std::string>{scratch / "had/new/deeper", scratch / "had/new"}));
+  EXPECT_EQ(FoldersMadeAbove(state, scratch / "had/tg/"), std::vector<std::string>{});
+  // Installed elsewhere, the record names only what that installation made.
+  RunInstall(scratch / "had/tg", platform::BoxAnswer::No);
+  EXPECT_EQ(ReadText(state + "wubomp3.inf"), "\"" + scratch / "had/tg/\"\r\n");
 }
 
 TEST_F(InstallationTest, NewerTargetIsNotOverwritten) {

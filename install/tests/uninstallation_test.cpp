@@ -1,6 +1,8 @@
 #include "install/uninstallation.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "install/installation.h"
@@ -141,6 +143,49 @@ TEST_F(UninstallationTest, LinksInsideTheInstallationAreNeverFollowed) {
   for (const char* link : {"tunegarden", "Data"}) EXPECT_FALSE(FileExists(app + link)) << link;
   EXPECT_EQ(text.find("song.mp3"), std::string::npos) << text;
   EXPECT_EQ(text.find("Data/New"), std::string::npos) << text;
+}
+
+// The folders above the installation that the record says installing made go once they are
+// empty: never one the user has filled, never one the record does not name, never one that is
+// not above the installation.
+TEST_F(UninstallationTest, TheScriptRemovesTheEmptyFoldersTheInstallationMadeAboveIt) {
+  const struct {
+    const char* what;
+    std::vector<std::string> recorded;  // below the scratch folder
+    const char* userFile;               // left in the outer folder
+    std::vector<std::string> left;
+  } cases[] = {
+      {"both made", {"made", "made/deeper"}, nullptr, {}},
+      {"the user's file stays", {"made", "made/deeper"}, "made/mine.txt", {"made"}},
+      {"only the inner one made", {"made/deeper"}, nullptr, {"made"}},
+      {"the record names another place", {}, nullptr, {"made", "made/deeper"}},
+      {"a folder that is not above", {"made", "made/deeper", "elsewhere"}, nullptr, {"elsewhere"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(scratch / "made");
+    const std::string at = scratch / "made/deeper/app/";
+    platform::MakeFolders(at + "runtime", 0755);
+    platform::MakeFolders(scratch / "elsewhere", 0755);
+    WriteText(at + "runtime/inst", InstText({{5, "Tunegarden"}}));
+    WriteText(at + "runtime/iliste", "2\r\n#runtime\r\n");
+    if (c.userFile) WriteText(scratch / c.userFile, "user's");
+    std::string record = "\"" + (c.recorded.empty() ? scratch / "other/" : at) + "\"\r\n";
+    for (const std::string& folder : c.recorded) record += "\"" + scratch / folder + "\"\r\n";
+    WriteText(state + "wubomp3.inf", record);
+    const std::string script = ProgrammDeinstallation(Context(at + "runtime/"), Texts());
+    ASSERT_FALSE(script.empty());
+    // As after the installer's end: what it still held is gone, then the script runs.
+    for (const char* rest : {"runtime/inst", "runtime/iliste"}) std::remove((at + rest).c_str());
+    const std::string command = "cd '" + at + "runtime' && /bin/sh ./deinst.bat";
+    ASSERT_GE(std::system(command.c_str()), 0) << "no shell to run the script";
+    EXPECT_FALSE(FileExists(at));
+    for (const char* folder : {"made", "made/deeper", "elsewhere"}) {
+      const bool stays = std::find(c.left.begin(), c.left.end(), folder) != c.left.end();
+      EXPECT_EQ(FileExists(scratch / folder), stays || std::string(folder) == "elsewhere") << folder;
+    }
+    EXPECT_TRUE(FileExists(scratch / "app/tunegarden")) << "the other installation is untouched";
+  }
 }
 
 TEST_F(UninstallationTest, ScriptIsWrittenWithoutAList) {

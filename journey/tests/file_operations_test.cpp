@@ -137,7 +137,7 @@ TEST_F(ArchiveJourney, ASongDroppedOnTheTrashGoesToTheTrash) {
 }
 
 // F2 opens the field on the row: Return renames (the extension stays), Escape leaves the name,
-// a name that exists is refused with the rename error.
+// a name that exists is refused with a message that says so.
 TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
   Song("one.mp3", 440);
   Song("taken.mp3", 550);
@@ -161,11 +161,11 @@ TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
 
   const std::string taken = Read(album_ / "taken.mp3");
   rename("taken", "Return");
-  // The box says so (every box is also logged); both files stay as they were. (The box needs
+  // The box says why (every box is also logged); both files stay as they were. (The box needs
   // the X server's core fonts: xfonts-base.)
   EXPECT_TRUE(WaitFor([&] {
-    return session_.Output().find("[Files and folders] " + (album_ / "one.mp3").string() +
-                                  " could not be renamed.") != std::string::npos;
+    return session_.Output().find("[Files and folders] one.mp3 could not be renamed: the name "
+                                  "taken.mp3 is already taken in its folder.") != std::string::npos;
   })) << session_.Output();
   EXPECT_TRUE(session_.AnswerMessageBox("Files and folders"));
   session_.input().Focus(window_);  // no window manager gives the keyboard back

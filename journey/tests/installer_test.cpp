@@ -196,5 +196,54 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
   EXPECT_TRUE(fs::exists(song)) << "the music archive was touched";
 }
 
+// The path field behaves as text fields do: Ctrl+A selects the whole path and what is typed
+// next replaces it, so the installation lands in the typed folder. "Install d" then removes the
+// folders that the installation made above itself, and no folder it did not make.
+class InstallerPathField : public Installer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InstallerPathField, CtrlASelectsThePathAndInstallDRemovesTheFoldersItMade) {
+  ASSERT_TRUE(session.Ready()) << session.Problem();
+  if (GetParam() && !session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+  const std::vector<std::string> texts = InstTexts(Medium() / "runtime" / "inst");
+  const fs::path made = session.Home() / "apps", target = made / "music" / "tunegarden";
+  ASSERT_TRUE(session.StartProgram(Medium() / "runtime" / "Install"));
+  auto form = session.screen().WaitForWindow(texts[0]);
+  ASSERT_TRUE(form) << session.Output();
+  session.screen().WaitForStill(form->area);
+  session.input().Focus(*form);
+  const Rect field{form->area.x + 26, form->area.y + 166, 353, 22};  // the path field
+  const Image proposed = session.screen().Capture(field);
+  session.input().Key("a", kControl);
+  EXPECT_TRUE(session.screen().WaitForChange(field, proposed, 50))
+      << "Ctrl+A did not show the path selected";
+  session.input().Type(target.string());
+  session.screen().WaitForStill(form->area);
+  const std::vector<TopWindow> windows = session.screen().Windows();
+  session.input().Click(form->At(kInstallButton));
+  std::optional<TopWindow> offer;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const TopWindow& shown : session.screen().NewWindows(windows))
+      if (shown.title == texts[0]) offer = shown;
+    return offer.has_value();
+  }, Seconds(60))) << session.Output();
+  session.input().Focus(*offer);
+  session.input().Key("Escape");
+  session.screen().WaitForStill(form->area);
+  session.input().Click(form->At(kCancelButton));
+  EXPECT_TRUE(session.WaitForExit()) << session.Output();
+  ASSERT_TRUE(fs::exists(target / "tunegarden")) << "not installed where the path was typed";
+
+  ASSERT_TRUE(session.StartProgram(target / "runtime" / "Install", {"d"}));
+  ASSERT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
+  EXPECT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
+  EXPECT_TRUE(session.WaitForExit());
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(made); }, Seconds(15)))
+      << "the folders made for the installation stay";
+  EXPECT_TRUE(fs::is_directory(session.Home()));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, InstallerPathField, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Openbox" : "Bare"; });
+
 }  // namespace
 }  // namespace journey

@@ -1,6 +1,8 @@
 // The playlist page: the playlist folder listed, a .m3u opened into the playlist file lister
 // with its capacity bar, and songs dragged from the archive lister into it at the drop place.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -193,6 +195,53 @@ TEST_F(PlaylistPage, ASongDraggedFromTheArchiveListerJoinsAtTheDropPlace) {
   EXPECT_TRUE(Changes(kFileLister, files)) << "the list did not change";
   EXPECT_TRUE(WaitFor([&] { return WorkingList().size() == 3; })) << WorkingList().size();
   EXPECT_EQ(WorkingList(), (std::vector<std::string>{b, d, a}));
+}
+
+// The program's peak resident memory in KiB (VmHWM of its process); 0 when it is not found.
+long PeakMemoryKiB(const Session& session) {
+  for (pid_t pid : session.LiveProcesses()) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != kProgramProcess) continue;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// A non-playlist kept as the current list: a working file of one 64 MiB line with no line
+// break. The program starts about as fast and in about as much memory as with an empty list,
+// shows a row for it, answers a click on that row at once, and keeps the file as it was.
+TEST_F(PlaylistPage, AWorkingListOfOneHugeLineStartsQuicklyInLittleMemory) {
+  const auto startSeconds = [&] {
+    const auto began = std::chrono::steady_clock::now();
+    Open();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  };
+  const double plainStart = startSeconds();
+  const long plainMemory = PeakMemoryKiB(session);
+  ASSERT_GT(plainMemory, 0);
+  session.Stop();
+
+  std::string huge(64 << 20, ' ');
+  for (size_t i = 0; i < huge.size(); ++i) huge[i] = static_cast<char>('A' + (i * 7 + i / 91) % 26);
+  std::ofstream(session.UserFolder() / "temp.m3u", std::ios::binary) << huge;
+  const double hugeStart = startSeconds();
+  const long hugeMemory = PeakMemoryKiB(session);
+  EXPECT_LT(hugeStart, plainStart + 4) << "an empty list started in " << plainStart << " s";
+  EXPECT_LT(hugeMemory - plainMemory, 2 * (64 << 10)) << "KiB beyond " << plainMemory;
+  EXPECT_GT(Drawn(Rect{kFileLister.x + 20, kFileLister.y, 200, kRowHeight}), 20) << "no row shows";
+
+  const Image list = Shot(kFileLister);
+  const auto clicked = std::chrono::steady_clock::now();
+  session.input().Click(At(FileListerRow(0)));
+  EXPECT_TRUE(Changes(kFileLister, list, 20, Seconds(10))) << "the row was not drawn selected";
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(3));
+  Settle();
+  std::ifstream kept(session.UserFolder() / "temp.m3u", std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(kept), {}) == huge)
+      << "the working file changed";
 }
 
 }  // namespace

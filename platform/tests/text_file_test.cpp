@@ -30,8 +30,13 @@ TEST(TextFile, SplitLinesAcceptsEveryLineEnd) {
       {"x=1\r", {"x=1"}},
       {"\n", {""}},
       {"\n\r\r\n", {"", "", ""}},
+      {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+      {"a\n\rb\r", {"a", "", "b"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::SplitLines(c.text), c.lines) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::SplitLines(c.text), c.lines) << c.text;
+    EXPECT_EQ(platform::SplitOwnedLines(std::string(c.text)), c.lines) << c.text;
+  }
 }
 
 class AtomicWrite : public ::testing::Test {

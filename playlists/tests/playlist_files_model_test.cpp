@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,46 @@ TEST_F(PlaylistFilesModelTest, EachLineBecomesAnItem) {
   EXPECT_EQ(model->ItemIcon(), "BM_MP3");
   EXPECT_EQ(model->Level(), 0);
   EXPECT_EQ(model->GetAttribute("Current"), "");
+}
+
+// A line longer than any path names no file (a non-playlist kept as the current list): its row
+// shows only its start, is no song, hands no path on and is never measured; the line itself
+// stays in the list byte for byte, so an edit of the list writes it back whole.
+TEST_F(PlaylistFilesModelTest, ALineLongerThanAnyPathNamesNoFileAndStaysWhole) {
+  const std::string song = SizedFile("a.mp3", 2000);
+  Durations()[song] = 61000;
+  // "é" (two bytes) straddles the shown start's end: it is cut before, never inside.
+  const std::string huge = std::string(254, 'x') + "\xC3\xA9" + std::string(16 << 20, 'y');
+  const std::string longestPath(PATH_MAX - 1, 'p'), tooLong(PATH_MAX, 'q');
+  folder.Write("temp.m3u", song + "\r\n" + huge + "\r\n" + longestPath + "\r\n" + tooLong + "\r\n");
+  auto model = Make();
+  ASSERT_EQ(model->Count(), 4);
+  EXPECT_EQ(Measured(), 2) << "only the lines that can name a file are measured";
+  const struct {
+    int row;
+    std::string name, fullPath;
+  } rows[] = {
+      {0, "a.mp3(01:01)", song},
+      {1, std::string(254, 'x') + "...", ""},
+      {2, longestPath + "(00:00)", longestPath},
+      {3, std::string(255, 'q') + "...", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    ASSERT_TRUE(model->Seek(row.row));
+    EXPECT_EQ(model->ItemName(), row.name);
+    EXPECT_EQ(model->GetAttribute("FullPath"), row.fullPath);
+    EXPECT_EQ(model->GetAttribute("ListIndex"), std::to_string(row.row));
+    EXPECT_LE(model->Root().FindAddress(model->CursorAddress())->value.size(), size_t(PATH_MAX));
+  }
+  ASSERT_TRUE(model->Seek(1));
+  EXPECT_EQ(model->GetAttribute("MimeType"), "");
+  EXPECT_EQ(model->GetAttribute("Duration"), "0");
+  // Only the lines that can name a file become tracks, each with its 2-second gap.
+  EXPECT_EQ(CurrentPlaylist::State().TimeText, "01:05");
+
+  CurrentPlaylist::Remove("0");
+  EXPECT_EQ(folder.Read("temp.m3u"), huge + "\r\n" + longestPath + "\r\n" + tooLong + "\r\n");
 }
 
 TEST_F(PlaylistFilesModelTest, OrdinalsRunWithoutGapsWhileListIndexKeepsTheLineNumber) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "ui/bitmap_control.h"
@@ -322,6 +324,35 @@ TEST_F(ListViewTest, ScrollTotalsOfEmptyNarrowAndScrolledLists) {
   scrolled.ScrollHome();
   EXPECT_EQ(Attr("Xstart"), "0");
   EXPECT_EQ(Attr("Ystart"), "0");
+}
+
+// A row's drawing is bounded by its cell: a name of millions of characters draws what a name
+// just longer than the row draws, as fast, and counts as only a little wider than the row.
+TEST_F(ListViewTest, ARowOfAHugeNameDrawsOnlyWhatItsCellShows) {
+  const std::string start = "Huge name \xC3\xA9 ";
+  VectorModel cut({{start + std::string(100, 'm'), "BM_ICON", "", 0}});
+  VectorModel huge({{start + std::string(16 << 20, 'm'), "BM_ICON", "", 0}});
+  auto pixels = [](const BitmapImage& image) {
+    std::vector<Bgr> all;
+    for (int y = 0; y < image.Height(); ++y)
+      for (int x = 0; x < image.Width(); ++x) all.push_back(PixelAt(image, x, y));
+    return all;
+  };
+  Make("", &cut).Draw();
+  const std::vector<Bgr> expected = pixels(static_cast<ListView&>(Live("ListView", "LV")).listBuffer);
+  ListView& view = Make("", &huge);
+  const auto began = std::chrono::steady_clock::now();
+  view.Draw();
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  const std::vector<Bgr> drawn = pixels(view.listBuffer);
+  EXPECT_TRUE(drawn == expected) << "the huge name draws as its start does";
+  EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](Bgr p) { return !(p == kGrey); }), 300)
+      << "the row shows its icon and name";
+  const int total = std::stoi(Attr("Xtotal"));
+  EXPECT_GE(total, 150);
+  EXPECT_LT(total, 150 + 40) << "the row counts only what it drew";
+  EXPECT_EQ(Attr("Xend"), "150");
 }
 
 TEST_F(ListViewTest, MeasuringWalksEveryRowWithItsIndentation) {

@@ -87,6 +87,40 @@ TEST_F(Text, EightBitBytesReadAsLatin1AndUtf8AsUtf8) {
   EXPECT_EQ(DecodeText("a\xC3\xA9\xFF"), (std::u32string{U'a', U'\u00E9', U'\u00FF'}));
 }
 
+// The visible start of a text: every character that begins inside the width, none after a line
+// break, and the same characters as the text however its bytes read (UTF-8 or Latin-1).
+TEST_F(Text, TheVisibleStartIsWhatBeginsInsideTheWidth) {
+  const Font font = MakeFont(12), small = MakeFont(9), none = MakeFont(0);
+  const std::string huge(8 << 20, 'W');
+  for (const Font* f : {&font, &small}) {
+    const std::string shown = VisibleStart(*f, huge, 100);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), 200u) << "a long text is cut near the width";
+    const int scale = f->height >= 10 ? 4 : 1;
+    Font wide = MakeFont(f->height * scale);
+    EXPECT_GE(Measure(wide, shown).width, 100 * scale) << "it fills the width";
+    EXPECT_LT(Measure(wide, shown.substr(1)).width, 100 * scale) << "one character less would not";
+  }
+  const struct {
+    std::string text;
+    int width;
+    std::string shown;
+  } cases[] = {
+      {"short", 500, "short"},
+      {"first\nsecond", 500, "first"},
+      {"cr\rlf", 500, "cr"},
+      {"a\xC3\xA9\xFF b", 500, "a\xC3\xA9\xC3\xBF b"},  // a Latin-1 byte kept as its character
+      {"anything", 0, ""},
+      {"anything", -1, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VisibleStart(font, c.text, c.width), c.shown) << c.text;
+    EXPECT_EQ(DecodeText(VisibleStart(font, c.text, c.width)),
+              DecodeText(c.shown));
+  }
+  EXPECT_EQ(VisibleStart(none, "no height", 500), "") << "a font of no height shows nothing";
+}
+
 TEST_F(Text, LineHeightMeasuresTestingAtFourTimesAndRoundsToFour) {
   const std::pair<int, int> cases[] = {{3, 4}, {4, 4}, {9, 9}, {12, 12}, {15, 15}, {16, 16}};
   for (auto [height, line] : cases)
