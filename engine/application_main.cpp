@@ -255,7 +255,7 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   leaveAfterDisplayLoss = [&] {
     release();
     stopPollers();
-    platform::PresenceLock::RemoveFilesOfHeld();  // the windows' presences stay with the windows
+    platform::PresenceLock::RemoveFilesOfHeld();  // the main window's: it is never destroyed now
   };
 
   RunGuarded(file, system);
