@@ -16,6 +16,12 @@ std::string TextOf(const TextsTable& texts, const std::string& key) {
   return found != texts.end() ? found->second : "text < " + key + " > missing";
 }
 
+// One sentence a line: the system's boxes do not wrap, and the path makes the text long.
+std::string SentencePerLine(std::string text) {
+  for (size_t at = 0; (at = text.find(". ", at)) != std::string::npos; ++at) text[at + 1] = '\n';
+  return text;
+}
+
 }  // namespace
 
 bool ConfirmChannelOpen(const platform::JoinProblem& problem) {
@@ -31,7 +37,7 @@ bool ConfirmChannelOpen(const platform::JoinProblem& problem) {
     key = "$TEXT_SOUND_CHANNEL_CHANGED";
   }
   platform::ShowMessageBox({TextOf(texts, "$HEADER_SOUND_CHANNEL"),
-                            FormatMessageText(TextOf(texts, key), arguments),
+                            SentencePerLine(FormatMessageText(TextOf(texts, key), arguments)),
                             platform::BoxIcon::Error, platform::BoxButtons::Ok});
   return false;
 }

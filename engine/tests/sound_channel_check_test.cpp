@@ -17,7 +17,7 @@ TEST(SoundChannelCheck, ABoxNamesTheFileAndItsOwner) {
   enginetest::ScratchFolder folder;
   folder.Write("texte.txt",
                "$HEADER_SOUND_CHANNEL\r\nSound channel\r\n"
-               "$TEXT_SOUND_CHANNEL_TAKEN\r\n%s belongs to %s.\r\n"
+               "$TEXT_SOUND_CHANNEL_TAKEN\r\n%s belongs to %s. Nothing started.\r\n"
                "$TEXT_SOUND_CHANNEL_CHANGED\r\n%s was changed.\r\n"
                "$TEXT_SOUND_CHANNEL_FAILED\r\n%s failed: %s.\r\n");
   const std::string file = "/dev/shm/ZRT_KOMXM-1000";
@@ -25,7 +25,8 @@ TEST(SoundChannelCheck, ABoxNamesTheFileAndItsOwner) {
     platform::JoinProblem problem;
     std::string text;
   } cases[] = {
-      {{Kind::TakenByAnotherUser, file, "nobody", ""}, file + " belongs to nobody."},
+      // one sentence a line: a box does not wrap its text
+      {{Kind::TakenByAnotherUser, file, "nobody", ""}, file + " belongs to nobody.\nNothing started."},
       {{Kind::ChangedFromOutside, file, "me", ""}, file + " was changed."},
       {{Kind::CannotMake, file, "", "No space left on device"},
        file + " failed: No space left on device."},
