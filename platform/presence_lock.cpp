@@ -149,13 +149,6 @@ void PresenceLock::RemoveFilesOfHeld() {
   for (FileLock* lock : Held().locks) lock->RemoveWhileHeld();
 }
 
-bool PresenceLock::RemoveIfFree(const std::string& folder, const std::string& name) {
-  const std::string path = LockPath(folder, name);
-  FileLock lock(path, FileLock::Open::ExistingOnly);
-  if (lock.TryLockRecord() && lock.RemoveWhileHeld()) return true;
-  return ::access(path.c_str(), F_OK) != 0 && errno == ENOENT;
-}
-
 std::unique_ptr<PresenceLock> PresenceLock::TryAcquireIn(const std::string& folder,
                                                          const std::string& name) {
   auto lock = std::make_unique<FileLock>(LockPath(folder, name));

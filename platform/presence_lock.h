@@ -76,10 +76,6 @@ class PresenceLock {
   // '.' become '_' so that any object name makes one plain file name.
   static std::string LockPath(const std::string& folder, const std::string& name);
 
-  // Removes the lock file of `name` in `folder` when nobody holds it (what a killed process
-  // left); true when no such file remains.
-  static bool RemoveIfFree(const std::string& folder, const std::string& name);
-
   // For a process about to end at once (without destructors): removes the files of every
   // presence it holds. The presences stay held until the process is gone. Any thread.
   static void RemoveFilesOfHeld();

@@ -62,18 +62,15 @@ TEST(PresenceLock, PresenceEndsWithTheProcessThatHeldIt) {
 }
 
 // A presence given back takes its lock file with it; one whose process was killed leaves a free
-// file behind, which RemoveIfFree takes away, while a held one stays.
+// file behind, which the next holder takes over and removes when it gives the presence back.
 TEST(PresenceLock, GivingThePresenceBackRemovesItsFile) {
   ScratchFolder dir;
   const std::string path = PresenceLock::LockPath(dir.Path(), "Wubo_Kom");
   auto lock = PresenceLock::TryAcquireIn(dir.Path(), "Wubo_Kom");
   ASSERT_NE(lock, nullptr);
   EXPECT_TRUE(Exists(path));
-  EXPECT_FALSE(PresenceLock::RemoveIfFree(dir.Path(), "Wubo_Kom"));
-  EXPECT_TRUE(Exists(path));
   lock.reset();
   EXPECT_FALSE(Exists(path));
-  EXPECT_TRUE(PresenceLock::RemoveIfFree(dir.Path(), "Wubo_Kom"));
 
   pid_t child = ::fork();
   if (child == 0) {
@@ -82,7 +79,9 @@ TEST(PresenceLock, GivingThePresenceBackRemovesItsFile) {
   }
   ::waitpid(child, nullptr, 0);
   ASSERT_TRUE(Exists(path));
-  EXPECT_TRUE(PresenceLock::RemoveIfFree(dir.Path(), "Wubo_Kom"));
+  lock = PresenceLock::TryAcquireIn(dir.Path(), "Wubo_Kom");
+  ASSERT_NE(lock, nullptr);
+  lock.reset();
   EXPECT_FALSE(Exists(path));
 }
 
