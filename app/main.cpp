@@ -12,6 +12,7 @@
 #include "engine/fatal_exit.h"
 #include "engine/window_proc.h"
 #include "app/screen_environment.h"
+#include "kom/channel.h"
 #include "kom/zrt_kom.h"
 #include "platform/message_box.h"
 #include "platform/sdl_backend.h"
@@ -36,17 +37,22 @@ engine::ApplicationServices Services() {
     return std::string(buffer.c_str());
   };
   services.komClose = [] { KomClose(); };
+  services.openChannel = [] {
+    return KomInit() == 0 ? platform::JoinProblem{} : kom::ChannelProblem();
+  };
   services.disableAutorun = [] { DisableAudioCdAutoStart(); };
   services.enableAutorun = [] { EnableAudioCdAutoStart(); };
   services.takeJobNumber = [] { return commands::JobNumber.fetch_add(1); };
   services.makeBackend = [] {
     auto backend = platform::MakeSdlBackend();
-    // Without its display the program ends at once: the worker is told to stop and the channel
-    // closed; nothing else runs beside the threads that still play and draw.
+    // Without its display the program ends at once: the worker is told to stop, the channel
+    // closed and the program's socket and lock files removed; nothing else runs beside the
+    // threads that still play and draw.
     if (backend)
       platform::x11::OnDisplayLost(
           [] {
-            if (!engine::StopWorker()) KomClose();
+            engine::LeaveAfterDisplayLoss();
+            KomClose();
             EnableAudioCdAutoStart();
           },
           engine::kFatalExitCode);

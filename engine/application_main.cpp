@@ -9,6 +9,7 @@
 
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
+#include "engine/sound_channel_check.h"
 #include "engine/window_proc.h"
 #include "platform/font_lookup.h"
 #include "platform/message_box.h"
@@ -28,6 +29,7 @@ int32_t ScreenWidth = 0;
 namespace {
 
 ApplicationServices* services = nullptr;
+std::function<void()> leaveAfterDisplayLoss;  // set while the program runs
 const std::string kBlanks(1000, ' ');
 const char* kFonts[] = {"Tahoma.ttf", "Rerivuz2.ttf"};
 constexpr const char* kRaise = "raise";
@@ -188,6 +190,8 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   if (!file.empty() && file[0] != '/') file = startFolder + "/" + file;
   std::string socket = InstanceSocketPath(runtime);
   if (!instance) return HandOver(socket, file);
+  // Without its channel nothing could be played: said before anything starts.
+  if (given.openChannel && !ConfirmChannelOpen(given.openChannel())) return kFatalExitCode;
 
   for (const char* font : kFonts) platform::AddApplicationFont(platform::DataFile(font));
   Shell().startWorker = StartWorker;
@@ -251,6 +255,11 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   };
   AddShutdownStep(stopPollers);
   AddShutdownStep([] { TheEngine().Teardown(); });
+  leaveAfterDisplayLoss = [&] {
+    release();
+    stopPollers();
+    platform::PresenceLock::RemoveFilesOfHeld();  // the main window's: it is never destroyed now
+  };
 
   RunGuarded(file, system);
 
@@ -259,8 +268,13 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   release();
   // The controls go before the windows they draw into.
   TheEngine().Teardown();
+  leaveAfterDisplayLoss = nullptr;
   platform::WindowSystem::SetCurrent(nullptr);
   return 0;
+}
+
+void LeaveAfterDisplayLoss() {
+  if (leaveAfterDisplayLoss) leaveAfterDisplayLoss();
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shared_memory.h"
 #include "platform/window_backend.h"
 
 namespace engine {
@@ -20,6 +21,8 @@ struct ApplicationServices {
   std::function<int32_t(const std::string& text, int32_t slot)> komSetString;
   std::function<std::string(int32_t slot)> komGetString;
   std::function<void()> komClose;
+  // Opens the channel at start-up; why it cannot be opened (kind None when it is open).
+  std::function<platform::JoinProblem()> openChannel;
   std::function<void()> disableAutorun;
   std::function<void()> enableAutorun;
   std::function<int32_t()> takeJobNumber;  // the current job number, counted up
@@ -44,6 +47,11 @@ void StartWorker();
 // At shut-down: tells a worker that has written a status to end ("ende"), then leaves the
 // channel. True when the exit job was sent.
 bool StopWorker();
+
+// After the display was lost, on the way out without destructors: stops the worker and the
+// listener, and removes the instance socket and the lock files this process holds. Any thread;
+// does nothing outside ApplicationMain.
+void LeaveAfterDisplayLoss();
 
 // The file argument: the program's arguments joined by blanks, as one command line gives it.
 std::string FileArgument(const std::vector<std::string>& arguments);

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/presence_lock.h"
+
 namespace isoburn {
 
 namespace {
@@ -113,6 +115,12 @@ void RemoveDeadSocket(const std::string& path) {
   ::close(fd);
   if (dead) ::unlink(path.c_str());
 }
+
+void RemoveLeftServerFiles(const std::string& folder, const std::string& progId) {
+  auto presence = platform::PresenceLock::TryAcquireIn(folder, progId);
+  if (!presence) return;  // a server runs: its files are its own
+  RemoveDeadSocket(ClassSocketPath(folder, progId));
+}  // giving the presence back removes its lock file
 
 int ListenAt(const std::string& path) {
   sockaddr_un address;

@@ -18,6 +18,11 @@ std::string ClassSocketPath(const std::string& folder, const std::string& progId
 // a socket that answers, another user's, or any other kind of file is left alone.
 void RemoveDeadSocket(const std::string& path);
 
+// Removes what a server of the class `progId` in `folder` left when it was killed (its socket
+// and its presence lock file), while no server holds the class's presence: a server takes the
+// presence before it makes the socket, so none can be half-way through starting meanwhile.
+void RemoveLeftServerFiles(const std::string& folder, const std::string& progId);
+
 // One connected socket; closes it when it goes.
 class LineSocket {
  public:

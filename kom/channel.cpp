@@ -15,6 +15,7 @@ namespace {
 struct ChannelState {
   std::mutex mutex;
   std::unique_ptr<platform::SharedMemory> memory;
+  platform::JoinProblem problem;  // why the last join failed
 };
 
 ChannelState& State() {
@@ -30,7 +31,8 @@ std::atomic_ref<int32_t> Word(char* view, size_t offset) {
 // Joins the channel when this process has no view yet; every join turns jog off.
 char* MapLocked(ChannelState& state) {
   if (!state.memory) {
-    state.memory = platform::SharedMemory::Join(platform::SharedMemory::ChannelName(), layout::kSize);
+    state.memory = platform::SharedMemory::Join(platform::SharedMemory::ChannelName(),
+                                                layout::kSize, &state.problem);
     if (!state.memory) return nullptr;
     Word(state.memory->Data(), layout::kVariable0 - 4 * kVarJog).store(kJogOff);
   }
@@ -86,6 +88,12 @@ std::string ReadSlot(int slot) {
     text.assign(view + slot * layout::kSlotStride, SlotTextLength(view, slot));
   });
   return text;
+}
+
+platform::JoinProblem ChannelProblem() {
+  ChannelState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.memory ? platform::JoinProblem{} : state.problem;
 }
 
 int32_t LoadRingPlayOffset() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kom/zrt_kom.h"
+#include "platform/shared_memory.h"
 
 namespace kom {
 
@@ -45,6 +46,10 @@ constexpr int32_t kJogOff = 88888;
 // Reads a slot's text, at most up to its guard byte, without any buffer of the caller's.
 // Empty for a slot outside 0..1 or without channel.
 std::string ReadSlot(int slot);
+
+// Why this process has no channel: the reason of its last failed join (kind None while the
+// channel is mapped, or before the first try).
+platform::JoinProblem ChannelProblem();
 
 // The player's offset in the audio ring (whole-word access); 0 without channel.
 int32_t LoadRingPlayOffset();

@@ -2,16 +2,24 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/places.h"
 
 namespace platform {
 
-FileLock::FileLock(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+namespace {
+int OpenLockFile(const std::string& path, bool create) {
+  return ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
 }
+}  // namespace
+
+FileLock::FileLock(const std::string& path, Open open)
+    : path_(path), create_(open == Open::CreateIfMissing), fd_(OpenLockFile(path, create_)) {}
 
 FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
@@ -28,11 +36,38 @@ int FlockRetrying(int fd, int operation) {
 }
 }  // namespace
 
-bool FileLock::Lock(Mode mode) { return fd_ >= 0 && FlockRetrying(fd_, Operation(mode)) == 0; }
+bool FileLock::PathNamesFile() const {
+  struct stat mine {}, named {};
+  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+         mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+bool FileLock::Reopen() {
+  if (fd_ >= 0) ::close(fd_);  // also drops the lock on the removed file
+  fd_ = OpenLockFile(path_, create_);
+  return fd_ >= 0;
+}
+
+// A lock taken on a file that its holder removed meanwhile guards nothing: the next locker
+// makes a new file. So the lock is taken again until it is on the file the path names.
+template <class Take>
+bool FileLock::TakeOnCurrentFile(Take take) {
+  for (;;) {
+    if (fd_ < 0 || !take()) return false;
+    if (PathNamesFile()) return true;
+    if (!Reopen()) return false;
+  }
+}
+
+bool FileLock::Lock(Mode mode) {
+  return TakeOnCurrentFile([&] { return FlockRetrying(fd_, Operation(mode)) == 0; });
+}
 
 bool FileLock::TryLock(Mode mode) {
-  return fd_ >= 0 && FlockRetrying(fd_, Operation(mode) | LOCK_NB) == 0;
+  return TakeOnCurrentFile([&] { return FlockRetrying(fd_, Operation(mode) | LOCK_NB) == 0; });
 }
+
+bool FileLock::RemoveWhileHeld() { return PathNamesFile() && ::unlink(path_.c_str()) == 0; }
 
 void FileLock::Unlock() {
   if (fd_ >= 0) FlockRetrying(fd_, LOCK_UN);
@@ -48,9 +83,10 @@ struct flock WholeFile(short type) {
 }  // namespace
 
 bool FileLock::TryLockRecord() {
-  if (fd_ < 0) return false;
-  struct flock region = WholeFile(F_WRLCK);
-  return ::fcntl(fd_, F_OFD_SETLK, &region) == 0;
+  return TakeOnCurrentFile([&] {
+    struct flock region = WholeFile(F_WRLCK);
+    return ::fcntl(fd_, F_OFD_SETLK, &region) == 0;
+  });
 }
 
 bool FileLock::IsRecordLocked(const std::string& path) {
@@ -82,6 +118,35 @@ std::string PresenceLock::LockPath(const std::string& folder, const std::string&
   }
   if (file.empty() || file == "." || file == "..") file = "_" + file;
   return folder + "/" + file + ".lock";
+}
+
+namespace {
+// The presences this process holds, for RemoveFilesOfHeld. Never destroyed, so that a presence
+// outliving the static objects still finds it.
+struct HeldPresences {
+  std::mutex mutex;
+  std::set<FileLock*> locks;
+};
+HeldPresences& Held() {
+  static HeldPresences* held = new HeldPresences;
+  return *held;
+}
+}  // namespace
+
+PresenceLock::PresenceLock(std::unique_ptr<FileLock> lock) : lock_(std::move(lock)) {
+  std::lock_guard guard(Held().mutex);
+  Held().locks.insert(lock_.get());
+}
+
+PresenceLock::~PresenceLock() {
+  std::lock_guard guard(Held().mutex);
+  Held().locks.erase(lock_.get());
+  lock_->RemoveWhileHeld();
+}
+
+void PresenceLock::RemoveFilesOfHeld() {
+  std::lock_guard guard(Held().mutex);
+  for (FileLock* lock : Held().locks) lock->RemoveWhileHeld();
 }
 
 std::unique_ptr<PresenceLock> PresenceLock::TryAcquireIn(const std::string& folder,

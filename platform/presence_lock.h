@@ -9,12 +9,15 @@
 namespace platform {
 
 // A flock'd file. Locks belong to this open file, so two FileLocks on one path conflict even
-// inside one process. The file itself is never deleted (deleting would race with lockers).
+// inside one process. A holder may remove the file (RemoveWhileHeld): every lock taken here is
+// checked afterwards to be on the file the path still names, and is taken again on the new
+// file otherwise, so that nobody ever holds a lock on a removed file.
 class FileLock {
  public:
   enum class Mode { Shared, Exclusive };
-  // Opens (creating, mode 0600) the lock file; check IsOpen().
-  explicit FileLock(const std::string& path);
+  enum class Open { CreateIfMissing, ExistingOnly };
+  // Opens (creating, mode 0600, unless ExistingOnly) the lock file; check IsOpen().
+  explicit FileLock(const std::string& path, Open open = Open::CreateIfMissing);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -29,6 +32,10 @@ class FileLock {
   // Exclusive record lock over the whole file (an open-file-description lock). Unlike flock,
   // another process can test for it without taking it, so a probe never makes a taker fail.
   bool TryLockRecord();
+
+  // Removes the file while this object holds its lock (any kind); lockers waiting on it then
+  // move to a new file. False when the path no longer names this file or the unlink fails.
+  bool RemoveWhileHeld();
   // True when some open file holds a record lock on the file at path (nothing is taken).
   static bool IsRecordLocked(const std::string& path);
 
@@ -38,13 +45,24 @@ class FileLock {
   std::string Content() const;
 
  private:
+  // True when the path still names the open file.
+  bool PathNamesFile() const;
+  // Closes and opens the path again (creating it); false when it cannot be opened.
+  bool Reopen();
+  // Runs take() until the lock it took is on the file the path names.
+  template <class Take>
+  bool TakeOnCurrentFile(Take take);
+
+  std::string path_;
+  bool create_ = true;
   int fd_ = -1;
 };
 
 class PresenceLock {
  public:
   // Takes the presence of `name` in the runtime folder; null when another process (or another
-  // PresenceLock of this process) holds it. Released by the destructor or by process death.
+  // PresenceLock of this process) holds it. Released by the destructor, which removes the lock
+  // file, or by process death, which leaves it (free) behind.
   static std::unique_ptr<PresenceLock> TryAcquire(const std::string& name);
   // Non-blocking probe: is the presence of `name` held by anybody?
   static bool IsHeld(const std::string& name);
@@ -58,8 +76,16 @@ class PresenceLock {
   // '.' become '_' so that any object name makes one plain file name.
   static std::string LockPath(const std::string& folder, const std::string& name);
 
+  // For a process about to end at once (without destructors): removes the files of every
+  // presence it holds. The presences stay held until the process is gone. Any thread.
+  static void RemoveFilesOfHeld();
+
+  ~PresenceLock();
+  PresenceLock(const PresenceLock&) = delete;
+  PresenceLock& operator=(const PresenceLock&) = delete;
+
  private:
-  explicit PresenceLock(std::unique_ptr<FileLock> lock) : lock_(std::move(lock)) {}
+  explicit PresenceLock(std::unique_ptr<FileLock> lock);
   std::unique_ptr<FileLock> lock_;
 };
 

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string_view>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -26,6 +28,26 @@ std::string GatePath(const std::string& folder, const std::string& name) {
 
 std::string MembersPath(const std::string& folder, const std::string& name) {
   return PresenceLock::LockPath(folder, name.substr(1) + ".members");
+}
+
+std::string BlockFile(const std::string& name) { return "/dev/shm" + name; }
+
+std::string UserName(uid_t uid) {
+  passwd entry {};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+    return found->pw_name;
+  return "#" + std::to_string(uid);
+}
+
+void Report(JoinProblem* problem, JoinProblem::Kind kind, const std::string& name, int error = 0) {
+  if (!problem) return;
+  problem->kind = kind;
+  problem->file = BlockFile(name);
+  struct stat st {};
+  problem->owner = ::stat(problem->file.c_str(), &st) == 0 ? UserName(st.st_uid) : std::string();
+  problem->reason = error ? std::strerror(error) : "";
 }
 
 // A joined block that is missing or too small was changed from outside: mapping it would fault
@@ -49,29 +71,68 @@ bool JoinedBlockFits(const std::string& name, int fd, size_t size) {
   return false;
 }
 
-// Opens the block; a fresh one is made anew (so it reads as zeros), a joined one must be ours
-// and whole.
-int OpenBlock(const std::string& name, size_t size, bool fresh) {
+// True when no block of that name exists, or it is `owner`'s: only then may a first joiner
+// replace it.
+bool FreeToReplace(const std::string& name, uid_t owner) {
+  struct stat st {};
+  return ::stat(BlockFile(name).c_str(), &st) != 0 || st.st_uid == owner;
+}
+
+// Opens the block; a fresh one is made anew (so it reads as zeros), a joined one must be
+// `owner`'s and whole.
+int OpenBlock(const std::string& name, size_t size, bool fresh, uid_t owner,
+              JoinProblem* problem) {
   int fd;
   if (fresh) {
+    if (!FreeToReplace(name, owner)) {
+      Report(problem, JoinProblem::Kind::TakenByAnotherUser, name);
+      return -1;
+    }
     ::shm_unlink(name.c_str());  // a block left by processes that died without leaving
     fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   } else {
     fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
     if (!JoinedBlockFits(name, fd, size)) {
       if (fd >= 0) ::close(fd);
+      Report(problem, JoinProblem::Kind::ChangedFromOutside, name);
       return -1;
     }
   }
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    const int error = errno;
+    Report(problem,
+           FreeToReplace(name, owner) ? JoinProblem::Kind::CannotMake
+                                      : JoinProblem::Kind::TakenByAnotherUser,
+           name, error);
+    return -1;
+  }
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
-  if (ok && fresh) ok = ::ftruncate(fd, size) == 0;
+  bool ok = ::fstat(fd, &st) == 0 && st.st_uid == owner;
+  if (!ok) Report(problem, JoinProblem::Kind::TakenByAnotherUser, name);
+  if (ok && fresh && ::ftruncate(fd, size) != 0) {
+    ok = false;
+    Report(problem, JoinProblem::Kind::CannotMake, name, errno);
+  }
   if (!ok) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+// Both held exclusively: lockers waiting on them move to new files.
+void RemoveLockFiles(FileLock& members, FileLock& gate) {
+  members.RemoveWhileHeld();
+  gate.RemoveWhileHeld();
+}
+
+// Under the gate: when nobody is a member any more, removes the block (when it is ours) and its
+// lock files.
+void RemoveWhenNoMember(const std::string& folder, const std::string& name, FileLock& gate) {
+  FileLock members(MembersPath(folder, name), FileLock::Open::ExistingOnly);
+  if (!members.TryLock(FileLock::Mode::Exclusive)) return;
+  if (FreeToReplace(name, ::geteuid())) ::shm_unlink(name.c_str());
+  RemoveLockFiles(members, gate);
 }
 
 }  // namespace
@@ -95,26 +156,50 @@ std::string SharedMemory::ChannelName() {
   return "/ZRT_KOMXM-" + std::to_string(::getuid());
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& name, size_t size) {
-  return Join(name, size, Places::Get().RuntimeFolder());
+std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& name, size_t size,
+                                                 JoinProblem* problem) {
+  return Join(name, size, Places::Get().RuntimeFolder(), problem);
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& raw_name, size_t size,
-                                                 const std::string& lock_folder) {
+std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& name, size_t size,
+                                                 const std::string& lock_folder,
+                                                 JoinProblem* problem) {
+  return JoinOwnedBy(name, size, lock_folder, ::geteuid(), problem);
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::JoinOwnedBy(const std::string& raw_name, size_t size,
+                                                        const std::string& lock_folder,
+                                                        uid_t owner, JoinProblem* problem) {
+  if (problem) *problem = {};
   std::string name = PosixName(raw_name);
   FileLock gate(GatePath(lock_folder, name));
-  if (size == 0 || !gate.Lock(FileLock::Mode::Exclusive)) return nullptr;
+  if (size == 0 || !gate.Lock(FileLock::Mode::Exclusive)) {
+    Report(problem, JoinProblem::Kind::CannotMake, name, errno);
+    return nullptr;
+  }
 
   auto members = std::make_unique<FileLock>(MembersPath(lock_folder, name));
-  if (!members->IsOpen()) return nullptr;
+  if (!members->IsOpen()) {
+    Report(problem, JoinProblem::Kind::CannotMake, name, errno);
+    return nullptr;
+  }
   // Nobody else is a member when the exclusive lock is free: this process comes first.
   bool fresh = members->TryLock(FileLock::Mode::Exclusive);
-  int fd = OpenBlock(name, size, fresh);
-  if (fd < 0) return nullptr;
+  int fd = OpenBlock(name, size, fresh, owner, problem);
+  if (fd < 0) {
+    // A first joiner leaves no lock files behind for a block it could not make.
+    if (fresh) RemoveLockFiles(*members, gate);
+    return nullptr;
+  }
   void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  const int mapError = errno;
   ::close(fd);
   if (data == MAP_FAILED) {
-    if (fresh) ::shm_unlink(name.c_str());
+    Report(problem, JoinProblem::Kind::CannotMake, name, mapError);
+    if (fresh) {
+      ::shm_unlink(name.c_str());
+      RemoveLockFiles(*members, gate);
+    }
     return nullptr;
   }
   // Under the gate nobody can slip in between giving up the exclusive lock and taking the shared.
@@ -123,6 +208,7 @@ std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& raw_name, si
     members->Unlock();
   }
   if (!members->Lock(FileLock::Mode::Shared)) {
+    Report(problem, JoinProblem::Kind::CannotMake, name, errno);
     ::munmap(data, size);
     return nullptr;
   }
@@ -143,15 +229,14 @@ void SharedMemory::RemoveLeftBlocks(const std::string& lock_folder) {
   for (const auto& entry : std::filesystem::directory_iterator(lock_folder, error)) {
     const std::string file = entry.path().filename().string();
     if (!file.ends_with(kMembersEnd) || !entry.is_regular_file(error)) continue;
-    const std::string name = FileLock(entry.path().string()).Content();
+    const std::string name =
+        FileLock(entry.path().string(), FileLock::Open::ExistingOnly).Content();
     // The content must name the block whose lock file this is, and nothing else.
     if (name.empty() || PosixName(name) != name ||
         MembersPath(lock_folder, name) != entry.path().string())
       continue;
     FileLock gate(GatePath(lock_folder, name));
-    if (!gate.Lock(FileLock::Mode::Exclusive)) continue;
-    FileLock members(MembersPath(lock_folder, name));
-    if (members.TryLock(FileLock::Mode::Exclusive)) ::shm_unlink(name.c_str());
+    if (gate.Lock(FileLock::Mode::Exclusive)) RemoveWhenNoMember(lock_folder, name, gate);
   }
 }
 
@@ -160,8 +245,7 @@ SharedMemory::~SharedMemory() {
   gate.Lock(FileLock::Mode::Exclusive);
   ::munmap(data_, size_);
   membership_.reset();  // drops this process's shared lock
-  FileLock probe(MembersPath(lock_folder_, name_));
-  if (probe.TryLock(FileLock::Mode::Exclusive)) ::shm_unlink(name_.c_str());
+  RemoveWhenNoMember(lock_folder_, name_, gate);
 }
 
 // A shared (not process-private) futex: the kernel keys it by the block's page, so waiters and

@@ -8,19 +8,42 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
 class FileLock;
 
+// Why a block could not be joined.
+struct JoinProblem {
+  enum class Kind {
+    None,
+    TakenByAnotherUser,  // a block of that name belongs to another user: it is never used
+    ChangedFromOutside,  // a joined block is gone or too small
+    CannotMake,          // the system refused to make or map it (reason says why)
+  };
+  Kind kind = Kind::None;
+  std::string file;    // the block's file ("/dev/shm/<name>")
+  std::string owner;   // the user who owns that file, when it exists
+  std::string reason;  // the system's words, for CannotMake
+};
+
 class SharedMemory {
  public:
   // Joins (creating when nobody holds it) the block `name` ("/word") of `size` bytes, with the
-  // lock files in `lock_folder`; null when it cannot be created, opened, checked or mapped.
+  // lock files in `lock_folder`; null when it cannot be created, opened, checked or mapped,
+  // with the reason in *problem when given. Only a block of this process's user is joined or
+  // replaced; another user's is left as it is.
   static std::unique_ptr<SharedMemory> Join(const std::string& name, size_t size,
-                                            const std::string& lock_folder);
+                                            const std::string& lock_folder,
+                                            JoinProblem* problem = nullptr);
   // The same with the lock files in the runtime folder.
-  static std::unique_ptr<SharedMemory> Join(const std::string& name, size_t size);
+  static std::unique_ptr<SharedMemory> Join(const std::string& name, size_t size,
+                                            JoinProblem* problem = nullptr);
+  // The same, taking only a block that `owner` owns (tests play another user with it).
+  static std::unique_ptr<SharedMemory> JoinOwnedBy(const std::string& name, size_t size,
+                                                   const std::string& lock_folder, uid_t owner,
+                                                   JoinProblem* problem);
 
   // The channel's name: TUNEGARDEN_KOM_NAME when set, else "/ZRT_KOMXM-<uid>"; always one
   // leading '/' and no other.
@@ -28,11 +51,11 @@ class SharedMemory {
   // Turns any text into a valid POSIX shared-memory name.
   static std::string PosixName(const std::string& text);
 
-  // Removes every block with lock files in `lock_folder` that no living process has joined:
-  // what processes killed as the last of their block left in /dev/shm.
+  // Removes every block with lock files in `lock_folder` that no living process has joined,
+  // with its lock files: what processes killed as the last of their block left behind.
   static void RemoveLeftBlocks(const std::string& lock_folder);
 
-  // Leaves: unmaps, and removes the block when no other process is joined.
+  // Leaves: unmaps, and removes the block and its lock files when no other process is joined.
   ~SharedMemory();
   SharedMemory(const SharedMemory&) = delete;
   SharedMemory& operator=(const SharedMemory&) = delete;

@@ -1,5 +1,6 @@
 #include "zazodur/iso_server_link.h"
 
+#include "isoburn/rpc_socket.h"
 #include "platform/process_spawn.h"
 
 namespace zazodur {
@@ -35,6 +36,8 @@ bool ProcessIsoServerLink::ProgramRunning() {
 
 void ProcessIsoServerLink::EndPrograms() {
   for (pid_t pid : started_) platform::EndChild(pid);
+  // A server ended by a signal leaves its socket and lock file behind.
+  if (!started_.empty()) isoburn::RemoveLeftServerFiles(runtimeFolder_, kIsoServerProgId);
   started_.clear();
 }
 

@@ -34,17 +34,18 @@ class ProcessHost final : public zazodur::WorkerHost {
     // Only the output streams: flushing all would wait for the lock of a blocked stdin read.
     std::fflush(stdout);
     std::fflush(stderr);
+    platform::PresenceLock::RemoveFilesOfHeld();  // no destructor runs to remove them
     std::_Exit(code);
   }
   int ProcessId() override { return static_cast<int>(::getpid()); }
 };
 
-// Workers, programs and burn servers killed outright leave their temp folder, channel and
-// socket; only what no living process holds goes.
+// Workers, programs and burn servers killed outright leave their temp folder, channel, socket
+// and lock files; only what no living process holds goes.
 void RemoveWhatDeadProcessesLeft(const platform::Places& places) {
   places.RemoveLeftTempFolders();
   platform::SharedMemory::RemoveLeftBlocks(places.RuntimeFolder());
-  isoburn::RemoveDeadSocket(isoburn::ClassSocketPath(places.RuntimeFolder(), zazodur::kIsoServerProgId));
+  isoburn::RemoveLeftServerFiles(places.RuntimeFolder(), zazodur::kIsoServerProgId);
 }
 
 }  // namespace

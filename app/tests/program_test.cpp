@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -126,7 +129,9 @@ class Installation : public ::testing::Test {
     user = home / "XDG_DATA_HOME" / "tunegarden";
     ::setenv("TUNEGARDEN_KOM_NAME", ("/tg-program-test-" + std::to_string(::getpid())).c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    socket = home / "run" / "tunegarden" / "Wubo_Tunegarden.sock";
+    runtime = home / "run" / "tunegarden";
+    socket = runtime / "Wubo_Tunegarden.sock";
+    channel = "/tg-program-test-" + std::to_string(::getpid());
   }
   ~Installation() override {
     // A worker started just before the program ended may still be writing its log.
@@ -153,7 +158,17 @@ class Installation : public ::testing::Test {
     return pids;
   }
 
-  fs::path root, program, user, socket;
+  // The files left in the runtime folder, one name a line.
+  std::string RuntimeFiles() const {
+    std::string names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(runtime, error))
+      names += entry.path().filename().string() + "\n";
+    return names;
+  }
+
+  fs::path root, program, user, runtime, socket;
+  std::string channel;  // the shared-memory channel's name
 };
 
 TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
@@ -237,6 +252,55 @@ TEST_F(Installation, TheWorkerIsStartedRestartedWhenItDiesAndToldToEndAtExit) {
   EXPECT_TRUE(WaitFor([&] {
     return ReadAll(user / "worker.log").find("ende 0\n") != std::string::npos;
   }, 5s)) << ReadAll(user / "worker.log");
+}
+
+// A quit leaves nothing in the runtime folder once the worker has ended: no instance socket, no
+// lock file of the program, its window, its worker or the channel.
+TEST_F(Installation, AQuitLeavesNothingInTheRuntimeFolder) {
+  Process main = Start({}, "main");
+  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 1 && fs::exists(socket); }, 10s))
+      << main.Output();
+  std::this_thread::sleep_for(300ms);  // the worker's first status
+  EXPECT_EQ(main.Terminate(), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    return ReadAll(user / "worker.log").find("ende 0\n") != std::string::npos;
+  }, 5s)) << ReadAll(user / "worker.log");
+  EXPECT_TRUE(WaitFor([&] { return RuntimeFiles().empty(); }, 5s)) << RuntimeFiles();
+  EXPECT_FALSE(fs::exists("/dev/shm" + channel));
+}
+
+// Another local user made the channel's block first (world-writable, so it could be joined).
+// It is never used nor removed: a box names its file and owner before anything starts, and the
+// program ends without a worker, window or socket.
+TEST_F(Installation, AChannelOfAnotherUserIsSaidBeforeAnythingStarts) {
+  passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root to give a block to nobody";
+  int fd = ::shm_open(channel.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 210000), 0);
+  ASSERT_EQ(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::fchmod(fd, 0666), 0);
+  ::close(fd);
+  // Headless, so the box is only written out and waits for nobody.
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  ::unsetenv("DISPLAY");
+  Process main = Start({"/music/a.mp3"}, "main");
+  int code = main.Wait(15s);
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+  std::this_thread::sleep_for(300ms);  // a worker, had one been started, would be there now
+
+  EXPECT_EQ(code, 1) << main.Output();
+  const std::string said = main.Output();
+  EXPECT_NE(said.find("[Sound channel] The sound channel cannot be opened: its file /dev/shm" +
+                      channel + " belongs to the user nobody."),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(user / "worker.log")) << "a worker was started";
+  EXPECT_TRUE(RuntimeFiles().empty()) << RuntimeFiles();
+  struct stat st {};
+  ASSERT_EQ(::stat(("/dev/shm" + channel).c_str(), &st), 0) << "the other user's block was removed";
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  ::shm_unlink(channel.c_str());
 }
 
 TEST_F(Installation, AMissingWorkerIsNoError) {

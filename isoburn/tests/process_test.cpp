@@ -19,6 +19,7 @@
 #include "isoburn/rpc_socket.h"
 #include "platform/fakes/temporary_places.h"
 #include "platform/places.h"
+#include "platform/presence_lock.h"
 #include "platform/process_spawn.h"
 #include "platform/text_file.h"
 
@@ -161,6 +162,29 @@ TEST_F(IsoServerProcessTest, AKilledServerIsReplacedByTheNextStart) {
   auto object = CreateObject();
   ASSERT_TRUE(object);
   EXPECT_EQ(object->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
+}
+
+// What a killed server leaves (its socket and lock file) goes once no server holds the class;
+// a running server's files stay and it goes on serving.
+TEST_F(IsoServerProcessTest, AKilledServersFilesGoAndALiveOnesStay) {
+  const std::string runtime = platform::Places::Get().RuntimeFolder();
+  const std::string socket = ClassSocketPath(runtime, kIsoBurnProgId);
+  const std::string lock = platform::PresenceLock::LockPath(runtime, kIsoBurnProgId);
+  pid_ = Spawn();
+  auto object = CreateObject();
+  ASSERT_TRUE(object);
+  RemoveLeftServerFiles(runtime, kIsoBurnProgId);
+  EXPECT_TRUE(fs::exists(socket));
+  EXPECT_TRUE(fs::exists(lock));
+  EXPECT_EQ(object->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
+
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  ASSERT_TRUE(fs::exists(socket));
+  RemoveLeftServerFiles(runtime, kIsoBurnProgId);
+  EXPECT_FALSE(fs::exists(socket));
+  EXPECT_FALSE(fs::exists(lock));
 }
 
 // As many clients as the server serves at once, each keeping its object and falling silent: a

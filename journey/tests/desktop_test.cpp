@@ -3,6 +3,14 @@
 // cleanly with its worker. The session's X server has no window manager.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <thread>
 
 #include "journey/tests/main_window.h"
@@ -161,6 +169,48 @@ TEST_F(MainWindow, LosingTheDisplayEndsTheProgramAndItsWorker) {
   EXPECT_LT(*session.ExitStatus(), 128) << "ended by a signal\n" << output;
   EXPECT_TRUE(WaitFor([&] { return session.LiveProcesses().empty(); }, Seconds(5)))
       << session.LiveProcesses().size() << " processes left\n" << output;
+  // Nor is anything left in the runtime folder: no instance socket, no lock file.
+  const std::filesystem::path runtime = session.RuntimeFolder() / "tunegarden";
+  auto left = [&] {
+    std::string names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, error))
+      names += entry.path().filename().string() + " ";
+    return names;
+  };
+  EXPECT_TRUE(WaitFor([&] { return left().empty(); }, Seconds(5))) << "left: " << left();
+}
+
+// Another local user made the sound channel's block first (world-writable). A box on the
+// screen names its file and owner before anything starts: no main window, no worker; the
+// program ends once the box is answered and leaves the other user's block alone.
+TEST(SoundChannel, AnotherUsersChannelIsSaidInABoxAndNothingStarts) {
+  passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root to give a block to nobody";
+  Session session;
+  ASSERT_TRUE(session.Ready()) << session.Problem();
+  const std::string channel = "/tg-journey-foreign-" + std::to_string(::getpid());
+  const int fd = ::shm_open(channel.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 210000), 0);
+  ASSERT_EQ(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::fchmod(fd, 0666), 0);
+  ::close(fd);
+  session.SetEnvironment("TUNEGARDEN_KOM_NAME", channel);
+
+  ASSERT_TRUE(session.Start());
+  EXPECT_TRUE(session.AnswerMessageBox("Sound channel", "Return", Seconds(20))) << session.Output();
+  EXPECT_FALSE(session.screen().Find("Wubo Tunegarden")) << "the main window opened";
+  ASSERT_TRUE(session.WaitForExit(Seconds(10))) << session.Output();
+  EXPECT_EQ(session.ExitStatus(), 1);
+  const std::string output = session.Output();
+  EXPECT_NE(output.find("/dev/shm" + channel + " belongs to the user nobody"), std::string::npos)
+      << output;
+  EXPECT_TRUE(session.LiveProcesses().empty()) << "a worker was started\n" << output;
+  struct stat st {};
+  EXPECT_EQ(::stat(("/dev/shm" + channel).c_str(), &st), 0) << "the other user's block was removed";
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  ::shm_unlink(channel.c_str());
 }
 
 }  // namespace

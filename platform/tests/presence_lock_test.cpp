@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <future>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +12,10 @@
 
 namespace {
 
+using platform::FileLock;
 using platform::PresenceLock;
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 using platform::fakes::ScratchFolder;
 
 TEST(PresenceLock, OneHolderAtATime) {
@@ -54,6 +59,68 @@ TEST(PresenceLock, PresenceEndsWithTheProcessThatHeldIt) {
   EXPECT_FALSE(PresenceLock::IsHeldIn(dir.Path(), "MutexTunegarden"));
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// A presence given back takes its lock file with it; one whose process was killed leaves a free
+// file behind, which the next holder takes over and removes when it gives the presence back.
+TEST(PresenceLock, GivingThePresenceBackRemovesItsFile) {
+  ScratchFolder dir;
+  const std::string path = PresenceLock::LockPath(dir.Path(), "Wubo_Kom");
+  auto lock = PresenceLock::TryAcquireIn(dir.Path(), "Wubo_Kom");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(Exists(path));
+  lock.reset();
+  EXPECT_FALSE(Exists(path));
+
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto held = PresenceLock::TryAcquireIn(dir.Path(), "Wubo_Kom");
+    ::kill(::getpid(), SIGKILL);  // dies without giving it back
+  }
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(Exists(path));
+  lock = PresenceLock::TryAcquireIn(dir.Path(), "Wubo_Kom");
+  ASSERT_NE(lock, nullptr);
+  lock.reset();
+  EXPECT_FALSE(Exists(path));
+}
+
+// A process about to end at once removes the files of its presences; a presence taken anew
+// meanwhile by another holder keeps its own file when the old one is finally let go.
+TEST(PresenceLock, FilesOfHeldPresencesGoBeforeAQuickEnd) {
+  ScratchFolder dir;
+  const std::string path = PresenceLock::LockPath(dir.Path(), "MutexTunegarden");
+  auto old = PresenceLock::TryAcquireIn(dir.Path(), "MutexTunegarden");
+  ASSERT_NE(old, nullptr);
+  PresenceLock::RemoveFilesOfHeld();
+  EXPECT_FALSE(Exists(path));
+  auto next = PresenceLock::TryAcquireIn(dir.Path(), "MutexTunegarden");
+  ASSERT_NE(next, nullptr);
+  old.reset();
+  EXPECT_TRUE(Exists(path));
+  EXPECT_TRUE(PresenceLock::IsHeldIn(dir.Path(), "MutexTunegarden"));
+}
+
+// The classic race of removing a lock file: a locker that opened the file before its holder
+// removed it must not end up holding a lock on the removed file while a third party locks the
+// new one.
+TEST(FileLock, ALockerWaitingOnARemovedFileMovesToTheNewOne) {
+  ScratchFolder dir;
+  const std::string path = dir.Path() + "/gate.lock";
+  auto holder = std::make_unique<FileLock>(path);
+  ASSERT_TRUE(holder->Lock(FileLock::Mode::Exclusive));
+  FileLock waiter(path);  // opened while the file still stands
+  auto locked = std::async(std::launch::async, [&] { return waiter.Lock(FileLock::Mode::Exclusive); });
+  EXPECT_EQ(locked.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  EXPECT_TRUE(holder->RemoveWhileHeld());
+  EXPECT_FALSE(Exists(path));
+  holder.reset();
+  ASSERT_TRUE(locked.get());
+  EXPECT_TRUE(Exists(path));
+  FileLock third(path);
+  EXPECT_FALSE(third.TryLock(FileLock::Mode::Exclusive)) << "two holders of one lock";
+  EXPECT_FALSE(FileLock(dir.Path() + "/missing.lock", FileLock::Open::ExistingOnly).IsOpen());
+  EXPECT_FALSE(Exists(dir.Path() + "/missing.lock"));
 }
 
 }  // namespace

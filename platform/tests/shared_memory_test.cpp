@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +18,15 @@
 
 namespace {
 
+using platform::JoinProblem;
 using platform::SharedMemory;
+
+bool FolderIsEmpty(const std::string& folder) { return std::filesystem::is_empty(folder); }
+
+std::string MyName() {
+  passwd* entry = ::getpwuid(::geteuid());
+  return entry ? entry->pw_name : "";
+}
 using platform::fakes::ScratchFolder;
 
 class SharedMemoryTest : public ::testing::Test {
@@ -52,7 +63,12 @@ TEST_F(SharedMemoryTest, BlockIsGoneWhenTheLastMemberLeaves) {
   auto first = Join();
   ASSERT_NE(first, nullptr);
   first->Data()[7] = 9;
+  auto second = Join();
+  ASSERT_NE(second, nullptr);
   first.reset();
+  EXPECT_FALSE(FolderIsEmpty(locks.Path())) << "a member is still there";
+  second.reset();
+  EXPECT_TRUE(FolderIsEmpty(locks.Path())) << "the last member leaves no lock files behind";
   auto again = Join();
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->CreatedFresh());
@@ -101,6 +117,9 @@ TEST_F(SharedMemoryTest, LeftBlocksGoAndHeldOrMisnamedOnesStay) {
 
   SharedMemory::RemoveLeftBlocks(locks.Path());
   EXPECT_NE(::access(left.c_str(), F_OK), 0);
+  EXPECT_FALSE(std::filesystem::exists(locks.Path() + name + ".members.lock"));
+  EXPECT_FALSE(std::filesystem::exists(locks.Path() + name + ".gate.lock"));
+  EXPECT_TRUE(std::filesystem::exists(locks.Path() + heldName + ".members.lock"));
   EXPECT_EQ(::access(("/dev/shm" + heldName).c_str(), F_OK), 0);
   EXPECT_EQ(::access(("/dev/shm" + other).c_str(), F_OK), 0);
   ::shm_unlink(other.c_str());
@@ -125,6 +144,57 @@ TEST_F(SharedMemoryTest, AJoinerRefusesABlockChangedFromOutside) {
   EXPECT_EQ(Join(), nullptr);
   said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("is gone"), std::string::npos) << said;
+}
+
+// A block of that name that another user made (first, or while members of ours use it) is never
+// joined, replaced or removed; the refusal names its file and owner, and leaves no lock files.
+// Here this user plays the other one: the joiner asks for a block of another uid.
+TEST_F(SharedMemoryTest, AnotherUsersBlockIsNeitherJoinedNorReplaced) {
+  const uid_t someoneElse = ::geteuid() + 1;
+  int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 4096), 0);
+  ASSERT_EQ(::pwrite(fd, "x", 1, 0), 1);
+  ::close(fd);
+
+  JoinProblem problem;
+  EXPECT_EQ(SharedMemory::JoinOwnedBy(name, 4096, locks.Path(), someoneElse, &problem), nullptr);
+  EXPECT_EQ(problem.kind, JoinProblem::Kind::TakenByAnotherUser);
+  EXPECT_EQ(problem.file, "/dev/shm" + name);
+  EXPECT_EQ(problem.owner, MyName());
+  char first = 0;
+  fd = ::shm_open(name.c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0) << "the other user's block was removed";
+  EXPECT_EQ(::pread(fd, &first, 1, 0), 1);
+  ::close(fd);
+  EXPECT_EQ(first, 'x') << "the other user's block was made anew";
+  EXPECT_TRUE(FolderIsEmpty(locks.Path()));
+  ::shm_unlink(name.c_str());
+
+  auto ours = Join();  // a joiner of a block in use checks its owner too
+  ASSERT_NE(ours, nullptr);
+  EXPECT_EQ(SharedMemory::JoinOwnedBy(name, 4096, locks.Path(), someoneElse, &problem), nullptr);
+  EXPECT_EQ(problem.kind, JoinProblem::Kind::TakenByAnotherUser);
+  EXPECT_NE(Join(), nullptr);
+}
+
+// The same with a real other user, as the user meets it (needs root to give the block away).
+TEST_F(SharedMemoryTest, ABlockOfNobodyIsRefusedWithItsOwnersName) {
+  passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::fchmod(fd, 0666), 0);
+  ::close(fd);
+  JoinProblem problem;
+  EXPECT_EQ(SharedMemory::Join(name, 4096, locks.Path(), &problem), nullptr);
+  EXPECT_EQ(problem.kind, JoinProblem::Kind::TakenByAnotherUser);
+  EXPECT_EQ(problem.owner, "nobody");
+  struct stat st {};
+  EXPECT_EQ(::stat(("/dev/shm" + name).c_str(), &st), 0) << "root removed nobody's block";
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  ::shm_unlink(name.c_str());
 }
 
 TEST(SharedMemoryNames, AnyTextBecomesOnePosixName) {

@@ -28,6 +28,7 @@
 #include <set>
 #include <thread>
 
+#include "isoburn/rpc_socket.h"
 #include "jobs/job_texts.h"
 #include "kom/tests/cd_image_fixture.h"
 #include "platform/cd_grab.h"
@@ -35,6 +36,7 @@
 #include "platform/part_file.h"
 #include "platform/places.h"
 #include "platform/presence_lock.h"
+#include "zazodur/iso_server_link.h"
 #include "zazodur/kom_library.h"
 #include "zazodur/worker.h"
 
@@ -387,6 +389,9 @@ TEST_F(WorkerProcessTest, StopHaltsAndEndeEmptiesTheChannelAndEnds) {
   EXPECT_EQ(ReadSlot(kJobSlot), "");
   EXPECT_EQ(ReadSlot(kStatusSlot), "");
   EXPECT_FALSE(TempFoldersLeft());
+  // The worker's presence goes with it, lock file and all.
+  EXPECT_FALSE(fs::exists(
+      platform::PresenceLock::LockPath(platform::Places::Get().RuntimeFolder(), "Wubo_Kom")));
 }
 
 TEST_F(WorkerProcessTest, ASecondWorkerEndsAtOnceAndLeavesTheFirstAlone) {
@@ -1265,6 +1270,12 @@ TEST_F(BurnProcessTest, DataCdThroughTheIsoServerAndItsCopy) {
   job.AddFile(0, staging);
   PostJob(job.Close());
   EXPECT_EQ(BurnEnds(20, "write"), 0);
+  // The server the worker ended leaves neither its socket nor its lock file behind.
+  const std::string runtime = platform::Places::Get().RuntimeFolder();
+  EXPECT_TRUE(WaitUntil([&] {
+    return !fs::exists(isoburn::ClassSocketPath(runtime, kIsoServerProgId)) &&
+           !fs::exists(platform::PresenceLock::LockPath(runtime, kIsoServerProgId));
+  }, 5000)) << "the ISO server's socket or lock file stayed";
   EXPECT_EQ(ReadFile(staging + "/Rock/song.wav"), ReadFile(song));
   EXPECT_FALSE(fs::exists(platform::Places::Get().StateFolder() + "/burnfertig.tmp"));
   const std::string tree = Tree(image);
