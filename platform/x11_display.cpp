@@ -29,13 +29,6 @@ Display* TheDisplay() {
   return display;
 }
 
-::Window XWindowOf(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return info.info.x11.window;
-}
-
 bool Viewable(Display* display, ::Window window) {
   XWindowAttributes attributes;
   ErrorTrap trap(display);
@@ -61,6 +54,41 @@ int OnConnectionBroken(Display*) {
 
 }  // namespace
 
+void AskActivation(Display* display, unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+unsigned long XWindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+std::string DisplayName() {
+  Display* display = TheDisplay();
+  return display ? std::string(DisplayString(display)) : std::string();
+}
+
+bool ScreenPlace(SDL_Window* window, int& x, int& y) {
+  Display* display = TheDisplay();
+  ::Window own = XWindowOf(window);
+  if (!display || !own) return false;
+  ::Window child = 0;
+  ErrorTrap trap(display);
+  return XTranslateCoordinates(display, own, DefaultRootWindow(display), 0, 0, &x, &y, &child) &&
+         trap.Clean();
+}
+
 Focus CurrentFocus() {
   Focus focus;
   Display* display = TheDisplay();
@@ -80,11 +108,17 @@ void RestoreFocus(const Focus& focus) {
   XSetInputFocus(display, focus.window, focus.revert, CurrentTime);
 }
 
-void ReturnFocus(const Focus& focus) {
+void GiveBack(const Focus& before, unsigned long borrower) {
   Display* display = TheDisplay();
   const Focus now = CurrentFocus();
-  if (!display || !now.known) return;
-  if (now.window == None || now.window == DefaultRootWindow(display)) RestoreFocus(focus);
+  if (!display || !now.known || !before.known) return;
+  const bool onNothing = now.window <= PointerRoot || now.window == DefaultRootWindow(display);
+  if (!onNothing && !(borrower && now.window == borrower)) return;
+  if (before.window > PointerRoot && WindowManagerRuns()) {
+    if (Viewable(display, before.window)) AskActivation(display, before.window);
+    return;
+  }
+  RestoreFocus(before);
 }
 
 bool HoldsFocus(SDL_Window* window) {
@@ -125,21 +159,25 @@ bool PointerOnScreen(int& x, int& y) {
                        &buttons);
 }
 
-bool WindowManagerRuns() {
-  Display* display = TheDisplay();
-  if (!display) return false;
+bool WindowManagerRuns(Display* display) {
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) return false;
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  ErrorTrap trap(display);
   bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
                                   XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
                type == XA_WINDOW && count == 1 && data;
   if (data) XFree(data);
   return found;
+}
+
+bool WindowManagerRuns() {
+  Display* display = TheDisplay();
+  if (!display) return false;
+  ErrorTrap trap(display);
+  return WindowManagerRuns(display);
 }
 
 int ConnectionSocket() {

@@ -11,7 +11,7 @@ TG_PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libboost-regex-dev zlib1g-dev
   xvfb xfonts-base x11-apps x11-utils imagemagick libx11-dev libxtst-dev
-  lame mpg123 xorriso zenity xdg-utils desktop-file-utils
+  lame mpg123 xorriso zenity xdg-utils desktop-file-utils openbox
 )
 
 tg_missing_packages() {
