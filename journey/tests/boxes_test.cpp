@@ -45,8 +45,9 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
     session.input().Key(key);
     const bool gone = session.screen().WaitForWindowGone(title, Seconds(5));
     EXPECT_TRUE(gone) << key << " did not reach the box \"" << title << "\"";
-    if (!gone) {
-      ASSERT_TRUE(session.AnswerMessageBox(title, key));  // not to leave it open
+    if (!gone) {  // not to leave it open
+      session.input().Focus(*box);
+      session.input().Key(key);
     }
     EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(window); }, Seconds(5)))
         << "the main window did not get the keyboard back";
