@@ -100,6 +100,28 @@ void Lend(Display* display, ::Window window, bool managed) {
   XSync(display, False);
 }
 
+// The newest shown window that fits: the box, or a box it opened in turn (a question of its own).
+::Window NewestFitting(Display* display, bool managed, const Marks& marks,
+                       const std::set<::Window>& before) {
+  const std::vector<::Window> windows = TopLevels(display, managed);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (Fits(display, *it, marks, before)) return *it;
+  return 0;
+}
+
+// Without a manager the box keeps the keyboard while it is open, as a modal box does: a press
+// on the program's window behind it (which takes the keyboard there) gives it back to the box.
+// Another program's window that the user chose keeps it.
+bool TakenFromBox(Display* display, ::Window box, ::Window keeper,
+                  const std::set<::Window>& lentTo) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == box) return false;
+  return focus <= PointerRoot || focus == DefaultRootWindow(display) || focus == keeper ||
+         lentTo.count(focus);
+}
+
 }  // namespace
 
 struct KeyboardLoan::Watch {
@@ -110,26 +132,24 @@ struct KeyboardLoan::Watch {
   std::atomic<unsigned long> lent{0};
   std::thread thread;
 
-  // The watch's thread: looks at the top-level windows whenever they change (a window shows,
-  // the manager's client list changes) until the borrower's shows or the loan ends.
-  void Run(Marks marks) {
-    const ::Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask | PropertyChangeMask);
-    const bool managed = x11::WindowManagerRuns(display);
-    std::set<::Window> before;
-    if (!marks.title.empty())
-      for (::Window window : TopLevels(display, managed)) before.insert(window);
+  // The watch's thread: looks again whenever the windows change (one shows or goes, the
+  // manager's client list changes, a box loses the keyboard) until the loan ends. A manager is
+  // asked once for each new box; without one the newest box holds the keyboard throughout.
+  void Run(const Marks& marks, bool managed, const std::set<::Window>& existing) {
+    std::set<::Window> lentTo;
+    const ::Window keeper = before.window;
     while (!stop) {
       while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
       }
-      for (::Window window : TopLevels(display, managed))
-        if (Fits(display, window, marks, before)) {
-          Lend(display, window, managed);
-          lent = window;
-          return;
-        }
+      const ::Window box = NewestFitting(display, managed, marks, existing);
+      if (box && (managed ? !lentTo.count(box) : TakenFromBox(display, box, keeper, lentTo))) {
+        if (!lentTo.count(box)) XSelectInput(display, box, FocusChangeMask);
+        Lend(display, box, managed);
+        lentTo.insert(box);
+        lent = box;
+      }
       if (XPending(display)) continue;  // changes read while looking
       pollfd wait[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
       ::poll(wait, 2, 200);
@@ -151,8 +171,15 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
   if (!watch->display) return;
   x11::Quiet(watch->display);
   watch->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // What is there before the box can be, and from now on every change, is known to the watch.
+  Display* display = watch->display;
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | PropertyChangeMask);
+  const bool managed = x11::WindowManagerRuns(display);
+  std::set<::Window> before;
+  if (!marks.title.empty())
+    for (::Window window : TopLevels(display, managed)) before.insert(window);
   Watch& w = *watch;
-  watch->thread = std::thread([&w, marks] { w.Run(marks); });
+  watch->thread = std::thread([&w, marks, managed, before] { w.Run(marks, managed, before); });
   watch_ = std::move(watch);
 }
 
@@ -169,7 +196,5 @@ KeyboardLoan::~KeyboardLoan() {
   if (watch_->wake >= 0) ::close(watch_->wake);
   x11::GiveBack(watch_->before, watch_->lent);
 }
-
-bool KeyboardLoan::Lent() const { return watch_ && watch_->lent != 0; }
 
 }  // namespace platform

@@ -107,6 +107,13 @@ TEST_P(Boxes, TheSaveDialogTakesTyping) {
   }, Seconds(30))) << "no save dialog\n" << session.Output();
   EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*dialog); }, Seconds(10)))
       << "the save dialog \"" << dialog->title << "\" has not the keyboard";
+  // Without a manager the dialog keeps the keys while it is open, as a modal box does: the
+  // main window behind it taking them (as a press on it does) gives them back to the dialog.
+  if (!GetParam()) {
+    session.input().Focus(window);
+    EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*dialog); }, Seconds(3)))
+        << "the main window behind kept the keys the save dialog had";
+  }
   session.input().Key("a", kControl);
   session.input().Type("keyed.m3u");
   auto saved = [&] {
