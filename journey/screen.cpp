@@ -298,15 +298,28 @@ bool Screen::HasKeyboard(const TopWindow& window) const {
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);
   const Window root = DefaultRootWindow(display_);
-  // The focus may rest on a window inside the top-level one (a toolkit's own focus window).
-  while (focus > PointerRoot && focus != root) {
-    if (focus == window.id) return true;
+  auto parentOf = [&](Window inner) {
     Window top = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display_, focus, &top, &parent, &children, &count)) return false;
+    if (!XQueryTree(display_, inner, &top, &parent, &children, &count)) return Window(0);
     if (children) XFree(children);
-    focus = parent;
+    return parent;
+  };
+  // Focus on the root or PointerRoot: the keys go to the top-level window under the pointer.
+  if (focus == PointerRoot || focus == root) {
+    Window top = 0, under = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display_, root, &top, &under, &rx, &ry, &wx, &wy, &buttons);
+    focus = under;
+    // The pointer's top-level window holds the window (in a manager's frame), or is it.
+    for (Window w = window.id; w && w != root; w = parentOf(w))
+      if (w == focus) return true;
+    return false;
   }
+  // The focus may rest on a window inside the top-level one (a toolkit's own focus window).
+  for (Window w = focus; w > PointerRoot && w != root; w = parentOf(w))
+    if (w == window.id) return true;
   return false;
 }
 

@@ -69,9 +69,21 @@ long ProcessOf(Display* display, ::Window window) {
   return pid;
 }
 
+// The title a window shows: its UTF-8 name, else its plain one.
 std::string TitleOf(Display* display, ::Window window) {
-  char* name = nullptr;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
   std::string title;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                         False, XInternAtom(display, "UTF8_STRING", False), &type, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 8)
+    title.assign(reinterpret_cast<char*>(data), count);
+  if (data) XFree(data);
+  if (!title.empty()) return title;
+  char* name = nullptr;
   if (XFetchName(display, window, &name) && name) title = name;
   if (name) XFree(name);
   return title;

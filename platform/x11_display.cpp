@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/x11_error_trap.h"
@@ -75,8 +76,14 @@ unsigned long XWindowOf(SDL_Window* window) {
 }
 
 std::string DisplayName() {
-  Display* display = TheDisplay();
-  return display ? std::string(DisplayString(display)) : std::string();
+  if (Display* display = TheDisplay()) return DisplayString(display);
+  // No window of SDL's yet (a program that shows a box first): the display SDL's box opens.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver ? std::string_view(driver) != "x11" : asked && std::string_view(asked) != "x11")
+    return "";
+  const char* name = std::getenv("DISPLAY");
+  return name ? name : "";
 }
 
 bool ScreenPlace(SDL_Window* window, int& x, int& y) {

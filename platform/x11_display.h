@@ -34,7 +34,8 @@ void RefuseFocus(SDL_Window* window);
 void AskActivation(Display* display, unsigned long window);
 // The X window of an SDL window; 0 without X11.
 unsigned long XWindowOf(SDL_Window* window);
-// The name of the display SDL is connected to; empty without X11.
+// The name of the display SDL is connected to (or, before its first window, will connect to);
+// empty without X11.
 std::string DisplayName();
 // Where the window's top-left pixel is on the screen, as the server knows it now (inside a
 // window manager's frame too); false without X11.
