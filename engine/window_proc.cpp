@@ -298,6 +298,9 @@ void WindowProc(const WindowMessage& message) {
     case MessageKind::Size:
       if (message.sizeType != platform::SizeType::Minimized) window.OnRestored();
       return;
+    case MessageKind::Move:
+      window.OnMoved(message.x, message.y);
+      return;
     case MessageKind::Paint:
       window.PaintFromBackBuffer(message.area);
       return;

@@ -28,6 +28,8 @@ class FrameworkWindow {
   // Copies the area's rows, from the left edge to the area's right edge, from the back buffer.
   virtual void PaintFromBackBuffer(const platform::Area& area) = 0;
   virtual void OnRestored() = 0;
+  // The window stands at a new place on the screen: moved from outside the program.
+  virtual void OnMoved(int x, int y) = 0;
   virtual void Quit() = 0;
 };
 

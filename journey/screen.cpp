@@ -292,6 +292,57 @@ std::vector<TopWindow> Screen::NewWindows(const std::vector<TopWindow>& before) 
   return fresh;
 }
 
+bool Screen::HasKeyboard(const TopWindow& window) const {
+  if (!display_) return false;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  const Window root = DefaultRootWindow(display_);
+  auto parentOf = [&](Window inner) {
+    Window top = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, inner, &top, &parent, &children, &count)) return Window(0);
+    if (children) XFree(children);
+    return parent;
+  };
+  // Focus on the root or PointerRoot: the keys go to the top-level window under the pointer.
+  if (focus == PointerRoot || focus == root) {
+    Window top = 0, under = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display_, root, &top, &under, &rx, &ry, &wx, &wy, &buttons);
+    focus = under;
+    // The pointer's top-level window holds the window (in a manager's frame), or is it.
+    for (Window w = window.id; w && w != root; w = parentOf(w))
+      if (w == focus) return true;
+    return false;
+  }
+  // The focus may rest on a window inside the top-level one (a toolkit's own focus window).
+  for (Window w = focus; w > PointerRoot && w != root; w = parentOf(w))
+    if (w == window.id) return true;
+  return false;
+}
+
+void Screen::MoveWindow(const TopWindow& window, Point to) const {
+  if (!display_) return;
+  const Window root = DefaultRootWindow(display_);
+  if (WindowManagerRuns()) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.id;
+    event.xclient.message_type = XInternAtom(display_, "_NET_MOVERESIZE_WINDOW", False);
+    event.xclient.format = 32;
+    // Gravity of the window itself, x and y given, asked by a pager (2): the client's place.
+    event.xclient.data.l[0] = StaticGravity | 1 << 8 | 1 << 9 | 2 << 12;
+    event.xclient.data.l[1] = to.x;
+    event.xclient.data.l[2] = to.y;
+    XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  } else {
+    XMoveWindow(display_, window.id, to.x, to.y);
+  }
+  XSync(display_, False);
+}
+
 Image Screen::Capture(const Rect& wanted) const {
   Image image;
   if (!display_) return image;

@@ -89,6 +89,12 @@ class Screen {
   bool WaitForWindowGone(const std::string& title, Seconds timeout = Seconds(10)) const;
   // Mapped windows that were not in `before` (by id): pop-ups, quick tips, message boxes.
   std::vector<TopWindow> NewWindows(const std::vector<TopWindow>& before) const;
+  // True while the keys go to the window: it (or a window inside it) holds the keyboard focus,
+  // or the focus follows the pointer (PointerRoot, the root) and the pointer is over it.
+  bool HasKeyboard(const TopWindow& window) const;
+  // Moves a top-level window from outside the program: asked of the window manager
+  // (_NET_MOVERESIZE_WINDOW) when one runs, else moved directly as another client would.
+  void MoveWindow(const TopWindow& window, Point to) const;
 
   // What the screen shows now in `area` (the whole screen by default).
   Image Capture(const Rect& area) const;

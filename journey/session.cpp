@@ -340,7 +340,8 @@ bool Session::AnswerMessageBox(const std::string& title, const std::string& key,
   auto box = screen_->WaitForWindow(title, timeout);
   if (!box) return false;
   input_->Move(box->area.Centre());
-  input_->Focus(*box);
+  // As a user answers: the box must have the keyboard by itself.
+  if (!WaitFor([&] { return screen_->HasKeyboard(*box); }, timeout)) return false;
   input_->Key(key);
   return WaitFor([&] {
     auto still = screen_->Find(title);

@@ -122,8 +122,8 @@ class Session {
   AudioProbe WorkerAudio() const { return AudioOf(kWorkerProcess); }
   AudioProbe ProgramAudio() const { return AudioOf(kProgramProcess); }
 
-  // Answers a message box of this title with a key ("Return" or "Escape"); true when the box
-  // appeared and went away.
+  // Answers a message box of this title with a key ("Return" or "Escape") once the box has the
+  // keyboard (the harness never hands it over); true when the box appeared and went away.
   bool AnswerMessageBox(const std::string& title, const std::string& key = "Return",
                         Seconds timeout = Seconds(10));
 

@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "platform/keyboard_loan.h"
 #include "platform/process_spawn.h"
 #include "platform/window_system.h"
 
@@ -83,7 +84,13 @@ class ZenityDialog : public FileDialogResponder {
       return answer;
     }
     std::string output;
-    const bool whole = ReadUntilClosed(pipeEnds[0], child, output);
+    bool whole = false;
+    {
+      KeyboardBorrower borrower;
+      borrower.process = child;
+      KeyboardLoan loan(borrower);  // nobody hands zenity's window the keys without a manager
+      whole = ReadUntilClosed(pipeEnds[0], child, output);
+    }
     ::close(pipeEnds[0]);
     ChildRunning(child);
     if (whole) answer = ZenityAnswer(output);

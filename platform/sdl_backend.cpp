@@ -464,6 +464,14 @@ class SdlBackend final : public WindowBackend {
           case SDL_WINDOWEVENT_RESTORED: input.kind = Kind::Restored; break;
           case SDL_WINDOWEVENT_MAXIMIZED: input.kind = Kind::Maximized; break;
           case SDL_WINDOWEVENT_EXPOSED: input.kind = Kind::Exposed; break;
+          case SDL_WINDOWEVENT_MOVED:
+            input.kind = Kind::Moved;
+            // Under a reparenting manager the event's place can be the one inside its frame.
+            if (!x11::ScreenPlace(SDL_GetWindowFromID(event.window.windowID), input.x, input.y)) {
+              input.x = event.window.data1;
+              input.y = event.window.data2;
+            }
+            break;
           default: return false;
         }
         return input.window != 0;

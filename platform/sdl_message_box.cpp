@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/keyboard_loan.h"
 #include "platform/sdl_backend.h"
 #include "platform/x11_display.h"
 
@@ -109,9 +110,16 @@ BoxAnswer SdlMessageBox::Show(const MessageBoxRequest& request) {
   box.numbuttons = static_cast<int>(data.size());
   box.buttons = data.data();
   int chosen = -1;
-  const x11::Focus before = x11::CurrentFocus();
-  const int shown = SDL_ShowMessageBox(&box, &chosen);
-  x11::ReturnFocus(before);  // the keys go back where they were when the box took them
+  int shown = -1;
+  {
+    // SDL's box is a window of another connection that nobody hands the keys without a
+    // window manager; it names its owner, or has the caption as its title.
+    KeyboardBorrower borrower;
+    borrower.ownedBy = x11::XWindowOf(box.window);
+    borrower.title = box.window ? "" : request.caption;
+    KeyboardLoan loan(borrower);
+    shown = SDL_ShowMessageBox(&box, &chosen);
+  }
   // SDL's fallback helpers can fail without an error and leave no button chosen: the text
   // must not be lost then either.
   if (shown != 0 || chosen < 0 || chosen >= static_cast<int>(buttons.size())) {

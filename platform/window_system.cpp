@@ -517,6 +517,19 @@ void WindowSystem::Translate(const BackendInput& input) {
       message.y = input.kind == Kind::Minimized ? 0 : area.height;
       break;
     }
+    case Kind::Moved: {
+      // The program's own moves keep the place already; others (the window manager's, another
+      // client's) are learnt here, so that what is placed from the window follows it.
+      Window* window = Find(input.window);
+      if (!window || !window->isRoot || (window->area.x == input.x && window->area.y == input.y))
+        return;
+      window->area.x = input.x;
+      window->area.y = input.y;
+      message.kind = MessageKind::Move;
+      message.x = input.x;
+      message.y = input.y;
+      break;
+    }
     case Kind::Exposed: {
       std::function<void(WindowId)> all = [&](WindowId id) {
         InvalidateAll(id);

@@ -24,6 +24,7 @@ enum class MessageKind {
   Destroy,       // the window is gone
   Close,         // asked to close from outside (window manager, task bar)
   Size,          // x, y: new client size; sizeType
+  Move,          // x, y: a top-level window's new place on the screen, moved from outside
   Paint,         // area: the part to copy from the back buffer
   KeyDown,       // key, keyFlags
   SysKeyDown,    // KeyDown with Alt held

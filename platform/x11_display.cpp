@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/x11_error_trap.h"
@@ -27,13 +28,6 @@ Display* TheDisplay() {
       display = info.info.x11.display;
   }
   return display;
-}
-
-::Window XWindowOf(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return info.info.x11.window;
 }
 
 bool Viewable(Display* display, ::Window window) {
@@ -61,6 +55,47 @@ int OnConnectionBroken(Display*) {
 
 }  // namespace
 
+void AskActivation(Display* display, unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+unsigned long XWindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+std::string DisplayName() {
+  if (Display* display = TheDisplay()) return DisplayString(display);
+  // No window of SDL's yet (a program that shows a box first): the display SDL's box opens.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver ? std::string_view(driver) != "x11" : asked && std::string_view(asked) != "x11")
+    return "";
+  const char* name = std::getenv("DISPLAY");
+  return name ? name : "";
+}
+
+bool ScreenPlace(SDL_Window* window, int& x, int& y) {
+  Display* display = TheDisplay();
+  ::Window own = XWindowOf(window);
+  if (!display || !own) return false;
+  ::Window child = 0;
+  ErrorTrap trap(display);
+  return XTranslateCoordinates(display, own, DefaultRootWindow(display), 0, 0, &x, &y, &child) &&
+         trap.Clean();
+}
+
 Focus CurrentFocus() {
   Focus focus;
   Display* display = TheDisplay();
@@ -80,11 +115,17 @@ void RestoreFocus(const Focus& focus) {
   XSetInputFocus(display, focus.window, focus.revert, CurrentTime);
 }
 
-void ReturnFocus(const Focus& focus) {
+void GiveBack(const Focus& before, unsigned long borrower) {
   Display* display = TheDisplay();
   const Focus now = CurrentFocus();
-  if (!display || !now.known) return;
-  if (now.window == None || now.window == DefaultRootWindow(display)) RestoreFocus(focus);
+  if (!display || !now.known || !before.known) return;
+  const bool onNothing = now.window <= PointerRoot || now.window == DefaultRootWindow(display);
+  if (!onNothing && !(borrower && now.window == borrower)) return;
+  if (before.window > PointerRoot && WindowManagerRuns()) {
+    if (Viewable(display, before.window)) AskActivation(display, before.window);
+    return;
+  }
+  RestoreFocus(before);
 }
 
 bool HoldsFocus(SDL_Window* window) {
@@ -125,21 +166,25 @@ bool PointerOnScreen(int& x, int& y) {
                        &buttons);
 }
 
-bool WindowManagerRuns() {
-  Display* display = TheDisplay();
-  if (!display) return false;
+bool WindowManagerRuns(Display* display) {
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) return false;
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  ErrorTrap trap(display);
   bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
                                   XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
                type == XA_WINDOW && count == 1 && data;
   if (data) XFree(data);
   return found;
+}
+
+bool WindowManagerRuns() {
+  Display* display = TheDisplay();
+  if (!display) return false;
+  ErrorTrap trap(display);
+  return WindowManagerRuns(display);
 }
 
 int ConnectionSocket() {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 struct SDL_Window;
+typedef struct _XDisplay Display;
 
 namespace platform::x11 {
 
@@ -18,17 +20,32 @@ struct Focus {
 Focus CurrentFocus();
 // Puts the focus back as it was; a window that has gone meanwhile is skipped.
 void RestoreFocus(const Focus& focus);
-// Puts it back only when nobody holds it now (a window that had it has gone).
-void ReturnFocus(const Focus& focus);
+// After a box of another connection closed: puts the focus back as it was when the box opened
+// unless the user has put it on another window meanwhile (it rests on nothing, or still on
+// `borrower`, the box's window). Asked of the window manager where one runs.
+void GiveBack(const Focus& before, unsigned long borrower);
 bool HoldsFocus(SDL_Window* window);
 // Gives the window the keyboard focus when it is mapped.
 void GiveFocus(SDL_Window* window);
 // The window tells the window manager that it takes no keyboard input.
 void RefuseFocus(SDL_Window* window);
+// Asks the window manager, on that connection, to give the window the keyboard and raise it:
+// as a pager asks, for the user opened what it shows.
+void AskActivation(Display* display, unsigned long window);
+// The X window of an SDL window; 0 without X11.
+unsigned long XWindowOf(SDL_Window* window);
+// The name of the display SDL is connected to (or, before its first window, will connect to);
+// empty without X11.
+std::string DisplayName();
+// Where the window's top-left pixel is on the screen, as the server knows it now (inside a
+// window manager's frame too); false without X11.
+bool ScreenPlace(SDL_Window* window, int& x, int& y);
 // Where the pointer is on the screen, as the server knows it; false without X11.
 bool PointerOnScreen(int& x, int& y);
-// True when a window manager runs on the display.
+// True when a window manager runs on the display (of SDL, or of that connection: a Quiet one
+// off the main thread).
 bool WindowManagerRuns();
+bool WindowManagerRuns(Display* display);
 // The socket of SDL's connection to the server; -1 without X11 or before SDL's first window.
 int ConnectionSocket();
 

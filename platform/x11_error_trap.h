@@ -1,5 +1,6 @@
 // Requests whose errors are caught rather than fatal: a window gone meanwhile, a shared segment
-// the server cannot reach. Xlib's default handler ends the program on any error. Main thread only.
+// the server cannot reach. Xlib's default handler ends the program on any error. Main thread
+// only, but for Quiet connections, whose errors are dropped whichever thread meets them.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -21,5 +22,11 @@ class ErrorTrap {
   Display* display_;
   XErrorHandler previous_;
 };
+
+// Drops every error of this connection from now on (a connection of its own that a helper
+// thread uses, where a window may go at any moment); Loud undoes it before the connection
+// closes. Main thread, outside any ErrorTrap.
+void Quiet(Display* display);
+void Loud(Display* display);
 
 }  // namespace platform::x11

@@ -377,6 +377,16 @@ void NativeWindow::Minimize() {
 
 void NativeWindow::OnRestored() { engine::SwitchVisualiser("on"); }
 
+void NativeWindow::OnMoved(int nx, int ny) {
+  if (!parentName.empty()) return;  // pop-ups are placed from their parent, not the reverse
+  x = nx;
+  y = ny;
+  if (owner_) {
+    owner_->SetInt("X", x);
+    owner_->SetInt("Y", y);
+  }
+}
+
 void NativeWindow::Quit() {
   System().StopTimer(handle);
   System().PostQuit(0);

@@ -61,6 +61,9 @@ class NativeWindow : public engine::FrameworkWindow, public SurfacePresenter {
   void Hide();
   void Minimize();
   void OnRestored() override;
+  // A top-level window takes its new place as its own and as its control's X and Y, from which
+  // pop-ups, tips and the skin's mover place things.
+  void OnMoved(int x, int y) override;
   void Quit() override;
   void ResetClassCursor();
   // A pop-up that is a window of its own above the program: every one but the progress dialog,

@@ -88,6 +88,13 @@ bool WindowMover::OnMouseMove(engine::Control& control, base::event& record) {
   int32_t nx = engine::ParseLeadingInt(window->Get("X")) + move.x - self.pressX;
   int32_t ny = engine::ParseLeadingInt(window->Get("Y")) + move.y - self.pressY;
   platform::WindowSystem& system = *platform::WindowSystem::Current();
+  // The pointer on the screen, where the server tells it, keeps the pressed point under it
+  // while moves are still on their way (a window manager's lag, a move from outside).
+  int sx = 0, sy = 0;
+  if (system.CursorPosition(sx, sy)) {
+    nx = sx - self.pressX;
+    ny = sy - self.pressY;
+  }
   platform::Area area = system.Geometry(native->handle);
   system.Move(native->handle, nx, ny, area.width, area.height);
   system.Raise(native->handle);

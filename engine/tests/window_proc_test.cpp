@@ -50,6 +50,7 @@ class RecordingWindow : public FrameworkWindow {
   platform::WindowId Handle() const override { return handle_; }
   void PaintFromBackBuffer(const platform::Area&) override { ++paints; }
   void OnRestored() override { ++restored; }
+  void OnMoved(int x, int y) override { moves.push_back({x, y}); }
   void Quit() override { ++quits; }
 
   struct Seen {
@@ -60,6 +61,7 @@ class RecordingWindow : public FrameworkWindow {
   };
   std::vector<Seen> records;
   int paints = 0, restored = 0, quits = 0;
+  std::vector<std::pair<int, int>> moves;
 
  private:
   std::string title_;

@@ -107,6 +107,15 @@ TEST_F(SdlBackendTest, MouseWheelWindowAndForeignEvents) {
   BackendInput closed = Convert(close);
   EXPECT_EQ(closed.kind, Kind::Close);
   EXPECT_EQ(closed.window, 1u);
+
+  SDL_Event move = close;  // off X11 the event's own place is the place
+  move.window.event = SDL_WINDOWEVENT_MOVED;
+  move.window.data1 = 140, move.window.data2 = 90;
+  BackendInput moved = Convert(move);
+  EXPECT_EQ(moved.kind, Kind::Moved);
+  EXPECT_EQ(moved.window, 1u);
+  EXPECT_EQ(moved.x, 140);
+  EXPECT_EQ(moved.y, 90);
 }
 
 TEST_F(SdlBackendTest, PresentedPixelsReachTheFrameInItsChannelOrder) {

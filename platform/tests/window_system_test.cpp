@@ -264,6 +264,34 @@ TEST_F(WindowSystemTest, CaptureTakesTheMouseWhereverItIs) {
   EXPECT_FALSE(fake->captured);
 }
 
+// A top-level window moved from outside (a window manager, another client) is learnt: what is
+// placed from its place, and the pointer's point inside it, follow. Its own moves say nothing.
+TEST_F(WindowSystemTest, AMoveFromOutsideIsLearntAndTold) {
+  WindowId top = TopLevel(10, 20, 200, 100);
+  BackendInput moved;
+  moved.kind = Kind::Moved;
+  moved.window = top;
+  moved.x = 140, moved.y = 120;
+  fake->Push(moved);
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, MessageKind::Move);
+  EXPECT_EQ(got[0].window, top);
+  EXPECT_EQ(got[0].x, 140);
+  EXPECT_EQ(got[0].y, 120);
+  EXPECT_EQ(system->Geometry(top), (Area{140, 120, 200, 100}));
+  int x = 150, y = 125;
+  system->ScreenToClient(top, x, y);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 5);
+
+  system->Move(top, 300, 200, 200, 100);
+  moved.x = 300, moved.y = 200;  // the program's own move, reported back
+  fake->Push(moved);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(system->Geometry(top), (Area{300, 200, 200, 100}));
+}
+
 // Input read while a handler still runs (a press that holds its picture, a scene opening) goes
 // where the mouse capture and the windows stand once the messages before it are handled.
 TEST_F(WindowSystemTest, InputReadDuringAHandlerIsTargetedWhenItsTurnComes) {

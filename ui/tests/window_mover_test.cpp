@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/window_proc.h"
 #include "ui/tests/window_fixture.h"
 #include "ui/window_sizer.h"
 
@@ -27,8 +28,13 @@ class WindowHandles : public test::WindowTest {
     Load("(" + std::string(type) + " (" + name + "\n.Window = W_MainScreen\n" + lines + "))\n");
     return static_cast<Type&>(engine::TheEngine().FindOrCreate(type, name));
   }
+  // A pointer event at a window-relative point; the screen's pointer stands there too.
   template <class Record>
   bool Mouse(engine::Control& control, int x, int y, int button = 1) {
+    auto& window = static_cast<WindowControl&>(engine::TheEngine().FindOrCreate("Window", "W_MainScreen"));
+    const platform::Area place = system->Geometry(window.native.handle);
+    backend->mouseX = place.x + x;
+    backend->mouseY = place.y + y;
     Record record;
     record.x = x, record.y = y, record.button = button;
     control.ReadGeometry();
@@ -76,6 +82,27 @@ TEST_F(WindowHandles, DraggingTheMoverMovesTheWindowAndStoresItsPlace) {
   EXPECT_FALSE(mover.armed);
   Mouse<base::mousemoveevent>(mover, 400, 10);
   EXPECT_EQ(Attr("Window", "W_MainScreen", "X"), "120");
+}
+
+// Moved from outside (a window manager), the window keeps its new place as its own: X and Y,
+// from which pop-ups are placed, and the strip's next drag goes on from there.
+TEST_F(WindowHandles, AMoveFromOutsideIsTheWindowsPlace) {
+  system->SetProcedure(engine::WindowProc);
+  WindowControl& window = OpenMain();
+  auto& mover = Make<WindowMover>("WindowMover", "WM_001", "");
+  platform::BackendInput moved;
+  moved.kind = platform::BackendInput::Kind::Moved;
+  moved.window = window.native.handle;
+  moved.x = 230, moved.y = 150;
+  backend->Push(moved);
+  for (int i = 0; i < 5; ++i) system->PumpOnce(0);
+  EXPECT_EQ(Attr("Window", "W_MainScreen", "X"), "230");
+  EXPECT_EQ(Attr("Window", "W_MainScreen", "Y"), "150");
+  EXPECT_EQ(window.native.x, 230);
+  EXPECT_EQ(window.native.y, 150);
+  Mouse<base::mousedownevent>(mover, 300, 10);
+  Mouse<base::mousemoveevent>(mover, 310, 15);
+  EXPECT_EQ(system->Geometry(window.native.handle), (platform::Area{240, 155, 600, 400}));
 }
 
 TEST_F(WindowHandles, TheReleaseDisarmsTheMover) {

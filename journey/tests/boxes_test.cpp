@@ -1,0 +1,143 @@
+// Every box the program opens has the keyboard while it is open, and the main window has it back
+// afterwards: the question of Shift+Delete, the help box and the save dialog (the real zenity).
+// Each runs with no window manager and under openbox; no test hands the keyboard over itself.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "journey/tests/main_window.h"
+
+namespace journey::main_window {
+namespace {
+
+constexpr Point kSaveList{533, 480};
+constexpr Point kPlaylistBelowRows{600, 400};
+
+// xdg-open's own answer when nothing on the desktop shows web pages.
+constexpr const char* kNoViewer =
+    "#!/bin/sh\n"
+    "echo 'xdg-open: no method available for opening' \"$1\" >&2\n"
+    "exit 3\n";
+
+bool Installed(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (::access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// The parameter: whether openbox runs.
+class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    if (GetParam() && !session.StartWindowManager("openbox"))
+      GTEST_SKIP() << "openbox is not installed";
+  }
+  // Waits for the box, checks that it has the keyboard, answers it with `key` as a user would
+  // (no focus handed over by the test) and checks that the main window has the keyboard again.
+  void AnswerWithKeys(const std::string& title, const std::string& key) {
+    auto box = session.screen().WaitForWindow(title, Seconds(10));
+    ASSERT_TRUE(box) << session.Output();
+    EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }, Seconds(5)))
+        << "the box \"" << title << "\" has not the keyboard";
+    session.input().Key(key);
+    const bool gone = session.screen().WaitForWindowGone(title, Seconds(5));
+    EXPECT_TRUE(gone) << key << " did not reach the box \"" << title << "\"";
+    if (!gone) {  // not to leave it open
+      session.input().Focus(*box);
+      session.input().Key(key);
+    }
+    EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(window); }, Seconds(5)))
+        << "the main window did not get the keyboard back";
+  }
+};
+
+TEST_P(Boxes, TheQuestionOfShiftDeleteHearsEscapeAndReturn) {
+  const std::string song = Song("a.wav", {440, 2});
+  Song("b.wav", {550, 2});
+  Open();
+  for (const char* key : {"Escape", "Return"}) {
+    SCOPED_TRACE(key);
+    WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
+    session.input().Click(At(ListerRow(0)));
+    Settle(kLister);
+    session.input().Key("Delete", kShift);
+    AnswerWithKeys("Files and folders", key);
+    if (std::string(key) == "Escape")
+      EXPECT_TRUE(fs::exists(song)) << "Escape deleted the song";
+    else
+      EXPECT_TRUE(WaitFor([&] { return !fs::exists(song); })) << "Return did not delete the song";
+  }
+}
+
+TEST_P(Boxes, TheHelpBoxClosesOnReturn) {
+  session.PutTool("xdg-open", kNoViewer);
+  Open();
+  session.input().Move(At({400, 300}));
+  session.input().Key("F1");
+  AnswerWithKeys("Help", "Return");
+  // The keys reach the program again: F1 opens the box once more.
+  session.input().Key("F1");
+  AnswerWithKeys("Help", "Escape");
+}
+
+// The real zenity: its name field takes what is typed, and the list is saved under that name.
+TEST_P(Boxes, TheSaveDialogTakesTyping) {
+  if (!Installed("zenity")) GTEST_SKIP() << "zenity is not installed";
+  // No accessibility bus or settings daemon on the test display: GTK must not wait for them.
+  session.SetEnvironment("NO_AT_BRIDGE", "1");
+  session.SetEnvironment("GSETTINGS_BACKEND", "memory");
+  Song("one.wav", {440, 2});
+  Open();
+  const Image list = Shot(kFileLister);
+  session.input().Drag(At(ListerRow(0)), At(kPlaylistBelowRows));
+  ASSERT_TRUE(Changes(kFileLister, list)) << "the song did not reach the playlist";
+  Settle();
+
+  const auto before = session.screen().Windows();
+  session.input().Click(At(kSaveList));
+  std::optional<TopWindow> dialog;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const TopWindow& fresh : session.screen().NewWindows(before))
+      if (fresh.title != "QuickTip" && fresh.title != "PopUp" && fresh.area.width > 200)
+        dialog = fresh;
+    return dialog.has_value();
+  }, Seconds(30))) << "no save dialog\n" << session.Output();
+  EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*dialog); }, Seconds(10)))
+      << "the save dialog \"" << dialog->title << "\" has not the keyboard";
+  // Without a manager the dialog keeps the keys while it is open, as a modal box does: the
+  // main window behind it taking them (as a press on it does) gives them back to the dialog.
+  if (!GetParam()) {
+    session.input().Focus(window);
+    EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*dialog); }, Seconds(3)))
+        << "the main window behind kept the keys the save dialog had";
+  }
+  session.input().Key("a", kControl);
+  session.input().Type("keyed.m3u");
+  auto saved = [&] {
+    for (const auto& entry : fs::recursive_directory_iterator(session.MusicFolder()))
+      if (entry.path().filename() == "keyed.m3u") return true;
+    return false;
+  };
+  // The dialog takes Return once it has looked at its folder; a user presses it again then.
+  EXPECT_TRUE(WaitFor([&] {
+    if (saved()) return true;
+    if (session.screen().HasKeyboard(*dialog)) session.input().Key("Return");
+    return false;
+  }, Seconds(10), std::chrono::milliseconds(700)))
+      << "the typed name was not taken\n" << session.Output();
+  if (!session.screen().WaitForWindowGone(dialog->title, Seconds(5))) {
+    session.input().Focus(*dialog);  // not to leave it open
+    session.input().Key("Escape");
+  }
+  EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(window); }, Seconds(5)))
+      << "the main window did not get the keyboard back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Boxes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Openbox" : "NoManager"; });
+
+}  // namespace
+}  // namespace journey::main_window
