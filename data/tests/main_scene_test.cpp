@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 #include "app/class_list.h"
@@ -17,6 +18,7 @@
 #include "ui/button_control.h"
 #include "ui/clipboard_control.h"
 #include "ui/native_window.h"
+#include "ui/relayout_engine.h"
 #include "ui/shell_control.h"
 #include "ui/timed_event_queue.h"
 #include "ui/window_control.h"
@@ -297,6 +299,56 @@ TEST_F(MainScene, MaximisingSharesTheSpaceAmongTheColumns) {
                       Get(e.type, e.name, "Width") + "," + Get(e.type, e.name, "Height");
     EXPECT_EQ(got, std::string(e.x) + "," + e.y + "," + e.width + "," + e.height) << e.name;
   }
+}
+
+// Place, size and state of every live control, one line each (by name); those of `only` when
+// given: what a round trip of the window's size must give back.
+std::map<std::string, std::string> LayoutOf(engine::ControlEngine& controls,
+                                            const std::map<std::string, std::string>& only = {}) {
+  std::map<std::string, std::string> lines;
+  for (engine::Control* control : ui::LiveControlsByName(controls))
+    if (only.empty() || only.contains(control->name))
+      lines[control->name] = std::to_string(control->x) + "," + std::to_string(control->y) +
+                             " " + std::to_string(control->width) + "x" +
+                             std::to_string(control->height) +
+                             (control->enabled ? "" : " disabled");
+  return lines;
+}
+
+// Maximise and restore with the same button give back the window as it was, control for
+// control and pixel for pixel; again after the splitters have moved, and twice over.
+TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
+  const auto pixels = [&] {
+    std::vector<uint32_t> all;
+    for (int y = 0; y < 540; ++y)
+      for (int x = 0; x < 750; ++x) all.push_back(backend->PixelAt(main, x, y));
+    return all;
+  };
+  const auto roundTrip = [&](const char* when) {
+    Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);  // over no button
+    const auto layout = LayoutOf(engine::TheEngine());
+    const std::vector<uint32_t> before = pixels();
+    Click(702, 20);
+    ASSERT_EQ(backend->Window(main)->area, (platform::Area{0, 0, 1024, 768})) << when;
+    Click(976, 20);
+    Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);
+    ASSERT_EQ(backend->Window(main)->area, (platform::Area{137, 114, 750, 540})) << when;
+    // Pictures first used on the way (the pressed button's) are left out.
+    EXPECT_EQ(LayoutOf(engine::TheEngine(), layout), layout) << when;
+    const std::vector<uint32_t> after = pixels();
+    int differ = 0;
+    std::string first;
+    for (size_t i = 0; i < before.size(); ++i)
+      if (before[i] != after[i] && differ++ < 400)
+        first += std::to_string(i % 750) + "," + std::to_string(i / 750) + " ";
+    EXPECT_EQ(differ, 0) << when << ", the first at " << first;
+  };
+  roundTrip("from the start");
+  roundTrip("the second time");
+  Mouse(platform::BackendInput::Kind::MouseButton, 489, 300, true);  // the right splitter
+  Mouse(platform::BackendInput::Kind::MouseMove, 529, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseButton, 529, 300, false);
+  roundTrip("after the right splitter moved");
 }
 
 // Dragging the right splitter 40 pixels right widens the listing area and narrows the
