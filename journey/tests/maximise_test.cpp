@@ -20,16 +20,21 @@ class Maximise : public MainWindow {
     const Rect screen = session.screen().Bounds();
     session.input().Move({screen.x + screen.width - 3, screen.y + screen.height - 3});
   }
-  // The main window once it stands at `width` x `height`, painted and still.
-  bool WindowOfSize(int width, int height) {
-    const bool sized = WaitFor([&] {
+  // The main window once it stands at `area` (size and place come apart), painted and still;
+  // gives where it stands at the end.
+  Rect WindowAt(const Rect& area) {
+    WaitFor([&] {
       auto now = session.screen().Find(kMainWindowTitle);
-      if (!now || now->area.width != width || now->area.height != height) return false;
-      window = *now;
-      return true;
+      if (now) window = *now;
+      return now && now->area.x == area.x && now->area.y == area.y &&
+             now->area.width == area.width && now->area.height == area.height;
     }, Seconds(10));
-    if (sized) Settle();
-    return sized;
+    Settle();
+    return window.area;
+  }
+  static std::string Text(const Rect& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " +
+           std::to_string(r.x) + "," + std::to_string(r.y);
   }
   // The whole window, with the pointer away and the painting finished.
   Image Picture() {
@@ -47,16 +52,12 @@ class Maximise : public MainWindow {
     ASSERT_EQ(DifferingPixels(before, Picture(), 0), 0) << "the window changes while idle";
 
     session.input().Click(At(kMaximize));
-    ASSERT_TRUE(WindowOfSize(screen.width, screen.height)) << "not maximised\n" << session.Output();
-    EXPECT_EQ(window.area.x, screen.x);
-    EXPECT_EQ(window.area.y, screen.y);
+    ASSERT_EQ(Text(WindowAt(screen)), Text(screen)) << "not maximised\n" << session.Output();
     // The button keeps its distance from the right edge.
     session.input().Click(At({kMaximize.x + screen.width - place.width, kMaximize.y}));
-    ASSERT_TRUE(WindowOfSize(place.width, place.height)) << "not restored\n" << session.Output();
+    ASSERT_EQ(Text(WindowAt(place)), Text(place)) << "not restored\n" << session.Output();
 
     const Image after = Picture();
-    EXPECT_EQ(window.area.x, place.x) << "restored to another place";
-    EXPECT_EQ(window.area.y, place.y) << "restored to another place";
     const int differ = DifferingPixels(before, after, 0);
     if (differ != 0) {
       before.SavePng((session.Root() / (name + "-before.png")).string());
