@@ -353,6 +353,30 @@ TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
   roundTrip("after the right splitter moved", false);
 }
 
+// A split bar moved while the window is maximised stays moved after the restore: the listing
+// area is 40 narrower, the playlist 40 wider with its buttons and time bar, the rest as before.
+TEST_F(MainScene, ASplitMadeWhileMaximisedIsKeptOnRestore) {
+  Click(702, 20);
+  Mouse(platform::BackendInput::Kind::MouseButton, 671, 300, true);  // the right splitter
+  Mouse(platform::BackendInput::Kind::MouseMove, 651, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseMove, 631, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseButton, 631, 300, false);
+  Click(976, 20);
+  const std::map<std::string, std::string> expected = {
+      {"B_MusicFiles", "227,72 206x22"},        {"LV_ArchivLister", "227,96 206x384"},
+      {"SBH_ArchivLister", "227,480 206x14"},   {"SBV_ArchivLister", "433,96 14x384"},
+      {"SPV_RIGHT", "447,68 6x428"},            {"BM_Playlist", "453,72 274x20"},
+      {"LV_PlaylistFileLister", "453,96 274x344"}, {"BM_TimeList", "453,444 274x18"},
+      {"B_NewList", "453,468 24x24"},           {"B_SaveList", "481,468 24x24"},
+      {"B_BurnList", "553,468 46x24"},          {"B_Audio", "653,468 46x24"},
+      {"SBV_PlaylistFileLister", "727,96 14x344"}, {"A_WaveVisual", "42,397 145x95"},
+      {"LV_Archiv", "9,120 198x230"},           {"SPV_LEFT", "221,68 6x428"},
+      {"B_Close", "718,8 24x24"},               {"MBM_VOLUMESLIDER", "596,510 120x16"},
+  };
+  const auto after = LayoutOf(engine::TheEngine(), expected);
+  for (const auto& [name, geometry] : expected) EXPECT_EQ(after.at(name), geometry) << name;
+}
+
 // Dragging the right splitter 40 pixels right widens the listing area and narrows the
 // playlist by as much; the playlist's right edge stays.
 TEST_F(MainScene, TheRightSplitterMovesSpaceFromThePlaylistToTheListingArea) {
