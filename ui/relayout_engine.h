@@ -32,7 +32,7 @@ class RelayoutEngine {
   void SetRedrawMode(int32_t mode) { redrawMode_ = mode; }
 
   bool Contains(const engine::Control& control) const;
-  // The controls a run takes part, in name order.
+  // The controls that take part in a run, in name order.
   std::vector<engine::Control*> Selection() const;
   // A shrinking height is taken first, so that the width pass always sees the controls at the
   // lower height, where the rows are those of the taller one's width pass: a run and the run

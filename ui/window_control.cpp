@@ -282,7 +282,7 @@ void WindowControl::Maximize() {
     SetInt("Y", nw.y);
     system->Move(nw.handle, nw.x, nw.y, nw.width, nw.height);
   }
-  ReadGeometry();
+  ReadGeometry();  // the control's fields follow its stored place
   // Shown at once, not at the next paint.
   nw.PaintFromBackBuffer({0, 0, nw.width, nw.height});
   system->Validate(nw.handle, {0, 0, nw.width, nw.height});
