@@ -117,12 +117,6 @@ void RelayoutEngine::YPass() {
   for (auto& [key, row] : rows_) ApplyRow(row);
 }
 
-void RelayoutEngine::WriteBackAll() {
-  StartPass(1);
-  for (auto& [key, row] : rows_)
-    for (auto& [along, control] : row) WriteBack(*control);
-}
-
 void RelayoutEngine::RowPass(int32_t rowKey, Row& row) {
   // Prune the stretched controls that end at or above this row.
   for (auto it = active_.begin(); it != active_.end();) {
@@ -249,15 +243,19 @@ void WindowLayout::Resize(engine::ControlEngine& controls, const std::string& wi
     baseHeight_ = height;
     known_ = true;
   }
-  for (engine::Control* control : selection)
-    std::tie(control->x, control->y, control->width, control->height) = base_.at(control->name);
-  RelayoutEngine relayout(controls, width + dx - baseWidth_, height + dy - baseHeight_);
-  relayout.SetTarget(window);
-  if (width + dx == baseWidth_ && height + dy == baseHeight_) {
-    relayout.WriteBackAll();
+  int32_t toX = width + dx - baseWidth_, toY = height + dy - baseHeight_;
+  if (toX == 0 && toY == 0) {
+    // Back at the base size: the opposite of the run that left the base gives it back, and
+    // its passes redraw as any run's do.
+    toX = dx;
+    toY = dy;
   } else {
-    relayout.Run();
+    for (engine::Control* control : selection)
+      std::tie(control->x, control->y, control->width, control->height) = base_.at(control->name);
   }
+  RelayoutEngine relayout(controls, toX, toY);
+  relayout.SetTarget(window);
+  relayout.Run();
   last_ = Measure(relayout.Selection());
 }
 

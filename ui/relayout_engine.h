@@ -38,9 +38,6 @@ class RelayoutEngine {
   // lower height, where the rows are those of the taller one's width pass: a run and the run
   // of the opposite change give back the geometry they started from.
   void Run();
-  // Writes every selected control's geometry back as it stands and sends each a redrawing
-  // resize record, as the last pass of a run would; for a layout set from elsewhere.
-  void WriteBackAll();
 
  private:
   using Row = std::multimap<int32_t, engine::Control*>;

@@ -9,6 +9,7 @@
 #include "app/class_list.h"
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
+#include "engine/shared_values.h"
 #include "engine/window_proc.h"
 #include "platform/cursor_file.h"
 #include "platform/fakes/fake_window_backend.h"
@@ -110,6 +111,13 @@ class MainScene : public ::testing::Test {
   void Click(int x, int y) {
     Mouse(platform::BackendInput::Kind::MouseButton, x, y, true);
     Mouse(platform::BackendInput::Kind::MouseButton, x, y, false);
+  }
+  // The main window's pixels, row by row, from its top-left width x height.
+  std::vector<uint32_t> Pixels(int width, int height) {
+    std::vector<uint32_t> all;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) all.push_back(backend->PixelAt(main, x, y));
+    return all;
   }
   std::string Get(const std::string& type, const std::string& name, const std::string& attr) {
     return engine::TheEngine().Get(type, name, attr);
@@ -301,6 +309,11 @@ TEST_F(MainScene, MaximisingSharesTheSpaceAmongTheColumns) {
   }
 }
 
+// A stored number of a control; an empty one is 0.
+std::string Number(const engine::Control& control, const char* attribute) {
+  return std::to_string(engine::ParseLeadingInt(control.Get(attribute)));
+}
+
 // Place, size and state of every live control, one line each (by name); those of `only` when
 // given: what a round trip of the window's size must give back.
 std::map<std::string, std::string> LayoutOf(engine::ControlEngine& controls,
@@ -308,34 +321,37 @@ std::map<std::string, std::string> LayoutOf(engine::ControlEngine& controls,
   std::map<std::string, std::string> lines;
   for (engine::Control* control : ui::LiveControlsByName(controls))
     if (only.empty() || only.contains(control->name))
-      lines[control->name] = std::to_string(control->x) + "," + std::to_string(control->y) +
-                             " " + std::to_string(control->width) + "x" +
-                             std::to_string(control->height) +
+      lines[control->name] = Number(*control, "X") + "," + Number(*control, "Y") + " " +
+                             Number(*control, "Width") + "x" + Number(*control, "Height") +
                              (control->enabled ? "" : " disabled");
+  return lines;
+}
+
+// The controls whose line differs between two layouts, one line each: "name: was -> is".
+std::string Changed(const std::map<std::string, std::string>& was,
+                    const std::map<std::string, std::string>& is) {
+  std::string lines;
+  for (const auto& [name, line] : was)
+    if (!is.contains(name) || is.at(name) != line)
+      lines += name + ": " + line + " -> " + (is.contains(name) ? is.at(name) : "gone") + "\n";
   return lines;
 }
 
 // Maximise and restore with the same button give back the window as it was, control for
 // control and pixel for pixel, twice over; and the layout after a split bar has moved.
 TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
-  const auto pixels = [&] {
-    std::vector<uint32_t> all;
-    for (int y = 0; y < 540; ++y)
-      for (int x = 0; x < 750; ++x) all.push_back(backend->PixelAt(main, x, y));
-    return all;
-  };
   const auto roundTrip = [&](const char* when, bool samePixels) {
     Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);  // over no button
     const auto layout = LayoutOf(engine::TheEngine());
-    const std::vector<uint32_t> before = pixels();
+    const std::vector<uint32_t> before = Pixels(750, 540);
     Click(702, 20);
     ASSERT_EQ(backend->Window(main)->area, (platform::Area{0, 0, 1024, 768})) << when;
     Click(976, 20);
     Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);
     ASSERT_EQ(backend->Window(main)->area, (platform::Area{137, 114, 750, 540})) << when;
     // Pictures first used on the way (the pressed button's) are left out.
-    EXPECT_EQ(LayoutOf(engine::TheEngine(), layout), layout) << when;
-    const std::vector<uint32_t> after = pixels();
+    EXPECT_EQ(Changed(layout, LayoutOf(engine::TheEngine(), layout)), "") << when;
+    const std::vector<uint32_t> after = Pixels(750, 540);
     int differ = 0;
     std::string first;
     for (size_t i = 0; i < before.size(); ++i)
@@ -351,6 +367,34 @@ TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
   // A split bar's move leaves pieces of what stood there until the next full redraw: only
   // the layout is compared.
   roundTrip("after the right splitter moved", false);
+}
+
+// A size gives one layout whatever sizes came between: dragged larger by the corner, then
+// maximised and restored, then dragged back to the smallest size.
+TEST_F(MainScene, EachSizeGivesOneLayoutWhateverCameBetween) {
+  const auto dragCorner = [&](int x, int y) {
+    const platform::Area area = backend->Window(main)->area;
+    Mouse(platform::BackendInput::Kind::MouseButton, area.width - 8, area.height - 8, true);
+    Mouse(platform::BackendInput::Kind::MouseMove, (area.width + x) / 2, (area.height + y) / 2,
+          true);
+    Mouse(platform::BackendInput::Kind::MouseMove, x, y, true);
+    Mouse(platform::BackendInput::Kind::MouseButton, x, y, false);
+  };
+  const auto start = LayoutOf(engine::TheEngine());
+  const std::vector<uint32_t> startPixels = Pixels(750, 540);
+  dragCorner(900, 650);
+  ASSERT_EQ(backend->Window(main)->area.width, 900);
+  ASSERT_EQ(backend->Window(main)->area.height, 650);
+  const auto larger = LayoutOf(engine::TheEngine(), start);
+  EXPECT_EQ(larger.at("B_NewList"), "593,578 24x24");  // with its column, under the list
+  Click(702 + 150, 20);
+  Click(976, 20);
+  ASSERT_EQ(backend->Window(main)->area.width, 900);
+  EXPECT_EQ(Changed(larger, LayoutOf(engine::TheEngine(), start)), "");
+  dragCorner(100, 100);  // the smallest size
+  ASSERT_EQ(backend->Window(main)->area.width, 750);
+  EXPECT_EQ(Changed(start, LayoutOf(engine::TheEngine(), start)), "");
+  EXPECT_TRUE(Pixels(750, 540) == startPixels);
 }
 
 // A split bar moved while the window is maximised stays moved after the restore: the listing

@@ -173,23 +173,23 @@ TEST_F(Relayout, AChangeAndTheOppositeChangeGiveBackTheStart) {
 }
 
 // A window's layout follows its size, whatever sizes came between: first taller, then wider
-// (the button, below the column spring by then, still moves with its column), then back.
+// (the button, below the column spring by then, still moves with its column), then back;
+// each step has the button draw once more.
 TEST_F(Relayout, AWindowLayoutIsAFunctionOfTheWindowSize) {
   Make(kColumn);
   WindowLayout layout;
   const struct {
     int width, height, dx, dy;
     const char* button;
-  } steps[] = {{100, 60, 0, 30, "60,70,10,10"},
-               {100, 90, 10, 0, "70,70,10,10"},
-               {110, 90, -10, -30, "60,40,10,10"}};
+    const char* drawn;  // the record that has the button draw again
+  } steps[] = {{100, 60, 0, 30, "60,70,10,10", "Button resize 1 0,0 W"},
+               {100, 90, 10, 0, "70,70,10,10", "Button resize 1 10,0 W"},
+               {110, 90, -10, -30, "60,40,10,10", "Button resize 1 -10,0 W"}};
   for (const auto& s : steps) {
     ProbeLog().clear();
     layout.Resize(*engines, "W", s.width, s.height, s.dx, s.dy);
     EXPECT_EQ(Geometry("Button"), s.button) << s.width + s.dx << "x" << s.height + s.dy;
-    // Every control is written back and told to draw again, the last step too.
-    EXPECT_EQ(Count("Button resize 1 " + std::to_string(s.width + s.dx - 100) + ",0 W"), 1u)
-        << s.width + s.dx << "x" << s.height + s.dy;
+    EXPECT_EQ(Count(s.drawn), 1u) << s.width + s.dx << "x" << s.height + s.dy;
   }
 }
 
