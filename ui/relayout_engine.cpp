@@ -51,55 +51,70 @@ int32_t& RelayoutEngine::Size(engine::Control& control) const {
   return axis_ == 0 ? control.width : control.height;
 }
 
+bool RelayoutEngine::Selected(const engine::Control& control) const {
+  if (control.scaleMode == 0) return false;
+  if (!rectMode_) return control.Get("Window") == target_ && control.scaleOwner.empty();
+  if (target_.empty() || windowTest_)
+    return control.Get("Window") == target_ && Contains(control) && control.scaleOwner.empty();
+  return control.scaleOwner == target_;
+}
+
+std::vector<engine::Control*> RelayoutEngine::Selection() const {
+  std::vector<engine::Control*> selection;
+  for (engine::Control* control : LiveControlsByName(controls_))
+    if (Selected(*control)) selection.push_back(control);
+  return selection;
+}
+
 void RelayoutEngine::Collect() {
-  for (engine::Control* control : LiveControlsByName(controls_)) {
-    if (control->scaleMode == 0) continue;
-    bool collected;
-    if (!rectMode_) {
-      collected = control->Get("Window") == target_ && control->scaleOwner.empty();
-    } else if (target_.empty() || windowTest_) {
-      collected = control->Get("Window") == target_ && Contains(*control) &&
-                  control->scaleOwner.empty();
-    } else {
-      collected = control->scaleOwner == target_;
-    }
-    if (!collected) continue;
+  for (engine::Control* control : Selection()) {
     int32_t rowKey = axis_ == 0 ? control->y : control->x;
     rows_[rowKey].emplace(Along(*control), control);
   }
 }
 
+void RelayoutEngine::StartPass(int32_t axis) {
+  axis_ = axis;
+  delta_ = axis == 0 ? dx_ : dy_;
+  axisName_ = axis == 0 ? "x" : "y";
+  passMode_ = axis == 0 ? 2 : 3;
+  active_.clear();
+  rows_.clear();
+  Collect();
+}
+
 void RelayoutEngine::Run() {
-  if (dx_ != 0) {
-    delta_ = dx_;
-    axis_ = 0;
-    axisName_ = "x";
-    passMode_ = 2;
-    Collect();
-    dryRun_ = true;
-    for (auto& [key, row] : rows_) RowPass(key, row);
-    // The dry pass may have moved controls through a scale panic: collect afresh.
-    active_.clear();
-    rows_.clear();
-    Collect();
-    if (dy_ != 0 && redrawMode_ != 0) redrawMode_ = 1;
-    dryRun_ = false;
-    for (auto& [key, row] : rows_) RowPass(key, row);
-    for (auto& [key, row] : rows_) ApplyRow(row);
+  const bool both = dx_ != 0 && dy_ != 0;
+  // With both passes the first asks the receivers not to draw; the last one draws.
+  auto pass = [this, both](bool last, void (RelayoutEngine::*run)()) {
+    if (both && redrawMode_ != 0) redrawMode_ = last ? 2 : 1;
+    (this->*run)();
+  };
+  if (dy_ < 0) {
+    pass(dx_ == 0, &RelayoutEngine::YPass);
+    if (dx_ != 0) pass(true, &RelayoutEngine::XPass);
+  } else {
+    if (dx_ != 0) pass(dy_ == 0, &RelayoutEngine::XPass);
+    if (dy_ != 0) pass(true, &RelayoutEngine::YPass);
   }
-  if (dy_ != 0) {
-    delta_ = dy_;
-    axis_ = 1;
-    axisName_ = "y";
-    passMode_ = 3;
-    if (dx_ != 0 && redrawMode_ != 0) redrawMode_ = 2;
-    dryRun_ = false;
-    active_.clear();
-    rows_.clear();
-    Collect();
-    for (auto& [key, row] : rows_) RowPass(key, row);
-    for (auto& [key, row] : rows_) ApplyRow(row);
-  }
+}
+
+void RelayoutEngine::XPass() {
+  StartPass(0);
+  dryRun_ = true;
+  for (auto& [key, row] : rows_) RowPass(key, row);
+  // The dry pass may have moved controls through a scale panic: collect afresh.
+  StartPass(0);
+  dryRun_ = false;
+  for (auto& [key, row] : rows_) RowPass(key, row);
+  for (auto& [key, row] : rows_) ApplyRow(row);
+}
+
+void RelayoutEngine::YPass() {
+  StartPass(1);
+  dryRun_ = false;
+  for (auto& [key, row] : rows_) RowPass(key, row);
+  for (auto& [key, row] : rows_) ApplyRow(row);
 }
 
 void RelayoutEngine::RowPass(int32_t rowKey, Row& row) {
@@ -208,6 +223,40 @@ void RelayoutEngine::ApplyGlueRule(engine::Control& control, const std::string& 
   if (has('h')) control.height = reference->height;
   if (has('W')) control.width += dx_;
   if (has('H')) control.height += dy_;
+}
+
+WindowLayout::Rects WindowLayout::Measure(const std::vector<engine::Control*>& selection) {
+  Rects rects;
+  for (const engine::Control* control : selection)
+    rects[control->name] = {control->x, control->y, control->width, control->height};
+  return rects;
+}
+
+void WindowLayout::Resize(engine::ControlEngine& controls, const std::string& window,
+                          int32_t width, int32_t height, int32_t dx, int32_t dy) {
+  RelayoutEngine selector(controls, 0, 0);
+  selector.SetTarget(window);
+  const std::vector<engine::Control*> selection = selector.Selection();
+  if (!known_ || Measure(selection) != last_) {
+    base_ = Measure(selection);
+    baseWidth_ = width;
+    baseHeight_ = height;
+    known_ = true;
+  }
+  int32_t toX = width + dx - baseWidth_, toY = height + dy - baseHeight_;
+  if (toX == 0 && toY == 0) {
+    // Back at the base size: the opposite of the run that left the base gives it back, and
+    // its passes redraw as any run's do.
+    toX = dx;
+    toY = dy;
+  } else {
+    for (engine::Control* control : selection)
+      std::tie(control->x, control->y, control->width, control->height) = base_.at(control->name);
+  }
+  RelayoutEngine relayout(controls, toX, toY);
+  relayout.SetTarget(window);
+  relayout.Run();
+  last_ = Measure(relayout.Selection());
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,11 +32,20 @@ class RelayoutEngine {
   void SetRedrawMode(int32_t mode) { redrawMode_ = mode; }
 
   bool Contains(const engine::Control& control) const;
+  // The controls that take part in a run, in name order.
+  std::vector<engine::Control*> Selection() const;
+  // A shrinking height is taken first, so that the width pass always sees the controls at the
+  // lower height, where the rows are those of the taller one's width pass: a run and the run
+  // of the opposite change give back the geometry they started from.
   void Run();
 
  private:
   using Row = std::multimap<int32_t, engine::Control*>;
 
+  void XPass();
+  void YPass();
+  void StartPass(int32_t axis);
+  bool Selected(const engine::Control& control) const;
   void Collect();
   void RowPass(int32_t rowKey, Row& row);
   void ApplyRow(Row& row);
@@ -70,5 +80,26 @@ class RelayoutEngine {
 
 // The live controls of the engine in byte-wise name order.
 std::vector<engine::Control*> LiveControlsByName(engine::ControlEngine& controls);
+
+// The layout of a window's controls as a function of the window's size. Each resize lays the
+// controls out afresh from the rectangles they had at a base size, so that a size always gives
+// the same layout whatever sizes came between, and a restore exactly undoes a maximise. When
+// something else moved them since the last resize (a split bar), their geometry as it stands
+// becomes the base. One per window; main thread only.
+class WindowLayout {
+ public:
+  // Relays the controls of `window` after it went from width x height by dx, dy.
+  void Resize(engine::ControlEngine& controls, const std::string& window, int32_t width,
+              int32_t height, int32_t dx, int32_t dy);
+
+ private:
+  using Rects = std::map<std::string, std::tuple<int32_t, int32_t, int32_t, int32_t>>;
+  static Rects Measure(const std::vector<engine::Control*>& selection);
+
+  bool known_ = false;
+  Rects base_;  // at baseWidth_ x baseHeight_
+  Rects last_;  // what the last resize left
+  int32_t baseWidth_ = 0, baseHeight_ = 0;
+};
 
 }  // namespace ui

@@ -282,6 +282,7 @@ void WindowControl::Maximize() {
     SetInt("Y", nw.y);
     system->Move(nw.handle, nw.x, nw.y, nw.width, nw.height);
   }
+  ReadGeometry();  // the control's fields follow its stored place
   // Shown at once, not at the next paint.
   nw.PaintFromBackBuffer({0, 0, nw.width, nw.height});
   system->Validate(nw.handle, {0, 0, nw.width, nw.height});
@@ -356,6 +357,12 @@ void WindowControl::BeforePlacing() { ProportionalLayout(*this).Apply(); }
 void RelayoutWindowControls(NativeWindow& window, int dx, int dy) {
   engine::Control* owner = window.Owner();
   if (!owner || !owner->engine) return;
+  if (auto* control = dynamic_cast<WindowControl*>(owner)) {
+    // The window already has its new size.
+    control->layout.Resize(*owner->engine, owner->name, window.width - dx, window.height - dy,
+                           dx, dy);
+    return;
+  }
   RelayoutEngine relayout(*owner->engine, dx, dy);
   relayout.SetTarget(owner->name);
   relayout.Run();

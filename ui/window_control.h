@@ -16,6 +16,7 @@
 
 #include "engine/class_registry.h"
 #include "ui/bitmap_image.h"
+#include "ui/relayout_engine.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -51,6 +52,7 @@ class WindowControl : public Window {
   std::map<std::string, std::string> acceptedSettings;  // read at "new", kept
   platform::Millis lastDisplayPoll = -1;
   int32_t lastDisplayWidth = 0;
+  WindowLayout layout;  // the controls' layout by the window's size
 };
 
 // The picture window of the start-up picture and the about screen, and the picture it shows.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 #include "app/class_list.h"
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
+#include "engine/shared_values.h"
 #include "engine/window_proc.h"
 #include "platform/cursor_file.h"
 #include "platform/fakes/fake_window_backend.h"
@@ -17,6 +19,7 @@
 #include "ui/button_control.h"
 #include "ui/clipboard_control.h"
 #include "ui/native_window.h"
+#include "ui/relayout_engine.h"
 #include "ui/shell_control.h"
 #include "ui/timed_event_queue.h"
 #include "ui/window_control.h"
@@ -108,6 +111,13 @@ class MainScene : public ::testing::Test {
   void Click(int x, int y) {
     Mouse(platform::BackendInput::Kind::MouseButton, x, y, true);
     Mouse(platform::BackendInput::Kind::MouseButton, x, y, false);
+  }
+  // The main window's pixels, row by row, from its top-left width x height.
+  std::vector<uint32_t> Pixels(int width, int height) {
+    std::vector<uint32_t> all;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) all.push_back(backend->PixelAt(main, x, y));
+    return all;
   }
   std::string Get(const std::string& type, const std::string& name, const std::string& attr) {
     return engine::TheEngine().Get(type, name, attr);
@@ -297,6 +307,118 @@ TEST_F(MainScene, MaximisingSharesTheSpaceAmongTheColumns) {
                       Get(e.type, e.name, "Width") + "," + Get(e.type, e.name, "Height");
     EXPECT_EQ(got, std::string(e.x) + "," + e.y + "," + e.width + "," + e.height) << e.name;
   }
+}
+
+// A stored number of a control; an empty one is 0.
+std::string Number(const engine::Control& control, const char* attribute) {
+  return std::to_string(engine::ParseLeadingInt(control.Get(attribute)));
+}
+
+// Place, size and state of every live control, one line each (by name); those of `only` when
+// given: what a round trip of the window's size must give back.
+std::map<std::string, std::string> LayoutOf(engine::ControlEngine& controls,
+                                            const std::map<std::string, std::string>& only = {}) {
+  std::map<std::string, std::string> lines;
+  for (engine::Control* control : ui::LiveControlsByName(controls))
+    if (only.empty() || only.contains(control->name))
+      lines[control->name] = Number(*control, "X") + "," + Number(*control, "Y") + " " +
+                             Number(*control, "Width") + "x" + Number(*control, "Height") +
+                             (control->enabled ? "" : " disabled");
+  return lines;
+}
+
+// The controls whose line differs between two layouts, one line each: "name: was -> is".
+std::string Changed(const std::map<std::string, std::string>& was,
+                    const std::map<std::string, std::string>& is) {
+  std::string lines;
+  for (const auto& [name, line] : was)
+    if (!is.contains(name) || is.at(name) != line)
+      lines += name + ": " + line + " -> " + (is.contains(name) ? is.at(name) : "gone") + "\n";
+  return lines;
+}
+
+// Maximise and restore with the same button give back the window as it was, control for
+// control and pixel for pixel, twice over; and the layout after a split bar has moved.
+TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
+  const auto roundTrip = [&](const char* when, bool samePixels) {
+    Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);  // over no button
+    const auto layout = LayoutOf(engine::TheEngine());
+    const std::vector<uint32_t> before = Pixels(750, 540);
+    Click(702, 20);
+    ASSERT_EQ(backend->Window(main)->area, (platform::Area{0, 0, 1024, 768})) << when;
+    Click(976, 20);
+    Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);
+    ASSERT_EQ(backend->Window(main)->area, (platform::Area{137, 114, 750, 540})) << when;
+    // Pictures first used on the way (the pressed button's) are left out.
+    EXPECT_EQ(Changed(layout, LayoutOf(engine::TheEngine(), layout)), "") << when;
+    const std::vector<uint32_t> after = Pixels(750, 540);
+    int differ = 0;
+    std::string first;
+    for (size_t i = 0; i < before.size(); ++i)
+      if (before[i] != after[i] && differ++ == 0)
+        first = std::to_string(i % 750) + "," + std::to_string(i / 750);
+    if (samePixels) EXPECT_EQ(differ, 0) << when << ", the first at " << first;
+  };
+  roundTrip("from the start", true);
+  roundTrip("the second time", true);
+  Mouse(platform::BackendInput::Kind::MouseButton, 489, 300, true);  // the right splitter
+  Mouse(platform::BackendInput::Kind::MouseMove, 529, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseButton, 529, 300, false);
+  // A split bar's move leaves pieces of what stood there until the next full redraw: only
+  // the layout is compared.
+  roundTrip("after the right splitter moved", false);
+}
+
+// A size gives one layout whatever sizes came between: dragged larger by the corner, then
+// maximised and restored, then dragged back to the smallest size.
+TEST_F(MainScene, EachSizeGivesOneLayoutWhateverCameBetween) {
+  const auto dragCorner = [&](int x, int y) {
+    const platform::Area area = backend->Window(main)->area;
+    Mouse(platform::BackendInput::Kind::MouseButton, area.width - 8, area.height - 8, true);
+    Mouse(platform::BackendInput::Kind::MouseMove, (area.width + x) / 2, (area.height + y) / 2,
+          true);
+    Mouse(platform::BackendInput::Kind::MouseMove, x, y, true);
+    Mouse(platform::BackendInput::Kind::MouseButton, x, y, false);
+  };
+  const auto start = LayoutOf(engine::TheEngine());
+  const std::vector<uint32_t> startPixels = Pixels(750, 540);
+  dragCorner(900, 650);
+  ASSERT_EQ(backend->Window(main)->area.width, 900);
+  ASSERT_EQ(backend->Window(main)->area.height, 650);
+  const auto larger = LayoutOf(engine::TheEngine(), start);
+  EXPECT_EQ(larger.at("B_NewList"), "593,578 24x24");  // with its column, under the list
+  Click(702 + 150, 20);
+  Click(976, 20);
+  ASSERT_EQ(backend->Window(main)->area.width, 900);
+  EXPECT_EQ(Changed(larger, LayoutOf(engine::TheEngine(), start)), "");
+  dragCorner(100, 100);  // the smallest size
+  ASSERT_EQ(backend->Window(main)->area.width, 750);
+  EXPECT_EQ(Changed(start, LayoutOf(engine::TheEngine(), start)), "");
+  EXPECT_TRUE(Pixels(750, 540) == startPixels);
+}
+
+// A split bar moved while the window is maximised stays moved after the restore: the listing
+// area is 40 narrower, the playlist 40 wider with its buttons and time bar, the rest as before.
+TEST_F(MainScene, ASplitMadeWhileMaximisedIsKeptOnRestore) {
+  Click(702, 20);
+  Mouse(platform::BackendInput::Kind::MouseButton, 671, 300, true);  // the right splitter
+  Mouse(platform::BackendInput::Kind::MouseMove, 651, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseMove, 631, 300, true);
+  Mouse(platform::BackendInput::Kind::MouseButton, 631, 300, false);
+  Click(976, 20);
+  const std::map<std::string, std::string> expected = {
+      {"B_MusicFiles", "227,72 206x22"},        {"LV_ArchivLister", "227,96 206x384"},
+      {"SBH_ArchivLister", "227,480 206x14"},   {"SBV_ArchivLister", "433,96 14x384"},
+      {"SPV_RIGHT", "447,68 6x428"},            {"BM_Playlist", "453,72 274x20"},
+      {"LV_PlaylistFileLister", "453,96 274x344"}, {"BM_TimeList", "453,444 274x18"},
+      {"B_NewList", "453,468 24x24"},           {"B_SaveList", "481,468 24x24"},
+      {"B_BurnList", "553,468 46x24"},          {"B_Audio", "653,468 46x24"},
+      {"SBV_PlaylistFileLister", "727,96 14x344"}, {"A_WaveVisual", "42,397 145x95"},
+      {"LV_Archiv", "9,120 198x230"},           {"SPV_LEFT", "221,68 6x428"},
+      {"B_Close", "718,8 24x24"},               {"MBM_VOLUMESLIDER", "596,510 120x16"},
+  };
+  const auto after = LayoutOf(engine::TheEngine(), expected);
+  for (const auto& [name, geometry] : expected) EXPECT_EQ(after.at(name), geometry) << name;
 }
 
 // Dragging the right splitter 40 pixels right widens the listing area and narrows the

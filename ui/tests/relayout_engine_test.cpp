@@ -12,9 +12,7 @@ namespace {
 using test::ProbeLog;
 
 class Relayout : public test::ControlTest {
- protected:
-  Relayout() { registry.Register("Probe", &test::CreateProbe); }
-
+ public:
   // One probe control per entry: "Name x y w h [Scale] [ScaleFlag]" in window W.
   struct Box {
     const char* name;
@@ -23,6 +21,9 @@ class Relayout : public test::ControlTest {
     const char* flag = "";
     const char* window = "W";
   };
+ protected:
+  Relayout() { registry.Register("Probe", &test::CreateProbe); }
+
   void Make(const std::vector<Box>& boxes) {
     Fresh();
     std::string text = "(Probe\n";
@@ -139,6 +140,7 @@ TEST_F(Relayout, ResizeRecordsDrawOnlyInTheLastPass) {
       {4, 0, 2, {"A resize 1 4,0 W"}},
       {0, 4, 2, {"A resize 1 0,0 W"}},
       {4, 4, 2, {"A resize 0 4,0 W", "A resize 1 4,0 W"}},
+      {4, -4, 2, {"A resize 0 4,0 W", "A resize 1 4,0 W"}},  // the height's pass first
       {4, 4, 0, {"A resize 0 4,0 W", "A resize 0 4,0 W"}},
   };
   for (const auto& c : cases) {
@@ -146,6 +148,61 @@ TEST_F(Relayout, ResizeRecordsDrawOnlyInTheLastPass) {
     Run(c.dx, c.dy, c.redraw);
     EXPECT_EQ(ProbeLog(), c.records) << c.dx << "," << c.dy << " mode " << c.redraw;
   }
+}
+
+// A column spring that ends at y 50, a height spring at y 20, and a button inside the column
+// that a taller window moves below the column spring's end.
+const std::vector<Relayout::Box> kColumn = {
+    {"Column", 0, 0, 100, 50, "x"}, {"Rows", 0, 20, 1000, 40, "y"}, {"Button", 60, 40, 10, 10}};
+
+TEST_F(Relayout, AChangeAndTheOppositeChangeGiveBackTheStart) {
+  const struct {
+    int dx, dy;
+    const char* button;  // between the two runs
+  } cases[] = {{10, 15, "70,55,10,10"}, {10, -15, "70,25,10,10"},
+               {-10, 15, "50,55,10,10"}, {-10, -15, "50,25,10,10"}};
+  for (const auto& c : cases) {
+    Make(kColumn);
+    Run(c.dx, c.dy);
+    EXPECT_EQ(Geometry("Button"), c.button) << c.dx << "," << c.dy;
+    Run(-c.dx, -c.dy);
+    EXPECT_EQ(Geometry("Column"), "0,0,100,50") << c.dx << "," << c.dy;
+    EXPECT_EQ(Geometry("Rows"), "0,20,1000,40") << c.dx << "," << c.dy;
+    EXPECT_EQ(Geometry("Button"), "60,40,10,10") << c.dx << "," << c.dy;
+  }
+}
+
+// A window's layout follows its size, whatever sizes came between: first taller, then wider
+// (the button, below the column spring by then, still moves with its column), then back;
+// each step has the button draw once more.
+TEST_F(Relayout, AWindowLayoutIsAFunctionOfTheWindowSize) {
+  Make(kColumn);
+  WindowLayout layout;
+  const struct {
+    int width, height, dx, dy;
+    const char* button;
+    const char* drawn;  // the record that has the button draw again
+  } steps[] = {{100, 60, 0, 30, "60,70,10,10", "Button resize 1 0,0 W"},
+               {100, 90, 10, 0, "70,70,10,10", "Button resize 1 10,0 W"},
+               {110, 90, -10, -30, "60,40,10,10", "Button resize 1 -10,0 W"}};
+  for (const auto& s : steps) {
+    ProbeLog().clear();
+    layout.Resize(*engines, "W", s.width, s.height, s.dx, s.dy);
+    EXPECT_EQ(Geometry("Button"), s.button) << s.width + s.dx << "x" << s.height + s.dy;
+    EXPECT_EQ(Count(s.drawn), 1u) << s.width + s.dx << "x" << s.height + s.dy;
+  }
+}
+
+// What moved the controls besides the window's resizes (a split bar) is kept: their geometry
+// becomes the new base.
+TEST_F(Relayout, AWindowLayoutKeepsWhatOthersMoved) {
+  Make(kColumn);
+  WindowLayout layout;
+  layout.Resize(*engines, "W", 100, 60, 10, 0);
+  engine::Control& button = Live("Probe", "Button");
+  button.x += 5;
+  layout.Resize(*engines, "W", 110, 60, -10, 0);
+  EXPECT_EQ(Geometry("Button"), "65,40,10,10");
 }
 
 TEST_F(Relayout, TheResizedWindowItselfIsWrittenBackButGetsNoRecord) {
