@@ -27,6 +27,18 @@ namespace {
 constexpr double kCdSpeedKilobytes = 176.4;  // 1x CD in libburn's kB/s (1000 bytes)
 constexpr std::size_t kVolumeIdLength = 32;
 
+bool Stopped(const StopQuery& stop) { return stop && stop(); }
+
+// Polls every pollMicroseconds until done answers true; false when stopped first.
+template <typename Done>
+bool WaitUnlessStopped(const StopQuery& stop, int pollMicroseconds, Done done) {
+  while (!done()) {
+    if (Stopped(stop)) return false;
+    usleep(pollMicroseconds);
+  }
+  return true;
+}
+
 bool InitialiseLibraries() {
   static bool ready = [] {
     if (iso_init() < 0) return false;
@@ -45,12 +57,14 @@ bool InitialiseLibraries() {
 // A grabbed drive, released when it goes.
 class GrabbedDrive {
  public:
-  explicit GrabbedDrive(const std::string& address) {
+  GrabbedDrive(const std::string& address, const StopQuery& stop) {
     if (!InitialiseLibraries()) return;
     if (address.empty()) {
       unsigned int count = 0;
       int scanned = 0;
-      for (int tries = 0; tries < 100 && (scanned = burn_drive_scan(&infos_, &count)) == 0; ++tries)
+      for (int tries = 0; tries < 100 && !Stopped(stop) &&
+                          (scanned = burn_drive_scan(&infos_, &count)) == 0;
+           ++tries)
         usleep(100000);
       if (scanned <= 0 || count == 0) return;
       for (unsigned int i = 1; i < count; ++i) burn_drive_info_forget(&infos_[i], 0);
@@ -179,11 +193,27 @@ int RequestedSpeed(std::int32_t flags) {
   return 0;
 }
 
-bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags) {
-  while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) usleep(100000);
-  burn_disc_status status;
-  while ((status = burn_disc_get_status(drive)) == BURN_DISC_UNREADY) usleep(100000);
-  if (status != BURN_DISC_BLANK) return false;
+// Follows a write until the drive is idle; a stop cancels it. True when it was written well.
+bool FollowWrite(burn_drive* drive, const StopQuery& stop) {
+  while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING) usleep(20000);
+  bool cancelled = false;
+  while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) {
+    if (!cancelled && Stopped(stop)) {
+      burn_drive_cancel(drive);
+      cancelled = true;
+    }
+    usleep(50000);
+  }
+  return !cancelled && burn_drive_wrote_well(drive) == 1;
+}
+
+bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags,
+               const StopQuery& stop) {
+  burn_disc_status status = BURN_DISC_UNREADY;
+  const bool settled =
+      WaitUnlessStopped(stop, 100000, [&] { return burn_drive_get_status(drive, nullptr) == BURN_DRIVE_IDLE; }) &&
+      WaitUnlessStopped(stop, 100000, [&] { return (status = burn_disc_get_status(drive)) != BURN_DISC_UNREADY; });
+  if (!settled || status != BURN_DISC_BLANK) return false;
 
   burn_disc* disc = burn_disc_create();
   burn_session* session = burn_session_create();
@@ -199,12 +229,12 @@ bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags)
     char reasons[BURN_REASONS_LEN];
     ok = burn_write_opts_auto_write_type(options, disc, reasons, 0) != BURN_WRITE_NONE;
   }
-  if (ok) {
+  if (ok && !Stopped(stop)) {
     burn_drive_set_speed(drive, 0, RequestedSpeed(flags));
     burn_disc_write(options, disc);
-    while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING) usleep(20000);
-    while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) usleep(50000);
-    ok = burn_drive_wrote_well(drive) == 1;
+    ok = FollowWrite(drive, stop);
+  } else {
+    ok = false;
   }
   burn_write_opts_free(options);
   burn_track_free(track);
@@ -269,15 +299,15 @@ std::int64_t DirsSize(const std::string& list) {
   return total;
 }
 
-std::int32_t WriterSpeed(const std::string& driveAddress) {
-  GrabbedDrive drive(driveAddress);
+std::int32_t WriterSpeed(const std::string& driveAddress, const StopQuery& stop) {
+  GrabbedDrive drive(driveAddress, stop);
   if (!drive.get()) return -1;
   int kilobytes = burn_drive_get_write_speed(drive.get());
   return std::max(1, static_cast<int>(kilobytes / kCdSpeedKilobytes));
 }
 
 std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
-                       const std::string& driveAddress) {
+                       const std::string& driveAddress, const StopQuery& stop) {
   if (!InitialiseLibraries()) return 0;
   std::vector<std::string> entries = SplitBurnList(list);
   if (entries.empty()) return 0;
@@ -287,21 +317,21 @@ std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::in
   burn::burn_source* source = ImageSource(image);
   bool written = false;
   if (source) {
-    GrabbedDrive drive(driveAddress);
-    written = drive.get() && BurnTrack(drive.get(), source, flags);
+    GrabbedDrive drive(driveAddress, stop);
+    written = drive.get() && BurnTrack(drive.get(), source, flags, stop);
     burn_source_free(source);
   }
   iso_image_unref(image);
   return written ? 1 : 0;
 }
 
-DataCdRoutines MakeDataCdRoutines(std::string driveAddress) {
+DataCdRoutines MakeDataCdRoutines(std::string driveAddress, StopQuery stop) {
   DataCdRoutines routines;
   routines.getDirsSize = [](const std::string& list, std::int32_t) { return DirsSize(list); };
-  routines.getWriterSpeed = [driveAddress] { return WriterSpeed(driveAddress); };
-  routines.writeDirs = [driveAddress](const std::string& list, std::string& volumeName,
-                                      std::int32_t flags) {
-    return WriteDirs(list, volumeName, flags, driveAddress);
+  routines.getWriterSpeed = [driveAddress, stop] { return WriterSpeed(driveAddress, stop); };
+  routines.writeDirs = [driveAddress, stop](const std::string& list, std::string& volumeName,
+                                            std::int32_t flags) {
+    return WriteDirs(list, volumeName, flags, driveAddress, stop);
   };
   return routines;
 }

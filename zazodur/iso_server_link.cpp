@@ -7,6 +7,7 @@ namespace zazodur {
 namespace {
 
 constexpr int kCreateTimeoutMs = 500;  // a live server answers a creation at once
+constexpr int kEndGraceMs = 5000;      // for a burn under way to stop and release the drive
 
 }  // namespace
 
@@ -33,8 +34,14 @@ bool ProcessIsoServerLink::ProgramRunning() {
   return false;
 }
 
+bool ProcessIsoServerLink::Started(std::int32_t processId) {
+  for (pid_t pid : started_)
+    if (pid == processId) return true;
+  return false;
+}
+
 void ProcessIsoServerLink::EndPrograms() {
-  for (pid_t pid : started_) platform::EndChild(pid);
+  for (pid_t pid : started_) platform::EndChild(pid, kEndGraceMs);
   started_.clear();
 }
 

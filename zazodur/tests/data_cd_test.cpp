@@ -35,6 +35,7 @@ class ThreadIsoServer final : public IsoServerLink {
   ThreadIsoServer(std::string folder) : folder_(std::move(folder)) {}
   ~ThreadIsoServer() override { EndPrograms(); }
 
+  static constexpr std::int32_t kProcessId = 4711;
   bool answers = true;       // false: the program never serves its class
   bool writes = true;        // false: the write never ends until the program is ended
   std::int32_t written = 1;  // what the write reports
@@ -52,7 +53,7 @@ class ThreadIsoServer final : public IsoServerLink {
     loop_ = std::make_unique<platform::FormLoop>(clock_);
     burn_ = std::make_unique<isoburn::IsoBurn>(*loop_, Routines(),
                                                isoburn::IsoBurnHost{[this] { return folder_ + "/"; },
-                                                                    [] { return 4711; }, [] {}});
+                                                                    [] { return kProcessId; }, [] {}, {}});
     server_ = isoburn::AutomationServer::Start(
         isoburn::ClassSocketPath(folder_, kIsoServerProgId), kIsoServerProgId,
         isoburn::IsoBurnMembers(*burn_), *loop_);
@@ -62,6 +63,7 @@ class ThreadIsoServer final : public IsoServerLink {
     return isoburn::AutomationObject::Create(folder_, kIsoServerProgId, 2000);
   }
   bool ProgramRunning() override { return thread_.joinable(); }
+  bool Started(std::int32_t processId) override { return processId == kProcessId; }
   void EndPrograms() override {
     if (!thread_.joinable()) return;
     ++ends;

@@ -16,11 +16,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -1257,6 +1259,79 @@ TEST_F(BurnProcessTest, WriterFailuresEndTheJobWithError10) {
   EXPECT_EQ(ReadFile(cue), "a disc already");
 }
 
+// Every kind of burn job, one after another in one worker: each writes its disc as it would as
+// the first job of the session. Audio CDs go to the image writer, data CDs and copies to the
+// libburn drive; each job has a blank disc put into its own writer, while the other writer
+// keeps the disc it wrote last.
+TEST_F(BurnProcessTest, BurnJobsOfEveryKindInAnyOrderInOneSession) {
+  const std::string iso = Media("session.iso"), cue = Media("session.cue");
+  const std::string bin = Media("session.bin");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + iso).c_str(), 1);
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", cue.c_str(), 1);
+  const std::string source = Root() + "/media/session-source";
+  fs::remove_all(source);
+  fs::create_directories(source + "/Jazz");
+  std::ofstream(source + "/Jazz/tune.mp3", std::ios::binary) << std::string(5000, 't');
+  const std::string sourceIso = Media("session-source.iso");
+  ProgramOutput({"xorriso", "-outdev", "stdio:" + sourceIso, "-map", source, "/"});
+  ASSERT_TRUE(fs::exists(sourceIso));
+  ::setenv("TUNEGARDEN_CD_IMAGES",
+           fixtures::WriteDataCdImage(Root() + "/media", "session-disc", ReadFile(sourceIso)).c_str(), 1);
+  const std::string staging = Root() + "/media/session-staging";
+  const std::string song = MakeWav("session-song.wav", 0.5);
+  const std::vector<std::string> tracks = {MakeWav("session-1.wav", 1.0), MakeWav("session-2.wav", 1.0)};
+  std::string samples;  // 1 s is 75 whole sectors: the image is the samples one after another
+  for (const std::string& track : tracks) samples += ReadFile(track).substr(44);
+
+  WorkerProcess worker;
+  int number = 60;
+  const auto data = [&] {
+    fs::remove(iso);
+    fs::remove_all(staging);
+    fs::create_directories(staging + "/Rock");
+    std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
+        << song << "\r\n" << staging << "/Rock/song.wav\r\n";
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
+                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
+      job.Add(key, value);
+    job.AddFile(0, staging);
+    PostJob(job.Close());
+    EXPECT_EQ(BurnEnds(number, "write"), 0);
+    EXPECT_NE(Tree(iso).find("/Rock/song.wav"), std::string::npos) << Tree(iso);
+  };
+  const auto audio = [&] {
+    fs::remove(cue);
+    fs::remove(bin);
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "99"}, {"iso", "0"}})
+      job.Add(key, value);
+    for (std::size_t i = 0; i < tracks.size(); ++i) job.AddFile(static_cast<int>(i), tracks[i]);
+    PostJob(job.Close());
+    EXPECT_EQ(BurnEnds(number, "write"), 0);
+    EXPECT_TRUE(ReadFile(bin) == samples);
+    EXPECT_NE(ReadFile(cue).find("TRACK 02 AUDIO"), std::string::npos);
+  };
+  const auto copy = [&] {
+    fs::remove(iso);
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"speed", "0"}, {"quality", "0"}, {"iso", "0"}, {"command", "cdcopy"}})
+      job.Add(key, value);
+    PostJob(job.Close());
+    EXPECT_EQ(BurnEnds(number, "cdcopy"), 0);
+    EXPECT_NE(Tree(iso).find("/Jazz/tune.mp3"), std::string::npos) << Tree(iso);
+  };
+  const std::pair<const char*, std::function<void()>> jobs[] = {
+      {"data", data}, {"audio", audio}, {"data after audio", data}, {"copy", copy},
+      {"audio after copy", audio}, {"copy after audio", copy}, {"data after copy", data},
+      {"audio after data", audio}};
+  for (const auto& [label, run] : jobs) {
+    SCOPED_TRACE(label);
+    run();
+    ++number;
+  }
+}
+
 // A child of parent whose program name is name; -1 when there is none.
 pid_t ChildNamed(pid_t parent, const std::string& name) {
   std::error_code error;
@@ -1272,6 +1347,117 @@ pid_t ChildNamed(pid_t parent, const std::string& name) {
       return static_cast<pid_t>(std::stoi(pid));
   }
   return -1;
+}
+
+// Drains a FIFO that a burn writes into, at most bytesPerSecond (0: as fast as it comes), into
+// a file; every writer that opens it in turn is drained, until the object goes.
+class FifoDrain {
+ public:
+  FifoDrain(std::string fifo, std::string out, std::size_t bytesPerSecond)
+      : thread_([this, fifo, out, bytesPerSecond] { Run(fifo, out, bytesPerSecond); }) {}
+  ~FifoDrain() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::size_t Bytes() const { return bytes_; }
+  bool WriterOpen() const { return writerOpen_; }
+
+ private:
+  void Run(const std::string& fifo, const std::string& out, std::size_t bytesPerSecond) {
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    std::vector<char> chunk(64 * 1024);
+    const auto start = Clock::now();
+    while (!stop_) {
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return;
+      for (bool open = true; open && !stop_;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n > 0) {
+          writerOpen_ = true;
+          file.write(chunk.data(), n);
+          bytes_ += static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EAGAIN) {
+          open = false;  // the writer closed: wait for the next one
+          writerOpen_ = false;
+        }
+        if (bytesPerSecond > 0)
+          std::this_thread::sleep_until(start + std::chrono::microseconds(bytes_ * 1000000 / bytesPerSecond));
+      }
+      ::close(fd);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> writerOpen_{false};
+  std::atomic<std::size_t> bytes_{0};
+  std::thread thread_;
+};
+
+// True while the process runs (a zombie has ended).
+bool Alive(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// A worker killed while its burn server writes a data CD (into a FIFO drained slowly, so that
+// the burn lasts): the server stops the burn and ends at once and leaves no verdict; the next
+// worker's burn gets the writer and writes its disc whole.
+TEST_F(BurnProcessTest, AWorkerKilledMidBurnTakesItsBurnWithIt) {
+  const std::string fifo = Media("slow-writer.pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + fifo).c_str(), 1);
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", Media("killed-burn.cue").c_str(), 1);  // the ready test
+  const std::string staging = Root() + "/media/killed-burn-staging";
+  fs::remove_all(staging);
+  fs::create_directories(staging + "/Big");
+  for (int i = 0; i < 4; ++i)
+    std::ofstream(staging + "/Big/part" + std::to_string(i) + ".wav", std::ios::binary)
+        << std::string(4 << 20, char('a' + i));
+  const std::string verdict = platform::Places::Get().StateFolder() + "/burnfertig.tmp";
+  fs::remove(verdict);
+  const auto burn = [&](int number) {
+    jobs::JobTextBuilder job(number);  // at the writer's own speed: only the drain holds it back
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "99"}, {"iso", "1"},
+                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
+      job.Add(key, value);
+    job.AddFile(0, staging);
+    PostJob(job.Close());
+  };
+
+  const std::string first = Media("killed-burn-first.iso");
+  pid_t server = -1;
+  std::size_t atKill = 0, after = 0;
+  {
+    FifoDrain drain(fifo, first, 2 << 20);
+    auto worker = std::make_unique<WorkerProcess>();
+    burn(70);
+    ASSERT_TRUE(WaitUntil([&] { return drain.Bytes() >= (3u << 20); }, 30000)) << ReadSlot(kStatusSlot);
+    server = ChildNamed(worker->Pid(), "iso_zrt");
+    ASSERT_GT(server, 0);
+    ::kill(worker->Pid(), SIGKILL);
+    ASSERT_NE(worker->WaitExit(3000), -1);
+    atKill = drain.Bytes();
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(server); }, 5000)) << "the burn server outlived its worker";
+    EXPECT_TRUE(WaitUntil([&] { return !drain.WriterOpen(); }, 1000)) << "the burn went on";
+    after = drain.Bytes();
+  }
+  if (Alive(server)) ::kill(server, SIGKILL);
+  EXPECT_LT(after - atKill, 2u << 20) << "the old burn went on writing";
+  EXPECT_FALSE(fs::exists(verdict)) << "a verdict for a job nobody follows any more";
+
+  const std::string second = Media("killed-burn-second.iso");
+  {
+    FifoDrain drain(fifo, second, 0);
+    WorkerProcess next;
+    burn(71);
+    EXPECT_EQ(BurnEnds(71, "write"), 0);
+  }
+  const std::string tree = Tree(second);
+  EXPECT_NE(tree.find("/Big/part3.wav"), std::string::npos) << tree;
+  EXPECT_LT(fs::file_size(first), fs::file_size(second)) << "the old disc was finished";
 }
 
 // A burn server that stops answering leaves the worker waiting in a call: no tick runs, so the
