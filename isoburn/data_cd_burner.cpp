@@ -210,10 +210,11 @@ bool FollowWrite(burn_drive* drive, const StopQuery& stop) {
 bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags,
                const StopQuery& stop) {
   burn_disc_status status = BURN_DISC_UNREADY;
-  const bool settled =
-      WaitUnlessStopped(stop, 100000, [&] { return burn_drive_get_status(drive, nullptr) == BURN_DRIVE_IDLE; }) &&
-      WaitUnlessStopped(stop, 100000, [&] { return (status = burn_disc_get_status(drive)) != BURN_DISC_UNREADY; });
-  if (!settled || status != BURN_DISC_BLANK) return false;
+  const auto idle = [&] { return burn_drive_get_status(drive, nullptr) == BURN_DRIVE_IDLE; };
+  const auto loaded = [&] { return (status = burn_disc_get_status(drive)) != BURN_DISC_UNREADY; };
+  if (!WaitUnlessStopped(stop, 100000, idle) || !WaitUnlessStopped(stop, 100000, loaded) ||
+      status != BURN_DISC_BLANK)
+    return false;
 
   burn_disc* disc = burn_disc_create();
   burn_session* session = burn_session_create();
@@ -229,12 +230,11 @@ bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags,
     char reasons[BURN_REASONS_LEN];
     ok = burn_write_opts_auto_write_type(options, disc, reasons, 0) != BURN_WRITE_NONE;
   }
-  if (ok && !Stopped(stop)) {
+  ok = ok && !Stopped(stop);
+  if (ok) {
     burn_drive_set_speed(drive, 0, RequestedSpeed(flags));
     burn_disc_write(options, disc);
     ok = FollowWrite(drive, stop);
-  } else {
-    ok = false;
   }
   burn_write_opts_free(options);
   burn_track_free(track);

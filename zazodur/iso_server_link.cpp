@@ -16,6 +16,8 @@ ProcessIsoServerLink::ProcessIsoServerLink(std::string programPath, std::string 
 
 ProcessIsoServerLink::~ProcessIsoServerLink() { EndPrograms(); }
 
+// The server ends with the thread that starts it (the parent-death signal follows that thread):
+// the worker's one thread, which lives as long as the worker.
 void ProcessIsoServerLink::StartProgram(bool unregister) {
   platform::SpawnRequest request;
   request.program = programPath_;

@@ -243,6 +243,38 @@ TEST_F(BurnJourney, ThePlaylistAndAnArchiveFolderAsDataCds) {
   EXPECT_EQ(IsoVolume(image), "MP3 CDROM");
 }
 
+// Audio CDs to the image writer and data CDs to the libburn drive in one session: a data CD
+// after an audio CD is written as the first one was, though the audio disc is still in its
+// writer.
+TEST_F(BurnJourney, DataCdAudioCdAndDataCdAgainInOneSession) {
+  const fs::path image = session_.Root() / "session.iso", audio = session_.Root() / "session.cue";
+  session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());
+  session_.SetEnvironment("TUNEGARDEN_CD_WRITER_IMAGE", audio.string());
+  const fs::path staging = session_.CacheFolder() / "tunegarden/Tunegarden";
+  StartProgram();
+  PlaylistOfMix();
+  const auto dataCd = [&] {
+    Click(kDataFormat);
+    Click(kBurnButton);
+    Confirm(kBurnCaption);
+    ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
+                        Seconds(60)))
+        << session_.Output();
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(staging); })) << "the job's end";
+  };
+  dataCd();
+  fs::rename(image, session_.Root() / "first.iso");  // a blank disc in the drive again
+  Click(kAudioFormat);
+  Click(kBurnButton);
+  Confirm(kBurnCaption);
+  ASSERT_TRUE(WaitFor([&] { return cdimage::ImageTracks(audio.string()).size() == 3; }, Seconds(60)))
+      << session_.Output();
+  WaitFor([] { return false; }, Seconds(3));  // the progress dialog closes
+  dataCd();
+  EXPECT_EQ(IsoFiles(image), IsoFiles(session_.Root() / "first.iso"));
+  EXPECT_FALSE(AnyErrorShown()) << session_.Output();
+}
+
 TEST_F(BurnJourney, CdCopyOfAnAudioImageWritesEqualTracks) {
   const std::string source = WriteCdImage(session_.Root().string(), "source",
                                           {{.hz = 440, .seconds = 1.5}, {.hz = 550, .seconds = 1}});

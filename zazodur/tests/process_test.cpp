@@ -1275,11 +1275,13 @@ TEST_F(BurnProcessTest, BurnJobsOfEveryKindInAnyOrderInOneSession) {
   const std::string sourceIso = Media("session-source.iso");
   ProgramOutput({"xorriso", "-outdev", "stdio:" + sourceIso, "-map", source, "/"});
   ASSERT_TRUE(fs::exists(sourceIso));
-  ::setenv("TUNEGARDEN_CD_IMAGES",
-           fixtures::WriteDataCdImage(Root() + "/media", "session-disc", ReadFile(sourceIso)).c_str(), 1);
+  const std::string disc =
+      fixtures::WriteDataCdImage(Root() + "/media", "session-disc", ReadFile(sourceIso));
+  ::setenv("TUNEGARDEN_CD_IMAGES", disc.c_str(), 1);
   const std::string staging = Root() + "/media/session-staging";
   const std::string song = MakeWav("session-song.wav", 0.5);
-  const std::vector<std::string> tracks = {MakeWav("session-1.wav", 1.0), MakeWav("session-2.wav", 1.0)};
+  const std::vector<std::string> tracks = {MakeWav("session-1.wav", 1.0),
+                                           MakeWav("session-2.wav", 1.0)};
   std::string samples;  // 1 s is 75 whole sectors: the image is the samples one after another
   for (const std::string& track : tracks) samples += ReadFile(track).substr(44);
 
@@ -1315,7 +1317,8 @@ TEST_F(BurnProcessTest, BurnJobsOfEveryKindInAnyOrderInOneSession) {
   const auto copy = [&] {
     fs::remove(iso);
     jobs::JobTextBuilder job(number);
-    for (auto [key, value] : {std::pair{"speed", "0"}, {"quality", "0"}, {"iso", "0"}, {"command", "cdcopy"}})
+    for (auto [key, value] :
+         {std::pair{"speed", "0"}, {"quality", "0"}, {"iso", "0"}, {"command", "cdcopy"}})
       job.Add(key, value);
     PostJob(job.Close());
     EXPECT_EQ(BurnEnds(number, "cdcopy"), 0);
@@ -1383,7 +1386,8 @@ class FifoDrain {
           writerOpen_ = false;
         }
         if (bytesPerSecond > 0)
-          std::this_thread::sleep_until(start + std::chrono::microseconds(bytes_ * 1000000 / bytesPerSecond));
+          std::this_thread::sleep_until(
+              start + std::chrono::microseconds(bytes_ * 1000000 / bytesPerSecond));
       }
       ::close(fd);
     }
@@ -1434,13 +1438,15 @@ TEST_F(BurnProcessTest, AWorkerKilledMidBurnTakesItsBurnWithIt) {
     FifoDrain drain(fifo, first, 2 << 20);
     auto worker = std::make_unique<WorkerProcess>();
     burn(70);
-    ASSERT_TRUE(WaitUntil([&] { return drain.Bytes() >= (3u << 20); }, 30000)) << ReadSlot(kStatusSlot);
+    ASSERT_TRUE(WaitUntil([&] { return drain.Bytes() >= (3u << 20); }, 30000))
+        << ReadSlot(kStatusSlot);
     server = ChildNamed(worker->Pid(), "iso_zrt");
     ASSERT_GT(server, 0);
     ::kill(worker->Pid(), SIGKILL);
     ASSERT_NE(worker->WaitExit(3000), -1);
     atKill = drain.Bytes();
-    EXPECT_TRUE(WaitUntil([&] { return !Alive(server); }, 5000)) << "the burn server outlived its worker";
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(server); }, 5000))
+        << "the burn server outlived its worker";
     EXPECT_TRUE(WaitUntil([&] { return !drain.WriterOpen(); }, 1000)) << "the burn went on";
     after = drain.Bytes();
   }
