@@ -164,6 +164,15 @@ class BurnJourney : public ::testing::Test {
   bool MessageShown(const std::string& text) {
     return WaitFor([&] { return session_.Output().find(text) != std::string::npos; }, Seconds(60));
   }
+  // Burns the playlist as a data CD and waits until image holds its last song.
+  void BurnPlaylistAsDataCd(const fs::path& image) {
+    Click(kDataFormat);
+    Click(kBurnButton);
+    Confirm(kBurnCaption);
+    ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
+                        Seconds(60)))
+        << session_.Output();
+  }
   bool FileAppears(const fs::path& path) {
     return WaitFor([&] { return fs::exists(path); }, Seconds(60));
   }
@@ -212,12 +221,7 @@ TEST_F(BurnJourney, ThePlaylistAndAnArchiveFolderAsDataCds) {
   session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());
   StartProgram();
   PlaylistOfMix();
-  Click(kDataFormat);
-  Click(kBurnButton);
-  Confirm(kBurnCaption);
-  ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
-                      Seconds(60)))
-      << session_.Output();
+  ASSERT_NO_FATAL_FAILURE(BurnPlaylistAsDataCd(image));
   std::string files = IsoFiles(image);
   for (const fs::path& song : songs_) {
     EXPECT_NE(files.find("'/" + song.filename().string() + "'"), std::string::npos) << files;
@@ -254,23 +258,19 @@ TEST_F(BurnJourney, DataCdAudioCdAndDataCdAgainInOneSession) {
   StartProgram();
   PlaylistOfMix();
   const auto dataCd = [&] {
-    Click(kDataFormat);
-    Click(kBurnButton);
-    Confirm(kBurnCaption);
-    ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
-                        Seconds(60)))
-        << session_.Output();
+    ASSERT_NO_FATAL_FAILURE(BurnPlaylistAsDataCd(image));
     ASSERT_TRUE(WaitFor([&] { return !fs::exists(staging); })) << "the job's end";
   };
-  dataCd();
+  ASSERT_NO_FATAL_FAILURE(dataCd());
   fs::rename(image, session_.Root() / "first.iso");  // a blank disc in the drive again
   Click(kAudioFormat);
   Click(kBurnButton);
   Confirm(kBurnCaption);
-  ASSERT_TRUE(WaitFor([&] { return cdimage::ImageTracks(audio.string()).size() == 3; }, Seconds(60)))
+  ASSERT_TRUE(
+      WaitFor([&] { return cdimage::ImageTracks(audio.string()).size() == 3; }, Seconds(60)))
       << session_.Output();
   WaitFor([] { return false; }, Seconds(3));  // the progress dialog closes
-  dataCd();
+  ASSERT_NO_FATAL_FAILURE(dataCd());
   EXPECT_EQ(IsoFiles(image), IsoFiles(session_.Root() / "first.iso"));
   EXPECT_FALSE(AnyErrorShown()) << session_.Output();
 }

@@ -1118,6 +1118,15 @@ class BurnProcessTest : public WorkerProcessTest {
     EXPECT_TRUE(JobEnds(number, word, 60000)) << ReadSlot(kStatusSlot);
     return Status().error;
   }
+  // The main program's job for a data CD of the staging folder.
+  static void PostDataCd(int number, const std::string& staging, const char* speed = "0") {
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", speed}, {"iso", "1"},
+                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
+      job.Add(key, value);
+    job.AddFile(0, staging);
+    PostJob(job.Close());
+  }
   // The files of an ISO image with their sizes, as xorriso finds them.
   static std::string Tree(const std::string& image) {
     return ProgramOutput({"xorriso", "-indev", image, "-find", "/", "-exec", "lsdl"});
@@ -1136,12 +1145,7 @@ TEST_F(BurnProcessTest, DataCdThroughTheIsoServerAndItsCopy) {
   std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
       << song << "\r\n" << staging << "/Rock/song.wav\r\n";
   auto worker = std::make_unique<WorkerProcess>();
-  jobs::JobTextBuilder job(20);
-  for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
-                            {"dir", "1"}, {"volume", "MP3 CDROM"}})
-    job.Add(key, value);
-  job.AddFile(0, staging);
-  PostJob(job.Close());
+  PostDataCd(20, staging);
   EXPECT_EQ(BurnEnds(20, "write"), 0);
   EXPECT_EQ(ReadFile(staging + "/Rock/song.wav"), ReadFile(song));
   EXPECT_FALSE(fs::exists(platform::Places::Get().StateFolder() + "/burnfertig.tmp"));
@@ -1293,12 +1297,7 @@ TEST_F(BurnProcessTest, BurnJobsOfEveryKindInAnyOrderInOneSession) {
     fs::create_directories(staging + "/Rock");
     std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
         << song << "\r\n" << staging << "/Rock/song.wav\r\n";
-    jobs::JobTextBuilder job(number);
-    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
-                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
-      job.Add(key, value);
-    job.AddFile(0, staging);
-    PostJob(job.Close());
+    PostDataCd(number, staging);
     EXPECT_EQ(BurnEnds(number, "write"), 0);
     EXPECT_NE(Tree(iso).find("/Rock/song.wav"), std::string::npos) << Tree(iso);
   };
@@ -1422,14 +1421,8 @@ TEST_F(BurnProcessTest, AWorkerKilledMidBurnTakesItsBurnWithIt) {
         << std::string(4 << 20, char('a' + i));
   const std::string verdict = platform::Places::Get().StateFolder() + "/burnfertig.tmp";
   fs::remove(verdict);
-  const auto burn = [&](int number) {
-    jobs::JobTextBuilder job(number);  // at the writer's own speed: only the drain holds it back
-    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "99"}, {"iso", "1"},
-                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
-      job.Add(key, value);
-    job.AddFile(0, staging);
-    PostJob(job.Close());
-  };
+  // At the writer's own speed: only the drain holds the burn back.
+  const auto burn = [&](int number) { PostDataCd(number, staging, "99"); };
 
   const std::string first = Media("killed-burn-first.iso");
   pid_t server = -1;
@@ -1485,6 +1478,13 @@ TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
   PostJob(job.Close());
   // Caught as soon as it serves, before the worker's calls to it are through.
   pid_t server = -1;
+  // A stopped server would hold the test's output open for good, whatever ends the test.
+  const struct KillAtEnd {
+    const pid_t& pid;
+    ~KillAtEnd() {
+      if (pid > 0) ::kill(pid, SIGKILL);
+    }
+  } killAtEnd{server};
   for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
     if (server < 0) server = ChildNamed(worker.Pid(), "iso_zrt");
     if (server > 0 && fs::exists(socket)) break;
@@ -1498,7 +1498,6 @@ TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
 
   mainProgram_.reset();
   EXPECT_NE(worker.WaitExit(30000), -1);
-  ::kill(server, SIGKILL);
 }
 
 // Burn lists that reach outside the staging folder, as a crafted file name once made the main
@@ -1529,12 +1528,7 @@ TEST_F(BurnProcessTest, ABurnListNeverReachesOutsideItsStagingFolder) {
   WorkerProcess worker;
   auto burn = [&](int number, const std::optional<std::string>& pairs) {
     if (pairs) std::ofstream(list, std::ios::binary) << *pairs;
-    jobs::JobTextBuilder job(number);
-    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
-                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
-      job.Add(key, value);
-    job.AddFile(0, staging);
-    PostJob(job.Close());
+    PostDataCd(number, staging);
     return BurnEnds(number, "write");
   };
   int number = 40;
