@@ -5,12 +5,14 @@
 
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "platform/cd_drive.h"
 #include "platform/volumes.h"
@@ -185,6 +187,23 @@ burn::burn_source* ImageSource(IsoImage* image) {
   return reinterpret_cast<burn::burn_source*>(source);
 }
 
+// An image file behind libburn's file pseudo-drive: written under a working name, which takes
+// the image's name only once the track is written well, so that a burn cut short never leaves
+// half an image under that name. A FIFO or a device is written as it is.
+struct ImageFile {
+  std::string path;
+  std::string working;
+};
+constexpr std::string_view kStdioPrefix = "stdio:";
+std::optional<ImageFile> ImageFileOf(const std::string& address) {
+  if (!address.starts_with(kStdioPrefix)) return std::nullopt;
+  const std::string path = address.substr(kStdioPrefix.size());
+  struct stat st {};
+  if (path.empty() || (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+    return std::nullopt;
+  return ImageFile{path, path + ".tunegarden-writing"};
+}
+
 // Write speed in kB/s for the flag bits of the speed code; 0 is the drive's fastest.
 int RequestedSpeed(std::int32_t flags) {
   if (flags & 2) return static_cast<int>(std::ceil(kCdSpeedKilobytes));
@@ -315,13 +334,21 @@ std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::in
   IsoImage* image = BuildImage(entries, volumeName);
   if (!image) return 0;
   burn::burn_source* source = ImageSource(image);
+  const std::optional<ImageFile> file = ImageFileOf(driveAddress);
+  std::error_code ignored;
+  if (file) fs::remove(file->working, ignored);  // what a killed burn left
   bool written = false;
   if (source) {
-    GrabbedDrive drive(driveAddress, stop);
+    GrabbedDrive drive(file ? std::string(kStdioPrefix) + file->working : driveAddress, stop);
     written = drive.get() && BurnTrack(drive.get(), source, flags, stop);
     burn_source_free(source);
   }
   iso_image_unref(image);
+  if (file) {
+    written = written && fs::is_regular_file(file->working, ignored) &&
+              ::rename(file->working.c_str(), file->path.c_str()) == 0;
+    if (!written) fs::remove(file->working, ignored);
+  }
   return written ? 1 : 0;
 }
 

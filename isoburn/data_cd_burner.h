@@ -42,7 +42,8 @@ std::int64_t DirsSize(const std::string& list);
 std::int32_t WriterSpeed(const std::string& driveAddress, const StopQuery& stop = {});
 // Writes the contents of every listed folder and every listed file to the root of a data CD
 // with the volume id IsoVolumeId(volumeName), which volumeName then holds. 1 when the writer
-// reports the track written well, 0 otherwise (also when stopped).
+// reports the track written well, 0 otherwise (also when stopped: libburn then holds the drive's
+// cancelled write for a while, so a stopped burn is to be the process's last).
 std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
                        const std::string& driveAddress, const StopQuery& stop = {});
 
