@@ -16,16 +16,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -37,6 +36,7 @@
 #include "platform/places.h"
 #include "platform/presence_lock.h"
 #include "zazodur/kom_library.h"
+#include "zazodur/tests/fifo_drain.h"
 #include "zazodur/worker.h"
 
 extern char** environ;
@@ -1127,9 +1127,12 @@ class BurnProcessTest : public WorkerProcessTest {
     job.AddFile(0, staging);
     PostJob(job.Close());
   }
-  // The files of an ISO image with their sizes, as xorriso finds them.
+  // The files of an ISO image with their sizes, as xorriso finds them; without their times,
+  // which a disc written a minute later shows otherwise.
   static std::string Tree(const std::string& image) {
-    return ProgramOutput({"xorriso", "-indev", image, "-find", "/", "-exec", "lsdl"});
+    static const std::regex time(R"([A-Z][a-z]{2} +[0-9]{1,2} +([0-9]{2}:[0-9]{2}|[0-9]{4}) ')");
+    return std::regex_replace(
+        ProgramOutput({"xorriso", "-indev", image, "-find", "/", "-exec", "lsdl"}), time, "'");
   }
 };
 
@@ -1351,53 +1354,6 @@ pid_t ChildNamed(pid_t parent, const std::string& name) {
   return -1;
 }
 
-// Drains a FIFO that a burn writes into, at most bytesPerSecond (0: as fast as it comes), into
-// a file; every writer that opens it in turn is drained, until the object goes.
-class FifoDrain {
- public:
-  FifoDrain(std::string fifo, std::string out, std::size_t bytesPerSecond)
-      : thread_([this, fifo, out, bytesPerSecond] { Run(fifo, out, bytesPerSecond); }) {}
-  ~FifoDrain() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::size_t Bytes() const { return bytes_; }
-  bool WriterOpen() const { return writerOpen_; }
-
- private:
-  void Run(const std::string& fifo, const std::string& out, std::size_t bytesPerSecond) {
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    std::vector<char> chunk(64 * 1024);
-    const auto start = Clock::now();
-    while (!stop_) {
-      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) return;
-      for (bool open = true; open && !stop_;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n > 0) {
-          writerOpen_ = true;
-          file.write(chunk.data(), n);
-          bytes_ += static_cast<std::size_t>(n);
-        } else if (n == 0 || errno != EAGAIN) {
-          open = false;  // the writer closed: wait for the next one
-          writerOpen_ = false;
-        }
-        if (bytesPerSecond > 0)
-          std::this_thread::sleep_until(
-              start + std::chrono::microseconds(bytes_ * 1000000 / bytesPerSecond));
-      }
-      ::close(fd);
-    }
-  }
-
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> writerOpen_{false};
-  std::atomic<std::size_t> bytes_{0};
-  std::thread thread_;
-};
-
 // True while the process runs (a zombie has ended).
 bool Alive(pid_t pid) {
   const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
@@ -1428,7 +1384,7 @@ TEST_F(BurnProcessTest, AWorkerKilledMidBurnTakesItsBurnWithIt) {
   pid_t server = -1;
   std::size_t atKill = 0, after = 0;
   {
-    FifoDrain drain(fifo, first, 2 << 20);
+    fixtures::FifoDrain drain(fifo, first, 2 << 20);
     auto worker = std::make_unique<WorkerProcess>();
     burn(70);
     ASSERT_TRUE(WaitUntil([&] { return drain.Bytes() >= (3u << 20); }, 30000))
@@ -1449,7 +1405,7 @@ TEST_F(BurnProcessTest, AWorkerKilledMidBurnTakesItsBurnWithIt) {
 
   const std::string second = Media("killed-burn-second.iso");
   {
-    FifoDrain drain(fifo, second, 0);
+    fixtures::FifoDrain drain(fifo, second, 0);
     WorkerProcess next;
     burn(71);
     EXPECT_EQ(BurnEnds(71, "write"), 0);
