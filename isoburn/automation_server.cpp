@@ -141,11 +141,17 @@ bool AutomationServer::BeginCall(Connection& connection) {
   return true;
 }
 
-void AutomationServer::EndCall(Connection& connection, std::uint64_t startedWork) {
+// Before the answer goes out: a client that calls again or connects anew once it has the answer
+// is then always heard later than this call.
+void AutomationServer::Heard(Connection& connection, std::uint64_t startedWork) {
   std::lock_guard<std::mutex> lock(connectionsMutex_);
-  connection.inCall = false;
   connection.lastHeard = Clock::now();
   if (startedWork != 0) connection.work = startedWork;
+}
+
+void AutomationServer::EndCall(Connection& connection) {
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  connection.inCall = false;
 }
 
 // One client object: the CREATE line, then one answer per call until either side ends.
@@ -180,8 +186,9 @@ void AutomationServer::Serve(Connection& connection, int fd) {
     std::optional<Answer> answer = request ? RunOnLoop(std::move(*request))
                                            : Answer{Refuse("the call cannot be read")};
     // Still in its call until answered: an object is never dropped between its call and answer.
+    if (answer) Heard(connection, answer->startedWork);
     const bool answered = answer && socket.WriteLine(EncodeResponse(answer->response));
-    EndCall(connection, answer ? answer->startedWork : 0);
+    EndCall(connection);
     if (!answered) return;
   }
 }

@@ -80,7 +80,8 @@ class AutomationServer {
   void Accept();
   void Serve(Connection& connection, int fd);
   bool BeginCall(Connection& connection);
-  void EndCall(Connection& connection, std::uint64_t startedWork);
+  void Heard(Connection& connection, std::uint64_t startedWork);
+  void EndCall(Connection& connection);
   bool HoldsWork(const Connection& connection) const;
   bool MakeRoom();
   std::optional<Answer> RunOnLoop(RpcRequest request);

@@ -5,12 +5,14 @@
 
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "platform/cd_drive.h"
 #include "platform/volumes.h"
@@ -26,6 +28,18 @@ namespace {
 
 constexpr double kCdSpeedKilobytes = 176.4;  // 1x CD in libburn's kB/s (1000 bytes)
 constexpr std::size_t kVolumeIdLength = 32;
+
+bool Stopped(const StopQuery& stop) { return stop && stop(); }
+
+// Polls every pollMicroseconds until done answers true; false when stopped first.
+template <typename Done>
+bool WaitUnlessStopped(const StopQuery& stop, int pollMicroseconds, Done done) {
+  while (!done()) {
+    if (Stopped(stop)) return false;
+    usleep(pollMicroseconds);
+  }
+  return true;
+}
 
 bool InitialiseLibraries() {
   static bool ready = [] {
@@ -45,12 +59,14 @@ bool InitialiseLibraries() {
 // A grabbed drive, released when it goes.
 class GrabbedDrive {
  public:
-  explicit GrabbedDrive(const std::string& address) {
+  GrabbedDrive(const std::string& address, const StopQuery& stop) {
     if (!InitialiseLibraries()) return;
     if (address.empty()) {
       unsigned int count = 0;
       int scanned = 0;
-      for (int tries = 0; tries < 100 && (scanned = burn_drive_scan(&infos_, &count)) == 0; ++tries)
+      for (int tries = 0; tries < 100 && !Stopped(stop) &&
+                          (scanned = burn_drive_scan(&infos_, &count)) == 0;
+           ++tries)
         usleep(100000);
       if (scanned <= 0 || count == 0) return;
       for (unsigned int i = 1; i < count; ++i) burn_drive_info_forget(&infos_[i], 0);
@@ -171,6 +187,23 @@ burn::burn_source* ImageSource(IsoImage* image) {
   return reinterpret_cast<burn::burn_source*>(source);
 }
 
+// An image file behind libburn's file pseudo-drive: written under a working name, which takes
+// the image's name only once the track is written well, so that a burn cut short never leaves
+// half an image under that name. A FIFO or a device is written as it is.
+struct ImageFile {
+  std::string path;
+  std::string working;
+};
+constexpr std::string_view kStdioPrefix = "stdio:";
+std::optional<ImageFile> ImageFileOf(const std::string& address) {
+  if (!address.starts_with(kStdioPrefix)) return std::nullopt;
+  const std::string path = address.substr(kStdioPrefix.size());
+  struct stat st {};
+  if (path.empty() || (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+    return std::nullopt;
+  return ImageFile{path, path + ".tunegarden-writing"};
+}
+
 // Write speed in kB/s for the flag bits of the speed code; 0 is the drive's fastest.
 int RequestedSpeed(std::int32_t flags) {
   if (flags & 2) return static_cast<int>(std::ceil(kCdSpeedKilobytes));
@@ -179,11 +212,28 @@ int RequestedSpeed(std::int32_t flags) {
   return 0;
 }
 
-bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags) {
-  while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) usleep(100000);
-  burn_disc_status status;
-  while ((status = burn_disc_get_status(drive)) == BURN_DISC_UNREADY) usleep(100000);
-  if (status != BURN_DISC_BLANK) return false;
+// Follows a write until the drive is idle; a stop cancels it. True when it was written well.
+bool FollowWrite(burn_drive* drive, const StopQuery& stop) {
+  while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING) usleep(20000);
+  bool cancelled = false;
+  while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) {
+    if (!cancelled && Stopped(stop)) {
+      burn_drive_cancel(drive);
+      cancelled = true;
+    }
+    usleep(50000);
+  }
+  return !cancelled && burn_drive_wrote_well(drive) == 1;
+}
+
+bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags,
+               const StopQuery& stop) {
+  burn_disc_status status = BURN_DISC_UNREADY;
+  const auto idle = [&] { return burn_drive_get_status(drive, nullptr) == BURN_DRIVE_IDLE; };
+  const auto loaded = [&] { return (status = burn_disc_get_status(drive)) != BURN_DISC_UNREADY; };
+  if (!WaitUnlessStopped(stop, 100000, idle) || !WaitUnlessStopped(stop, 100000, loaded) ||
+      status != BURN_DISC_BLANK)
+    return false;
 
   burn_disc* disc = burn_disc_create();
   burn_session* session = burn_session_create();
@@ -199,12 +249,11 @@ bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags)
     char reasons[BURN_REASONS_LEN];
     ok = burn_write_opts_auto_write_type(options, disc, reasons, 0) != BURN_WRITE_NONE;
   }
+  ok = ok && !Stopped(stop);
   if (ok) {
     burn_drive_set_speed(drive, 0, RequestedSpeed(flags));
     burn_disc_write(options, disc);
-    while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING) usleep(20000);
-    while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) usleep(50000);
-    ok = burn_drive_wrote_well(drive) == 1;
+    ok = FollowWrite(drive, stop);
   }
   burn_write_opts_free(options);
   burn_track_free(track);
@@ -269,15 +318,15 @@ std::int64_t DirsSize(const std::string& list) {
   return total;
 }
 
-std::int32_t WriterSpeed(const std::string& driveAddress) {
-  GrabbedDrive drive(driveAddress);
+std::int32_t WriterSpeed(const std::string& driveAddress, const StopQuery& stop) {
+  GrabbedDrive drive(driveAddress, stop);
   if (!drive.get()) return -1;
   int kilobytes = burn_drive_get_write_speed(drive.get());
   return std::max(1, static_cast<int>(kilobytes / kCdSpeedKilobytes));
 }
 
 std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
-                       const std::string& driveAddress) {
+                       const std::string& driveAddress, const StopQuery& stop) {
   if (!InitialiseLibraries()) return 0;
   std::vector<std::string> entries = SplitBurnList(list);
   if (entries.empty()) return 0;
@@ -285,23 +334,31 @@ std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::in
   IsoImage* image = BuildImage(entries, volumeName);
   if (!image) return 0;
   burn::burn_source* source = ImageSource(image);
+  const std::optional<ImageFile> file = ImageFileOf(driveAddress);
+  std::error_code ignored;
+  if (file) fs::remove(file->working, ignored);  // what a killed burn left
   bool written = false;
   if (source) {
-    GrabbedDrive drive(driveAddress);
-    written = drive.get() && BurnTrack(drive.get(), source, flags);
+    GrabbedDrive drive(file ? std::string(kStdioPrefix) + file->working : driveAddress, stop);
+    written = drive.get() && BurnTrack(drive.get(), source, flags, stop);
     burn_source_free(source);
   }
   iso_image_unref(image);
+  if (file) {
+    written = written && fs::is_regular_file(file->working, ignored) &&
+              ::rename(file->working.c_str(), file->path.c_str()) == 0;
+    if (!written) fs::remove(file->working, ignored);
+  }
   return written ? 1 : 0;
 }
 
-DataCdRoutines MakeDataCdRoutines(std::string driveAddress) {
+DataCdRoutines MakeDataCdRoutines(std::string driveAddress, StopQuery stop) {
   DataCdRoutines routines;
   routines.getDirsSize = [](const std::string& list, std::int32_t) { return DirsSize(list); };
-  routines.getWriterSpeed = [driveAddress] { return WriterSpeed(driveAddress); };
-  routines.writeDirs = [driveAddress](const std::string& list, std::string& volumeName,
-                                      std::int32_t flags) {
-    return WriteDirs(list, volumeName, flags, driveAddress);
+  routines.getWriterSpeed = [driveAddress, stop] { return WriterSpeed(driveAddress, stop); };
+  routines.writeDirs = [driveAddress, stop](const std::string& list, std::string& volumeName,
+                                            std::int32_t flags) {
+    return WriteDirs(list, volumeName, flags, driveAddress, stop);
   };
   return routines;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,12 @@ namespace isoburn {
 // The environment variable that names the writer's libburn address.
 inline constexpr const char* kBurnDriveVariable = platform::kBurnDriveVariable;
 
-DataCdRoutines MakeDataCdRoutines(std::string driveAddress);
+// Any thread: true once a burn under way is to stop (its client has gone).
+using StopQuery = std::function<bool()>;
+
+// stop, when given, is asked while the routines wait for the writer: a burn then is cancelled
+// and the drive released, and the routine fails.
+DataCdRoutines MakeDataCdRoutines(std::string driveAddress, StopQuery stop = {});
 
 // The entries of a burn list, up to its first empty entry (the closing NUL).
 std::vector<std::string> SplitBurnList(const std::string& list);
@@ -33,10 +39,12 @@ std::string IsoVolumeId(const std::string& name);
 // below a listed folder); a path that cannot be read adds nothing.
 std::int64_t DirsSize(const std::string& list);
 // The writer's speed factor, at least 1 for a writer whose speed is unknown; -1 without writer.
-std::int32_t WriterSpeed(const std::string& driveAddress);
+std::int32_t WriterSpeed(const std::string& driveAddress, const StopQuery& stop = {});
 // Writes the contents of every listed folder and every listed file to the root of a data CD
-// with the volume id IsoVolumeId(volumeName), which volumeName then holds. 1 when the writer reports the track written well, 0 otherwise.
+// with the volume id IsoVolumeId(volumeName), which volumeName then holds. 1 when the writer
+// reports the track written well, 0 otherwise (also when stopped: libburn then holds the drive's
+// cancelled write for a while, so a stopped burn is to be the process's last).
 std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
-                       const std::string& driveAddress);
+                       const std::string& driveAddress, const StopQuery& stop = {});
 
 }  // namespace isoburn

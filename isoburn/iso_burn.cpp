@@ -92,9 +92,9 @@ void IsoBurn::Timer1() {
   if (startFlag_ != -1) return;
   startFlag_ = 0;
   std::int32_t result = 0;
-  if (routines_.writeDirs && !overfull_)
+  if (routines_.writeDirs && !overfull_ && !ClientGone())
     result = routines_.writeDirs(burnList_ + '\0', volumeName_, burnFlags_ | SpeedBits(speedCode_));
-  WriteResult(result != 0);
+  if (!ClientGone()) WriteResult(result != 0);
   UpdateBusy();
 }
 

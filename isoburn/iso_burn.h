@@ -19,6 +19,9 @@ struct IsoBurnHost {
   std::function<std::string()> windowsDirectory;  // the folder of "burnfertig.tmp", ending in "/"
   std::function<std::int32_t()> processId;
   std::function<void()> endProcess;  // ends the server once the current call is answered
+  // Any thread: true once the client has gone. A burn then stops and leaves no verdict, which
+  // could only land on a later burn's list of the same name.
+  std::function<bool()> clientGone;
 };
 
 class IsoBurn {
@@ -66,6 +69,7 @@ class IsoBurn {
   void UnloadForm();
   void WriteResult(bool written);
   void UpdateBusy() { busy_ = startFlag_ == -1 && timer_ != 0; }
+  bool ClientGone() const { return host_.clientGone && host_.clientGone(); }
 
   platform::FormLoop& loop_;
   DataCdRoutines routines_;

@@ -66,6 +66,13 @@ std::unique_ptr<CdWriterBackEnd> MakeSystemWriterBackEnd(const std::string& temp
   return MakeBurnWriterBackEnd(drive ? drive : "", tempFolder);
 }
 
+std::unique_ptr<CdWriterBackEnd> MakeSystemDataWriterBackEnd() {
+  const char* image = std::getenv(kCdWriterImageVariable);
+  if (!image || !*image) return nullptr;
+  const char* drive = std::getenv(kBurnDriveVariable);
+  return MakeBurnWriterBackEnd(drive ? drive : "", "");
+}
+
 CdWriterDevice::CdWriterDevice(std::unique_ptr<CdWriterBackEnd> backEnd, EventSink sink)
     : backEnd_(std::move(backEnd)), sink_(std::move(sink)) {}
 

@@ -55,6 +55,9 @@ std::unique_ptr<CdWriterBackEnd> MakeBurnWriterBackEnd(std::string driveAddress,
 inline constexpr const char* kCdWriterImageVariable = "TUNEGARDEN_CD_WRITER_IMAGE";
 inline constexpr const char* kBurnDriveVariable = "TUNEGARDEN_BURN_DRIVE";
 std::unique_ptr<CdWriterBackEnd> MakeSystemWriterBackEnd(const std::string& tempFolder);
+// The libburn drive that data CDs go to, when audio CDs go to an image instead; null when the
+// one libburn writer takes both. Only its readiness is asked (it holds no tracks).
+std::unique_ptr<CdWriterBackEnd> MakeSystemDataWriterBackEnd();
 
 class CdWriterDevice {
  public:

@@ -36,7 +36,9 @@ void Worker::BurnJob(bool copy) {
   burn.stepCount = 20;
   burn.progress = 10;
   burn.writerSpeed = 8;
-  if (!RunBurnStart(word)) return;
+  const DiscKind kind = copy ? DiscKind::Either
+                             : state_.currentJob.iso == 1 ? DiscKind::Data : DiscKind::Audio;
+  if (!RunBurnStart(word, kind)) return;
 
   std::string copySource;
   if (copy) {
@@ -66,7 +68,7 @@ void Worker::BurnJob(bool copy) {
 
 // Writer detection and the readiness test; false when the job is to end here (replaced, or
 // failed and cleaned up).
-bool Worker::RunBurnStart(const std::string& word) {
+bool Worker::RunBurnStart(const std::string& word, DiscKind kind) {
   BurnState& burn = state_.burn;
   WriterRoutines* writer = devices_.writer;
   if (burn.adapter <= 0) {
@@ -82,7 +84,7 @@ bool Worker::RunBurnStart(const std::string& word) {
   if (state_.statusWord != word) return false;
   if (burn.adapter <= 0) kom_.SoundSetError(kWriterNotFound);
   burn.writerSpeed = WriterSpeedFor(state_.currentJob.speed);
-  const bool tested = writer && writer->SchreibeTest(word);
+  const bool tested = writer && writer->SchreibeTest(word, kind);
   if (!tested) kom_.SoundSetError(kWriterNotFound);
   if (tested && burn.adapter > 0) return true;
   BurnCleanUp();

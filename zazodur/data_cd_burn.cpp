@@ -22,6 +22,7 @@ constexpr int kServerTries = 140;
 constexpr int kUnregisterTry = 35;
 constexpr int kRestartTries[] = {45, 80};
 constexpr int kServerCallTimeoutMs = 120 * 1000;  // the estimate grabs the drive
+constexpr int kServerIdTimeoutMs = 2000;  // a server busy with another's burn is not waited for
 constexpr int kMaxEntries = 998;
 constexpr platform::Millis kPollInterval = 140;
 // No verdict after three times the estimate and ten minutes more: the burn has hung.
@@ -46,8 +47,9 @@ std::optional<RpcValue> CallMember(AutomationObject& server, const std::string& 
   return server.Call(member, arguments);
 }
 
-// Starts the server and creates its object until it reports its process id: every 100 ms, at
-// most 140 times, unregistering it once and starting it again twice on the way.
+// Starts the server and creates its object until it reports the process id of a program started
+// here: every 100 ms, at most 140 times, unregistering it once and starting it again twice on
+// the way.
 std::unique_ptr<AutomationObject> StartIsoServer(IsoServerLink& link, platform::FormLoop& loop) {
   link.StartProgram(false);
   for (int tries = 1; tries <= kServerTries; ++tries) {
@@ -57,9 +59,11 @@ std::unique_ptr<AutomationObject> StartIsoServer(IsoServerLink& link, platform::
       if (tries == restart) link.StartProgram(false);
     auto server = link.CreateObject();
     if (!server) continue;
-    server->SetCallTimeout(kServerCallTimeoutMs);
+    server->SetCallTimeout(kServerIdTimeoutMs);
     const std::optional<std::int32_t> id = IntResult(CallMember(*server, "AX_Exe_ID"));
-    if (id && *id != 0) return server;
+    if (!id || *id == 0 || !link.Started(*id)) continue;
+    server->SetCallTimeout(kServerCallTimeoutMs);
+    return server;
   }
   return nullptr;
 }

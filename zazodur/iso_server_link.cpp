@@ -8,6 +8,7 @@ namespace zazodur {
 namespace {
 
 constexpr int kCreateTimeoutMs = 500;  // a live server answers a creation at once
+constexpr int kEndGraceMs = 5000;      // for a burn under way to stop and release the drive
 
 }  // namespace
 
@@ -16,6 +17,8 @@ ProcessIsoServerLink::ProcessIsoServerLink(std::string programPath, std::string 
 
 ProcessIsoServerLink::~ProcessIsoServerLink() { EndPrograms(); }
 
+// The server ends with the thread that starts it (the parent-death signal follows that thread):
+// the worker's one thread, which lives as long as the worker.
 void ProcessIsoServerLink::StartProgram(bool unregister) {
   platform::SpawnRequest request;
   request.program = programPath_;
@@ -34,8 +37,14 @@ bool ProcessIsoServerLink::ProgramRunning() {
   return false;
 }
 
+bool ProcessIsoServerLink::Started(std::int32_t processId) {
+  for (pid_t pid : started_)
+    if (pid == processId) return true;
+  return false;
+}
+
 void ProcessIsoServerLink::EndPrograms() {
-  for (pid_t pid : started_) platform::EndChild(pid);
+  for (pid_t pid : started_) platform::EndChild(pid, kEndGraceMs);
   // A server ended by a signal leaves its socket and lock file behind.
   if (!started_.empty()) isoburn::RemoveLeftServerFiles(runtimeFolder_, kIsoServerProgId);
   started_.clear();

@@ -2,6 +2,7 @@
 // automation object of its class. Only programs this link started are ever ended.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -22,6 +23,9 @@ class IsoServerLink {
   virtual std::unique_ptr<isoburn::AutomationObject> CreateObject() = 0;
   // True while a program started here runs.
   virtual bool ProgramRunning() = 0;
+  // True when processId is a program started here: a server left by an earlier worker is
+  // never driven, its burn and its verdict belong to nobody.
+  virtual bool Started(std::int32_t processId) = 0;
   // Ends every program started here.
   virtual void EndPrograms() = 0;
 };
@@ -35,6 +39,7 @@ class ProcessIsoServerLink final : public IsoServerLink {
   void StartProgram(bool unregister) override;
   std::unique_ptr<isoburn::AutomationObject> CreateObject() override;
   bool ProgramRunning() override;
+  bool Started(std::int32_t processId) override;
   void EndPrograms() override;
 
  private:

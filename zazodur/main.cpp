@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
                           places.StateFolder() + "/", places.ProgramFolder() + "/"});
   zazodur::GrabController grab(worker, zazodur::GrabController::SystemDevices());
   zazodur::WriterController writer(
-      worker, zazodur::WriterController::SystemDevice(places.PrivateTempFolder()));
+      worker, zazodur::WriterController::SystemDevice(places.PrivateTempFolder()),
+      zazodur::WriterController::kSilenceLimit, zazodur::WriterController::SystemDataWriter());
   zazodur::ProcessIsoServerLink isoServer(places.ProgramFolder() + "/iso_zrt",
                                           places.RuntimeFolder());
   worker.devices().isoServer = &isoServer;

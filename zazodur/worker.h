@@ -55,11 +55,15 @@ using DeviceController = std::function<void(const DeviceCommand&)>;
 
 // The writer routines of the burn job; the writer controller provides them. Each answers true
 // on success and fails at once when StatusWord no longer equals word.
+// The disc a burn job writes; a copy knows it only once it has found its source.
+enum class DiscKind { Audio, Data, Either };
+
 class WriterRoutines {
  public:
   virtual ~WriterRoutines() = default;
   virtual bool DetectWriter(int attempt, const std::string& word) = 0;  // attempt 1..3
-  virtual bool SchreibeTest(const std::string& word) = 0;  // the writer takes a disc
+  // The writer that takes a disc of that kind holds one it can write.
+  virtual bool SchreibeTest(const std::string& word, DiscKind kind) = 0;
   virtual bool SchreibeTrack(const std::string& word) = 0;  // BurnState::trackFile as next track
   virtual void DiscardDisc() = 0;  // a disc left unfinished: held tracks, a partial image go
 };
@@ -195,7 +199,7 @@ class Worker {
   void PlayDigitalCdTrack(int track);
   void WriteJob() { BurnJob(false); }
   void CdCopyJob() { BurnJob(true); }
-  bool RunBurnStart(const std::string& word);
+  bool RunBurnStart(const std::string& word, DiscKind kind);
   void AudioCdPath(const std::string& word, bool copy);
   void BurnCleanUp();
   bool ReadBurnList(std::vector<StagedFile>& files) const;

@@ -19,10 +19,15 @@ WriterController::DeviceFactory WriterController::SystemDevice(std::string tempF
   };
 }
 
+std::unique_ptr<platform::CdWriterBackEnd> WriterController::SystemDataWriter() {
+  return platform::MakeSystemDataWriterBackEnd();
+}
+
 WriterController::WriterController(Worker& worker, DeviceFactory factory,
-                                   platform::Millis silenceLimit)
+                                   platform::Millis silenceLimit,
+                                   std::unique_ptr<platform::CdWriterBackEnd> dataWriter)
     : worker_(worker), burn_(worker.state().burn), factory_(std::move(factory)),
-      silenceLimit_(silenceLimit) {
+      dataWriter_(std::move(dataWriter)), silenceLimit_(silenceLimit) {
   DeviceHooks& hooks = worker_.devices();
   hooks.write = [this](const DeviceCommand& c) { Command(c); };
   hooks.abortWriter = [this] { Abort(); };
@@ -82,13 +87,16 @@ bool WriterController::DetectWriter(int attempt, const std::string& word) {
   return true;
 }
 
-bool WriterController::SchreibeTest(const std::string& word) {
+bool WriterController::SchreibeTest(const std::string& word, DiscKind kind) {
   burn_.trackWriting = false;
   if (worker_.state().statusWord != word || !Open()) return false;
   SelectAdapterAndDevice(burn_.adapter - 1);
   device_->SetSpeed(burn_.writerSpeed);
   device_->SetLastTrack(false);
-  return device_->NotReady() == 0;
+  if (!dataWriter_ || kind == DiscKind::Audio) return device_->NotReady() == 0;
+  // Data CDs go to a writer of their own: a disc in the audio writer says nothing about it.
+  const bool dataReady = dataWriter_->DiscReady(0);
+  return kind == DiscKind::Data ? dataReady : dataReady || device_->NotReady() == 0;
 }
 
 bool WriterController::SchreibeTrack(const std::string& word) {

@@ -126,6 +126,36 @@ TEST_F(DataCdBurnerTest, WriteFailsForMissingPathsAnEmptyListOrNoWriter) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "a.iso"));
 }
 
+// A burn stopped once the write is under way leaves the image as it was, and no working file;
+// a whole burn replaces the image and leaves no working file either. (The stopped burn runs in
+// a child: libburn refuses the process's next write for a while after a cancel.)
+TEST_F(DataCdBurnerTest, AStoppedBurnLeavesNoHalfImage) {
+  ASSERT_TRUE(platform::WriteFileAtomic(folder_ / "stage/big.wav", std::string(3 << 20, 'x')));
+  const std::string image = folder_ / "stopped.iso";
+  const std::string working = image + ".tunegarden-writing";
+  ASSERT_TRUE(platform::WriteFileAtomic(image, "the disc before"));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::string volume = "CD";
+    int asked = 0;
+    const auto underWay = [&asked] { return ++asked > 1; };  // asked first just before the write
+    const int written = WriteDirs(List({folder_ / "stage"}), volume, 0, "stdio:" + image, underWay);
+    ::_exit(written == 0 && asked > 1 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stopped under way, not written";
+  EXPECT_TRUE(platform::ReadFile(image) == "the disc before");
+  EXPECT_FALSE(std::filesystem::exists(working));
+
+  ASSERT_TRUE(platform::WriteFileAtomic(working, "left by a killed burn"));
+  std::string volume = "CD";
+  ASSERT_EQ(WriteDirs(List({folder_ / "single file.mp3"}), volume, 0, "stdio:" + image), 1);
+  const std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
+  EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;
+  EXPECT_FALSE(std::filesystem::exists(working));
+}
+
 // An unmounted data disc (here a disc image in a CD drive) listed by its drive root is copied
 // whole: the new image holds the same file tree with the same bytes.
 TEST_F(DataCdBurnerTest, ADataDiscListedByItsDriveRootIsCopiedWhole) {

@@ -32,6 +32,7 @@ class IsoBurnTest : public ::testing::Test {
     routines.writeDirs = [this](const std::string& list, std::string& volumeName, std::int32_t flags) {
       writes_.push_back({list, volumeName, flags});
       if (!renameTo_.empty()) volumeName = renameTo_;
+      if (goneDuringWrite_) clientGone_ = true;
       return writeResult_;
     };
     return routines;
@@ -41,7 +42,7 @@ class IsoBurnTest : public ::testing::Test {
     burn_ = std::make_unique<IsoBurn>(
         loop_, std::move(routines),
         IsoBurnHost{[this] { return folder_.Path() + "/"; }, [] { return 4711; },
-                    [this] { ended_ = true; }});
+                    [this] { ended_ = true; }, [this] { return clientGone_; }});
     return *burn_;
   }
   IsoBurn& Make() { return Make(Routines()); }
@@ -67,6 +68,8 @@ class IsoBurnTest : public ::testing::Test {
   std::vector<std::string> sizeLists_;
   std::vector<WriteCall> writes_;
   bool ended_ = false;
+  bool clientGone_ = false;
+  bool goneDuringWrite_ = false;
 };
 
 TEST_F(IsoBurnTest, SimpleMembersAnswerFixedValues) {
@@ -97,6 +100,28 @@ TEST_F(IsoBurnTest, AddedPathsReachTheRoutinesNulSeparatedWithOneMoreNul) {
   EXPECT_EQ(sizeLists_[0], std::string("C:\\a\0D:\\\0\0", 10));
   ASSERT_EQ(writes_.size(), 1u);
   EXPECT_EQ(writes_[0].list, std::string("C:\\a\0D:\\\0\0", 10));
+}
+
+// A verdict nobody waits for could only land on the next burn's list of the same name: once the
+// client has gone, before or during the write, none is written; a burn not yet begun is not.
+TEST_F(IsoBurnTest, ABurnWhoseClientHasGoneLeavesNoVerdict) {
+  const struct {
+    bool goneBefore, goneDuring;
+    size_t writes;
+  } cases[] = {{true, false, 0}, {false, true, 1}};
+  for (const auto& c : cases) {
+    writes_.clear();
+    IsoBurn& burn = Make();
+    burn.IsoBurn_Init();
+    burn.IsoBurn_AddFiles("/music", "");
+    burn.IsoBurn_BurnStart(0);
+    clientGone_ = c.goneBefore;
+    goneDuringWrite_ = c.goneDuring;
+    Tick();
+    EXPECT_EQ(writes_.size(), c.writes) << c.goneBefore;
+    EXPECT_FALSE(Result()) << c.goneBefore;
+    EXPECT_FALSE(burn.Busy()) << c.goneBefore;
+  }
 }
 
 TEST_F(IsoBurnTest, InitEmptiesTheList) {

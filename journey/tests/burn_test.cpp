@@ -4,6 +4,8 @@
 // and what was written is read back: tracks with libcdio, files with xorriso.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "kom/zrt_kom_sound.h"
 #include "platform/cd_drive.h"
 #include "platform/tests/cd_image_tracks.h"
+#include "zazodur/tests/fifo_drain.h"
 
 namespace journey {
 namespace {
@@ -164,6 +167,24 @@ class BurnJourney : public ::testing::Test {
   bool MessageShown(const std::string& text) {
     return WaitFor([&] { return session_.Output().find(text) != std::string::npos; }, Seconds(60));
   }
+  // Burns the playlist as a data CD and waits until image holds its last song.
+  void BurnPlaylistAsDataCd(const fs::path& image) {
+    Click(kDataFormat);
+    Click(kBurnButton);
+    Confirm(kBurnCaption);
+    ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
+                        Seconds(60)))
+        << session_.Output();
+  }
+  // A live process of this journey whose program is name; -1 when there is none.
+  pid_t ProcessNamed(const std::string& name) {
+    for (pid_t pid : session_.LiveProcesses()) {
+      std::string command;
+      std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), command);
+      if (command == name) return pid;
+    }
+    return -1;
+  }
   bool FileAppears(const fs::path& path) {
     return WaitFor([&] { return fs::exists(path); }, Seconds(60));
   }
@@ -212,12 +233,7 @@ TEST_F(BurnJourney, ThePlaylistAndAnArchiveFolderAsDataCds) {
   session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());
   StartProgram();
   PlaylistOfMix();
-  Click(kDataFormat);
-  Click(kBurnButton);
-  Confirm(kBurnCaption);
-  ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
-                      Seconds(60)))
-      << session_.Output();
+  ASSERT_NO_FATAL_FAILURE(BurnPlaylistAsDataCd(image));
   std::string files = IsoFiles(image);
   for (const fs::path& song : songs_) {
     EXPECT_NE(files.find("'/" + song.filename().string() + "'"), std::string::npos) << files;
@@ -241,6 +257,77 @@ TEST_F(BurnJourney, ThePlaylistAndAnArchiveFolderAsDataCds) {
     EXPECT_EQ(IsoFile(image, "/Mix/" + song.filename().string(), scratch_), ReadAll(song));
   }
   EXPECT_EQ(IsoVolume(image), "MP3 CDROM");
+}
+
+// Audio CDs to the image writer and data CDs to the libburn drive in one session: a data CD
+// after an audio CD is written as the first one was, though the audio disc is still in its
+// writer.
+TEST_F(BurnJourney, DataCdAudioCdAndDataCdAgainInOneSession) {
+  const fs::path image = session_.Root() / "session.iso", audio = session_.Root() / "session.cue";
+  session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + image.string());
+  session_.SetEnvironment("TUNEGARDEN_CD_WRITER_IMAGE", audio.string());
+  const fs::path staging = session_.CacheFolder() / "tunegarden/Tunegarden";
+  StartProgram();
+  PlaylistOfMix();
+  const auto dataCd = [&] {
+    ASSERT_NO_FATAL_FAILURE(BurnPlaylistAsDataCd(image));
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(staging); })) << "the job's end";
+  };
+  ASSERT_NO_FATAL_FAILURE(dataCd());
+  fs::rename(image, session_.Root() / "first.iso");  // a blank disc in the drive again
+  Click(kAudioFormat);
+  Click(kBurnButton);
+  Confirm(kBurnCaption);
+  ASSERT_TRUE(
+      WaitFor([&] { return cdimage::ImageTracks(audio.string()).size() == 3; }, Seconds(60)))
+      << session_.Output();
+  WaitFor([] { return false; }, Seconds(3));  // the progress dialog closes
+  ASSERT_NO_FATAL_FAILURE(dataCd());
+  EXPECT_EQ(IsoFiles(image), IsoFiles(session_.Root() / "first.iso"));
+  EXPECT_FALSE(AnyErrorShown()) << session_.Output();
+}
+
+// The worker killed while a data CD is written (into a FIFO that the test drains slowly, so
+// that the burn lasts): its burn server stops and ends with it, and the next burn, through the
+// worker that the program starts again, gets the writer and writes the disc whole.
+TEST_F(BurnJourney, AWorkerKilledMidBurnTakesItsBurnServerWithIt) {
+  const fs::path fifo = session_.Root() / "writer.pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  session_.SetEnvironment("TUNEGARDEN_BURN_DRIVE", "stdio:" + fifo.string());
+  session_.SetEnvironment("TUNEGARDEN_CD_WRITER_IMAGE", (session_.Root() / "audio.cue").string());
+  StartProgram();
+  PlaylistOfMix();
+  const fs::path first = session_.Root() / "first.iso", second = session_.Root() / "second.iso";
+  {
+    fixtures::FifoDrain drain(fifo.string(), first.string(), 32 << 10);
+    Click(kDataFormat);
+    Click(kBurnButton);
+    Confirm(kBurnCaption);
+    ASSERT_TRUE(WaitFor([&] { return drain.Bytes() >= (64u << 10); }, Seconds(60)))
+        << session_.Output();
+    const pid_t worker = ProcessNamed("zazodur"), server = ProcessNamed("iso_zrt");
+    ASSERT_GT(worker, 0);
+    ASSERT_GT(server, 0);
+    ::kill(worker, SIGKILL);
+    EXPECT_TRUE(WaitFor([&] { return ProcessNamed("iso_zrt") < 0; }, Seconds(5)))
+        << "the burn server outlived its worker";
+    // What was in the pipe when the server ended is still read, at the drain's pace.
+    const std::size_t atEnd = drain.Bytes();
+    EXPECT_TRUE(WaitFor([&] { return !drain.WriterOpen(); }, Seconds(10)));
+    EXPECT_LE(drain.Bytes() - atEnd, 128u << 10) << "the burn went on";
+    EXPECT_TRUE(session_.AnswerMessageBox("Job", "Return", Seconds(15))) << session_.Output();
+    ASSERT_TRUE(WaitFor([&] {
+      const pid_t again = ProcessNamed("zazodur");
+      return again > 0 && again != worker;
+    }, Seconds(15))) << "no new worker";
+  }
+  {
+    fixtures::FifoDrain drain(fifo.string(), second.string(), 0);
+    ASSERT_NO_FATAL_FAILURE(BurnPlaylistAsDataCd(second));
+  }
+  EXPECT_LT(fs::file_size(first), fs::file_size(second)) << "the old disc was finished";
+  EXPECT_EQ(session_.Output().find("The CD writer could not be used"), std::string::npos)
+      << session_.Output();
 }
 
 TEST_F(BurnJourney, CdCopyOfAnAudioImageWritesEqualTracks) {

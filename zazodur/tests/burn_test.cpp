@@ -34,11 +34,12 @@ class ScriptedBackEnd final : public platform::CdWriterBackEnd {
  public:
   std::vector<int> percents{10, 50, 80};
   bool fails = false, hangs = false;
+  bool ready = true;  // holds a disc it can write
   std::atomic<bool>* held = nullptr;  // the write ends only once the test lets it (5 s at most)
   std::optional<std::string> WriterName(int adapter) override {
     return adapter == 0 ? std::optional<std::string>("scripted") : std::nullopt;
   }
-  bool DiscReady(int) override { return true; }
+  bool DiscReady(int) override { return ready; }
   bool WriteTrack(int, const platform::WavTrack&, bool, int,
                   const std::function<bool(int)>& progress) override {
     for (int p : percents) progress(p);
@@ -145,6 +146,38 @@ TEST_F(BurnTest, FailedBurnsReportTheirCodeAndLeaveNoImage) {
     EXPECT_EQ(ReadAll(image_), before);
     EXPECT_FALSE(fs::exists(folder_ + "/written.bin"));
     fs::remove(image_);
+  }
+}
+
+// Audio CDs to one writer, data CDs to another: the readiness test asks the writer of the job's
+// disc, and a copy, whose disc is known only later, either of them.
+TEST_F(BurnTest, TheReadinessTestAsksTheWriterOfTheJobsDisc) {
+  const struct {
+    bool audioReady, dataReady;
+    DiscKind kind;
+    bool ready;
+  } cases[] = {
+      {false, true, DiscKind::Data, true},   {true, false, DiscKind::Data, false},
+      {true, false, DiscKind::Audio, true},  {false, true, DiscKind::Audio, false},
+      {false, true, DiscKind::Either, true}, {true, false, DiscKind::Either, true},
+      {false, false, DiscKind::Either, false},
+  };
+  for (const auto& c : cases) {
+    auto data = std::make_unique<ScriptedBackEnd>();
+    data->ready = c.dataReady;
+    writer_.reset();
+    writer_ = std::make_unique<WriterController>(
+        *worker_,
+        [audioReady = c.audioReady](platform::CdWriterDevice::EventSink sink) {
+          auto audio = std::make_unique<ScriptedBackEnd>();
+          audio->ready = audioReady;
+          return std::make_unique<platform::CdWriterDevice>(std::move(audio), std::move(sink));
+        },
+        WriterController::kSilenceLimit, std::move(data));
+    State().statusWord = "write";
+    State().burn.adapter = 1;
+    EXPECT_EQ(writer_->SchreibeTest("write", c.kind), c.ready)
+        << c.audioReady << c.dataReady << static_cast<int>(c.kind);
   }
 }
 

@@ -35,7 +35,9 @@ class ThreadIsoServer final : public IsoServerLink {
   ThreadIsoServer(std::string folder) : folder_(std::move(folder)) {}
   ~ThreadIsoServer() override { EndPrograms(); }
 
+  static constexpr std::int32_t kProcessId = 4711;
   bool answers = true;       // false: the program never serves its class
+  bool ours = true;          // false: the class is served by a program another worker started
   bool writes = true;        // false: the write never ends until the program is ended
   std::int32_t written = 1;  // what the write reports
   std::string list, volume;  // what the write was given
@@ -50,9 +52,9 @@ class ThreadIsoServer final : public IsoServerLink {
     ++starts;
     if (!answers || thread_.joinable()) return;
     loop_ = std::make_unique<platform::FormLoop>(clock_);
-    burn_ = std::make_unique<isoburn::IsoBurn>(*loop_, Routines(),
-                                               isoburn::IsoBurnHost{[this] { return folder_ + "/"; },
-                                                                    [] { return 4711; }, [] {}});
+    burn_ = std::make_unique<isoburn::IsoBurn>(
+        *loop_, Routines(),
+        isoburn::IsoBurnHost{[this] { return folder_ + "/"; }, [] { return kProcessId; }, [] {}, {}});
     server_ = isoburn::AutomationServer::Start(
         isoburn::ClassSocketPath(folder_, kIsoServerProgId), kIsoServerProgId,
         isoburn::IsoBurnMembers(*burn_), *loop_);
@@ -62,6 +64,7 @@ class ThreadIsoServer final : public IsoServerLink {
     return isoburn::AutomationObject::Create(folder_, kIsoServerProgId, 2000);
   }
   bool ProgramRunning() override { return thread_.joinable(); }
+  bool Started(std::int32_t processId) override { return ours && processId == kProcessId; }
   void EndPrograms() override {
     if (!thread_.joinable()) return;
     ++ends;
@@ -181,6 +184,17 @@ TEST_F(DataCdTest, EveryWaitForTheServerHasALimit) {
   EXPECT_EQ(Burn(), 10);
   EXPECT_EQ(server_.ends, 1);
   EXPECT_FALSE(fs::exists(folder_ / "burnfertig.tmp")) << "no verdict was written";
+}
+
+// A server left by a killed worker still serves the class: its burn and its verdict belong to
+// nobody, so the job never drives it and fails once its own server does not come.
+TEST_F(DataCdTest, AServerThatAnotherWorkerStartedIsNeverDriven) {
+  MakeWorker(false);
+  server_.ours = false;
+  WriteBurnList({"a.mp3"});
+  EXPECT_EQ(Burn(), 10);
+  EXPECT_EQ(server_.list, "") << "nothing was handed to it";
+  EXPECT_EQ(server_.starts, 3);
 }
 
 TEST_F(DataCdTest, AStopEndsTheWaitWithoutAnErrorCode) {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -38,6 +39,7 @@
 #include "platform/presence_lock.h"
 #include "zazodur/iso_server_link.h"
 #include "zazodur/kom_library.h"
+#include "zazodur/tests/fifo_drain.h"
 #include "zazodur/worker.h"
 
 extern char** environ;
@@ -1245,9 +1247,21 @@ class BurnProcessTest : public WorkerProcessTest {
     EXPECT_TRUE(JobEnds(number, word, 60000)) << ReadSlot(kStatusSlot);
     return Status().error;
   }
-  // The files of an ISO image with their sizes, as xorriso finds them.
+  // The main program's job for a data CD of the staging folder.
+  static void PostDataCd(int number, const std::string& staging, const char* speed = "0") {
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", speed}, {"iso", "1"},
+                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
+      job.Add(key, value);
+    job.AddFile(0, staging);
+    PostJob(job.Close());
+  }
+  // The files of an ISO image with their sizes, as xorriso finds them; without their times,
+  // which a disc written a minute later shows otherwise.
   static std::string Tree(const std::string& image) {
-    return ProgramOutput({"xorriso", "-indev", image, "-find", "/", "-exec", "lsdl"});
+    static const std::regex time(R"([A-Z][a-z]{2} +[0-9]{1,2} +([0-9]{2}:[0-9]{2}|[0-9]{4}) ')");
+    return std::regex_replace(
+        ProgramOutput({"xorriso", "-indev", image, "-find", "/", "-exec", "lsdl"}), time, "'");
   }
 };
 
@@ -1263,12 +1277,7 @@ TEST_F(BurnProcessTest, DataCdThroughTheIsoServerAndItsCopy) {
   std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
       << song << "\r\n" << staging << "/Rock/song.wav\r\n";
   auto worker = std::make_unique<WorkerProcess>();
-  jobs::JobTextBuilder job(20);
-  for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
-                            {"dir", "1"}, {"volume", "MP3 CDROM"}})
-    job.Add(key, value);
-  job.AddFile(0, staging);
-  PostJob(job.Close());
+  PostDataCd(20, staging);
   EXPECT_EQ(BurnEnds(20, "write"), 0);
   // The server the worker ended leaves neither its socket nor its lock file behind.
   const std::string runtime = platform::Places::Get().RuntimeFolder();
@@ -1419,6 +1428,77 @@ TEST_F(BurnProcessTest, WriterFailuresEndTheJobWithError10) {
   EXPECT_EQ(ReadFile(cue), "a disc already");
 }
 
+// Every kind of burn job, one after another in one worker: each writes its disc as it would as
+// the first job of the session. Audio CDs go to the image writer, data CDs and copies to the
+// libburn drive; each job has a blank disc put into its own writer, while the other writer
+// keeps the disc it wrote last.
+TEST_F(BurnProcessTest, BurnJobsOfEveryKindInAnyOrderInOneSession) {
+  const std::string iso = Media("session.iso"), cue = Media("session.cue");
+  const std::string bin = Media("session.bin");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + iso).c_str(), 1);
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", cue.c_str(), 1);
+  const std::string source = Root() + "/media/session-source";
+  fs::remove_all(source);
+  fs::create_directories(source + "/Jazz");
+  std::ofstream(source + "/Jazz/tune.mp3", std::ios::binary) << std::string(5000, 't');
+  const std::string sourceIso = Media("session-source.iso");
+  ProgramOutput({"xorriso", "-outdev", "stdio:" + sourceIso, "-map", source, "/"});
+  ASSERT_TRUE(fs::exists(sourceIso));
+  const std::string disc =
+      fixtures::WriteDataCdImage(Root() + "/media", "session-disc", ReadFile(sourceIso));
+  ::setenv("TUNEGARDEN_CD_IMAGES", disc.c_str(), 1);
+  const std::string staging = Root() + "/media/session-staging";
+  const std::string song = MakeWav("session-song.wav", 0.5);
+  const std::vector<std::string> tracks = {MakeWav("session-1.wav", 1.0),
+                                           MakeWav("session-2.wav", 1.0)};
+  std::string samples;  // 1 s is 75 whole sectors: the image is the samples one after another
+  for (const std::string& track : tracks) samples += ReadFile(track).substr(44);
+
+  WorkerProcess worker;
+  int number = 60;
+  const auto data = [&] {
+    fs::remove(iso);
+    fs::remove_all(staging);
+    fs::create_directories(staging + "/Rock");
+    std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
+        << song << "\r\n" << staging << "/Rock/song.wav\r\n";
+    PostDataCd(number, staging);
+    EXPECT_EQ(BurnEnds(number, "write"), 0);
+    EXPECT_NE(Tree(iso).find("/Rock/song.wav"), std::string::npos) << Tree(iso);
+  };
+  const auto audio = [&] {
+    fs::remove(cue);
+    fs::remove(bin);
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "99"}, {"iso", "0"}})
+      job.Add(key, value);
+    for (std::size_t i = 0; i < tracks.size(); ++i) job.AddFile(static_cast<int>(i), tracks[i]);
+    PostJob(job.Close());
+    EXPECT_EQ(BurnEnds(number, "write"), 0);
+    EXPECT_TRUE(ReadFile(bin) == samples);
+    EXPECT_NE(ReadFile(cue).find("TRACK 02 AUDIO"), std::string::npos);
+  };
+  const auto copy = [&] {
+    fs::remove(iso);
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] :
+         {std::pair{"speed", "0"}, {"quality", "0"}, {"iso", "0"}, {"command", "cdcopy"}})
+      job.Add(key, value);
+    PostJob(job.Close());
+    EXPECT_EQ(BurnEnds(number, "cdcopy"), 0);
+    EXPECT_NE(Tree(iso).find("/Jazz/tune.mp3"), std::string::npos) << Tree(iso);
+  };
+  const std::pair<const char*, std::function<void()>> jobs[] = {
+      {"data", data}, {"audio", audio}, {"data after audio", data}, {"copy", copy},
+      {"audio after copy", audio}, {"copy after audio", copy}, {"data after copy", data},
+      {"audio after data", audio}};
+  for (const auto& [label, run] : jobs) {
+    SCOPED_TRACE(label);
+    run();
+    ++number;
+  }
+}
+
 // A child of parent whose program name is name; -1 when there is none.
 pid_t ChildNamed(pid_t parent, const std::string& name) {
   std::error_code error;
@@ -1434,6 +1514,67 @@ pid_t ChildNamed(pid_t parent, const std::string& name) {
       return static_cast<pid_t>(std::stoi(pid));
   }
   return -1;
+}
+
+// True while the process runs (a zombie has ended).
+bool Alive(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// A worker killed while its burn server writes a data CD (into a FIFO drained slowly, so that
+// the burn lasts): the server stops the burn and ends at once and leaves no verdict; the next
+// worker's burn gets the writer and writes its disc whole.
+TEST_F(BurnProcessTest, AWorkerKilledMidBurnTakesItsBurnWithIt) {
+  const std::string fifo = Media("slow-writer.pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + fifo).c_str(), 1);
+  ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", Media("killed-burn.cue").c_str(), 1);  // the ready test
+  const std::string staging = Root() + "/media/killed-burn-staging";
+  fs::remove_all(staging);
+  fs::create_directories(staging + "/Big");
+  for (int i = 0; i < 4; ++i)
+    std::ofstream(staging + "/Big/part" + std::to_string(i) + ".wav", std::ios::binary)
+        << std::string(4 << 20, char('a' + i));
+  const std::string verdict = platform::Places::Get().StateFolder() + "/burnfertig.tmp";
+  fs::remove(verdict);
+  // At the writer's own speed: only the drain holds the burn back.
+  const auto burn = [&](int number) { PostDataCd(number, staging, "99"); };
+
+  const std::string first = Media("killed-burn-first.iso");
+  pid_t server = -1;
+  std::size_t atKill = 0, after = 0;
+  {
+    fixtures::FifoDrain drain(fifo, first, 2 << 20);
+    auto worker = std::make_unique<WorkerProcess>();
+    burn(70);
+    ASSERT_TRUE(WaitUntil([&] { return drain.Bytes() >= (3u << 20); }, 30000))
+        << ReadSlot(kStatusSlot);
+    server = ChildNamed(worker->Pid(), "iso_zrt");
+    ASSERT_GT(server, 0);
+    ::kill(worker->Pid(), SIGKILL);
+    ASSERT_NE(worker->WaitExit(3000), -1);
+    atKill = drain.Bytes();
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(server); }, 5000))
+        << "the burn server outlived its worker";
+    EXPECT_TRUE(WaitUntil([&] { return !drain.WriterOpen(); }, 1000)) << "the burn went on";
+    after = drain.Bytes();
+  }
+  if (Alive(server)) ::kill(server, SIGKILL);
+  EXPECT_LT(after - atKill, 2u << 20) << "the old burn went on writing";
+  EXPECT_FALSE(fs::exists(verdict)) << "a verdict for a job nobody follows any more";
+
+  const std::string second = Media("killed-burn-second.iso");
+  {
+    fixtures::FifoDrain drain(fifo, second, 0);
+    WorkerProcess next;
+    burn(71);
+    EXPECT_EQ(BurnEnds(71, "write"), 0);
+  }
+  const std::string tree = Tree(second);
+  EXPECT_NE(tree.find("/Big/part3.wav"), std::string::npos) << tree;
+  EXPECT_LT(fs::file_size(first), fs::file_size(second)) << "the old disc was finished";
 }
 
 // A burn server that stops answering leaves the worker waiting in a call: no tick runs, so the
@@ -1455,6 +1596,13 @@ TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
   PostJob(job.Close());
   // Caught as soon as it serves, before the worker's calls to it are through.
   pid_t server = -1;
+  // A stopped server would hold the test's output open for good, whatever ends the test.
+  const struct KillAtEnd {
+    const pid_t& pid;
+    ~KillAtEnd() {
+      if (pid > 0) ::kill(pid, SIGKILL);
+    }
+  } killAtEnd{server};
   for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
     if (server < 0) server = ChildNamed(worker.Pid(), "iso_zrt");
     if (server > 0 && fs::exists(socket)) break;
@@ -1468,7 +1616,6 @@ TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
 
   mainProgram_.reset();
   EXPECT_NE(worker.WaitExit(30000), -1);
-  ::kill(server, SIGKILL);
 }
 
 // Burn lists that reach outside the staging folder, as a crafted file name once made the main
@@ -1499,12 +1646,7 @@ TEST_F(BurnProcessTest, ABurnListNeverReachesOutsideItsStagingFolder) {
   WorkerProcess worker;
   auto burn = [&](int number, const std::optional<std::string>& pairs) {
     if (pairs) std::ofstream(list, std::ios::binary) << *pairs;
-    jobs::JobTextBuilder job(number);
-    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
-                              {"dir", "1"}, {"volume", "MP3 CDROM"}})
-      job.Add(key, value);
-    job.AddFile(0, staging);
-    PostJob(job.Close());
+    PostDataCd(number, staging);
     return BurnEnds(number, "write");
   };
   int number = 40;
