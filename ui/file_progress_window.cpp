@@ -57,8 +57,10 @@ FileProgressWindow::FileProgressWindow(platform::WindowSystem& system, const std
   system.SetWindowProcedure(id_, [this](const platform::WindowMessage& m) { Handle(m); });
   system.Show(id_, platform::ShowMode::Normal);
   system.Raise(id_);
-  // Keyboard hook: hand the window the keys here through the platform's call for program-opened
-  // boxes once it exists; until then the manager, or without one SDL's mapping, gives them.
+  // Escape and Return must reach the window also where no window manager hands it the keys.
+  platform::KeyboardBorrower borrower;
+  borrower.window = id_;
+  keyboard_ = std::make_unique<platform::KeyboardLoan>(borrower);
   Paint();
 }
 

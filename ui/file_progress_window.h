@@ -5,9 +5,11 @@
 // Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/file_operations.h"
+#include "platform/keyboard_loan.h"
 #include "platform/window_system.h"
 #include "ui/bitmap_image.h"
 #include "ui/text_draw.h"
@@ -46,6 +48,7 @@ class FileProgressWindow {
   std::string title_;
   platform::FileProgress& progress_;
   platform::WindowId id_ = 0;
+  std::unique_ptr<platform::KeyboardLoan> keyboard_;  // ends after the window, giving the keys back
   BitmapImage image_, panel_, bar_, cancelUp_, cancelOver_, cancelDown_;
   CoverageCurve curve_;
   platform::FileProgress::Snapshot shown_;

@@ -140,7 +140,7 @@ bool Worker::PrepareTrack(int track, const std::string& word) {
     return grabbed;
   }
   if (burn.trackFile.empty()) return false;
-  // A WAV file in CD format is the track as it is: decoding would pad it with silence.
+  // A WAV file in CD format is copied as it is; any other song is decoded into one.
   if (const auto wav = platform::ReadCdWavTrack(entry)) {
     // In chunks, with the status moving between them: the song may lie on a slow share.
     const int step = burn.step;
