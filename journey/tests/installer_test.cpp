@@ -69,6 +69,18 @@ class Installer : public ::testing::Test {
     return session.screen().Capture(form.area).Crop(kFolderList);
   }
   fs::path MenuFolder() const { return session.DataHome() / "applications"; }
+  // Clicks Install; the offer to start the program is the new window of the form's own title.
+  std::optional<TopWindow> InstallAndWaitForTheOffer(const TopWindow& form, const std::string& title) {
+    const std::vector<TopWindow> windows = session.screen().Windows();
+    session.input().Click(form.At(kInstallButton));
+    std::optional<TopWindow> offer;
+    WaitFor([&] {
+      for (const TopWindow& shown : session.screen().NewWindows(windows))
+        if (shown.title == title) offer = shown;
+      return offer.has_value();
+    }, Seconds(60));
+    return offer;
+  }
   std::vector<fs::path> MenuEntries() const {
     std::vector<fs::path> entries;
     std::error_code ignored;
@@ -128,16 +140,9 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
   session.input().Click(form->At(60, kFolderList.y + 2 + (kFolderRows - 1) * kRowHeight + 8));
   session.screen().WaitForStill(form->area);
   const Image cancel = session.screen().Capture(form->area).Crop(kCancelFace);
-  const std::vector<TopWindow> windows = session.screen().Windows();
-  session.input().Click(form->At(kInstallButton));
-  // The offer to start the program carries the form's own title: it is the new window of that
-  // title. No: the program is started below with a song, as a user would.
-  std::optional<TopWindow> offer;
-  ASSERT_TRUE(WaitFor([&] {
-    for (const TopWindow& shown : session.screen().NewWindows(windows))
-      if (shown.title == texts[0]) offer = shown;
-    return offer.has_value();
-  }, Seconds(60))) << session.Output();
+  // No to the offer: the program is started below with a song, as a user would.
+  const std::optional<TopWindow> offer = InstallAndWaitForTheOffer(*form, texts[0]);
+  ASSERT_TRUE(offer) << session.Output();
   session.input().Move(offer->area.Centre());
   session.input().Focus(*offer);
   session.input().Key("Escape");
@@ -218,14 +223,8 @@ TEST_P(InstallerPathField, CtrlASelectsThePathAndInstallDRemovesTheFoldersItMade
       << "Ctrl+A did not show the path selected";
   session.input().Type(target.string());
   session.screen().WaitForStill(form->area);
-  const std::vector<TopWindow> windows = session.screen().Windows();
-  session.input().Click(form->At(kInstallButton));
-  std::optional<TopWindow> offer;
-  ASSERT_TRUE(WaitFor([&] {
-    for (const TopWindow& shown : session.screen().NewWindows(windows))
-      if (shown.title == texts[0]) offer = shown;
-    return offer.has_value();
-  }, Seconds(60))) << session.Output();
+  const std::optional<TopWindow> offer = InstallAndWaitForTheOffer(*form, texts[0]);
+  ASSERT_TRUE(offer) << session.Output();
   session.input().Focus(*offer);
   session.input().Key("Escape");
   session.screen().WaitForStill(form->area);
