@@ -130,7 +130,8 @@ TEST_F(DataCdBurnerTest, WriteFailsForMissingPathsAnEmptyListOrNoWriter) {
 // a whole burn replaces the image and leaves no working file either. (The stopped burn runs in
 // a child: libburn refuses the process's next write for a while after a cancel.)
 TEST_F(DataCdBurnerTest, AStoppedBurnLeavesNoHalfImage) {
-  ASSERT_TRUE(platform::WriteFileAtomic(folder_ / "stage/big.wav", std::string(3 << 20, 'x')));
+  // Big enough that the write is still under way when it is first followed, however fast the disk.
+  ASSERT_TRUE(platform::WriteFileAtomic(folder_ / "stage/big.wav", std::string(48 << 20, 'x')));
   const std::string image = folder_ / "stopped.iso";
   const std::string working = image + ".tunegarden-writing";
   ASSERT_TRUE(platform::WriteFileAtomic(image, "the disc before"));
