@@ -12,7 +12,8 @@ EncoderController::EncoderController(Worker& worker, EncoderApi& encoder)
     : worker_(worker),
       state_(worker.state().device),
       encoder_(encoder),
-      encodings_(encoder, worker.PartJournal(), ParallelEncodings::UsableProcessors()) {
+      encodings_(encoder, worker.PartJournal(), ParallelEncodings::UsableProcessors(),
+                 [this] { worker_.BeatStatus(); }) {
   DeviceHooks& hooks = worker_.devices();
   hooks.encodings = &encodings_;
   hooks.encode = [this](const DeviceCommand& c) { Command(c); };

@@ -11,8 +11,9 @@
 
 namespace zazodur {
 
-ParallelEncodings::ParallelEncodings(EncoderApi& encoder, std::string partJournal, int processors)
-    : encoder_(encoder), journal_(std::move(partJournal)), processors_(processors) {}
+ParallelEncodings::ParallelEncodings(EncoderApi& encoder, std::string partJournal, int processors,
+                                     std::function<void()> beat)
+    : encoder_(encoder), journal_(std::move(partJournal)), processors_(processors), beat_(std::move(beat)) {}
 
 ParallelEncodings::~ParallelEncodings() { StopAll(); }
 
@@ -77,7 +78,7 @@ void ParallelEncodings::NameInOrder() {
     Encoding& e = *encodings_[k];
     if (e.ended) continue;
     if (!e.made) return;
-    if (e.part->Commit()) {
+    if (e.part->Commit(beat_)) {
       End(e, 0);
     } else {
       Failed(k, kErrorWriteFailed);

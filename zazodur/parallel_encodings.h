@@ -9,6 +9,7 @@
 // one track after another would keep.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,10 @@ namespace zazodur {
 class ParallelEncodings {
  public:
   // As many run at once as there are processors (up to kEncoderJobs), less one while a reading
-  // goes on beside them. Parts are listed in partJournal.
-  ParallelEncodings(EncoderApi& encoder, std::string partJournal, int processors);
+  // goes on beside them. Parts are listed in partJournal; beat is called between the bounded
+  // steps of an MP3's last sync, so that a slow disk never stills the caller's status.
+  ParallelEncodings(EncoderApi& encoder, std::string partJournal, int processors,
+                    std::function<void()> beat = {});
   ~ParallelEncodings();  // stops them all
 
   // The processors this process may run on.
@@ -87,6 +90,7 @@ class ParallelEncodings {
   EncoderApi& encoder_;
   std::string journal_;
   int processors_;
+  std::function<void()> beat_;
   bool reserveOne_ = true;
   std::vector<std::unique_ptr<Encoding>> encodings_;  // in the order they were queued
   int error_ = 0;

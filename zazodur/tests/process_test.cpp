@@ -1836,5 +1836,93 @@ TEST_F(BurnProcessTest, CdsOfAWavOnASlowShareKeepTheirStatusMovingToTheEnd) {
   EXPECT_TRUE(ReadFile(staging + "/hour.wav") == ReadFile(wav));
 }
 
+// A job with one folder on a slow medium: what lies there before the job, the job's files, and
+// whether what it made is whole.
+struct SlowJob {
+  const char* label;
+  const char* command;
+  const char* word;
+  int writeKbps, readKbps;  // the medium's pace
+  std::function<std::vector<std::string>(const std::string& slow)> prepare;
+  std::function<bool(const std::string& slow)> whole;
+};
+
+// A song or a disc image made where the test writes it at full speed, moved onto the medium.
+std::string MovedOnto(const std::string& slow, const std::string& made) {
+  const std::string there = slow + "/" + fs::path(made).filename().string();
+  fs::rename(made, there);
+  return there;
+}
+
+bool WholeMp3(const std::string& path, long ms) { return std::labs(Mp3LengthMs(path) - ms) < 100; }
+
+// Encode, grab to MP3, CD copy and play with their source on a slow share or their target on a
+// slow disk: each keeps its status moving to its end, and what it makes is whole. At 700 kB/s a
+// minute's MP3 at 320 kbit/s (2.4 MB) syncs for over three seconds, a 1 MB step of it in 1.5 s;
+// a 20 s disc is read, and written, for five.
+TEST_F(BurnProcessTest, JobsOnSlowMediaKeepTheirStatusMovingToTheEnd) {
+  const std::string here = Root() + "/media/slow-made";
+  const std::string cdBin = here + "/disc.bin";
+  const SlowJob cases[] = {
+      {"encode from a slow share", "encode", "encode", 0, kSlowKbps,
+       [&](const std::string& slow) {
+         return std::vector<std::string>{MovedOnto(slow, MakeWav("enc-share.wav", 60.0)), here + "/e.mp3"};
+       },
+       [&](const std::string&) { return WholeMp3(here + "/e.mp3", 60000); }},
+      {"encode onto a slow disk", "encode", "encode", 700, 0,
+       [&](const std::string& slow) {
+         return std::vector<std::string>{MakeWav("enc-disk.wav", 60.0), slow + "/e.mp3"};
+       },
+       [&](const std::string& slow) { return WholeMp3(slow + "/e.mp3", 60000) && PartsIn(slow).empty(); }},
+      {"grab to MP3 onto a slow disk", "grabmp3", "grab", 700, 0,
+       [&](const std::string& slow) {
+         ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(here, "hour", {4500}).c_str(), 1);
+         return std::vector<std::string>{"D:/Track01.cda", slow + "/t1.mp3"};
+       },
+       [&](const std::string& slow) { return WholeMp3(slow + "/t1.mp3", 60000) && PartsIn(slow).empty(); }},
+      {"CD copy from and onto a slow drive", "cdcopy", "cdcopy", 700, 700,
+       [&](const std::string& slow) {
+         const std::string cue = fixtures::WriteCdImage(here, "disc", {1500});
+         MovedOnto(slow, cdBin);
+         const std::string moved = MovedOnto(slow, cue);
+         ::setenv("TUNEGARDEN_CD_IMAGES", moved.c_str(), 1);
+         ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", (slow + "/copy.cue").c_str(), 1);
+         return std::vector<std::string>{};
+       },
+       [&](const std::string& slow) {
+         const std::string copy = ReadFile(slow + "/copy.bin");
+         return !copy.empty() && copy == ReadFile(slow + "/disc.bin");
+       }},
+      {"play from a slow share", "play", "play", 0, 400,
+       [&](const std::string& slow) { return std::vector<std::string>{MovedOnto(slow, MakeWav("play-share.wav", 4.0))}; },
+       [&](const std::string&) { return true; }},
+  };
+  int number = 80;
+  for (const SlowJob& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string slow = Root() + "/media/slow-" + std::to_string(number);
+    for (const std::string& folder : {slow, here}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    const std::vector<std::string> files = c.prepare(slow);
+    SlowMedia medium(slow, c.writeKbps, c.readKbps);
+    WorkerProcess worker;
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", c.command}, {"speed", "320"}, {"quality", "0"},
+                              {"iso", "0"}, {"analog", "0"}, {"loopmode", "0"}})
+      job.Add(key, value);
+    for (size_t i = 0; i < files.size(); ++i) job.AddFile(static_cast<int>(i), files[i]);
+    PostJob(job.Close());
+    const Followed f = FollowJob(number, c.word, 60000);
+    EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
+    EXPECT_LT(f.longestStandMs, kLongestStandMs);
+    EXPECT_EQ(f.error, 0);
+    EXPECT_TRUE(c.whole(slow));
+    for (const char* name : {"TUNEGARDEN_CD_IMAGES", "TUNEGARDEN_CD_WRITER_IMAGE"}) ::unsetenv(name);
+    ++number;
+  }
+}
+
 }  // namespace
 }  // namespace zazodur
