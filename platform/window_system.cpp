@@ -85,7 +85,7 @@ WindowId WindowSystem::Create(const WindowOptions& options) {
   window->order = nextOrder_++;
   WindowId id = nextId_++;
   if (window->isRoot) {
-    const WindowRole role = !parent         ? WindowRole::Normal
+    const WindowRole role = !parent ? (options.decorated ? WindowRole::Decorated : WindowRole::Normal)
                             : options.menu ? WindowRole::Menu
                                            : WindowRole::Tip;
     if (!backend_->CreateWindow(id, options.title, window->area, role)) return 0;
