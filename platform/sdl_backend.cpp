@@ -113,7 +113,8 @@ class SdlBackend final : public WindowBackend {
     if (kept) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     int w = std::max(1, area.width), h = std::max(1, area.height);
     // A framed window keeps its rectangle: it is never made a shaped one.
-    SDL_Window* window = decorated ? nullptr : SDL_CreateShapedWindow(title.c_str(), 0, 0, w, h, flags);
+    SDL_Window* window =
+        decorated ? nullptr : SDL_CreateShapedWindow(title.c_str(), 0, 0, w, h, flags);
     if (window) {
       shaped_[id] = false;
     } else {
