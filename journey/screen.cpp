@@ -343,6 +343,24 @@ void Screen::MoveWindow(const TopWindow& window, Point to) const {
   XSync(display_, False);
 }
 
+std::array<long, 4> Screen::FrameExtents(const TopWindow& window) const {
+  std::array<long, 4> extents{};
+  if (!display_) return extents;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window.id, XInternAtom(display_, "_NET_FRAME_EXTENTS", False),
+                         0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 4) {
+    const long* values = reinterpret_cast<const long*>(data);
+    for (size_t i = 0; i < 4; ++i) extents[i] = values[i];
+  }
+  if (data) XFree(data);
+  return extents;
+}
+
 Image Screen::Capture(const Rect& wanted) const {
   Image image;
   if (!display_) return image;

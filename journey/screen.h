@@ -2,6 +2,7 @@
 // XGetImage. Coordinates are screen pixels unless a name says "window-relative".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,6 +96,9 @@ class Screen {
   // Moves a top-level window from outside the program: asked of the window manager
   // (_NET_MOVERESIZE_WINDOW) when one runs, else moved directly as another client would.
   void MoveWindow(const TopWindow& window, Point to) const;
+  // The window manager's frame around the window (_NET_FRAME_EXTENTS: left, right, top,
+  // bottom); all 0 when no manager frames it.
+  std::array<long, 4> FrameExtents(const TopWindow& window) const;
 
   // What the screen shows now in `area` (the whole screen by default).
   Image Capture(const Rect& area) const;

@@ -103,13 +103,18 @@ class SdlBackend final : public WindowBackend {
 
   bool CreateWindow(WindowId id, const std::string& title, const Area& area,
                     WindowRole role) override {
-    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    const bool decorated = role == WindowRole::Decorated;
     // Tips and menus are kept out of the window manager's hands: no frame, no focus.
+    const bool kept = role == WindowRole::Tip || role == WindowRole::Menu;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (!decorated) flags |= SDL_WINDOW_BORDERLESS;
     if (role == WindowRole::Tip) flags |= SDL_WINDOW_TOOLTIP;
     if (role == WindowRole::Menu) flags |= SDL_WINDOW_POPUP_MENU;
-    if (role != WindowRole::Normal) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+    if (kept) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     int w = std::max(1, area.width), h = std::max(1, area.height);
-    SDL_Window* window = SDL_CreateShapedWindow(title.c_str(), 0, 0, w, h, flags);
+    // A framed window keeps its rectangle: it is never made a shaped one.
+    SDL_Window* window =
+        decorated ? nullptr : SDL_CreateShapedWindow(title.c_str(), 0, 0, w, h, flags);
     if (window) {
       shaped_[id] = false;
     } else {
@@ -122,7 +127,7 @@ class SdlBackend final : public WindowBackend {
     // A shaped window waits off screen for its first shape; ours stand where they are put.
     SDL_SetWindowPosition(window, area.x, area.y);
     Windows()[id] = window;
-    if (role != WindowRole::Normal) x11::RefuseFocus(window);
+    if (kept) x11::RefuseFocus(window);
     pointerKnown_ = false;
     return true;
   }

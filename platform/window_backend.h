@@ -76,13 +76,14 @@ struct Frame {
 };
 
 // How a top-level window meets the desktop. A normal window takes the keyboard focus when it is
-// shown; tips and menus stay on top, never take it and carry no title bar.
-enum class WindowRole { Normal, Tip, Menu };
+// shown; a decorated one does too and is framed by a window manager, title bar and all (the
+// others carry none); tips and menus stay on top and never take the focus.
+enum class WindowRole { Normal, Decorated, Tip, Menu };
 
 class WindowBackend {
  public:
   virtual ~WindowBackend() = default;
-  // A hidden borderless window; false when it cannot be made.
+  // A hidden window, borderless unless decorated; false when it cannot be made.
   virtual bool CreateWindow(WindowId id, const std::string& title, const Area& area,
                             WindowRole role) = 0;
   virtual void DestroyWindow(WindowId id) = 0;

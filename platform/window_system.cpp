@@ -85,9 +85,8 @@ WindowId WindowSystem::Create(const WindowOptions& options) {
   window->order = nextOrder_++;
   WindowId id = nextId_++;
   if (window->isRoot) {
-    const WindowRole role = !parent         ? WindowRole::Normal
-                            : options.menu ? WindowRole::Menu
-                                           : WindowRole::Tip;
+    const WindowRole top = options.decorated ? WindowRole::Decorated : WindowRole::Normal;
+    const WindowRole role = !parent ? top : options.menu ? WindowRole::Menu : WindowRole::Tip;
     if (!backend_->CreateWindow(id, options.title, window->area, role)) return 0;
     roots_[id] = std::make_unique<Root>();
   }

@@ -82,6 +82,7 @@ struct WindowOptions {
   bool doubleClicks = false;  // the left button's second press comes as LButtonDblClk
   bool timerAtCreation = true;  // else the 40 ms timer starts with the first Show
   bool topmost = false;         // an emulated child drawn above its siblings
+  bool decorated = false;       // top-level: framed by a window manager, with its title bar
   int x = 0, y = 0, width = 0, height = 0;
 };
 

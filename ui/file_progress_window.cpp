@@ -52,6 +52,8 @@ FileProgressWindow::FileProgressWindow(platform::WindowSystem& system, const std
   options.height = kHeight;
   options.x = std::max(0, around.x + (around.width - kWidth) / 2);
   options.y = std::max(0, around.y + (around.height - kHeight) / 2);
+  // Not a skinned window: a window manager frames it, so it can be moved by its title bar.
+  options.decorated = true;
   id_ = system.Create(options);
   if (!id_) return;
   system.SetWindowProcedure(id_, [this](const platform::WindowMessage& m) { Handle(m); });

@@ -22,6 +22,21 @@ std::vector<engine::Control*> LiveControlsByName(engine::ControlEngine& controls
   return live;
 }
 
+void RepaintWindowControls(engine::ControlEngine& controls, const std::string& window) {
+  std::map<std::pair<int32_t, int32_t>, std::vector<engine::Control*>> rows;
+  for (engine::Control* control : LiveControlsByName(controls))
+    if (control->scaleMode != 0 && control->name != window && control->Get("Window") == window)
+      rows[{control->y, control->x}].push_back(control);
+  for (const auto& [place, row] : rows)
+    for (engine::Control* control : row) {
+      base::resizeevent record;
+      record.relative = true;
+      record.kind = 1;
+      record.window = window;
+      control->HandleEvent(record);
+    }
+}
+
 RelayoutEngine::RelayoutEngine(engine::ControlEngine& controls, int32_t dx, int32_t dy)
     : controls_(controls), dx_(dx), dy_(dy) {}
 

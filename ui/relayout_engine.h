@@ -81,6 +81,12 @@ class RelayoutEngine {
 // The live controls of the engine in byte-wise name order.
 std::vector<engine::Control*> LiveControlsByName(engine::ControlEngine& controls);
 
+// Paints the controls of `window` afresh where they stand: every one that a relayout of the
+// window would reach (those a button bar owns included) gets a drawing resize record of no
+// change, row by row from the top and left to right in a row, as a relayout draws them.
+// Main thread only.
+void RepaintWindowControls(engine::ControlEngine& controls, const std::string& window);
+
 // The layout of a window's controls as a function of the window's size. Each resize lays the
 // controls out afresh from the rectangles they had at a base size, so that a size always gives
 // the same layout whatever sizes came between, and a restore exactly undoes a maximise. When

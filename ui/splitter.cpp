@@ -160,8 +160,14 @@ void Splitter::EndDrag() {
 void Splitter::SettleAt(int32_t left) {
   x = left;
   SetInt("X", x);
+  const bool moved = x != previousX;
   ApplySplit();
   engine->Set(type, name, "Visible", "true");
+  if (!moved) return;
+  // What the moved controls covered before stays in the back buffer unless every control
+  // paints itself again over it, the bar among them, in the order a fresh paint takes.
+  RepaintWindowControls(*engine, Get("Window"));
+  if (WindowSurface* surface = GetSurface()) surface->InvalidateAll();
 }
 
 void Splitter::ComputeLimits() {

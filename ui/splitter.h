@@ -48,7 +48,8 @@ class Splitter : public engine::Control {
   void ApplySplit();
   // Leaves the dragging state: the ghost vanishes and the capture is given back.
   void EndDrag();
-  // Stores X and draws the bar there through the engine's set of Visible = "true".
+  // Stores X, relays both areas, draws the bar there through the engine's set of Visible =
+  // "true" and, after a move, paints the whole window afresh.
   void SettleAt(int32_t left);
   // The left edge of the control named Type.Name by the attribute, or fallback without one.
   int32_t LikeLeft(const std::string& attribute, int32_t fallback);

@@ -338,9 +338,9 @@ std::string Changed(const std::map<std::string, std::string>& was,
 }
 
 // Maximise and restore with the same button give back the window as it was, control for
-// control and pixel for pixel, twice over; and the layout after a split bar has moved.
+// control and pixel for pixel, twice over and after each of several splits.
 TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
-  const auto roundTrip = [&](const char* when, bool samePixels) {
+  const auto roundTrip = [&](const char* when) {
     Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);  // over no button
     const auto layout = LayoutOf(engine::TheEngine());
     const std::vector<uint32_t> before = Pixels(750, 540);
@@ -357,16 +357,26 @@ TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
     for (size_t i = 0; i < before.size(); ++i)
       if (before[i] != after[i] && differ++ == 0)
         first = std::to_string(i % 750) + "," + std::to_string(i / 750);
-    if (samePixels) EXPECT_EQ(differ, 0) << when << ", the first at " << first;
+    EXPECT_EQ(differ, 0) << when << ", the first at " << first;
   };
-  roundTrip("from the start", true);
-  roundTrip("the second time", true);
-  Mouse(platform::BackendInput::Kind::MouseButton, 489, 300, true);  // the right splitter
-  Mouse(platform::BackendInput::Kind::MouseMove, 529, 300, true);
-  Mouse(platform::BackendInput::Kind::MouseButton, 529, 300, false);
-  // A split bar's move leaves pieces of what stood there until the next full redraw: only
-  // the layout is compared.
-  roundTrip("after the right splitter moved", false);
+  roundTrip("from the start");
+  roundTrip("the second time");
+  // After a split the window shows the new layout as a fresh paint of it does (the restore
+  // paints every control anew): nothing of what stood where the controls were stays.
+  const struct {
+    const char* when;
+    int from, to;
+  } splits[] = {
+      {"after the right splitter moved right", 489, 529},
+      {"after the left splitter moved right", 223, 263},
+      {"after the right splitter moved left", 529, 489},
+  };
+  for (const auto& split : splits) {
+    Mouse(platform::BackendInput::Kind::MouseButton, split.from, 300, true);
+    Mouse(platform::BackendInput::Kind::MouseMove, split.to, 300, true);
+    Mouse(platform::BackendInput::Kind::MouseButton, split.to, 300, false);
+    roundTrip(split.when);
+  }
 }
 
 // A size gives one layout whatever sizes came between: dragged larger by the corner, then

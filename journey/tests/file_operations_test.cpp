@@ -369,6 +369,29 @@ TEST_F(SlowCopyJourney, EscapeCancelsUnderAWindowManager) {
   CancelLeavesNothing([&](const TopWindow&) { session_.input().Key("Escape"); });
 }
 
+// Under a window manager the progress window is framed with its title bar and can be moved by
+// the manager, while the skinned main window stays without a frame of the manager's.
+TEST_F(SlowCopyJourney, TheProgressWindowHasATitleBarUnderAWindowManager) {
+  if (!session_.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+  CancelLeavesNothing([&](const TopWindow& progress) {
+    std::array<long, 4> frame{};
+    EXPECT_TRUE(WaitFor([&] { return (frame = session_.screen().FrameExtents(progress))[2] > 0; },
+                        Seconds(2)))
+        << "no title bar: " << frame[0] << "," << frame[1] << "," << frame[2] << "," << frame[3];
+    const std::array<long, 4> none{};
+    EXPECT_EQ(session_.screen().FrameExtents(window_), none);
+    const Point to{progress.area.x + 60, progress.area.y + 40};
+    session_.screen().MoveWindow(progress, to);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const auto moved = session_.screen().Find("Copy");
+          return moved && moved->area.x == to.x && moved->area.y == to.y;
+        },
+        Seconds(2)));
+    session_.input().Key("Escape");
+  });
+}
+
 // Closing the program while it copies cuts nothing short: the copy ends whole, then the
 // program ends.
 TEST_F(SlowCopyJourney, ClosingWhileCopyingEndsTheCopyFirst) {

@@ -112,6 +112,29 @@ TEST_F(WindowSystemTest, KeysGiveTheirKeyMessageAndTheCharacterTheyType) {
   }
 }
 
+// Only a top-level window asked to be decorated reaches the back-end framed; the rest stay
+// borderless as they were.
+TEST_F(WindowSystemTest, TheDecoratedOptionReachesTheBackEndForTopLevelWindowsOnly) {
+  WindowId top = TopLevel();
+  const struct {
+    bool decorated, child;
+    WindowRole role;
+  } cases[] = {
+      {false, false, WindowRole::Normal},
+      {true, false, WindowRole::Decorated},
+      {true, true, WindowRole::Tip},
+  };
+  for (const auto& c : cases) {
+    WindowOptions options;
+    options.width = options.height = 10;
+    options.decorated = c.decorated;
+    if (c.child) options.parent = top, options.ownWindow = true;
+    WindowId id = system->Create(options);
+    ASSERT_TRUE(fake->Window(id)) << c.decorated << c.child;
+    EXPECT_EQ(fake->Window(id)->role, c.role) << c.decorated << c.child;
+  }
+}
+
 TEST_F(WindowSystemTest, AKeyGrabTakesTheKeysOfEveryWindowUntilReleased) {
   WindowId top = TopLevel();
   WindowOptions options;

@@ -59,6 +59,9 @@ TEST_F(FileProgressWindowTest, StandsOverTheMainWindowAndFollowsTheOperation) {
   const auto* shown = backend_->Window(window.Id());
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->title, "Copy");
+  // Framed by a window manager, unlike the skinned main window beneath it.
+  EXPECT_EQ(shown->role, platform::WindowRole::Decorated);
+  EXPECT_EQ(backend_->Window(main_)->role, platform::WindowRole::Normal);
   EXPECT_TRUE(shown->shown);
   EXPECT_GT(shown->raised, 0);
   EXPECT_EQ(shown->area, (platform::Area{100 + (750 - 340) / 2, 50 + (540 - 130) / 2, 340, 130}));
