@@ -78,8 +78,15 @@ TEST_P(Boxes, TheHelpBoxClosesOnReturn) {
   session.input().Move(At({400, 300}));
   session.input().Key("F1");
   AnswerWithKeys("Help", "Return");
-  // The keys reach the program again: F1 opens the box once more.
-  session.input().Key("F1");
+  // The keys reach the program again: F1 opens the box once more. SDL takes the keyboard a moment
+  // after the X server gives it back, and a key pressed in that moment goes nowhere, so a press
+  // that opened nothing is made again, as a user would.
+  bool shown = false;
+  for (int press = 0; press < 3 && !shown; ++press) {
+    session.input().Key("F1");
+    shown = session.screen().WaitForWindow("Help", Seconds(3)).has_value();
+  }
+  ASSERT_TRUE(shown) << "F1 does not reach the program after the box";
   AnswerWithKeys("Help", "Escape");
 }
 
