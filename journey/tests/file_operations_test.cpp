@@ -270,16 +270,17 @@ TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
 // holds to a few MB a second, as a slow disk does).
 class SlowCopyJourney : public ArchiveJourney {
  protected:
-  static constexpr double kBytesPerSecond = 6e6;
+  static constexpr int kKilobytesPerSecond = 6000;
   static constexpr Point kCancel{280, 106};  // in the progress window
 
   void SetUp() override {
     ArchiveJourney::SetUp();
     target_ = album_.parent_path() / "New";
     fs::create_directories(target_);
-    session_.SetEnvironment("LD_PRELOAD", TG_SLOW_FOLDER_LIB);
-    session_.SetEnvironment("TG_SLOW_FOLDER", target_.string());
-    session_.SetEnvironment("TG_SLOW_FOLDER_BYTES_PER_SECOND", std::to_string(kBytesPerSecond));
+    session_.SetEnvironment("LD_PRELOAD", TG_SLOW_IO_SHIM);
+    session_.SetEnvironment("TG_SLOW_DIR", target_.string());
+    session_.SetEnvironment("TG_SLOW_WRITE_KBPS", std::to_string(kKilobytesPerSecond));
+    session_.SetEnvironment("TG_SLOW_WRITE_THROUGH", "1");
     // 42 MB: seven seconds on this medium.
     ASSERT_TRUE(WriteToneWav((album_ / "big.wav").string(), {440, 240, 0.5}));
     songSize_ = fs::file_size(album_ / "big.wav");

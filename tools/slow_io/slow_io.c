@@ -5,9 +5,12 @@
  * pace. Reads (read, pread, readv, sendfile, copy_file_range from such a file) pay at the read
  * pace. Used only by tests.
  *
- *   TG_SLOW_DIR         the folder (absolute); files below it are slow
- *   TG_SLOW_WRITE_KBPS  kB/s reaching the disk (0 or unset: no limit)
- *   TG_SLOW_READ_KBPS   kB/s read (0 or unset: no limit)
+ *   TG_SLOW_DIR            the folder (absolute); files below it are slow
+ *   TG_SLOW_WRITE_KBPS     kB/s reaching the disk (0 or unset: no limit)
+ *   TG_SLOW_READ_KBPS      kB/s read (0 or unset: no limit)
+ *   TG_SLOW_WRITE_THROUGH  1: each write (write, writev, sendfile, copy_file_range into such a
+ *                          file) pays at the write pace as it is made, cut to 256 kB a call so
+ *                          that a long one is slowed evenly; syncs then owe nothing
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -60,8 +63,14 @@ static void wait_for_bytes(long long bytes, long kbps) {
   }
 }
 
+static int write_through(void) {
+  const char *mode = getenv("TG_SLOW_WRITE_THROUGH");
+  return mode && mode[0] == '1';
+}
+
 /* Brings the file's mark up to `upto` (clipped to its size) and waits for what that syncs. */
 static void sync_upto(int fd, off_t upto) {
+  if (write_through()) return; /* paid as written */
   struct stat st;
   if (fstat(fd, &st) != 0) return;
   if (upto > st.st_size) upto = st.st_size;
@@ -126,15 +135,36 @@ ssize_t readv(int fd, const struct iovec *iov, int count) {
   return paid_read(fd, REAL(readv)(fd, iov, count));
 }
 
+enum { kMostPerCall = 256 * 1024 };
+
+/* A write-through write into a slow file: at most kMostPerCall bytes a call. */
+static size_t cut_write(int fd, size_t count) {
+  return count > kMostPerCall && write_through() && is_slow(fd) ? kMostPerCall : count;
+}
+
+static ssize_t paid_write(int fd, ssize_t n) {
+  if (n > 0 && write_through() && is_slow(fd)) wait_for_bytes(n, pace("TG_SLOW_WRITE_KBPS"));
+  return n;
+}
+
+ssize_t write(int fd, const void *buffer, size_t count) {
+  return paid_write(fd, REAL(write)(fd, buffer, cut_write(fd, count)));
+}
+
+ssize_t writev(int fd, const struct iovec *iov, int count) {
+  return paid_write(fd, REAL(writev)(fd, iov, count));
+}
+
 ssize_t sendfile(int out, int in, off_t *offset, size_t count) {
-  return paid_read(in, REAL(sendfile)(out, in, offset, count));
+  return paid_write(out, paid_read(in, REAL(sendfile)(out, in, offset, cut_write(out, count))));
 }
 
 ssize_t sendfile64(int out, int in, off64_t *offset, size_t count) {
-  return paid_read(in, REAL(sendfile64)(out, in, offset, count));
+  return paid_write(out, paid_read(in, REAL(sendfile64)(out, in, offset, cut_write(out, count))));
 }
 
 ssize_t copy_file_range(int in, off64_t *in_offset, int out, off64_t *out_offset, size_t count,
                         unsigned int flags) {
-  return paid_read(in, REAL(copy_file_range)(in, in_offset, out, out_offset, count, flags));
+  return paid_write(out, paid_read(in, REAL(copy_file_range)(in, in_offset, out, out_offset,
+                                                             cut_write(out, count), flags)));
 }
