@@ -1,5 +1,7 @@
 #include "platform/cd_grab.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
@@ -30,7 +32,10 @@ class WavWriter {
   WavWriter(const std::string& path, uint32_t dataBytes) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    file_ = std::fopen(path.c_str(), "wb");
+    // Made anew, never opened through a link that someone put at the name meanwhile.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !file_) ::close(fd);
     if (file_) behind_.emplace(::fileno(file_));
     if (file_ && !Write(CdWavHeader(dataBytes).data(), 44)) Close();
   }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/file_names.h"
+#include "platform/write_behind.h"
 
 namespace platform {
 
@@ -183,7 +184,6 @@ std::string TrashOne(const std::string& path) {
 
 const std::string kStagingPrefix = ".tunegarden-copy-";
 const std::string kCancelled = "cancelled";
-constexpr size_t kChunk = 1 << 20;  // a cancel is seen within one chunk, even on slow media
 
 // Syncs a folder, so that the names made or removed in it last; "" or the reason.
 std::string SyncFolder(const std::string& folder) {
@@ -292,21 +292,14 @@ std::string CopyFile(const std::string& from, const std::string& to, FileProgres
   }
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   std::string reason = out < 0 ? Reason(errno) : "";
-  std::vector<char> buffer(out < 0 ? 0 : kChunk);
-  while (reason.empty()) {
-    if (progress && progress->Cancelled()) {
-      reason = kCancelled;
-      break;
-    }
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) reason = Reason(errno);
-    if (got <= 0) break;
-    if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(got))))
-      reason = Reason(errno);
-    else if (progress)
-      progress->Add(static_cast<uint64_t>(got));
-  }
+  int64_t counted = 0;
+  const bool copied = out >= 0 && CopyInSteps(in, out, [&](int64_t done) {
+    if (progress) progress->Add(static_cast<uint64_t>(done - counted));
+    counted = done;
+    return !(progress && progress->Cancelled());
+  });
+  if (reason.empty() && !copied)
+    reason = progress && progress->Cancelled() ? std::string(kCancelled) : Reason(errno);
   if (reason.empty() && progress && progress->Cancelled()) reason = kCancelled;
   if (reason.empty() && ::fchmod(out, info.st_mode & 0777) != 0) reason = Reason(errno);
   if (reason.empty() && ::fsync(out) != 0) reason = Reason(errno);
@@ -345,7 +338,6 @@ std::string CopyTree(const std::string& from, const std::string& to, FileProgres
 // stands under a real name.
 std::string CopyWhole(const std::string& from, const std::string& folder, FileProgress* progress,
                       const std::string& journal) {
-  RemoveLeftCopies(folder);
   Staging staging(folder, journal);
   if (!staging.Ready()) return staging.Why();
   const std::string inside = staging.Path() + "/" + BaseName(from);
@@ -450,6 +442,7 @@ std::vector<FileFailure> CopyInto(const std::vector<std::string>& paths,
     for (const std::string& path : paths) total += SizeOf(Clean(path));
     progress->SetTotal(total, true);
   }
+  RemoveLeftCopies(Clean(folder));  // what copies cut short left here, once per operation
   for (const std::string& path : paths) {
     if (progress && progress->Cancelled()) break;
     if (progress) progress->Begin(path);

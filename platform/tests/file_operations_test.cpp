@@ -192,7 +192,7 @@ TEST(FileOperations, ACancelledCopyLeavesNoTraceOfTheSongItWasCopying) {
   fs::create_directories(folder / "to");
   Write(folder / "first.wav", "first");
   Write(folder / "big.wav", std::string(3 << 20, 's'));
-  slow_reads::Hold("big.wav", 1);
+  slow_reads::Hold("big.wav", 4);  // a mebibyte passes, in the copy's 256 KiB chunks
   platform::FileProgress progress;
   std::vector<platform::FileFailure> failures;
   std::thread copy([&] {
