@@ -5,6 +5,7 @@
 
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <optional>
 
 #include "platform/cd_drive.h"
+#include "platform/file_names.h"
 #include "platform/volumes.h"
 
 // libburn declares itself inside namespace burn when compiled as C++.
@@ -325,6 +327,23 @@ std::int32_t WriterSpeed(const std::string& driveAddress, const StopQuery& stop)
   return std::max(1, static_cast<int>(kilobytes / kCdSpeedKilobytes));
 }
 
+namespace {
+
+// The whole image takes the disc's name only once its bytes are on the disk, and only while the
+// working name is still the file written; the name is then made durable.
+bool NameSyncedImage(const ImageFile& file) {
+  const int fd = ::open(file.working.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool named = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(fd) == 0 &&
+                     platform::NameStillNames(file.working, fd) &&
+                     ::rename(file.working.c_str(), file.path.c_str()) == 0;
+  ::close(fd);
+  return named && platform::SyncFolderOf(file.path);
+}
+
+}  // namespace
+
 std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
                        const std::string& driveAddress, const StopQuery& stop) {
   if (!InitialiseLibraries()) return 0;
@@ -345,8 +364,7 @@ std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::in
   }
   iso_image_unref(image);
   if (file) {
-    written = written && fs::is_regular_file(file->working, ignored) &&
-              ::rename(file->working.c_str(), file->path.c_str()) == 0;
+    written = written && NameSyncedImage(*file);
     if (!written) fs::remove(file->working, ignored);
   }
   return written ? 1 : 0;

@@ -54,15 +54,6 @@ int CreateNew(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-// Makes a directory entry durable: a name given or taken survives a power cut only so.
-bool SyncFolderOf(const std::string& path) {
-  const std::string folder = fs::path(path).parent_path().string();
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
-}
-
 // Gives the file open at fd the name final, never replacing a file there: a second link made
 // through the descriptor, so that the file named is the one written, whatever took its working
 // name meanwhile. A file system without hard links renames the working name, while it is still

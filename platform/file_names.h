@@ -1,5 +1,5 @@
 // Small file steps that several writers share: fitting a name into one directory entry, making
-// sure a name still names an open file, removing what a killed writer left, and writing a whole
+// sure a name still names an open file, making a name durable, removing what a killed writer left, and writing a whole
 // buffer.
 #pragma once
 
@@ -21,6 +21,9 @@ bool NameStillNames(const std::string& name, int fd);
 // names another file; true when nothing is left to wait for: removed, never there, a link or no
 // regular file (left as it is).
 bool RemoveIfAbandoned(const std::string& path);
+
+// Syncs the folder that holds path, so that a name given or taken there survives a power cut.
+bool SyncFolderOf(const std::string& path);
 
 // Writes every byte, going on after an interrupted write; false on any error.
 bool WriteAll(int fd, std::string_view bytes);
