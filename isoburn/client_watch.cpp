@@ -33,26 +33,40 @@ bool ClientWatch::Arm() {
 }
 
 ClientWatch::ClientWatch(std::function<void()> onGone, int graceMs)
-    : onGone_(std::move(onGone)), graceMs_(graceMs), thread_([this] { Run(); }) {}
-
-ClientWatch::~ClientWatch() {
-  stopping_ = true;
-  thread_.join();
+    : shared_(std::make_shared<Shared>()) {
+  shared_->onGone = std::move(onGone);
+  shared_->graceMs = graceMs;
+  thread_ = std::thread([shared = shared_] { Run(shared); });
 }
 
-void ClientWatch::Run() {
+ClientWatch::~ClientWatch() {
+  {
+    std::lock_guard<std::mutex> lock(shared_->calling);
+    shared_->stopping = true;
+  }
+  // A timer under way keeps the process's last resort through the rest of its teardown.
+  if (shared_->gone) thread_.detach();
+  else thread_.join();
+}
+
+void ClientWatch::Run(const std::shared_ptr<Shared>& shared) {
   const sigset_t set = TerminationSignals();
   const timespec check{0, kCheckNanoseconds};
-  while (!stopping_) {
+  for (;;) {
+    if (shared->stopping) return;
     const bool signalled = ::sigtimedwait(&set, nullptr, &check) >= 0;
-    if (!signalled && (client == 0 || ::getppid() == client)) continue;
-    gone_ = true;
-    if (onGone_) onGone_();
-    break;
+    if (signalled || (client != 0 && ::getppid() != client)) break;
   }
-  // A burn that does not stop (a writer that no longer takes data) must not keep the process.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs_);
-  while (gone_ && !stopping_) {
+  {
+    std::lock_guard<std::mutex> lock(shared->calling);
+    if (shared->stopping) return;
+    shared->gone = true;
+    if (shared->onGone) shared->onGone();
+  }
+  // A burn or a teardown that does not end (a writer that no longer takes data, a client that
+  // no longer reads) must not keep the process.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(shared->graceMs);
+  for (;;) {
     if (std::chrono::steady_clock::now() >= end) std::_Exit(1);
     const timespec pause{0, kCheckNanoseconds / 4};
     ::nanosleep(&pause, nullptr);

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace isoburn {
@@ -17,21 +19,29 @@ class ClientWatch {
   static bool Arm();
 
   // Watches from a thread of its own; onGone runs there, once, when the client has gone. A
-  // process that has not ended graceMs later is ended outright (exit code 1).
+  // process that has not ended graceMs later is ended outright (exit code 1), whatever of its
+  // teardown is still under way: once the client has gone, nothing stops that timer.
   ClientWatch(std::function<void()> onGone, int graceMs);
-  ~ClientWatch();  // stops the watch
+  // Stops the watch; after it, onGone is neither running nor ever run. A timer already under
+  // way goes on to the end of the process.
+  ~ClientWatch();
   ClientWatch(const ClientWatch&) = delete;
   ClientWatch& operator=(const ClientWatch&) = delete;
 
-  bool Gone() const { return gone_; }  // any thread
+  bool Gone() const { return shared_->gone; }  // any thread
 
  private:
-  void Run();
+  // What the watch thread uses: shared, because a timer under way outlives the object.
+  struct Shared {
+    std::function<void()> onGone;
+    int graceMs;
+    std::atomic<bool> gone{false};
+    std::atomic<bool> stopping{false};
+    std::mutex calling;  // orders onGone against the destructor
+  };
+  static void Run(const std::shared_ptr<Shared>& shared);
 
-  std::function<void()> onGone_;
-  int graceMs_;
-  std::atomic<bool> gone_{false};
-  std::atomic<bool> stopping_{false};
+  std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };
 

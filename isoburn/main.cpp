@@ -39,6 +39,12 @@ int main(int argc, char** argv) {
   // Once the worker has gone, a burn under way stops and leaves no verdict, and the server ends.
   std::atomic<bool> clientGone{false};
   const auto gone = [&clientGone] { return clientGone.load(); };
+  // Made before the burn and the server, so that it is gone only after their teardown: a
+  // teardown that hangs once the worker has died still ends with the grace.
+  isoburn::ClientWatch watch([&] {
+    clientGone = true;
+    loop.Quit();
+  }, kStopGraceMs);
   const char* drive = std::getenv(isoburn::kBurnDriveVariable);
   isoburn::IsoBurn burn(loop, isoburn::MakeDataCdRoutines(drive ? drive : "", gone),
                         {[&] { return places.StateFolder() + "/"; },
@@ -49,10 +55,6 @@ int main(int argc, char** argv) {
       isoburn::kIsoBurnProgId, isoburn::IsoBurnMembers(burn), loop,
       {isoburn::SessionLimits{}.idleMs, [&burn] { return burn.Busy(); }});
   if (!server) return 1;
-  isoburn::ClientWatch watch([&] {
-    clientGone = true;
-    loop.Quit();
-  }, kStopGraceMs);
   loop.Run();
   return 0;
 }

@@ -1,7 +1,11 @@
 // Runs the staged iso_zrt and drives it through the automation client, as the worker does.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include "isoburn/automation_client.h"
 #include "isoburn/iso_burn_members.h"
 #include "isoburn/rpc_socket.h"
+#include "isoburn/rpc_wire.h"
 #include "platform/fakes/temporary_places.h"
 #include "platform/places.h"
 #include "platform/presence_lock.h"
@@ -238,6 +243,64 @@ TEST_F(IsoServerProcessTest, TheBurningClientNeverGivesWay) {
   EXPECT_EQ(result, "ok");
   EXPECT_EQ(burner->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}}) << "the burning client was dropped";
   EXPECT_FALSE(others.front()->Call("AX_Test").has_value()) << "the oldest silent one gave way";
+}
+
+// A client that sends calls and never reads the answers: once its socket is full, the server's
+// answer waits on it for good, and so does the server's teardown.
+class DeafClient {
+ public:
+  explicit DeafClient(const std::string& socketPath) : socket_(LineSocket::Connect(socketPath)) {
+    if (!socket_ || !socket_->WriteLine(EncodeCreate(kIsoBurnProgId))) return;
+    std::string line;
+    if (socket_->ReadLine(line, 5000) != LineSocket::Read::Line) return;
+    ::fcntl(socket_->fd(), F_SETFL, O_NONBLOCK);
+    std::string calls;
+    for (int i = 0; i < 1000; ++i) calls += EncodeRequest({"AX_Test", {}}) + "\n";
+    for (int chunk = 0; chunk < 200; ++chunk)
+      if (::send(socket_->fd(), calls.data(), calls.size(), MSG_NOSIGNAL) <= 0) break;
+  }
+  bool Connected() const { return socket_ != nullptr; }
+  // True once the server answers no more while calls of this client wait unread.
+  bool ServerStuck() const {
+    int answers = 0, unread = 0, before = -1;
+    for (int look = 0; look < 100; ++look) {
+      ::ioctl(socket_->fd(), FIONREAD, &answers);
+      ::ioctl(socket_->fd(), TIOCOUTQ, &unread);
+      if (answers > 0 && unread > 0 && answers == before) return true;
+      before = answers;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return false;
+  }
+
+ private:
+  std::unique_ptr<LineSocket> socket_;
+};
+
+// The worker dies while the server's teardown cannot end (a client that stopped reading holds
+// it): the server ends outright all the same, at its grace after the worker's death.
+TEST_F(IsoServerProcessTest, AServerWhoseTeardownHangsEndsAtItsGraceAfterTheWorkerDied) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the orphaned server comes back to the test
+  // A stand-in worker: a shell that starts the server and waits for it.
+  const pid_t worker = platform::SpawnProcess({"/bin/sh", {"-c", "\"$0\" & wait", ServerProgram()}, "", false});
+  ASSERT_GT(worker, 0);
+  auto object = CreateObject();
+  ASSERT_TRUE(object);
+  const RpcValue id = object->Call("AX_Exe_ID").value_or(RpcValue{});
+  ASSERT_TRUE(std::holds_alternative<std::int32_t>(id));
+  pid_ = std::get<std::int32_t>(id);
+  const DeafClient deaf(ClassSocketPath(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId));
+  ASSERT_TRUE(deaf.Connected());
+  ASSERT_TRUE(deaf.ServerStuck());
+
+  ::kill(worker, SIGKILL);
+  ::waitpid(worker, nullptr, 0);
+  const auto died = std::chrono::steady_clock::now();
+  const int code = WaitForExit(pid_, 60000);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - died);
+  EXPECT_EQ(code, 1) << "the server did not end outright";
+  EXPECT_LT(ms.count(), 30000);
+  if (code != -1) pid_ = -1;
 }
 
 }  // namespace
