@@ -5,40 +5,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "encoder/encoder_loader.h"
 #include "encoder/encoder_threads.h"
+#include "encoder/output_file.h"
 #include "encoder/wav_format.h"
+#include "platform/file_names.h"
 
 namespace zrtmp3enc {
 namespace {
 
 struct BladeJob {
   int input = -1;
-  std::FILE* output = nullptr;
+  std::unique_ptr<OutputFile> output;
   BladeStream stream = nullptr;
   WavLayout wav;
   uint32_t chunk_samples = 0, output_bytes = 0;
   std::vector<int16_t> in;
   std::vector<uint8_t> out;
 
-  // Closes both files; answers false when the MP3 file could not be completed.
-  bool CloseFiles() {
-    bool ok = true;
+  ~BladeJob() {
     if (input >= 0) close(input);
-    if (output && std::fclose(output) != 0) ok = false;
-    input = -1;
-    output = nullptr;
-    return ok;
+  }
+  bool Write(uint32_t count) const {
+    return platform::WriteAll(output->Descriptor(),
+                              std::string_view(reinterpret_cast<const char*>(out.data()), count));
   }
 };
-
-bool Write(std::FILE* file, const uint8_t* bytes, uint32_t count) {
-  return count == 0 || std::fwrite(bytes, 1, count, file) == count;
-}
 
 int32_t OpenFiles(const JobSpec& spec, BladeJob& job) {
   job.input = open(spec.input_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -47,8 +43,8 @@ int32_t OpenFiles(const JobSpec& spec, BladeJob& job) {
   WavParse parse = ParseWavFile(job.input, false);
   if (parse.status != WavStatus::kOk) return kNotWave;
   job.wav = parse.layout;
-  job.output = std::fopen(spec.output_path.c_str(), "wb");
-  return job.output ? kOk : kOutputError;
+  job.output = std::make_unique<OutputFile>(spec.output_path);
+  return job.output->IsOpen() ? kOk : kOutputError;
 }
 
 int32_t InitStream(const JobSpec& spec, BladeJob& job) {
@@ -84,11 +80,11 @@ int32_t EncodeChunks(const JobSpec& spec, BladeJob& job) {
         blade::kOk)
       return kOtherError;
     record.bytes_consumed += static_cast<uint64_t>(got);
-    if (!Write(job.output, job.out.data(), produced)) return kWriteError;
+    if (!job.Write(produced)) return kWriteError;
   }
   uint32_t produced = 0;
   if (Blade().deinit_stream(job.stream, job.out.data(), &produced) != blade::kOk) return kOtherError;
-  return Write(job.output, job.out.data(), produced) ? kOk : kWriteError;
+  return job.Write(produced) ? kOk : kWriteError;
 }
 
 }  // namespace
@@ -98,12 +94,11 @@ void EncodeFileBlade(JobSpec spec) {
   Record(spec.job).input_size = stat(spec.input_path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   BladeJob job;
   int32_t code = OpenFiles(spec, job);
-  bool output_made = job.output != nullptr;
   if (code == kOk) code = InitStream(spec, job);
   if (code == kOk) code = EnterEncoding(spec.serial, spec.job) ? EncodeChunks(spec, job) : kStopped;
   if (job.stream) Blade().close_stream(job.stream);  // frees the encoder's stream on every path
-  if (!job.CloseFiles() && code == kOk) code = kWriteError;
-  if (code != kOk && output_made) RemovePartialOutput(spec.output_path);
+  if (code == kOk && !job.output->Close()) code = kWriteError;
+  if (code != kOk && job.output) job.output->Remove();  // no partial MP3 looks finished
   FinishJob(spec.serial, code, spec.job);
 }
 

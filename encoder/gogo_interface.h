@@ -37,7 +37,7 @@ namespace gogo {
 // Configuration ids (MPGE_setConfigure / MPGE_getConfigure).
 enum ConfigId : int {
   kInput = 1,              // value kFromFile (pointer: path) or kFromReader (pointer: GogoReaderInput)
-  kOutput = 2,             // value kToFile, pointer: path
+  kOutput = 2,             // value kToFile (pointer: path) or kToDescriptor (pointer: int32_t fd)
   kInputLittleEndian = 3,  // 1: reader samples are little-endian
   kBitRate = 4,            // kbit/s
   kHighQuality = 8,        // 1: slower, better search
@@ -51,7 +51,9 @@ enum ConfigId : int {
 };
 
 enum InputKind : uintptr_t { kFromFile = 0, kFromReader = 2 };
-enum OutputKind : uintptr_t { kToFile = 0 };
+// kToFile makes the file anew (a link or a file already under the name is an output error);
+// kToDescriptor writes through the caller's open descriptor, which the caller closes.
+enum OutputKind : uintptr_t { kToFile = 0, kToDescriptor = 1 };
 
 // Unit bits of MPGE_getUnitStates.
 enum UnitBit : uint32_t { kUnit1 = 2, kUnit2 = 4 };

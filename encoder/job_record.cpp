@@ -1,9 +1,6 @@
 #include "encoder/job_record.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
-#include <cstdio>
 
 namespace zrtmp3enc {
 
@@ -62,12 +59,6 @@ int32_t Progress(const JobRecord& r) {
   if (size == 0) return 0;
   double per_mille = static_cast<double>(r.bytes_consumed.load()) * 1000.0 / static_cast<double>(size);
   return per_mille >= 1000.0 ? 999 : static_cast<int32_t>(per_mille);
-}
-
-void RemovePartialOutput(const std::string& path) {
-  struct stat st {};
-  // Only a file we wrote: an output named after a device or a link target is left alone.
-  if (!path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
 }
 
 }  // namespace zrtmp3enc

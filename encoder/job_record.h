@@ -91,7 +91,4 @@ bool WaitForEncoderState(int32_t job, int32_t wanted, int step_ms, int limit_ms)
 // Per mille progress of the record, or a negative code.
 int32_t Progress(const JobRecord& record);
 
-// Removes an output file that a failed job created, so no partial MP3 looks finished.
-void RemovePartialOutput(const std::string& path);
-
 }  // namespace zrtmp3enc

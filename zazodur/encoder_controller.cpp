@@ -76,7 +76,8 @@ void EncoderController::Start(const DeviceCommand& c, bool stream) {
     state_.encoderError = target.empty() ? 0 : kErrorNoSource;
     return;
   }
-  part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal());
+  // The library makes the part and writes it only through its own descriptor.
+  part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal(), platform::PartMaker::kWriter);
   if (!part_->IsOpen()) {
     part_.reset();
     state_.encoderProgress = 1000;
@@ -86,8 +87,16 @@ void EncoderController::Start(const DeviceCommand& c, bool stream) {
   const int kbps = static_cast<int>(std::nearbyint(jobs::LeadingNumber(c.arg5) / 1000.0));
   const int started = stream ? Form().StartStream(source, part_->Path(), kbps)
                              : Form().StartFile(source, part_->Path(), kbps);
-  state_.encoderError = ErrorOfEncoderResult(started);
   state_.encoderTarget = c.arg4;
+  if (started == 0 && part_->Adopt()) {
+    state_.encoderError = 0;
+    return;
+  }
+  // Not started, or the part is no longer the file the library made: the library stops and
+  // removes what it made; the progress then reads as ended.
+  Form().StopFile();
+  part_.reset();
+  state_.encoderError = started != 0 ? ErrorOfEncoderResult(started) : kErrorWriteFailed;
 }
 
 void EncoderController::StopEncoderAndWait() {

@@ -89,11 +89,15 @@ void ParallelEncodings::NameInOrder() {
 
 void ParallelEncodings::Start(std::size_t k, int job) {
   Encoding& e = *encodings_[k];
-  e.part = std::make_unique<platform::PartFile>(e.mp3, journal_);
+  // The library makes the part and writes it only through its own descriptor.
+  e.part = std::make_unique<platform::PartFile>(e.mp3, journal_, platform::PartMaker::kWriter);
   if (!e.part->IsOpen()) return Failed(k, kErrorWriteFailed);
   encoder_.LoadEncoder();
   const int started = encoder_.StartFileJob(job, e.wav.c_str(), e.part->Path().c_str(), e.kbps);
-  if (started < 0) return Failed(k, ErrorOfEncoderResult(started));
+  if (started != 0 || !e.part->Adopt()) {
+    encoder_.StopJob(job);  // the library removes what it made
+    return Failed(k, started != 0 ? ErrorOfEncoderResult(started) : kErrorWriteFailed);
+  }
   e.job = job;
   e.shared = false;
   MarkShared();

@@ -2,7 +2,8 @@
 // One coder per thread: each of the front-end's encoder threads configures and drives its own,
 // so that several files encode at once.
 // The input is a 16-bit PCM WAV file (parsed by its RIFF chunks) or a reader callback;
-// the output is an MP3 file whose first frame carries the length tag, so decoders trim exactly.
+// the output is an MP3 file whose first frame carries the length tag, so decoders trim exactly,
+// written only through a descriptor: the caller's, or one made here for a new file.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,11 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encoder/adapters/lame_session.h"
 #include "encoder/gogo_interface.h"
 #include "encoder/wav_format.h"
+#include "platform/file_names.h"
 
 static_assert(std::endian::native == std::endian::little, "WAV samples are read in place");
 
@@ -26,7 +29,9 @@ struct Configuration {
   uintptr_t input_kind = gogo::kFromFile;
   std::string input_path;
   GogoReaderInput reader{};
+  uintptr_t output_kind = gogo::kToFile;
   std::string output_path;
+  int output_fd = -1;  // kToDescriptor: the caller's
   int kbps = 128;
   bool high_quality = false;
 };
@@ -36,7 +41,8 @@ struct Coder {
   bool ended = false;   // the last frame was produced
   int input_fd = -1;
   uint64_t read_pos = 0, data_end = 0;
-  std::FILE* output = nullptr;
+  int output = -1;
+  bool owns_output = false;  // made here for kToFile
   lame_adapter::LameSession lame;
   std::vector<int16_t> pcm;
   std::vector<uint8_t> mp3;
@@ -53,17 +59,22 @@ void CloseInput() {
   g_coder.input_fd = -1;
 }
 
+bool WriteOutput(const std::vector<uint8_t>& bytes) {
+  return platform::WriteAll(g_coder.output,
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 // Closes the coder; answers kWriteError when the MP3 file could not be completed.
 int CloseCoder() {
   int answer = gogo::kOk;
-  if (g_coder.output) {
+  if (g_coder.output >= 0) {
     std::vector<uint8_t> tag = g_coder.ended ? g_coder.lame.InfoTag() : std::vector<uint8_t>{};
-    if (!tag.empty() && (std::fseek(g_coder.output, 0, SEEK_SET) != 0 ||
-                         std::fwrite(tag.data(), 1, tag.size(), g_coder.output) != tag.size()))
+    if (!tag.empty() && (lseek(g_coder.output, 0, SEEK_SET) != 0 || !WriteOutput(tag)))
       answer = gogo::kWriteError;
-    if (std::fclose(g_coder.output) != 0) answer = gogo::kWriteError;
+    if (g_coder.owns_output && close(g_coder.output) != 0) answer = gogo::kWriteError;
   }
-  g_coder.output = nullptr;
+  g_coder.output = -1;
+  g_coder.owns_output = false;
   CloseInput();
   g_coder.lame.Close();
   g_coder.ready = g_coder.ended = false;
@@ -92,6 +103,18 @@ int OpenInput(lame_adapter::SessionSettings& settings) {
   return gogo::kOk;
 }
 
+// The caller's descriptor, or a new file made under the configured name; never a name reopened.
+bool OpenOutput() {
+  if (g_config.output_kind == gogo::kToDescriptor) {
+    g_coder.output = g_config.output_fd;
+    return g_coder.output >= 0;
+  }
+  if (g_config.output_path.empty()) return false;
+  g_coder.output = open(g_config.output_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  g_coder.owns_output = g_coder.output >= 0;
+  return g_coder.owns_output;
+}
+
 int Detect() {
   CloseCoder();
   lame_adapter::SessionSettings settings;
@@ -106,7 +129,7 @@ int Detect() {
     CloseInput();
     return gogo::kBadConfig;
   }
-  if (g_config.output_path.empty() || !(g_coder.output = std::fopen(g_config.output_path.c_str(), "wb"))) {
+  if (!OpenOutput()) {
     CloseCoder();
     return gogo::kOutputError;
   }
@@ -145,8 +168,7 @@ int ProcessFrame() {
   g_coder.mp3.clear();
   bool ok = frames > 0 ? g_coder.lame.Encode(g_coder.pcm.data(), frames, g_coder.mp3) : g_coder.lame.Flush(g_coder.mp3);
   if (!ok) return gogo::kEncodeError;
-  if (!g_coder.mp3.empty() && std::fwrite(g_coder.mp3.data(), 1, g_coder.mp3.size(), g_coder.output) != g_coder.mp3.size())
-    return gogo::kWriteError;
+  if (!WriteOutput(g_coder.mp3)) return gogo::kWriteError;
   if (frames > 0) return gogo::kOk;
   g_coder.ended = true;
   return gogo::kLastFrame;
@@ -167,8 +189,15 @@ int SetConfigure(int id, uintptr_t value, const void* pointer) {
       }
       return gogo::kBadConfig;
     case gogo::kOutput:
-      if (value != gogo::kToFile || !pointer) return gogo::kBadConfig;
-      g_config.output_path = static_cast<const char*>(pointer);
+      if (!pointer) return gogo::kBadConfig;
+      if (value == gogo::kToFile) {
+        g_config.output_path = static_cast<const char*>(pointer);
+      } else if (value == gogo::kToDescriptor) {
+        std::memcpy(&g_config.output_fd, pointer, sizeof(int32_t));
+      } else {
+        return gogo::kBadConfig;
+      }
+      g_config.output_kind = value;
       return gogo::kOk;
     case gogo::kBitRate:
       if (value < 8 || value > 320) return gogo::kBadConfig;

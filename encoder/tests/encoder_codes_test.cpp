@@ -231,22 +231,33 @@ TEST_F(EncoderCodes, HeaderOnlyWavFinishesAndReplacesAnExistingFile) {
   }
 }
 
-// A write that fails mid-file ends the job with -7; an output that is not a regular file
-// is never removed.
-TEST_F(EncoderCodes, WriteFailureEndsWithMinusSeven) {
-  if (!enctest::Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  for (Kind kind : {Kind::kGogo, Kind::kBlade}) {
-    SCOPED_TRACE(kind == Kind::kGogo ? "gogo" : "blade");
-    Load(kind);
-    int32_t started = mp3encStartFile(MakeInput(Input::kGood, 3).c_str(), "/dev/full", 128);
-    EXPECT_TRUE(started == 0 || started == kWriteError) << started;
-    EXPECT_EQ(enctest::WaitForJobEnd(10000), kNotEncoding);
-    EXPECT_EQ(Record().state.load(), kFailed);
-    EXPECT_EQ(Record().error.load(), kWriteError);
-    EXPECT_EQ(mp3encStop(), 0);
-    EXPECT_TRUE(enctest::Exists("/dev/full"));
-    mp3encUnloadEncoder();
+// An output name that is a link or a device is never opened: the start answers -4, nothing is
+// written through the name and it stays as it was. (A failed write, -7, is shown below.)
+TEST_F(EncoderCodes, AnOutputNameThatIsALinkOrADeviceIsNeverWrittenThrough) {
+  const std::string victim = dir_ / "precious.txt", link = dir_ / "link.mp3", dangling = dir_ / "dangling.mp3";
+  enctest::WriteBytes(victim, {'n', 'o', 't', 'e', 's'});
+  std::filesystem::create_symlink(victim, link);
+  std::filesystem::create_symlink(dir_ / "nothing-yet.mp3", dangling);
+  const struct {
+    const char* name;
+    Kind kind;
+    int32_t mode;
+  } encoders[] = {{"gogo file", Kind::kGogo, kModeFile}, {"blade file", Kind::kBlade, kModeFile},
+                  {"stream", Kind::kGogo, kModeStream}};
+  for (const auto& e : encoders) {
+    for (const std::string& out : {link, dangling, std::string("/dev/full")}) {
+      SCOPED_TRACE(std::string(e.name) + " into " + out);
+      Load(e.kind);
+      EXPECT_EQ(Start(e.mode, MakeInput(Input::kGood), out), kOutputError);
+      EXPECT_EQ(mp3encStop(), 0);
+      mp3encUnloadEncoder();
+      EXPECT_TRUE(std::filesystem::is_symlink(link) && std::filesystem::is_symlink(dangling));
+      EXPECT_FALSE(enctest::Exists(dir_ / "nothing-yet.mp3"));
+      EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
   }
+  std::ifstream in(victim, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "notes");
 }
 
 // A write that fails in a regular file (here: past the process's file size limit) fails

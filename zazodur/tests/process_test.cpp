@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -1921,6 +1923,91 @@ TEST_F(BurnProcessTest, JobsOnSlowMediaKeepTheirStatusMovingToTheEnd) {
     EXPECT_TRUE(c.whole(slow));
     for (const char* name : {"TUNEGARDEN_CD_IMAGES", "TUNEGARDEN_CD_WRITER_IMAGE"}) ::unsetenv(name);
     ++number;
+  }
+}
+
+// Another member of a group-writable folder: each part made there is moved aside the moment it
+// appears, and a link to the user's victim file is put in its place.
+class SwappingNeighbour {
+ public:
+  SwappingNeighbour(const std::string& folder, const std::string& victim)
+      : folder_(folder), victim_(victim), watch_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    ::inotify_add_watch(watch_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~SwappingNeighbour() {
+    stop_ = true;
+    thread_.join();
+    ::close(watch_);
+  }
+  int Swaps() const { return swaps_; }
+
+ private:
+  void Run() {
+    alignas(inotify_event) char buffer[4096];
+    while (!stop_) {
+      pollfd p{watch_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::read(watch_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->len > 0) Swap(e->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+  void Swap(const std::string& name) {
+    const std::string part = folder_ + "/" + name;
+    std::error_code error;
+    if (!platform::IsPartName(name) || fs::is_symlink(part, error)) return;
+    if (::rename(part.c_str(), (folder_ + "/aside-" + std::to_string(swaps_)).c_str()) != 0) return;
+    if (::symlink(victim_.c_str(), part.c_str()) == 0) ++swaps_;
+  }
+
+  std::string folder_, victim_;
+  int watch_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> swaps_{0};
+  std::thread thread_;
+};
+
+// An encode and a grab to MP3 into a folder where a neighbour swaps each new part for a link to
+// the user's file: the encoder never writes through the link, the file behind it stays as it
+// was, and the job fails with a true error and no target. The encoder's input is read slowly,
+// so that its output is made well before its first frame.
+TEST_F(WorkerProcessTest, AnMp3PartSwappedForALinkIsNeverWrittenThrough) {
+  const std::string share = Root() + "/media/swap-share", folder = Root() + "/media/swap-music";
+  const std::string precious = Root() + "/media/precious-notes.txt";
+  const struct {
+    const char* command;
+    const char* word;
+    std::string slow;  // where the encoder reads its input
+    std::function<std::string()> source;
+  } cases[] = {
+      {"encode", "encode", share, [&] { return MovedOnto(share, MakeWav("swap-src.wav", 0.3)); }},
+      {"grabmp3", "grab", Root() + "/tmp", [] {
+         UseDisc("swap", {40});
+         return std::string("D:/Track01.cda");
+       }},
+  };
+  int number = 90;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    for (const std::string& f : {share, folder}) {
+      fs::remove_all(f);
+      fs::create_directories(f);
+    }
+    std::ofstream(precious) << "my notes";
+    const std::string source = c.source();
+    SlowMedia slow(c.slow, 0, 4);
+    SwappingNeighbour neighbour(folder, precious);
+    WorkerProcess worker;
+    PostJobWithSpeed(number, c.command, {source, folder + "/song.mp3"});
+    EXPECT_EQ(JobError(number++, c.word, 60000), kErrorWriteFailed);
+    EXPECT_GT(neighbour.Swaps(), 0);
+    EXPECT_TRUE(ReadFile(precious) == "my notes") << "written through the link";
+    EXPECT_FALSE(fs::exists(folder + "/song.mp3"));
+    ::unsetenv("TUNEGARDEN_CD_IMAGES");
   }
 }
 
