@@ -281,8 +281,12 @@ class DeafClient {
 // it): the server ends outright all the same, at its grace after the worker's death.
 TEST_F(IsoServerProcessTest, AServerWhoseTeardownHangsEndsAtItsGraceAfterTheWorkerDied) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the orphaned server comes back to the test
+  const struct Unreap {
+    ~Unreap() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } unreap;
   // A stand-in worker: a shell that starts the server and waits for it.
-  const pid_t worker = platform::SpawnProcess({"/bin/sh", {"-c", "\"$0\" & wait", ServerProgram()}, "", false});
+  const pid_t worker =
+      platform::SpawnProcess({"/bin/sh", {"-c", "\"$0\" & wait", ServerProgram()}, "", false});
   ASSERT_GT(worker, 0);
   auto object = CreateObject();
   ASSERT_TRUE(object);
