@@ -27,8 +27,10 @@ struct BladeJob {
   std::vector<int16_t> in;
   std::vector<uint8_t> out;
 
-  ~BladeJob() {
+  ~BladeJob() { CloseInput(); }
+  void CloseInput() {
     if (input >= 0) close(input);
+    input = -1;
   }
   bool Write(uint32_t count) const {
     return platform::WriteAll(output->Descriptor(),
@@ -97,6 +99,7 @@ void EncodeFileBlade(JobSpec spec) {
   if (code == kOk) code = InitStream(spec, job);
   if (code == kOk) code = EnterEncoding(spec.serial, spec.job) ? EncodeChunks(spec, job) : kStopped;
   if (job.stream) Blade().close_stream(job.stream);  // frees the encoder's stream on every path
+  job.CloseInput();
   if (code == kOk && !job.output->Close()) code = kWriteError;
   if (code != kOk && job.output) job.output->Remove();  // no partial MP3 looks finished
   FinishJob(spec.serial, code, spec.job);
