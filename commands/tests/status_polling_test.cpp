@@ -203,7 +203,7 @@ TEST_F(StatusPollTest, WithoutASoundOutputOneBoxAndNoNextSong) {
       WriteEnd(play, 12);
       Tick();
     }
-    EXPECT_EQ(boxes.Shown().size(), size_t(play + 1));
+    ASSERT_EQ(boxes.Shown().size(), size_t(play + 1));
     EXPECT_EQ(boxes.Shown().back().text, "no sound output");
     EXPECT_EQ(CommandTest::Logged("MBM_POSITION"), (Lines{"MBM_POSITION.StepTo=0"}));
     EXPECT_EQ(CommandTest::Logged("TO_Title"), Lines{});
