@@ -1,6 +1,7 @@
 // Playing on a machine whose sound output cannot be opened: the program says so once and
 // blames no song; a later play tries the output again.
 #include <cstdlib>
+#include <fstream>
 
 #include "journey/tests/main_window.h"
 #include "journey/tests/play_texts.h"
@@ -10,16 +11,32 @@ namespace {
 
 constexpr char kNoOutputBox[] = "[Play] The sound output cannot be opened, so nothing can be played.\n";
 
-class NoSoundOutput : public MainWindow {
+// How the sound output fails: no driver starts, or a driver starts but opens no device (ALSA
+// without a card: here a configuration that names no device at all).
+enum class Failure { NoDriver, NoDevice };
+
+class NoSoundOutput : public MainWindow, public ::testing::WithParamInterface<Failure> {
  protected:
   void SetUp() override {
-    // As on a machine without sound card or sound server: no driver SDL tries opens a device.
-    session.SetEnvironment("SDL_AUDIODRIVER", "no-such-driver");
+    if (GetParam() == Failure::NoDriver) {
+      session.SetEnvironment("SDL_AUDIODRIVER", "no-such-driver");
+    } else {
+      const fs::path config = session.Root() / "alsa.conf";
+      std::ofstream(config) << "# no devices\n";
+      session.SetEnvironment("SDL_AUDIODRIVER", "alsa");
+      session.SetEnvironment("ALSA_CONFIG_PATH", config.string());
+    }
     MainWindow::SetUp();
   }
 };
 
-TEST_F(NoSoundOutput, OneBoxSaysSoAndNoOtherSongIsTried) {
+INSTANTIATE_TEST_SUITE_P(Failures, NoSoundOutput,
+                         ::testing::Values(Failure::NoDriver, Failure::NoDevice),
+                         [](const auto& info) {
+                           return info.param == Failure::NoDriver ? "NoDriver" : "NoDevice";
+                         });
+
+TEST_P(NoSoundOutput, OneBoxSaysSoAndNoOtherSongIsTried) {
   std::vector<std::string> songs;
   for (const char* name : {"01 Morning Light.mp3", "02 Noon.mp3", "03 Dusk.mp3", "04 Night.mp3"})
     songs.push_back(Song(name, {440, 3}));
