@@ -75,12 +75,13 @@ void FolderTree::ApplyVisible(const std::string& value) {
 }
 
 // A page that comes up shows its own place in the listing area: the chosen folder, or with none
-// the tree's current folder (a set with an empty one does nothing).
+// the tree's current folder where that is a folder (Browse sets it); the explorer's top is the
+// drives, which no lister lists.
 void FolderTree::ShowPlaceInLister() {
   FolderModel& folder = *Folder();
   if (folder.selection.Count() > 0)
     FillListerWithChosen();
-  else
+  else if (kind_.browseSetsFolder)
     EngineOf(*this).Set(kind_.listerType, kind_.listerName, "Fill", folder.CurrentFolder());
 }
 

@@ -325,17 +325,21 @@ TEST_F(TreeTest, AReloadKeepsTheChosenFolderChosenWhereItNowStands) {
   EXPECT_EQ(Selection(tree), std::vector<int>{});
 }
 
-// A page coming up shows its place in the listing area: the chosen folder, else the tree's
-// current folder.
+// A page coming up shows its place in the listing area: the chosen folder, else the archive's
+// current folder; the explorer's drives are listed by no lister.
 TEST_F(TreeTest, ShownTheTreeFillsItsListerWithItsPlace) {
-  FolderTree& tree = Archive();
-  ProbeLog().clear();
-  tree.HandleAttribute("Visible", "true");
-  EXPECT_EQ(LoggedWith("C_ArchivLister.Fill"), Lines{"C_ArchivLister.Fill=" + Music()});
-  tree.model->selection.Select(1);
-  ProbeLog().clear();
-  tree.HandleAttribute("Visible", "true");
-  EXPECT_EQ(LoggedWith("C_ArchivLister.Fill"), Lines{"C_ArchivLister.Fill=" + Music("Beta")});
+  for (bool explorer : {false, true}) {
+    SCOPED_TRACE(explorer);
+    FolderTree& tree = explorer ? Explorer() : Archive();
+    const std::string fill = explorer ? "C_ExplorerLister.Fill" : "C_ArchivLister.Fill";
+    ProbeLog().clear();
+    tree.HandleAttribute("Visible", "true");
+    EXPECT_EQ(LoggedWith(fill), explorer ? Lines{} : Lines{fill + "=" + Music()});
+    tree.model->selection.Select(1);
+    ProbeLog().clear();
+    tree.HandleAttribute("Visible", "true");
+    EXPECT_EQ(LoggedWith(fill), Lines{fill + "=" + Music("Beta")});
+  }
 }
 
 TEST_F(TreeTest, RebuildKeepsOpenFoldersOpen) {
