@@ -58,6 +58,7 @@ void FolderTree::ApplyVisible(const std::string& value) {
   FolderModel* folder = Folder();
   ui::ListView* shown = View();
   if (folder == nullptr || shown == nullptr) return;
+  if (value == "true") ShowPlaceInLister();
   if (value == "activate" && kind_.activateFills) {
     const std::string chosen = shown->Get("Selected");
     if (!chosen.empty()) FillLister(chosen);
@@ -73,23 +74,58 @@ void FolderTree::ApplyVisible(const std::string& value) {
   Rebuild(value);
 }
 
-// "reload.<n>": the n-th chosen row decides around which row the tree is built again. A chosen
-// last row cannot stay chosen (the rebuild may take it away), so the row above it serves.
+// A page that comes up shows its own place in the listing area: the chosen folder, or with none
+// the tree's current folder where that is a folder (Browse sets it); the explorer's top is the
+// drives, which no lister lists.
+void FolderTree::ShowPlaceInLister() {
+  FolderModel& folder = *Folder();
+  if (folder.selection.Count() > 0)
+    FillListerWithChosen();
+  else if (kind_.browseSetsFolder)
+    EngineOf(*this).Set(kind_.listerType, kind_.listerName, "Fill", folder.CurrentFolder());
+}
+
+std::vector<std::string> FolderTree::ChosenPaths() {
+  FolderModel& folder = *Folder();
+  std::vector<std::string> paths;
+  for (int32_t n = 0; n < folder.selection.Count(); ++n)
+    paths.push_back(kind_.pathOf(folder, std::to_string(folder.selection.At(n))));
+  return paths;
+}
+
+bool FolderTree::ChooseAgain(const std::vector<std::string>& paths) {
+  FolderModel& folder = *Folder();
+  std::vector<int32_t> rows;
+  for (int32_t row = 0; row < folder.Count(); ++row) {
+    const std::string path = kind_.pathOf(folder, std::to_string(row));
+    if (std::find(paths.begin(), paths.end(), path) != paths.end()) rows.push_back(row);
+  }
+  if (rows.empty()) return false;
+  folder.selection.Clear();
+  for (int32_t row : rows) folder.selection.Select(row);
+  return true;
+}
+
+// "reload.<n>": the n-th chosen row decides around which row the tree is built again (a chosen
+// last row may be taken away, so the row above it serves). Rows are positions: the folders
+// chosen before are chosen again where they now stand, so the highlight never moves to another
+// folder; when they are gone and the lister is not filled, nothing stays chosen.
 void FolderTree::Rebuild(const std::string& value) {
   FolderModel& folder = *Folder();
+  const std::vector<std::string> chosen = ChosenPaths();
   const long n = LeadingInteger(value.substr(value.find('.') + 1));
   int32_t d = (n < 0 || n > INT32_MAX) ? -1 : folder.selection.At(static_cast<int32_t>(n));
   if (!folder.Seek(d + 1)) {
     folder.selection.Clear();
     --d;
   }
-  if (d >= 1) {
+  if (d >= 1)
     folder.Refresh(std::to_string(d));
-    folder.Expand("ShowStatus");
-    FillListerWithChosen();
-  } else {
+  else
     folder.Reload();
-  }
+  if (!ChooseAgain(chosen) && d < 1) folder.selection.Clear();
+  folder.Expand("ShowStatus");
+  if (d >= 1) FillListerWithChosen();
   ShowModel();
 }
 

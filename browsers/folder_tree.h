@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "browsers/browser_handlers.h"
 #include "browsers/folder_navigation.h"
@@ -76,6 +77,12 @@ class FolderTree : public ViewedControl {
  private:
   void ApplyVisible(const std::string& value);
   void Rebuild(const std::string& value);
+  // Fills the lister with the chosen folder, or with the current folder when none is chosen.
+  void ShowPlaceInLister();
+  // The paths of the chosen rows; ChooseAgain chooses the rows that now have them (false, and
+  // the choice untouched, when none has).
+  std::vector<std::string> ChosenPaths();
+  bool ChooseAgain(const std::vector<std::string>& paths);
   // Opens or closes row `row` after a click on its expander or a double click; the opened rows
   // scroll into view below the clicked point.
   void OpenOrClose(const std::string& row, const base::mousedownevent& press);

@@ -182,6 +182,10 @@ void PlayerCommand::ReportUnplayableSong(int32_t job) {
   if (job == playedJob) engine::ShowTextMessage(*engine, "PlayError11", engine::box::kOk, playedItem);
 }
 
+void PlayerCommand::ReportNoSoundOutput() {
+  engine::ShowTextMessage(*engine, "PlayError12", engine::box::kOk);
+}
+
 bool PlayerCommand::OnPlayList(engine::Control& control, const std::string& attribute,
                                const std::string& value) {
   static_cast<PlayerCommand&>(control).autoAdvance = true;
@@ -229,6 +233,12 @@ bool PlayerCommand::OnLoop(engine::Control& control, const std::string&, const s
     owner = reinterpret_cast<void*>(static_cast<uintptr_t>(window->native.Handle()));
   engine::ShowMessageBox(owner, kLoopCaption, kLoopText, /*error*/ 3, engine::box::kOk);
   return true;
+}
+
+int32_t PlayerCommand::FocusedListSize() {
+  const std::string focused = ui::FocusName;
+  engine::Control* lister = IsPlayLister(focused) ? UsableLister(*engine, focused) : nullptr;
+  return lister ? ModelSize(*lister) : 0;
 }
 
 bool PlayerCommand::FocusPlayingLister(PlayerCommand& self) {

@@ -173,6 +173,13 @@ class PlayerCommand : public engine::Control {
   // The worker could not play the song of play job `job`: the title goes, and a box names the
   // file. Main thread only.
   void ReportUnplayableSong(int32_t job);
+  // The worker could not open the sound output: one box says so, naming no song.
+  void ReportNoSoundOutput();
+  // A play status at 1000 with its error code: says why a song of the latest job did not play
+  // and goes on to the next one while that makes sense. Main thread only.
+  void SongEnded(const std::string& job, int32_t error);
+  // The number of items of the focused play lister; 0 when no play lister has the focus.
+  int32_t FocusedListSize();
 
   // After a played song ends, the status poll goes on to the next one.
   bool autoAdvance = true;
@@ -183,6 +190,9 @@ class PlayerCommand : public engine::Control {
   std::string playedItem;
   int32_t playedJob = -1;
   std::string lastUnplayableJob;
+  // Songs found unplayable one after another since a song last sounded; a run as long as the
+  // list has gone round it once.
+  int32_t unplayableRun = 0;
   // The last job posted as the poll saw it, and the polls left to wait for the worker to show
   // it (one the worker never takes is given up after kAwaitPolls).
   int32_t awaitedJob = -1;

@@ -25,6 +25,7 @@ constexpr size_t kPlayTimeLine = 6;
 constexpr size_t kJobLine = 8;
 constexpr size_t kErrorLine = 12;
 constexpr int32_t kNoSource = 11;  // the worker could not read the song
+constexpr int32_t kNoOutput = 12;  // the worker could not open the sound output
 constexpr size_t kMinimumLines = 5;  // fewer: a slot being rewritten or just cleared
 constexpr int kAwaitPolls = 250;     // about 10 s of ticks
 
@@ -41,6 +42,10 @@ int32_t Offset(const std::string& value, int64_t offset) {
 void SetAnimation(engine::Control& control, const char* visible) {
   control.engine->Set("Animation", "A_WaveVisual", "Visible", visible);
 }
+
+// A song that ends or fails after a newer job (a Stop, another song) was posted must neither
+// be reported nor start the next one: what the user did last decides.
+bool Superseded(const std::string& job) { return jobs::LeadingNumber(job) < JobNumber.load() - 1; }
 
 }  // namespace
 
@@ -121,20 +126,16 @@ bool PlayerCommand::PollStatus() {
       if (progress == LastPlayProgress && job == lastPolledJob) return false;
       LastPlayProgress = progress;
       lastPolledJob = job;
+      const int32_t error = progress == 1000 ? jobs::LeadingNumber(line(kErrorLine)) : 0;
+      // Nothing sounded without an output: the position stays at the start.
       if (!SeekPending && engine->Find("MBM_POSITION"))
-        engine->Set("MultiBitmap", "MBM_POSITION", "StepTo", line(kProgressLine));
+        engine->Set("MultiBitmap", "MBM_POSITION", "StepTo",
+                    error == kNoOutput ? "0" : line(kProgressLine));
       if (engine->Find("TO_Time"))
         engine->Set("TextOutput", "TO_Time", "Text",
                     PlayTimeText(jobs::LeadingNumber(line(kPlayTimeLine))));
-      if (progress == 1000 && job != lastUnplayableJob &&
-          jobs::LeadingNumber(line(kErrorLine)) == kNoSource) {
-        lastUnplayableJob = job;  // first: the box lets further ticks through
-        ReportUnplayableSong(jobs::LeadingNumber(job));
-      }
-      if (autoAdvance && progress == 1000 && job != lastAdvancedJob) {
-        OnNextSong(*this, "NextSong", "true");
-        lastAdvancedJob = job;
-      }
+      if (progress > 0 && progress < 1000) unplayableRun = 0;
+      if (progress == 1000) SongEnded(job, error);
     }
   }
   // Only a change is set: the same state again would repaint the button on every tick.
@@ -146,6 +147,29 @@ bool PlayerCommand::PollStatus() {
       engine->Set("Button", "B_Play", "State", "Passiv");
   }
   return true;
+}
+
+void PlayerCommand::SongEnded(const std::string& job, int32_t error) {
+  if (Superseded(job)) return;
+  if ((error == kNoSource || error == kNoOutput) && job != lastUnplayableJob) {
+    lastUnplayableJob = job;  // first: the box lets further ticks through
+    if (error == kNoOutput) {
+      lastAdvancedJob = job;  // no other song could sound either
+      ReportNoSoundOutput();
+      return;
+    }
+    ++unplayableRun;
+    ReportUnplayableSong(jobs::LeadingNumber(job));
+  }
+  // The box may have stood a while: what the user did meanwhile decides.
+  if (!autoAdvance || job == lastAdvancedJob || Superseded(job)) return;
+  lastAdvancedJob = job;
+  const int32_t listSize = unplayableRun > 0 ? FocusedListSize() : 0;
+  if (listSize > 0 && unplayableRun >= listSize) {
+    autoAdvance = false;  // a whole round found nothing to play
+    return;
+  }
+  OnNextSong(*this, "NextSong", "true");
 }
 
 bool PlayerCommand::OnCommand(engine::Control& control, base::event& record) {

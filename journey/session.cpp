@@ -141,14 +141,19 @@ Session::~Session() {
   fs::remove_all(root_, ignored);
 }
 
-std::string Session::JobText() const {
-  // The channel is POSIX shared memory: its bytes are the file of its name in /dev/shm. The job
-  // slot is the first 30000 bytes, its text ending at the first zero.
+std::string Session::JobText() const { return SlotText(0); }
+
+std::string Session::StatusText() const { return SlotText(1); }
+
+std::string Session::SlotText(int slot) const {
+  // The channel is POSIX shared memory: its bytes are the file of its name in /dev/shm. Slot s
+  // is the 30000 bytes from s * 30000, its text ending at the first zero.
   std::ifstream in("/dev/shm/" + tag_, std::ios::binary);
-  std::string slot(30000, '\0');
-  in.read(slot.data(), std::streamsize(slot.size()));
-  slot.resize(size_t(in.gcount()));
-  return slot.substr(0, slot.find('\0'));
+  in.seekg(std::streamoff(slot) * 30000);
+  std::string text(30000, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(in.gcount()));
+  return text.substr(0, text.find('\0'));
 }
 
 bool Session::StartXvfb() {

@@ -76,6 +76,8 @@ class Session {
   const fs::path& ProgramFolder() const { return program_folder_; }
   // The job slot of the program's channel to its worker: the last job text it posted.
   std::string JobText() const;
+  // The status slot: the last status text the worker wrote.
+  std::string StatusText() const;
 
   // Puts an executable stand-in for an outside tool (zenity, xdg-open, ...) first on the
   // program's PATH. `script` is the file's text, e.g. "#!/bin/sh\necho \"$@\" >> $HOME/log\n".
@@ -136,6 +138,7 @@ class Session {
 
  private:
   bool StartXvfb();
+  std::string SlotText(int slot) const;
   std::vector<std::string> ProgramEnvironment() const;
   void KillTagged();
 

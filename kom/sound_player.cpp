@@ -160,7 +160,7 @@ void SoundPlayer::SignalStop() {
 int SoundPlayer::PlayFile(const std::string& path, int value, bool start_thread) {
   if (!Init(start_thread)) {
     position_ = 1000;
-    return 0;
+    return kPlayNoOutput;
   }
   grab_mode_ = false;
   filled_ = 0;
@@ -186,7 +186,7 @@ int SoundPlayer::PlayHandle(DecoderHandle handle, bool start_thread) {
   if (!Init(start_thread)) {
     BASSDEC_StreamFree(handle);
     position_ = 1000;
-    return 0;
+    return kPlayNoOutput;
   }
   grab_mode_ = false;
   position_ = 0;
@@ -219,7 +219,7 @@ int SoundPlayer::OpenTitle(DecoderHandle handle, int value) {
 int SoundPlayer::PlayGrowingFile(const std::string& path, int final_bytes, bool start_thread) {
   if (!Init(start_thread)) {
     position_ = 1000;
-    return 0;
+    return kPlayNoOutput;
   }
   filled_ = 0;
   position_ = 0;

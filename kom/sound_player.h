@@ -22,6 +22,8 @@ constexpr int32_t kRingBytes = layout::kAudioRingSize;  // 0.8 s
 constexpr int32_t kBlock20ms = 3528;       // output bytes of 20 ms
 constexpr int32_t kBytesPerMs = 176;
 constexpr int32_t kStartFill = kRingBytes / 4;
+// What the Play calls answer when no sound output opens: the title itself is not at fault.
+constexpr int kPlayNoOutput = 3000;
 
 // What a player needs from outside: where its ring lies and how it sounds.
 struct PlayerEnvironment {
@@ -50,9 +52,11 @@ class SoundPlayer {
   bool Init(bool start_thread = true);
   // Stops the thread and releases stream and output.
   void Close();
-  // Opens a file title (value 1 loops). 1 started; 0 cannot open (position 1000); 2000 fault.
+  // Opens a file title (value 1 loops). 1 started; 0 cannot open (position 1000); 2000 fault;
+  // kPlayNoOutput when no sound output opens (position 1000, the file is not looked at).
   int PlayFile(const std::string& path, int value, bool start_thread = true);
-  // Plays a WAV file that is still being written, whose final size is `final_bytes`.
+  // Plays a WAV file that is still being written, whose final size is `final_bytes`; 1 started,
+  // kPlayNoOutput when no sound output opens.
   int PlayGrowingFile(const std::string& path, int final_bytes, bool start_thread = true);
   // Plays a stream that the caller registered with the decoder; the player frees it.
   int PlayHandle(DecoderHandle handle, bool start_thread = true);

@@ -13,7 +13,8 @@ int32_t SoundInit(void);  // 1; 0 when no sound output opens
 int32_t SoundClose(void);
 // target empty: play path (value 1 loops); target "cdplay": play the growing WAV file path whose
 // final size is value; any other target: prepare decoding path into the WAV file target.
-// 1 started; 0 cannot open or no sound output (position 1000); 2000 the decoder faulted.
+// 1 started; 0 cannot open (position 1000); 2000 the decoder faulted; 3000 no sound output
+// opens (position 1000; the file is not at fault).
 int32_t SoundPlay(const char* path, int32_t value, const char* target);
 int32_t SoundGetPosition(void);  // per mille; 1000 ended or failed
 int32_t SoundSetPosition(int32_t value);

@@ -28,8 +28,10 @@ void Worker::PlayerController(const DeviceCommand& c) {
     const int started = kom_.SoundPlay(c.value.c_str(), state_.currentJob.loopMode, "");
     if (started == kDecoderFault) return FatalExit();
     // A file that cannot be played reports position 1000, which ends the song for the listener,
-    // and the source error, so that the listener can say which song it skips.
+    // and the source error, so that the listener can say which song it skips; without a sound
+    // output the song is not blamed.
     if (started == 0) state_.jobError = kErrorNoSource;
+    if (started == kSoundNoOutput) state_.jobError = kErrorNoOutput;
     state_.device.playFile = c.value;
   } else if (SameWord(c.command, "close")) {
     kom_.SoundClose();

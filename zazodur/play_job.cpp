@@ -76,7 +76,14 @@ void Worker::PlayDigitalCdTrack(int track) {
 
   if (!state_.device.grabFailed) {
     kom_.AHwnd(0);
-    kom_.SoundPlay(state_.paths.tempFile.c_str(), state_.device.grabTrackLength * kBytesPerMs, "cdplay");
+    const int started = kom_.SoundPlay(state_.paths.tempFile.c_str(),
+                                       state_.device.grabTrackLength * kBytesPerMs, "cdplay");
+    if (started == kSoundNoOutput) {
+      // Nothing can sound: the read is not followed, and the track is not blamed.
+      CommandRouter("grab", "close");
+      state_.jobError = kErrorNoOutput;
+      return;
+    }
   }
   while (state_.statusWord == "play" && state_.device.grabProgress < 1000 && !state_.ended) {
     WriteStatus();

@@ -32,6 +32,9 @@ std::string MakeTempFileName(const std::string& folder, int n);
 // The status text's error codes of a job whose files could not all be made.
 inline constexpr int kErrorWriteFailed = 10;  // an output could not be written (a full disk)
 inline constexpr int kErrorNoSource = 11;     // a source could not be read
+inline constexpr int kErrorNoOutput = 12;     // the sound output could not be opened
+// What SoundPlay of libzrt_kom answers when no sound output opens.
+inline constexpr int kSoundNoOutput = 3000;
 
 // The most a running decode, grab or encode job reports; 1000 says it has ended.
 inline constexpr int kLastRunningPerMille = 999;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,7 +274,7 @@ TEST_F(TreeTest, ReloadsListAgainOrRebuildAroundTheChosenRow) {
       {"reload", {2}, {}, false},           // everything again, nothing chosen
       {"reloadX", {2}, {}, false},          // no dot: the same
       {"reload.0", {2}, {2}, true},         // rebuilt around Gamma, which stays chosen
-      {"reload.0", {3}, {}, false},         // the last row: cleared, rebuilt around Gamma
+      {"reload.0", {3}, {3}, true},         // the last row: rebuilt around Gamma, still chosen
       {"reload.0", {}, {}, false},          // nothing chosen: listed again
       {"reload.x", {2}, {2}, true},         // no digits count as 0
   };
@@ -289,6 +290,55 @@ TEST_F(TreeTest, ReloadsListAgainOrRebuildAroundTheChosenRow) {
     EXPECT_EQ(!LoggedWith("C_ArchivLister.Fill").empty(), c.fills);
     const bool home = std::string(c.value).find('.') == std::string::npos;
     EXPECT_EQ(tree.View()->Get("Ystart"), home ? "0" : "1");
+  }
+}
+
+// A folder made beside the tree's (here "Aardvark", first of all): F5 keeps the chosen folder
+// chosen where it now stands, and a lister filled by the rebuild shows that folder.
+TEST_F(TreeTest, AReloadKeepsTheChosenFolderChosenWhereItNowStands) {
+  FolderTree& tree = Archive();
+  const std::string added = Music("Aardvark");
+  struct Case {
+    int chosen;
+    const char* folder;
+    bool fills;  // rebuilt around a row below the first, which fills the lister
+  };
+  for (const Case& c : {Case{0, "Alpha", false}, Case{2, "Gamma", true}, Case{3, "Working", true}}) {
+    SCOPED_TRACE(c.folder);
+    tree.HandleAttribute("Visible", "reload");
+    tree.model->selection.Select(c.chosen);
+    std::filesystem::create_directory(added);
+    ProbeLog().clear();
+    tree.HandleAttribute("Visible", "reload.0");
+    std::filesystem::remove(added);
+    EXPECT_EQ(Selection(tree), std::vector<int>{c.chosen + 1});
+    EXPECT_EQ(LoggedWith("C_ArchivLister.Fill"),
+              c.fills ? Lines{"C_ArchivLister.Fill=" + Music(c.folder)} : Lines{});
+  }
+  // A chosen folder that has gone leaves nothing chosen that the lister does not show.
+  tree.HandleAttribute("Visible", "reload");
+  std::filesystem::create_directory(added);
+  tree.HandleAttribute("Visible", "reload");
+  tree.model->selection.Select(0);
+  std::filesystem::remove(added);
+  tree.HandleAttribute("Visible", "reload.0");
+  EXPECT_EQ(Selection(tree), std::vector<int>{});
+}
+
+// A page coming up shows its place in the listing area: the chosen folder, else the archive's
+// current folder; the explorer's drives are listed by no lister.
+TEST_F(TreeTest, ShownTheTreeFillsItsListerWithItsPlace) {
+  for (bool explorer : {false, true}) {
+    SCOPED_TRACE(explorer);
+    FolderTree& tree = explorer ? Explorer() : Archive();
+    const std::string fill = explorer ? "C_ExplorerLister.Fill" : "C_ArchivLister.Fill";
+    ProbeLog().clear();
+    tree.HandleAttribute("Visible", "true");
+    EXPECT_EQ(LoggedWith(fill), explorer ? Lines{} : Lines{fill + "=" + Music()});
+    tree.model->selection.Select(1);
+    ProbeLog().clear();
+    tree.HandleAttribute("Visible", "true");
+    EXPECT_EQ(LoggedWith(fill), Lines{fill + "=" + Music("Beta")});
   }
 }
 

@@ -1,5 +1,8 @@
 // The status poll on the timer and the transport commands.
 #include "commands/status_polling.h"
+
+#include <functional>
+
 #include "commands/job_posting.h"
 #include "engine/window_proc.h"
 
@@ -19,6 +22,7 @@ constexpr const char* kPlayer = R"(
 ))))
 (Texte (T_Texte
 .PlayError11.Text = cannot play %s
+.PlayError12.Text = no sound output
 ))
 
 (ArchivLister (C_ArchivLister
@@ -139,6 +143,94 @@ TEST_F(StatusPollTest, ASongTheWorkerCannotPlayIsNamedAndSkipped) {
   EXPECT_EQ(CommandTest::Logged("TO_Title.Text="), (Lines{"TO_Title.Text= "}));
   EXPECT_FALSE(commands::SongPlaying);
   EXPECT_EQ(commands::JobNumber, 2);  // the next song was asked for once
+}
+
+// A box that runs a step of the user's while it stands, then answers OK.
+class BoxWhile : public platform::ScriptedMessageBox {
+ public:
+  explicit BoxWhile(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+  platform::BoxAnswer Show(const platform::MessageBoxRequest& request) override {
+    ScriptedMessageBox::Show(request);
+    if (meanwhile_) meanwhile_();
+    return platform::BoxAnswer::Ok;
+  }
+
+ private:
+  std::function<void()> meanwhile_;
+};
+
+// Writes a finished play status of `job` with its error code, as a fresh text on every call.
+void WriteEnd(int job, int error) {
+  static int statusNumber = 0;
+  jobs::StatusRecord status;
+  status.word = "play";
+  status.progress = 1000;
+  status.jobNumber = job;
+  status.error = error;
+  status.statusNumber = ++statusNumber;
+  KomSetString(jobs::BuildStatusText(status).c_str(), kom::kStatusSlot);
+}
+
+// Stop ends playing however its status and the last song's failure cross: the failed song's
+// status arriving after the Stop, or Stop pressed while that song's box stands.
+TEST_F(StatusPollTest, StopEndsPlayingWhateverTheOrderOfItsStatusAndAFailure) {
+  for (const bool duringBox : {false, true}) {
+    SCOPED_TRACE(duringBox);
+    Start(kPlayer);
+    Make("Options", "O_General");
+    Make("ArchivLister", "C_ArchivLister");
+    ui::FocusName = "C_ArchivLister";
+    BoxWhile boxes([&] { if (duringBox) Call("Stop"); });
+    ASSERT_TRUE(Call("Play", "C_ArchivLister"));  // job 0
+    if (!duringBox) Call("Stop");                  // job 1
+    WriteEnd(0, 11);
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_EQ(boxes.Shown().size(), duringBox ? 1u : 0u);
+    EXPECT_EQ(commands::JobNumber, 2);  // nothing after the stop
+    EXPECT_EQ(PostedJob().command, "stop");
+  }
+}
+
+// Without a sound output one box says so, without naming the song; the title and the slider's
+// start stay, no next song is asked for, and the next play tries again with one box.
+TEST_F(StatusPollTest, WithoutASoundOutputOneBoxAndNoNextSong) {
+  Make("TextOutput", "TO_Title");
+  platform::ScriptedMessageBox boxes;
+  for (int play = 0; play < 2; ++play) {
+    ASSERT_TRUE(Call("Play", "C_ArchivLister"));
+    Log().clear();
+    for (int tick = 0; tick < 3; ++tick) {
+      WriteEnd(play, 12);
+      Tick();
+    }
+    ASSERT_EQ(boxes.Shown().size(), size_t(play + 1));
+    EXPECT_EQ(boxes.Shown().back().text, "no sound output");
+    EXPECT_EQ(CommandTest::Logged("MBM_POSITION"), (Lines{"MBM_POSITION.StepTo=0"}));
+    EXPECT_EQ(CommandTest::Logged("TO_Title"), Lines{});
+    EXPECT_EQ(commands::JobNumber, play + 1);  // only the plays asked for
+  }
+}
+
+// With Loop on, a list whose songs all fail is gone round once: each song is named once, and
+// playing stops instead of starting the round again. A song that sounds starts the count anew.
+TEST_F(StatusPollTest, ALoopedListOfUnplayableSongsStopsAfterOneRound) {
+  Make("Button", "B_Loop").Set("State", "Aktiv");
+  Make("ArchivLister", "C_ArchivLister").Set("Items", "2");
+  platform::ScriptedMessageBox boxes;
+  ASSERT_TRUE(Call("Play", "C_ArchivLister"));  // job 0
+  WriteStatus("play", 500, 1000, 0);              // it sounds
+  Tick();
+  WriteEnd(0, 0);
+  Tick();  // job 1
+  for (int job = 1; job <= 2; ++job) {
+    for (int tick = 0; tick < 3; ++tick) {
+      WriteEnd(job, 11);
+      Tick();
+    }
+  }
+  EXPECT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(commands::JobNumber, 3);  // no job after the second failure
+  EXPECT_FALSE(player_->autoAdvance);
 }
 
 TEST_F(StatusPollTest, WithoutAutoAdvanceTheEndPlaysNothing) {

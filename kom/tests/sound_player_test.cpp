@@ -310,9 +310,18 @@ TEST(SoundPlayer, FailuresReportPositionThousand) {
   EXPECT_EQ(rig.player.Position(), 1000);
   rig.player.SetPosition(0);
   EXPECT_EQ(rig.player.Position(), 0);
-  rig.no_device = true;  // no sound output: no success reported
-  EXPECT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", fixtures::Ramp(100, 2), 44100, 2), 0, false), 0);
+  // No sound output: no success reported, and told apart from a file that cannot be opened.
+  rig.no_device = true;
+  const std::string good = WriteWav(dir, "a.wav", fixtures::Ramp(100, 2), 44100, 2);
+  EXPECT_EQ(rig.player.PlayFile(good, 0, false), kPlayNoOutput);
   EXPECT_EQ(rig.player.Position(), 1000);
+  EXPECT_EQ(rig.player.PlayFile(dir.File("missing.mp3"), 0, false), kPlayNoOutput);
+  rig.player.SetPosition(0);
+  EXPECT_EQ(rig.player.PlayGrowingFile(good, 400, false), kPlayNoOutput);
+  EXPECT_EQ(rig.player.Position(), 1000);
+  // The next play opens the output again.
+  rig.no_device = false;
+  EXPECT_EQ(rig.player.PlayFile(good, 0, false), 1);
 }
 
 TEST(SoundPlayer, CloseStopsTheThreadAndClearsTheRing) {

@@ -59,7 +59,7 @@ std::string FinalName(const std::string& path) {
 int FakeKom::SoundPlay(const char* path, int number, const char* target) {
   calls.push_back("SoundPlay " + std::string(path) + "," + std::to_string(number) + "," +
                   FinalName(target));
-  if (soundPlayResult == 0) position = 1000;
+  if (soundPlayResult == 0 || soundPlayResult == kSoundNoOutput) position = 1000;
   const std::string to = target;
   if (soundPlayResult == 1 && !to.empty() && to != "cdplay") {
     std::ofstream(to, std::ios::binary) << "RIFF";

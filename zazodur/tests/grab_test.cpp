@@ -416,6 +416,17 @@ TEST_F(GrabTest, DigitalCdPlayOfAMissingTrackEndsTheSong) {
   EXPECT_EQ(Status().progress, 1000);
 }
 
+// Without a sound output the track is not blamed.
+TEST_F(GrabTest, DigitalCdPlayWithoutSoundOutputStopsTheRead) {
+  Drives({{75, 150}});
+  kom_.soundPlayResult = kSoundNoOutput;
+  Post(Job(24, {{"command", "play"}, {"analog", "0"}, {"file000", "D:/Track02.cda"}}));
+  Ticks(1);
+  EXPECT_EQ(kom_.Count("SoundPlay"), 1);
+  EXPECT_EQ(Status().progress, 1000);
+  EXPECT_EQ(Status().error, kErrorNoOutput);
+}
+
 TEST_F(GrabTest, EndUnloadsTheGrabDevice) {
   Drives({{75}});
   Start(1, folder_ + "/t.wav");

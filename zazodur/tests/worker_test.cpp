@@ -313,6 +313,23 @@ TEST_F(WorkerTest, UnplayableFileEndsTheSongButKeepsThePlayFile) {
   EXPECT_LT(host_.endCode, 0);
 }
 
+// The error code tells a song that cannot be played from a sound output that cannot be opened.
+TEST_F(WorkerTest, PlayFailuresReportWhoIsAtFault) {
+  const struct {
+    int soundPlay;
+    int error;
+  } cases[] = {{1, 0}, {0, kErrorNoSource}, {kSoundNoOutput, kErrorNoOutput}};
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.soundPlay);
+    kom_.soundPlayResult = c.soundPlay;
+    PostPlay(number++, "/m/a.mp3");
+    Ticks(1);
+    EXPECT_EQ(Status().error, c.error);
+    EXPECT_EQ(Status().progress, c.soundPlay == 1 ? 0 : 1000);
+  }
+}
+
 TEST_F(WorkerTest, StopDeletesTheTemporaryFile) {
   std::ofstream(folder_ + "/zrt_mp00.tmp") << "x";
   Post(Job(1, {{"command", "stop"}}));
