@@ -338,6 +338,16 @@ std::string Changed(const std::map<std::string, std::string>& was,
   return lines;
 }
 
+// How many pixels of a 750 wide window differ, and the first of them; empty when none does.
+std::string Differing(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
+  int differ = 0;
+  std::string first;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i] && differ++ == 0)
+      first = std::to_string(i % 750) + "," + std::to_string(i / 750);
+  return differ == 0 ? "" : std::to_string(differ) + " pixels differ, the first at " + first;
+}
+
 // Maximise and restore with the same button give back the window as it was, control for
 // control and pixel for pixel, twice over and after each of several splits.
 TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
@@ -352,13 +362,7 @@ TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
     ASSERT_EQ(backend->Window(main)->area, (platform::Area{137, 114, 750, 540})) << when;
     // Pictures first used on the way (the pressed button's) are left out.
     EXPECT_EQ(Changed(layout, LayoutOf(engine::TheEngine(), layout)), "") << when;
-    const std::vector<uint32_t> after = Pixels(750, 540);
-    int differ = 0;
-    std::string first;
-    for (size_t i = 0; i < before.size(); ++i)
-      if (before[i] != after[i] && differ++ == 0)
-        first = std::to_string(i % 750) + "," + std::to_string(i / 750);
-    EXPECT_EQ(differ, 0) << when << ", the first at " << first;
+    EXPECT_EQ(Differing(before, Pixels(750, 540)), "") << when;
   };
   roundTrip("from the start");
   roundTrip("the second time");
@@ -573,13 +577,7 @@ TEST_P(MainSceneOnScreen, MaximiseIsSoundAndRestoreGivesBackTheWindow) {
     Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);
     ASSERT_EQ(backend->Window(main)->area, place) << round;
     EXPECT_EQ(Changed(layout, LayoutOf(engine::TheEngine(), layout)), "") << round;
-    const std::vector<uint32_t> after = Pixels(750, 540);
-    int differ = 0;
-    std::string first;
-    for (size_t i = 0; i < before.size(); ++i)
-      if (before[i] != after[i] && differ++ == 0)
-        first = std::to_string(i % 750) + "," + std::to_string(i / 750);
-    EXPECT_EQ(differ, 0) << round << ", the first at " << first;
+    EXPECT_EQ(Differing(before, Pixels(750, 540)), "") << round;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "journey/tests/main_window.h"
 
@@ -14,6 +15,31 @@ namespace journey::main_window {
 namespace {
 
 constexpr Point kMaximize{702, 20};  // B_Maximize, from the right edge of a 750 wide window
+// Pictures of the window at its own size that the maximised window must show again, and where.
+constexpr Rect kUpArrow{473, 96, 14, 14};        // the listing area's scroll bar, at its top
+constexpr Rect kPageUpArrow{207, 108, 14, 14};   // the archive page's scroll bar
+constexpr Rect kHeading{227, 72, 20, 22};        // the listing area's heading, its left end
+constexpr Rect kNewList{493, 468, 24, 24}, kSaveList{521, 468, 24, 24};
+constexpr Rect kTransport{9, 500, 180, 34};      // back, play, stop, forward, loop
+constexpr int kSplitBar = 6;
+// The title strip's buttons (help, minimise, maximise, close; record, options, CD copy, trash).
+constexpr Rect kTitleButtons[] = {{634, 8, 24, 24},  {662, 8, 24, 24},  {690, 8, 24, 24},
+                                  {718, 8, 24, 24},  {634, 38, 24, 24}, {662, 38, 24, 24},
+                                  {690, 38, 24, 24}, {718, 38, 24, 24}};
+
+// Every x at which `shot` shows `part` exactly with its top at row y.
+std::vector<int> Columns(const Image& shot, const Image& part, int y) {
+  std::vector<int> found;
+  for (int x = 0; x + part.width <= shot.width; ++x)
+    if (DifferingPixels(shot.Crop({x, y, part.width, part.height}), part, 0) == 0)
+      found.push_back(x);
+  return found;
+}
+std::string List(const std::vector<int>& xs) {
+  std::string text;
+  for (int x : xs) text += (text.empty() ? "" : ", ") + std::to_string(x);
+  return "{" + text + "}";
+}
 
 struct ScreenCase {
   int width, height;
@@ -56,6 +82,35 @@ class Maximise : public MainWindow, public ::testing::WithParamInterface<ScreenC
     Settle();
     return Shot({0, 0, window.area.width, window.area.height});
   }
+  // The maximised window against the window at its own size: the title strip's buttons keep
+  // their distance from the right edge and the transport bar its distance from the bottom; the
+  // three columns follow one another (page scroll bar, split bar, listing area's heading; the
+  // listing area's scroll bar, split bar, playlist with its button row together) and the
+  // playlist's scroll bar ends the window as before. Gives one line per fault.
+  std::string Unsound(const Image& before, const Image& now, int dx, int dy) {
+    std::string faults;
+    auto expect = [&](const Rect& part, Point at, const std::string& what) {
+      if (DifferingPixels(now.Crop({at.x, at.y, part.width, part.height}), before.Crop(part), 0) != 0)
+        faults += what + " is not at " + std::to_string(at.x) + "," + std::to_string(at.y) + "\n";
+    };
+    for (const Rect& button : kTitleButtons)
+      expect(button, {button.x + dx, button.y}, "the title button " + std::to_string(750 - button.x) +
+                                                    " from the right edge");
+    expect(kTransport, {kTransport.x, kTransport.y + dy}, "the transport bar");
+    const auto arrows = Columns(now, before.Crop(kUpArrow), kUpArrow.y);
+    const auto pageArrows = Columns(now, before.Crop(kPageUpArrow), kPageUpArrow.y);
+    const auto headings = Columns(now, before.Crop(kHeading), kHeading.y);
+    if (arrows.size() != 2 || pageArrows.size() != 1 || headings.size() != 1)
+      return faults + "scroll bars at " + List(arrows) + " and " + List(pageArrows) +
+             ", headings at " + List(headings) + "\n";
+    if (headings[0] != pageArrows[0] + kPageUpArrow.width + kSplitBar)
+      faults += "the listing area does not follow the left column and its split bar\n";
+    if (arrows[1] != 727 + dx) faults += "the playlist's scroll bar does not end the window\n";
+    const int playlist = arrows[0] + kUpArrow.width + kSplitBar;
+    expect(kNewList, {playlist, kNewList.y + dy}, "the new-playlist button");
+    expect(kSaveList, {playlist + kSaveList.x - kNewList.x, kSaveList.y + dy}, "the save button");
+    return faults;
+  }
   void Keep(const Image& image, const std::string& name) {
     image.SavePng((session.Root() / (name + ".png")).string());
   }
@@ -71,7 +126,10 @@ class Maximise : public MainWindow, public ::testing::WithParamInterface<ScreenC
     session.input().Click(At(kMaximize));
     ASSERT_EQ(Text(WindowAt(screen)), Text(screen)) << "not maximised\n" << session.Output();
     const Image maximised = Picture();
-    if (std::getenv("JOURNEY_KEEP")) Keep(maximised, name + "-maximised");
+    const std::string faults =
+        Unsound(before, maximised, screen.width - place.width, screen.height - place.height);
+    if (!faults.empty() || std::getenv("JOURNEY_KEEP")) Keep(maximised, name + "-maximised");
+    EXPECT_EQ(faults, "") << "the maximised layout (" << name << ")";
     // The button keeps its distance from the right edge.
     session.input().Click(At({kMaximize.x + screen.width - place.width, kMaximize.y}));
     ASSERT_EQ(Text(WindowAt(place)), Text(place)) << "not restored\n" << session.Output();
