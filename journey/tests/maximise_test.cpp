@@ -35,10 +35,11 @@ std::vector<int> Columns(const Image& shot, const Image& part, int y) {
       found.push_back(x);
   return found;
 }
+// The first few of them.
 std::string List(const std::vector<int>& xs) {
   std::string text;
-  for (int x : xs) text += (text.empty() ? "" : ", ") + std::to_string(x);
-  return "{" + text + "}";
+  for (size_t i = 0; i < xs.size() && i < 6; ++i) text += (i ? ", " : "") + std::to_string(xs[i]);
+  return "{" + text + (xs.size() > 6 ? ", ... " + std::to_string(xs.size()) + " in all" : "") + "}";
 }
 
 struct ScreenCase {
@@ -145,7 +146,7 @@ class Maximise : public MainWindow, public ::testing::WithParamInterface<ScreenC
   }
 };
 
-TEST_P(Maximise, RestoreGivesBackTheWindowPixelForPixel) {
+TEST_P(Maximise, LaysOutSoundlyAndRestoresPixelForPixel) {
   if (GetParam().manager && !session.StartWindowManager("openbox"))
     GTEST_SKIP() << "openbox is not installed";
   Open();
