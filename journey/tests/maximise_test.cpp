@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,12 @@ struct ScreenCase {
   bool manager;
 };
 
-std::string Name(const ::testing::TestParamInfo<ScreenCase>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-         (info.param.manager ? "_openbox" : "_bare");
+std::string Name(const ScreenCase& screen) {
+  return std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+         (screen.manager ? "_openbox" : "_bare");
 }
+std::string Name(const ::testing::TestParamInfo<ScreenCase>& info) { return Name(info.param); }
+void PrintTo(const ScreenCase& screen, std::ostream* out) { *out << Name(screen); }
 
 class Maximise : public MainWindow, public ::testing::WithParamInterface<ScreenCase> {
  protected:
@@ -161,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, Maximise,
                                            ScreenCase{1600, 1000, false}, ScreenCase{1600, 1000, true},
                                            ScreenCase{1920, 1080, false}, ScreenCase{1920, 1080, true},
                                            ScreenCase{2560, 1440, false}, ScreenCase{2560, 1440, true}),
-                         Name);
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return Name(info); });
 
 }  // namespace
 }  // namespace journey::main_window
