@@ -36,7 +36,7 @@ std::vector<int> Columns(const Image& shot, const Image& part, int y) {
       found.push_back(x);
   return found;
 }
-// The first few of them.
+// The first few places found, for a message.
 std::string List(const std::vector<int>& xs) {
   std::string text;
   for (size_t i = 0; i < xs.size() && i < 6; ++i) text += (i ? ", " : "") + std::to_string(xs[i]);
