@@ -178,8 +178,10 @@ bool Button::OnResize(engine::Control& control, base::event& record) {
     picture->SetInt("Width", self.width);
     picture->SetInt("Height", self.height);
     picture->ReadGeometry();
+    // A record that asks for no drawing passes that on: the button's geometry may be only
+    // half made (one pass of two), and a picture drawn now would stay behind.
     base::resizeevent follow;
-    follow.kind = 1;
+    follow.kind = resize.kind == 0 ? 0 : 1;
     follow.relative = true;
     follow.window = self.Get("Window");
     picture->HandleEvent(follow);

@@ -114,6 +114,12 @@ void RelayoutEngine::Run() {
   }
 }
 
+void RelayoutEngine::PutInPlace() {
+  StartPass(1);
+  for (auto& [key, row] : rows_)
+    for (auto& [along, control] : row) WriteBack(*control);
+}
+
 void RelayoutEngine::XPass() {
   StartPass(0);
   dryRun_ = true;
@@ -167,8 +173,11 @@ void RelayoutEngine::RowPass(int32_t rowKey, Row& row) {
 }
 
 void RelayoutEngine::MoveBehindStretched(engine::Control& control) {
+  // Where the control and each stretched control stood before this pass: a control already
+  // moved by a large share must not pass a stretched one of its own row that has not moved yet.
+  const int32_t start = Along(control);
   for (auto& [key, entry] : active_)
-    if (Along(control) > Along(*entry.first)) Along(control) += entry.second;
+    if (start > key) Along(control) += entry.second;
 }
 
 // A stretched control that would get a negative size keeps it; the split panels make room.
@@ -258,19 +267,19 @@ void WindowLayout::Resize(engine::ControlEngine& controls, const std::string& wi
     baseHeight_ = height;
     known_ = true;
   }
-  int32_t toX = width + dx - baseWidth_, toY = height + dy - baseHeight_;
-  if (toX == 0 && toY == 0) {
-    // Back at the base size: the opposite of the run that left the base gives it back, and
-    // its passes redraw as any run's do.
-    toX = dx;
-    toY = dy;
-  } else {
-    for (engine::Control* control : selection)
-      std::tie(control->x, control->y, control->width, control->height) = base_.at(control->name);
-  }
-  RelayoutEngine relayout(controls, toX, toY);
+  for (engine::Control* control : selection)
+    std::tie(control->x, control->y, control->width, control->height) = base_.at(control->name);
+  const int32_t toX = width + dx - baseWidth_, toY = height + dy - baseHeight_;
+  // Back at the base size the stored rectangles stand as they were, drawn afresh; the records
+  // tell the window's own change.
+  const bool atBase = toX == 0 && toY == 0;
+  RelayoutEngine relayout(controls, atBase ? dx : toX, atBase ? dy : toY);
   relayout.SetTarget(window);
-  relayout.Run();
+  if (atBase) {
+    relayout.PutInPlace();
+  } else {
+    relayout.Run();
+  }
   last_ = Measure(relayout.Selection());
 }
 

@@ -38,6 +38,9 @@ class RelayoutEngine {
   // lower height, where the rows are those of the taller one's width pass: a run and the run
   // of the opposite change give back the geometry they started from.
   void Run();
+  // Writes every selected control back where it stands and has it draw there, in the order of
+  // a height pass: a layout put back as it was stored.
+  void PutInPlace();
 
  private:
   using Row = std::multimap<int32_t, engine::Control*>;

@@ -2,6 +2,7 @@
 // press and call the player command, and maximise and restore relay the controls out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -48,7 +49,7 @@ std::unique_ptr<engine::Control> CreatePlayerProbe() {
 
 class MainScene : public ::testing::Test {
  protected:
-  MainScene() {
+  explicit MainScene(platform::Area screen = {0, 0, 1024, 768}) {
     engine::ClassRegistry& registry = engine::ClassRegistry::Global();
     app::RegisterAllControlTypes(registry);
     ui::WindowControl::Register(registry);
@@ -70,7 +71,7 @@ class MainScene : public ::testing::Test {
     previous = fs::current_path();
     fs::current_path(folder);
 
-    auto owned = std::make_unique<platform::FakeWindowBackend>(clock, platform::Area{0, 0, 1024, 768});
+    auto owned = std::make_unique<platform::FakeWindowBackend>(clock, screen);
     backend = owned.get();
     system = std::make_unique<platform::WindowSystem>(std::move(owned), clock);
     platform::WindowSystem::SetCurrent(system.get());
@@ -337,6 +338,16 @@ std::string Changed(const std::map<std::string, std::string>& was,
   return lines;
 }
 
+// How many pixels of a 750 wide window differ, and the first of them; empty when none does.
+std::string Differing(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
+  int differ = 0;
+  std::string first;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i] && differ++ == 0)
+      first = std::to_string(i % 750) + "," + std::to_string(i / 750);
+  return differ == 0 ? "" : std::to_string(differ) + " pixels differ, the first at " + first;
+}
+
 // Maximise and restore with the same button give back the window as it was, control for
 // control and pixel for pixel, twice over and after each of several splits.
 TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
@@ -351,13 +362,7 @@ TEST_F(MainScene, RestoringAfterMaximisingGivesBackTheLayoutExactly) {
     ASSERT_EQ(backend->Window(main)->area, (platform::Area{137, 114, 750, 540})) << when;
     // Pictures first used on the way (the pressed button's) are left out.
     EXPECT_EQ(Changed(layout, LayoutOf(engine::TheEngine(), layout)), "") << when;
-    const std::vector<uint32_t> after = Pixels(750, 540);
-    int differ = 0;
-    std::string first;
-    for (size_t i = 0; i < before.size(); ++i)
-      if (before[i] != after[i] && differ++ == 0)
-        first = std::to_string(i % 750) + "," + std::to_string(i / 750);
-    EXPECT_EQ(differ, 0) << when << ", the first at " << first;
+    EXPECT_EQ(Differing(before, Pixels(750, 540)), "") << when;
   };
   roundTrip("from the start");
   roundTrip("the second time");
@@ -479,5 +484,112 @@ TEST_F(MainScene, TheLeftSplitterMovesSpaceFromTheListingAreaToTheLeftColumn) {
               std::string(e.x) + "," + e.width)
         << e.name;
 }
+
+// A control's stored rectangle.
+struct Box {
+  int x, y, width, height;
+  int Right() const { return x + width; }
+  int Bottom() const { return y + height; }
+  bool Inside(const Box& outer) const {
+    return x >= outer.x && y >= outer.y && Right() <= outer.Right() && Bottom() <= outer.Bottom();
+  }
+};
+Box BoxOf(const engine::Control& control) {
+  auto number = [&](const char* attribute) { return engine::ParseLeadingInt(control.Get(attribute)); };
+  return {number("X"), number("Y"), number("Width"), number("Height")};
+}
+std::string Text(const Box& b) {
+  return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
+         std::to_string(b.height);
+}
+
+// The rectangles of the main window's controls (those the window's layout and the button bar
+// place), by name.
+std::map<std::string, Box> Boxes() {
+  std::map<std::string, Box> boxes;
+  for (engine::Control* control : ui::LiveControlsByName(engine::TheEngine()))
+    if (control->Get("Window") == "W_MainScreen" && control->scaleMode != 0)
+      boxes[control->name] = BoxOf(*control);
+  return boxes;
+}
+
+class MainSceneOnScreen : public MainScene, public ::testing::WithParamInterface<platform::Area> {
+ protected:
+  MainSceneOnScreen() : MainScene(GetParam()) {}
+
+  // Each control that lies in one of the three columns at the window's own size lies in that
+  // column when maximised; the columns are bounded by the split bars, the playlist's scroll bar
+  // ends the window's right column where it did, and the transport bar ends them below. The
+  // title strip's right-hand buttons keep their distance from the right edge, the transport
+  // bar's controls theirs from the bottom. Gives one line per fault.
+  std::string Unsound(const std::map<std::string, Box>& was, int dx, int dy) {
+    const auto now = Boxes();
+    const Box left = now.at("SPV_LEFT"), right = now.at("SPV_RIGHT");
+    const int top = 68, bottom = now.at("BM_Transport").y;
+    const int end = now.at("SBV_PlaylistFileLister").Right();
+    const Box columnsWas[] = {{9, 68, 212, 428}, {227, 68, 260, 428}, {493, 68, 248, 428}};
+    const Box columnsNow[] = {{9, top, left.x - 9, bottom - top},
+                              {left.Right(), top, right.x - left.Right(), bottom - top},
+                              {right.Right(), top, end - right.Right(), bottom - top}};
+    std::string faults;
+    // Only the open page of the left column shows: the others' controls are disabled.
+    engine::Control& bar = *engine::TheEngine().Find("BBAR_Outlook");
+    const std::string open = std::to_string(engine::ParseLeadingInt(bar.Get("Active")));
+    const auto shown = bar.GetList(open + ".Host");
+    for (int page = 0; page < 3; ++page)
+      for (const std::string& item : bar.GetList(std::to_string(page) + ".Host")) {
+        engine::Control* host = engine::TheEngine().Find(item.substr(item.find('.') + 1));
+        if (host && host->enabled && std::find(shown.begin(), shown.end(), item) == shown.end())
+          faults += host->name + " of a hidden page is enabled\n";
+      }
+    if (end != 741 + dx) faults += "the playlist's scroll bar ends at " + std::to_string(end) + "\n";
+    for (const auto& [name, box] : was) {
+      const Box& is = now.at(name);
+      for (int c = 0; c < 3; ++c)
+        if (box.Inside(columnsWas[c]) && !is.Inside(columnsNow[c]))
+          faults += name + " at " + Text(is) + " leaves column " + std::to_string(c) + " (" +
+                    Text(columnsNow[c]) + ")\n";
+      if (box.Bottom() <= 68 && box.x >= 630 && is.x != box.x + dx)
+        faults += name + " at " + Text(is) + " is not " + std::to_string(750 - box.x) +
+                  " from the right edge\n";
+      if (box.y >= 496 && box.y < 540 && is.y != box.y + dy)
+        faults += name + " at " + Text(is) + " is not " + std::to_string(540 - box.y) +
+                  " from the bottom\n";
+    }
+    return faults;
+  }
+};
+
+// On each screen size users have, maximising lays the window out soundly, and restoring gives
+// it back control for control and pixel for pixel, twice in a row.
+TEST_P(MainSceneOnScreen, MaximiseIsSoundAndRestoreGivesBackTheWindow) {
+  const platform::Area screen = GetParam();
+  for (const char* round : {"first", "second"}) {
+    Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);  // over no button
+    const auto layout = LayoutOf(engine::TheEngine());
+    const auto boxes = Boxes();
+    const std::vector<uint32_t> before = Pixels(750, 540);
+    const platform::Area place = backend->Window(main)->area;
+    Click(702, 20);
+    ASSERT_EQ(backend->Window(main)->area, screen) << round;
+    EXPECT_EQ(Unsound(boxes, screen.width - 750, screen.height - 540), "") << round;
+    Click(702 + screen.width - 750, 20);
+    Mouse(platform::BackendInput::Kind::MouseMove, 600, 300);
+    ASSERT_EQ(backend->Window(main)->area, place) << round;
+    EXPECT_EQ(Changed(layout, LayoutOf(engine::TheEngine(), layout)), "") << round;
+    EXPECT_EQ(Differing(before, Pixels(750, 540)), "") << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MainSceneOnScreen,
+                         ::testing::Values(platform::Area{0, 0, 1024, 768},
+                                           platform::Area{0, 0, 1366, 768},
+                                           platform::Area{0, 0, 1600, 1000},
+                                           platform::Area{0, 0, 1920, 1080},
+                                           platform::Area{0, 0, 2560, 1440}),
+                         [](const ::testing::TestParamInfo<platform::Area>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "journey/fixtures.h"
@@ -43,6 +44,10 @@ inline Rect ListerRowArea(int row) { return {kLister.x, kLister.y + row * kRowHe
 
 class MainWindow : public ::testing::Test {
  protected:
+  MainWindow() = default;
+  // On a screen of another size than the harness's default.
+  explicit MainWindow(SessionOptions options) : session(std::move(options)) {}
+
   void SetUp() override {
     ASSERT_TRUE(session.Ready()) << session.Problem();
     archive = session.MusicFolder() / "Archive";

@@ -193,5 +193,23 @@ TEST_F(ButtonControl, ResizeGivesTheScaleBitmapsTheButtonsGeometry) {
   EXPECT_EQ(Screen(60, 40), (Bgr{200, 0, 0}));  // the state picture drawn again
 }
 
+// A record that asks for no drawing (the first pass of a relayout in both directions) gives
+// the pictures their geometry but has none of them drawn at a place that is not yet final.
+TEST_F(ButtonControl, ScaleBitmapsDrawOnlyWhenTheResizeAsksForDrawing) {
+  for (int kind : {0, 1}) {
+    Button& button = Make("(ScaleBitmap\n: BM_Over\n)\n");
+    engines->Set("Bitmap", "BM_Over", "Window", "W");
+    button.GetSurface();  // the window's back buffer, drawn into or not
+    button.SetInt("X", 60);
+    button.SetInt("Width", 40);
+    button.ReadGeometry();
+    base::resizeevent record;
+    record.kind = kind;
+    button.HandleEvent(record);
+    EXPECT_EQ(static_cast<Bitmap*>(engines->Find("BM_Over"))->picture.Width(), 40) << kind;
+    EXPECT_EQ(Screen(90, 45) == (Bgr{0, 200, 0}), kind == 1) << kind;  // right of the state picture
+  }
+}
+
 }  // namespace
 }  // namespace ui

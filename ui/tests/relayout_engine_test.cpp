@@ -65,6 +65,8 @@ TEST_F(Relayout, SharesAChangeAmongTheStretchedControlsOfARow) {
   } cases[] = {
       {7, "0,0,12,10", "12,0,12,10", "24,0,13,10", "37,0,5,10"},
       {-7, "0,0,8,10", "8,0,8,10", "16,0,7,10", "23,0,5,10"},
+      // Shares wider than the controls: none jumps past a stretched one not yet moved.
+      {60, "0,0,30,10", "30,0,30,10", "60,0,30,10", "90,0,5,10"},
   };
   for (const auto& c : cases) {
     Make({{"A", 0, 0, 10, 10, "x"}, {"B", 10, 0, 10, 10, "x"}, {"C", 20, 0, 10, 10, "x"},
@@ -203,6 +205,20 @@ TEST_F(Relayout, AWindowLayoutKeepsWhatOthersMoved) {
   button.x += 5;
   layout.Resize(*engines, "W", 110, 60, -10, 0);
   EXPECT_EQ(Geometry("Button"), "65,40,10,10");
+}
+
+// Back at its base size the layout stands as it was stored, even after a change that one
+// column could not take (it kept its width): the way back does not hand that column a share.
+TEST_F(Relayout, BackAtItsBaseSizeAWindowLayoutPutsBackTheStoredRectangles) {
+  Make({{"A", 0, 0, 30, 50, "x"}, {"B", 30, 0, 100, 50, "x"}, {"Button", 140, 10, 10, 10}});
+  WindowLayout layout;
+  layout.Resize(*engines, "W", 150, 50, -70, 0);
+  EXPECT_EQ(Geometry("A"), "0,0,30,50");
+  layout.Resize(*engines, "W", 80, 50, 70, 0);
+  EXPECT_EQ(Geometry("A"), "0,0,30,50");
+  EXPECT_EQ(Geometry("B"), "30,0,100,50");
+  EXPECT_EQ(Geometry("Button"), "140,10,10,10");
+  EXPECT_EQ(Count("Button resize 1 70,0 W"), 1u);  // drawn where it stands
 }
 
 TEST_F(Relayout, TheResizedWindowItselfIsWrittenBackButGetsNoRecord) {
