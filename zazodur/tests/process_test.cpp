@@ -1924,5 +1924,45 @@ TEST_F(BurnProcessTest, JobsOnSlowMediaKeepTheirStatusMovingToTheEnd) {
   }
 }
 
+
+// A minute's MP3 without an info frame (1 MB) on a share read at 30 kB/s: reading it whole would
+// take over thirty seconds. A decode and a play of it show their status at once and move it,
+// and a stop, a new job and the end are each taken while the song is still being read.
+TEST_F(WorkerProcessTest, AWorkerReadingASlowShareTakesStopNewJobsAndEndAtOnce) {
+  const std::string share = Root() + "/media/thin-share", here = Root() + "/media/thin-made";
+  for (const std::string& folder : {share, here}) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  const std::string song = MakeMp3(share + "/minute.mp3", 60.0);
+  const std::string local = MakeWav("beside-the-share.wav", 4.0);
+  SlowMedia slow(share, 0, 30);
+  WorkerProcess worker;
+  constexpr int kTakenMs = 10000;  // a generous guard: taken within a few status cycles
+  auto shows = [](int number, const char* word, int progressAbove) {
+    return WaitUntil([&] {
+      const jobs::StatusRecord s = Status();
+      return s.jobNumber == number && s.word == word && s.progress > progressAbove;
+    }, kTakenMs);
+  };
+
+  PostJobWithFiles(90, "decode", {song, here + "/minute.wav"});
+  ASSERT_TRUE(shows(90, "decode", 0)) << ReadSlot(kStatusSlot);
+  const int early = Status().progress;
+  EXPECT_TRUE(shows(90, "decode", early)) << "the decode's status stands at " << early;
+  PostCommand(91, "stop");
+  EXPECT_TRUE(shows(91, "stop", -1)) << ReadSlot(kStatusSlot);
+  EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(here); }, kTakenMs)) << "the stopped decode's part stays";
+
+  PostPlay(92, song);
+  EXPECT_TRUE(shows(92, "play", 0)) << ReadSlot(kStatusSlot);
+  PostPlay(93, local);
+  EXPECT_TRUE(shows(93, "play", 0)) << ReadSlot(kStatusSlot);
+  PostPlay(94, song);
+  EXPECT_TRUE(shows(94, "play", 0)) << ReadSlot(kStatusSlot);
+  PostCommand(95, "ende");
+  EXPECT_EQ(worker.WaitExit(kTakenMs), 0);
+}
+
 }  // namespace
 }  // namespace zazodur
