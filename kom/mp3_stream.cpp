@@ -28,7 +28,7 @@ Mp3Stream::~Mp3Stream() {
 // The file is read through our own descriptor, so that a scan can be given up between reads.
 ssize_t Mp3Stream::ReadFile(void* self, void* out, size_t bytes) {
   auto* stream = static_cast<Mp3Stream*>(self);
-  if (stream->scan_deadline_ && std::chrono::steady_clock::now() > *stream->scan_deadline_) {
+  if (stream->scan_deadline_ && std::chrono::steady_clock::now() >= *stream->scan_deadline_) {
     stream->scan_cut_ = true;
     return -1;
   }
@@ -77,6 +77,7 @@ bool Mp3Stream::Configure(const std::string& path, bool scan, std::chrono::milli
     return false;
   }
   exact_ = scan && ScanWithin(budget);
+  if (scan && !exact_ && !OpenFromStart()) return false;
   // Without a whole seek index a seek would read every frame before its target: on a slow
   // share that is minutes, so it lands where the bit rate puts it instead.
   if (!exact_ && mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_FUZZY, 0.0) != MPG123_OK) return false;
@@ -85,17 +86,16 @@ bool Mp3Stream::Configure(const std::string& path, bool scan, std::chrono::milli
   return true;
 }
 
-// Reads every frame for the exact length and the seek index; false when the file ends early
-// for the library or the budget runs out, and the stream is then as freshly opened.
+// Reads every frame for the exact length and the seek index; false, with the stream closed,
+// when the scan fails or the budget runs out.
 bool Mp3Stream::ScanWithin(std::chrono::milliseconds budget) {
   scan_cut_ = false;
   scan_deadline_ = std::chrono::steady_clock::now() + budget;
-  // The library takes a failing read for the file's end, so only our flag tells a cut scan.
+  // The library may take a failing read for the file's end, so only our flag tells a cut scan.
   const bool scanned = mpg123_scan(handle_) == MPG123_OK && !scan_cut_;
   scan_deadline_.reset();
-  if (scanned) return true;
-  mpg123_close(handle_);
-  return OpenFromStart();
+  if (!scanned) mpg123_close(handle_);
+  return scanned;
 }
 
 size_t Mp3Stream::Read(uint8_t* out, size_t bytes) {

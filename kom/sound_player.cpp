@@ -320,7 +320,7 @@ bool SoundPlayer::Report(int64_t played) {
   int64_t per_mille = (played + offset_) / divisor_;
   if (loop_) {
     per_mille = PositiveMod(per_mille, 1000);
-  } else if (per_mille > 1000 && SoundGoesOn()) {
+  } else if (per_mille >= 1000 && SoundGoesOn()) {
     per_mille = 999;  // 1000 would end the song for the main program
   } else if (per_mille > 1000) {
     position_ = 1000;  // the title is over

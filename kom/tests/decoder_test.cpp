@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kom/mp3_stream.h"
 #include "kom/tests/sound_fixtures.h"
 
 namespace kom {
@@ -139,6 +140,39 @@ TEST(Decoder, Mp3DecodesAsLibmpg123DoesWithRateAndMonoFlag) {
     EXPECT_EQ(info.length, int64_t(reference.size()) * 2);
     EXPECT_EQ(DecodeAll(h), reference);
     BASSDEC_StreamFree(h);
+  }
+}
+
+// A scan that runs out of time, as on a slow share, leaves the sound as it was: the length is
+// the library's estimate until reading reaches the end, and then the decoded length. A scan that
+// finishes knows that length from the start.
+TEST(Decoder, Mp3WhoseScanIsGivenUpDecodesAlikeAndLearnsItsLengthAtTheEnd) {
+  using fixtures::Mp3Tag;
+  TempDir dir;
+  for (const Mp3Tag tag : {Mp3Tag::kNone, Mp3Tag::kCbrInfo, Mp3Tag::kVbrXing, Mp3Tag::kVbrBare}) {
+    SCOPED_TRACE(int(tag));
+    const std::string path = dir.File("t" + std::to_string(int(tag)) + ".mp3");
+    ASSERT_TRUE(fixtures::EncodeMp3(path, fixtures::Tone(3 * 44100, 2, 44100), 44100, 2, 128, tag));
+    const std::vector<int16_t> reference = fixtures::Mpg123Decode(path);
+    const int64_t bytes = int64_t(reference.size()) * 2;
+
+    const std::unique_ptr<Mp3Stream> scanned = Mp3Stream::Open(path, true);
+    ASSERT_TRUE(scanned);
+    EXPECT_TRUE(scanned->LengthExact());
+    EXPECT_EQ(scanned->LengthBytes(), bytes);
+
+    const std::unique_ptr<Mp3Stream> given_up = Mp3Stream::Open(path, true, std::chrono::milliseconds(0));
+    ASSERT_TRUE(given_up);
+    EXPECT_FALSE(given_up->LengthExact());
+    EXPECT_GT(given_up->LengthBytes(), 0);
+    std::vector<int16_t> decoded, buffer(5000);
+    for (int guard = 0; guard < 10000 && !given_up->AtEnd(); ++guard) {
+      const size_t got = given_up->Read(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * 2);
+      decoded.insert(decoded.end(), buffer.begin(), buffer.begin() + long(got / 2));
+    }
+    EXPECT_TRUE(decoded == reference);
+    EXPECT_TRUE(given_up->LengthExact());
+    EXPECT_EQ(given_up->LengthBytes(), bytes);
   }
 }
 
