@@ -129,7 +129,9 @@ bool Mp3Stream::Seek(int64_t byte_position) {
   const off_t sample = off_t(byte_position / FrameBytes());
   const off_t at = mpg123_seek(handle_, sample, SEEK_SET);
   if (at < 0) return false;
-  position_ = int64_t(at) * FrameBytes();
+  // A seek by estimate lands near the sample asked for, and the library may tell a place far
+  // from both: the stream counts on from the sample asked for.
+  position_ = int64_t(exact_ ? at : sample) * FrameBytes();
   // An estimate may fall short of the sound: only a known end ends the stream here.
   ended_ = exact_ && length_ > 0 && position_ >= length_;
   return true;
