@@ -419,6 +419,48 @@ TEST_F(GrabJourney, ADecodeOntoASlowStickIsNeverTakenForAStuckWorker) {
   EXPECT_TRUE(PartsIn(Archive()).empty());
 }
 
+// A decode of a two-minute MP3 without an info frame on a share read at 30 kB/s, as a user on a
+// thin line meets it: reading the song whole would take over a minute, yet its bar moves, Cancel
+// closes the dialog and leaves no WAV, and the same worker takes the next job at once.
+TEST_F(GrabJourney, CancelOfADecodeFromASlowShareIsTakenAtOnce) {
+  session.SetEnvironment("LD_PRELOAD", TG_SLOW_IO_SHIM);
+  session.SetEnvironment("TG_SLOW_DIR", Archive().string());
+  session.SetEnvironment("TG_SLOW_READ_KBPS", "30");
+  Open({{440, 2}, {550, 2}});
+  fs::create_directories(Archive());
+  const std::string source = (session.Root() / "song.wav").string();
+  ASSERT_TRUE(WriteToneWav(source, {660, 120}));
+  ASSERT_TRUE(RunTool({"lame", "--quiet", "-t", "-b", "128", source, (Archive() / "song.mp3").string()}));
+  session.input().Click(window.At(kNewFolderRow));
+  ASSERT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << ListerRows();
+  const pid_t worker = WorkerPid();
+  ASSERT_GT(worker, 0);
+
+  session.input().RightClick(window.At(300, kFirstListerRow));
+  session.screen().WaitForStill(session.screen().Bounds());
+  session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  // The bar moves while the song is read.
+  const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
+  EXPECT_TRUE(WaitFor([&] {
+    return PixelsOfColour(session.screen().Capture(bar), {0, 0, 316, 14}, 0x5CC2B5, 6) > 6;
+  }, Seconds(15))) << "the progress bar did not move";
+  session.input().Click(window.At(kCancel));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)))
+      << "the dialog stayed after Cancel";
+  EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }, Seconds(5))) << "a partial WAV was left";
+  EXPECT_FALSE(fs::exists(Archive() / "song.wav"));
+  EXPECT_EQ(WorkerPid(), worker);
+
+  // The worker takes the next job at once: the grab of the second track alone.
+  OpenRecordScene();
+  session.input().Click(window.At(kWavButton));
+  session.input().Click(window.At(TrackBox(1)));
+  session.input().Click(window.At(kStart));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.wav"); }, Seconds(10))) << session.Output();
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
+}
+
 // Encode offered on an MP3, or Decode on a WAV, says why nothing is converted.
 TEST_F(GrabJourney, EncodeOnAnMp3AndDecodeOnAWavSayWhyNot) {
   Open({{440, 2}});
