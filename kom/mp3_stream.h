@@ -1,6 +1,10 @@
 #pragma once
 // MPEG audio files decoded by libmpg123 into 16-bit PCM.
+#include <sys/types.h>
+
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kom/pcm_stream.h"
@@ -9,18 +13,28 @@ struct mpg123_handle_struct;
 
 namespace kom {
 
+// How long an opening may read the file's frames for an exact length: a whole 60-minute file
+// takes a fraction of it on a local disk, while on a slow share it would hold up the caller
+// for minutes.
+constexpr std::chrono::milliseconds kScanBudget{1000};
+
 // Output keeps the file's channel count and its rate when the player's rate classes take it;
 // any other rate is resampled to 44100 Hz by the library.
 class Mp3Stream : public PcmStream {
  public:
-  // `scan` reads the whole file first for an exact length and seek index; without it the
-  // length is the library's estimate (from the header, exact for most files), which is quick.
-  static std::unique_ptr<Mp3Stream> Open(const std::string& path, bool scan);
+  // `scan` reads the whole file first for an exact length and seek index, unless that takes
+  // longer than `budget`: the stream then starts afresh with the library's estimate (from the
+  // header, exact for most files), which becomes exact when reading reaches the end, and seeks
+  // land by estimate. Without `scan` the estimate is taken at once.
+  static std::unique_ptr<Mp3Stream> Open(const std::string& path, bool scan,
+                                         std::chrono::milliseconds budget = kScanBudget);
   ~Mp3Stream() override;
 
   int Rate() const override { return rate_; }
   int Channels() const override { return channels_; }
   int64_t LengthBytes() const override { return length_; }
+  // Whether LengthBytes is the decoded length, not an estimate.
+  bool LengthExact() const { return exact_; }
   size_t Read(uint8_t* out, size_t bytes) override;
   bool Seek(int64_t byte_position) override;
   int64_t Tell() const override { return position_; }
@@ -28,12 +42,21 @@ class Mp3Stream : public PcmStream {
 
  private:
   explicit Mp3Stream(mpg123_handle_struct* handle) : handle_(handle) {}
-  bool Configure(const std::string& path, bool scan);
+  bool Configure(const std::string& path, bool scan, std::chrono::milliseconds budget);
+  bool OpenFromStart();
+  bool ScanWithin(std::chrono::milliseconds budget);
+  static ssize_t ReadFile(void* self, void* out, size_t bytes);
+  static off_t SeekFile(void* self, off_t offset, int whence);
 
   mpg123_handle_struct* handle_;
+  int fd_ = -1;
+  // While a scan runs: when it is given up. The file's reads fail from then on.
+  std::optional<std::chrono::steady_clock::time_point> scan_deadline_;
+  bool scan_cut_ = false;
   int rate_ = 0;
   int channels_ = 0;
   int64_t length_ = 0;
+  bool exact_ = false;
   int64_t position_ = 0;
   bool ended_ = false;
 };

@@ -207,14 +207,30 @@ int SoundPlayer::OpenTitle(DecoderHandle handle, int value) {
   stereo_ = channels == 2;
   step_ = SourceStep(rate, stereo_);
   source_frame_bytes_ = 2 * channels;
-  // Output bytes exactly as the expansion makes them (also right for the 8000 Hz class).
-  title_length_ = length * kBlock20ms / step_;
-  const int64_t title_ms = length / std::max(1, rate * channels * 2 / 1000);
-  divisor_ = std::max<int64_t>(1, title_ms / 125 * 22);
+  source_rate_ = rate;
+  source_dry_ = false;
+  SetTitleLength(length);
   stream_ = handle;
   state_ = 1;
   return 1;
 }
+
+void SoundPlayer::SetTitleLength(int64_t source_bytes) {
+  source_length_ = source_bytes;
+  // Output bytes exactly as the expansion makes them (also right for the 8000 Hz class).
+  title_length_ = source_bytes * kBlock20ms / step_;
+  const int64_t title_ms = source_bytes / std::max(1, source_rate_ * source_frame_bytes_ / 1000);
+  divisor_ = std::max<int64_t>(1, title_ms / 125 * 22);
+}
+
+// A file on a slow share opens with an estimated length, which becomes exact once its decoder
+// has reached the end, a little ahead of the sound.
+void SoundPlayer::FollowLength() {
+  const int64_t length = BASSDEC_StreamGetLength(stream_, 0);
+  if (length >= 0 && length != source_length_) SetTitleLength(length);
+}
+
+bool SoundPlayer::SoundGoesOn() const { return !grab_mode_ && reverse_ != 1 && !source_dry_; }
 
 int SoundPlayer::PlayGrowingFile(const std::string& path, int final_bytes, bool start_thread) {
   if (!Init(start_thread)) {
@@ -268,6 +284,7 @@ void SoundPlayer::PlayerTick() {
   }
   output_->SetGain(env_.gain ? env_.gain() : platform::kUnityGain);
   const int64_t played = int64_t(output_->PlayedBytes());
+  if (!grab_mode_) FollowLength();
   if (seek_request_ == 1) ApplySeek(played);
   if (!Report(played)) return;
   Refill(played);
@@ -286,6 +303,7 @@ void SoundPlayer::ApplySeek(int64_t played) {
     grab_shift_ = target - filled_;
   } else {
     BASSDEC_ChannelSetPosition(stream_, ToSourceBytes(target));
+    source_dry_ = false;
   }
 }
 
@@ -294,12 +312,16 @@ bool SoundPlayer::Report(int64_t played) {
   WriteRingOffset(p == 0 ? kIdleOffset : int32_t(p % kRingBytes));
   sounded_ = p + offset_;
   const int64_t length = std::max<int64_t>(title_length_, 1);
-  const int64_t into = PositiveMod(p + offset_, length);
+  const int64_t at = p + offset_;
+  // Past an estimated length that falls short the time goes on rather than starting over.
+  const int64_t into = at >= length && !loop_ && SoundGoesOn() ? at : PositiveMod(at, length);
   play_time_ = int((reverse_ == 1 ? length - into : into) / kBytesPerMs);
 
   int64_t per_mille = (played + offset_) / divisor_;
   if (loop_) {
     per_mille = PositiveMod(per_mille, 1000);
+  } else if (per_mille >= 1000 && SoundGoesOn()) {
+    per_mille = 999;  // 1000 would end the song for the main program
   } else if (per_mille > 1000) {
     position_ = 1000;  // the title is over
     SignalStop();
@@ -339,6 +361,7 @@ void SoundPlayer::FillPiece(int32_t at, int32_t bytes, int64_t source_position) 
       return;
     }
   } else {
+    source_dry_ = true;
     std::memset(piece, 0, bytes);
   }
   output_->Submit(uint32_t(bytes));
@@ -356,6 +379,7 @@ bool SoundPlayer::DecodeForward(uint8_t* piece, int32_t bytes) {
   const int64_t want = int64_t(bytes) * step_ / kBlock20ms;
   const int32_t got = DecodeInto(piece, want);
   if (got < 0) return false;
+  source_dry_ = got < want;
   std::memset(piece + got, 0, size_t(want - got));  // a source that ran dry gives silence
   ExpandTo44k(piece, bytes, step_, stereo_);
   return true;

@@ -79,6 +79,12 @@ class SoundPlayer {
 
  private:
   int OpenTitle(DecoderHandle handle, int value);
+  // Title length, time and per-mille divisor from the stream's length in source bytes.
+  void SetTitleLength(int64_t source_bytes);
+  // Takes up a length that the decoder has learnt since the title opened.
+  void FollowLength();
+  // A title whose estimated length has run out while its decoder still gives sound plays on.
+  bool SoundGoesOn() const;
   void StartThread();
   void PlayerThread();
   void SignalStop();  // asks the player thread to end (from either thread)
@@ -128,6 +134,9 @@ class SoundPlayer {
   bool stereo_ = true;
   int32_t step_ = kBlock20ms;
   int source_frame_bytes_ = 4;
+  int source_rate_ = 44100;
+  int64_t source_length_ = 0;  // the stream's length as last told, in source bytes
+  bool source_dry_ = false;    // the forward decoder has given all it has
   bool fault_ = false;
 };
 

@@ -145,6 +145,25 @@ class GrabJourney : public ::testing::Test {
     session.screen().WaitForStill(window.area);
   }
   fs::path Archive() const { return session.MusicFolder() / "Archive" / "New"; }
+  // Waits until more than `pixels` of the progress dialog's bar show its filled colour.
+  bool BarFills(int pixels, Seconds limit) {
+    const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
+    return WaitFor([&] {
+      return PixelsOfColour(session.screen().Capture(bar), {0, 0, 316, 14}, 0x5CC2B5, 6) > pixels;
+    }, limit);
+  }
+  // Opens the archive's working folder, which holds one song, and decodes it from the lister's
+  // menu until the progress dialog shows; `worker` is the worker that takes the job.
+  void DecodeTheOnlySong(pid_t& worker) {
+    session.input().Click(window.At(kNewFolderRow));
+    ASSERT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << ListerRows();
+    worker = WorkerPid();
+    ASSERT_GT(worker, 0);
+    session.input().RightClick(window.At(300, kFirstListerRow));
+    session.screen().WaitForStill(session.screen().Bounds());
+    session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
+    ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  }
   // Decodes an MP3 with lame and gives its PCM.
   std::string DecodedMp3(const fs::path& mp3) {
     const fs::path wav = session.Root() / (mp3.stem().string() + ".decoded.wav");
@@ -269,10 +288,7 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
     return ShowsPicture(session, window, "record_busy.bmp", kRecordCorner, 24);
   })) << "the record button has no picture while it grabs";
   // The bar moves while the worker grabs.
-  const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
-  EXPECT_TRUE(WaitFor([&] {
-    return PixelsOfColour(session.screen().Capture(bar), {0, 0, 316, 14}, 0x5CC2B5, 6) > 20;
-  }, Seconds(20))) << "the progress bar did not move";
+  EXPECT_TRUE(BarFills(20, Seconds(20))) << "the progress bar did not move";
   session.input().Click(window.At(kCancel));
   ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)))
       << "the dialog stayed after Cancel";
@@ -401,15 +417,8 @@ TEST_F(GrabJourney, ADecodeOntoASlowStickIsNeverTakenForAStuckWorker) {
   Open({{440, 2}, {550, 2}});
   fs::create_directories(Archive());
   ASSERT_TRUE(WriteToneMp3((Archive() / "long.mp3").string(), {660, 60}));
-  session.input().Click(window.At(kNewFolderRow));
-  ASSERT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << ListerRows();
-  const pid_t worker = WorkerPid();
-  ASSERT_GT(worker, 0);
-
-  session.input().RightClick(window.At(300, kFirstListerRow));
-  session.screen().WaitForStill(session.screen().Bounds());
-  session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
-  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  pid_t worker = -1;
+  ASSERT_NO_FATAL_FAILURE(DecodeTheOnlySong(worker));
   ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(90))) << session.Output();
   EXPECT_EQ(session.Output().find("stopped answering"), std::string::npos) << session.Output();
   EXPECT_EQ(session.Output().find("The worker stopped"), std::string::npos) << session.Output();
@@ -417,6 +426,38 @@ TEST_F(GrabJourney, ADecodeOntoASlowStickIsNeverTakenForAStuckWorker) {
   const std::string decoded = WavData(Archive() / "long.wav");
   EXPECT_LE(std::labs(long(decoded.size() / 4) - 60 * 44100), 2 * 1152);
   EXPECT_TRUE(PartsIn(Archive()).empty());
+}
+
+// A decode of a two-minute MP3 without an info frame on a share read at 30 kB/s, as a user on a
+// thin line meets it: reading the song whole would take over a minute, yet its bar moves, Cancel
+// closes the dialog and leaves no WAV, and the same worker takes the next job at once.
+TEST_F(GrabJourney, CancelOfADecodeFromASlowShareIsTakenAtOnce) {
+  session.SetEnvironment("LD_PRELOAD", TG_SLOW_IO_SHIM);
+  session.SetEnvironment("TG_SLOW_DIR", Archive().string());
+  session.SetEnvironment("TG_SLOW_READ_KBPS", "30");
+  Open({{440, 2}, {550, 2}});
+  fs::create_directories(Archive());
+  const std::string source = (session.Root() / "song.wav").string();
+  ASSERT_TRUE(WriteToneWav(source, {660, 120}));
+  ASSERT_TRUE(RunTool({"lame", "--quiet", "-t", "-b", "128", source, (Archive() / "song.mp3").string()}));
+  pid_t worker = -1;
+  ASSERT_NO_FATAL_FAILURE(DecodeTheOnlySong(worker));
+  // The bar moves while the song is read.
+  EXPECT_TRUE(BarFills(6, Seconds(15))) << "the progress bar did not move";
+  session.input().Click(window.At(kCancel));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)))
+      << "the dialog stayed after Cancel";
+  EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }, Seconds(5))) << "a partial WAV was left";
+  EXPECT_FALSE(fs::exists(Archive() / "song.wav"));
+  EXPECT_EQ(WorkerPid(), worker);
+
+  // The worker takes the next job at once: the grab of the second track alone.
+  OpenRecordScene();
+  session.input().Click(window.At(kWavButton));
+  session.input().Click(window.At(TrackBox(1)));
+  session.input().Click(window.At(kStart));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.wav"); }, Seconds(10))) << session.Output();
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
 }
 
 // Encode offered on an MP3, or Decode on a WAV, says why nothing is converted.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "kom/mp3_stream.h"
 #include "kom/tests/sound_fixtures.h"
 
 namespace kom {
@@ -139,6 +142,80 @@ TEST(Decoder, Mp3DecodesAsLibmpg123DoesWithRateAndMonoFlag) {
     EXPECT_EQ(info.length, int64_t(reference.size()) * 2);
     EXPECT_EQ(DecodeAll(h), reference);
     BASSDEC_StreamFree(h);
+  }
+}
+
+// A scan that runs out of time, as on a slow share, leaves the sound as it was: the length is
+// the library's estimate until reading reaches the end, and then the decoded length. A scan that
+// finishes knows that length from the start.
+TEST(Decoder, Mp3WhoseScanIsGivenUpDecodesAlikeAndLearnsItsLengthAtTheEnd) {
+  using fixtures::Mp3Tag;
+  TempDir dir;
+  for (const Mp3Tag tag : {Mp3Tag::kNone, Mp3Tag::kCbrInfo, Mp3Tag::kVbrXing, Mp3Tag::kVbrBare}) {
+    SCOPED_TRACE(int(tag));
+    const std::string path = dir.File("t" + std::to_string(int(tag)) + ".mp3");
+    ASSERT_TRUE(fixtures::EncodeMp3(path, fixtures::Tone(3 * 44100, 2, 44100), 44100, 2, 128, tag));
+    const std::vector<int16_t> reference = fixtures::Mpg123Decode(path);
+    const int64_t bytes = int64_t(reference.size()) * 2;
+
+    const std::unique_ptr<Mp3Stream> scanned = Mp3Stream::Open(path, true);
+    ASSERT_TRUE(scanned);
+    EXPECT_TRUE(scanned->LengthExact());
+    EXPECT_EQ(scanned->LengthBytes(), bytes);
+
+    const std::unique_ptr<Mp3Stream> given_up = Mp3Stream::Open(path, true, std::chrono::milliseconds(0));
+    ASSERT_TRUE(given_up);
+    EXPECT_FALSE(given_up->LengthExact());
+    EXPECT_GT(given_up->LengthBytes(), 0);
+    std::vector<int16_t> decoded, buffer(5000);
+    for (int guard = 0; guard < 10000 && !given_up->AtEnd(); ++guard) {
+      const size_t got = given_up->Read(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * 2);
+      decoded.insert(decoded.end(), buffer.begin(), buffer.begin() + long(got / 2));
+    }
+    EXPECT_TRUE(decoded == reference);
+    EXPECT_TRUE(given_up->LengthExact());
+    EXPECT_EQ(given_up->LengthBytes(), bytes);
+  }
+}
+
+// Without a whole seek index a seek lands by estimate, near the place asked for (reading every
+// frame before it would take minutes on a slow share); the stream counts on from that place.
+TEST(Decoder, Mp3WhoseScanIsGivenUpSeeksNearThePlaceAskedFor) {
+  TempDir dir;
+  const std::string path = dir.File("minute.mp3");
+  // A rising tone: each place of the song has a pitch of its own.
+  std::vector<int16_t> chirp(size_t(60 * 44100) * 2);
+  for (size_t i = 0; i < chirp.size() / 2; ++i) {
+    const double t = double(i) / 44100;
+    chirp[2 * i] = chirp[2 * i + 1] = int16_t(9000 * std::sin(2 * M_PI * (200 * t + 15 * t * t)));
+  }
+  ASSERT_TRUE(fixtures::EncodeMp3(path, chirp, 44100, 2, 128));
+  const std::vector<int16_t> reference = fixtures::Mpg123Decode(path);
+  const int64_t frames = int64_t(reference.size()) / 2;
+  for (int percent = 5; percent < 100; percent += 8) {
+    SCOPED_TRACE(percent);
+    const std::unique_ptr<Mp3Stream> stream = Mp3Stream::Open(path, true, std::chrono::milliseconds(0));
+    ASSERT_TRUE(stream);
+    const int64_t target = frames * percent / 100;
+    ASSERT_TRUE(stream->Seek(target * 4));
+    EXPECT_EQ(stream->Tell(), target * 4);
+    std::vector<int16_t> heard(2 * 4410);
+    ASSERT_EQ(stream->Read(reinterpret_cast<uint8_t*>(heard.data()), heard.size() * 2), heard.size() * 2);
+    // Where in the song that sound fits best, from its third frame on (the first frames after a
+    // seek are decoded without what came before them): within half a second of the target.
+    auto misfit = [&](int64_t at) {
+      double sum = 0;
+      for (size_t k = 6000; k < heard.size(); k += 8) sum += std::abs(double(heard[k]) - reference[size_t(at) * 2 + k]);
+      return sum / double((heard.size() - 6000) / 8);
+    };
+    int64_t best = 0;
+    double least = 1e18;
+    for (int64_t at = std::max<int64_t>(0, target - 44100); at < std::min(frames - 4410, target + 44100); ++at) {
+      const double m = misfit(at);
+      if (m < least) least = m, best = at;
+    }
+    EXPECT_LT(least, 300) << "no place of the song sounds alike";
+    EXPECT_NEAR(best, target, 22050);
   }
 }
 

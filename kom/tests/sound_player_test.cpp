@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kom/tests/sound_fixtures.h"
+#include "kom/wav_reader.h"
 
 namespace kom {
 namespace {
@@ -133,6 +134,56 @@ INSTANTIATE_TEST_SUITE_P(SoundPlayer, RateClasses,
                            return std::to_string(info.param.rate) +
                                   (info.param.channels == 2 ? "_stereo" : "_mono");
                          });
+
+// A stream whose length is an estimate until its reading reaches the end, as a file on a slow
+// share opens: the estimate is `percent` of the true length.
+class EstimatedStream : public PcmStream {
+ public:
+  EstimatedStream(std::unique_ptr<PcmStream> inner, int percent)
+      : inner_(std::move(inner)), estimate_(inner_->LengthBytes() * percent / 100 / 4 * 4) {}
+  int Rate() const override { return inner_->Rate(); }
+  int Channels() const override { return inner_->Channels(); }
+  int64_t LengthBytes() const override { return inner_->AtEnd() ? inner_->LengthBytes() : estimate_; }
+  size_t Read(uint8_t* out, size_t bytes) override { return inner_->Read(out, bytes); }
+  bool Seek(int64_t at) override { return inner_->Seek(at); }
+  int64_t Tell() const override { return inner_->Tell(); }
+  bool AtEnd() const override { return inner_->AtEnd(); }
+
+ private:
+  std::unique_ptr<PcmStream> inner_;
+  int64_t estimate_;
+};
+
+// An estimate short of the sound does not cut the song, and one beyond it adds no silence: the
+// song ends as its sound does.
+TEST(SoundPlayer, AnEstimatedLengthEndsTheTitleWhereItsSoundEnds) {
+  TempDir dir;
+  const std::vector<int16_t> pcm = fixtures::Ramp(3 * 44100, 2);
+  const std::string path = WriteWav(dir, "a.wav", pcm, 44100, 2);
+  for (const int percent : {80, 130}) {
+    SCOPED_TRACE(percent);
+    Rig rig;
+    const DecoderHandle h =
+        RegisterStream(std::make_unique<EstimatedStream>(WavStream::Open(path), percent));
+    ASSERT_EQ(rig.player.PlayHandle(h, false), 1);
+    EXPECT_EQ(rig.player.TitleLength(), int64_t(pcm.size()) * 2 * percent / 100 / 4 * 4);
+    int highest = 0;
+    rig.player.PlayerTick();
+    for (int i = 0; i < 2000 && rig.player.Position() < 1000; ++i) {
+      highest = std::max(highest, rig.player.Position());
+      rig.Step();
+    }
+    EXPECT_EQ(rig.player.Position(), 1000);
+    EXPECT_LT(highest, 1000) << "1000 is the end for the main program";
+    EXPECT_EQ(rig.player.TitleLength(), int64_t(pcm.size()) * 2);
+    const std::vector<int16_t>& sounded = rig.output->sounded();
+    // All of the sound, and no more after it than a tick and the per mille's rounding.
+    EXPECT_GE(sounded.size(), pcm.size() * 99 / 100);
+    EXPECT_LE(sounded.size(), pcm.size() + 2 * kTickFrames * 2);
+    const size_t n = std::min(sounded.size(), pcm.size());
+    EXPECT_TRUE(std::equal(sounded.begin(), sounded.begin() + long(n), pcm.begin()));
+  }
+}
 
 TEST(SoundPlayer, PitchIsClampedAndAppliedAtTheNextTick) {
   Rig rig;

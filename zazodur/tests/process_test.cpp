@@ -34,6 +34,7 @@
 #include "isoburn/rpc_socket.h"
 #include "jobs/job_texts.h"
 #include "kom/tests/cd_image_fixture.h"
+#include "kom/tests/sound_fixtures.h"
 #include "platform/cd_grab.h"
 #include "platform/fakes/temporary_places.h"
 #include "platform/part_file.h"
@@ -2009,6 +2010,50 @@ TEST_F(WorkerProcessTest, AnMp3PartSwappedForALinkIsNeverWrittenThrough) {
     EXPECT_FALSE(fs::exists(folder + "/song.mp3"));
     ::unsetenv("TUNEGARDEN_CD_IMAGES");
   }
+}
+
+// A minute's MP3 (1 MB), without an info frame and with one, on a share read at 30 kB/s: reading
+// it whole would take over thirty seconds. A decode and a play of it show their status at once
+// and move it, and a stop, a new job and the end are each taken while the song is still read.
+TEST_F(WorkerProcessTest, AWorkerReadingASlowShareTakesStopNewJobsAndEndAtOnce) {
+  const std::string share = Root() + "/media/thin-share", here = Root() + "/media/thin-made";
+  for (const std::string& folder : {share, here}) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  const std::string bare = MakeMp3(share + "/minute.mp3", 60.0), tagged = share + "/tagged.mp3";
+  ASSERT_TRUE(fixtures::EncodeMp3(tagged, Sine(60.0), 44100, 2, 128, fixtures::Mp3Tag::kCbrInfo));
+  const std::string local = MakeWav("beside-the-share.wav", 4.0);
+  SlowMedia slow(share, 0, 30);
+  WorkerProcess worker;
+  constexpr int kTakenMs = 10000;  // a generous guard: taken within a few status cycles
+  auto shows = [](int number, const char* word, int progressAbove) {
+    return WaitUntil([&] {
+      const jobs::StatusRecord s = Status();
+      return s.jobNumber == number && s.word == word && s.progress > progressAbove;
+    }, kTakenMs);
+  };
+
+  int number = 90;
+  for (const std::string& song : {bare, tagged}) {
+    SCOPED_TRACE(song);
+    PostJobWithFiles(number, "decode", {song, here + "/minute.wav"});
+    ASSERT_TRUE(shows(number, "decode", 0)) << ReadSlot(kStatusSlot);
+    const int early = Status().progress;
+    EXPECT_TRUE(shows(number, "decode", early)) << "the decode's status stands at " << early;
+    PostCommand(number + 1, "stop");
+    EXPECT_TRUE(shows(number + 1, "stop", -1)) << ReadSlot(kStatusSlot);
+    EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(here); }, kTakenMs)) << "the stopped decode's part stays";
+    PostPlay(number + 2, song);
+    EXPECT_TRUE(shows(number + 2, "play", 0)) << ReadSlot(kStatusSlot);
+    number += 3;
+  }
+  PostPlay(number, local);
+  EXPECT_TRUE(shows(number, "play", 0)) << ReadSlot(kStatusSlot);
+  PostPlay(number + 1, bare);
+  EXPECT_TRUE(shows(number + 1, "play", 0)) << ReadSlot(kStatusSlot);
+  PostCommand(number + 2, "ende");
+  EXPECT_EQ(worker.WaitExit(kTakenMs), 0);
 }
 
 }  // namespace
