@@ -34,8 +34,10 @@ tg_install_deps() {
   $sudo apt-get install -y -q --no-install-recommends $missing
 }
 
+# tg_build TOP [TARGET...]: configures and builds the named targets, or everything (the tests too).
 tg_build() {
   local top="$1"
+  shift
   cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$top/build" -j "$(nproc)"
+  cmake --build "$top/build" -j "$(nproc)" ${1:+--target "$@"}
 }
