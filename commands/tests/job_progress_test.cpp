@@ -180,19 +180,19 @@ class JobProgressDialogTest : public commandtest::CommandTest {
 
 TEST_F(JobProgressDialogTest, FollowsTheJobToItsEndAndCloses) {
   const int job = PostGrab();
-  Worker([job] {
+  std::atomic<bool> ownEndWritten{false};
+  Worker([job, &ownEndWritten] {
     UntilTheDialogIsOpen();
     KomSetString(Status("play", 1000, job - 1).c_str(), kom::kStatusSlot);  // the last song
     Pause(300);
     KomSetString(Status("grab", 500, job).c_str(), kom::kStatusSlot);
     Pause(300);
+    ownEndWritten = true;
     KomSetString(Status("grab", 1000, job).c_str(), kom::kStatusSlot);
   });
-  const auto start = std::chrono::steady_clock::now();
   player_->ShowJobProgress("Grab", "Tracks to WAV", "grab");
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(600));  // the previous job's 1000 did not end it
-  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_TRUE(ownEndWritten) << "the dialog closed before the job's own end";
+  worker_.join();
   EXPECT_FALSE(commands::JobDialogActive);
   const auto bar = Logged("MBM_DialogProgress.StepTo=");
   ASSERT_GE(bar.size(), 3u);
