@@ -206,15 +206,22 @@ TEST_F(JobProgressDialogTest, FollowsTheJobToItsEndAndCloses) {
 
 TEST_F(JobProgressDialogTest, CancelStopsTheJobWithinOnePoll) {
   PostGrab();
-  std::atomic<int64_t> cancelledAt{0};
-  Worker([this, &cancelledAt] {
+  // Every poll asks, from the polling thread, whether the worker is there: the asks count them.
+  std::atomic<int> polls{0}, pollsAtCancel{-1};
+  const std::thread::id main = std::this_thread::get_id();
+  engine::Shell().workerPresent = [&polls, main] {
+    if (std::this_thread::get_id() != main) ++polls;
+    return true;
+  };
+  Worker([this, &polls, &pollsAtCancel] {
     Pause(400);
-    cancelledAt = std::chrono::steady_clock::now().time_since_epoch().count();
     commands::PlayerCommand::OnCancel(*player_, "Cancel", "true");
+    pollsAtCancel = polls.load();
   });
   player_->ShowJobProgress("Grab", "Tracks", "grab");
-  const auto ended = std::chrono::steady_clock::now().time_since_epoch().count();
-  EXPECT_LT(ended - cancelledAt, std::chrono::nanoseconds(std::chrono::milliseconds(250)).count());
+  worker_.join();
+  EXPECT_GE(pollsAtCancel.load(), 0);
+  EXPECT_LE(polls - pollsAtCancel, 1) << "polls after the cancel";
   EXPECT_EQ(PostedJob().command, "stop");
   EXPECT_FALSE(player_->workerLost);
 }
