@@ -8,7 +8,7 @@ TG_PACKAGES=(
   libgtest-dev libgmock-dev googletest
   libsdl2-dev libmpg123-dev libmp3lame-dev
   libcdio-dev libcdio-paranoia-dev libburn-dev libisofs-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   libboost-regex-dev zlib1g-dev
   xvfb xfonts-base x11-apps x11-utils imagemagick libx11-dev libxtst-dev openbox
   lame mpg123 xorriso zenity xdg-utils desktop-file-utils strace
@@ -34,8 +34,10 @@ tg_install_deps() {
   $sudo apt-get install -y -q --no-install-recommends $missing
 }
 
+# tg_build TOP [TARGET...]: configures and builds the named targets, or everything (the tests too).
 tg_build() {
   local top="$1"
+  shift
   cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$top/build" -j "$(nproc)"
+  cmake --build "$top/build" -j "$(nproc)" ${1:+--target "$@"}
 }

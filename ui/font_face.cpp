@@ -7,6 +7,7 @@
 #include FT_SIZES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -69,6 +70,8 @@ size_t Utf8Sequence(std::string_view text, size_t i, char32_t& out) {
   return length;
 }
 
+std::atomic<uint64_t> decoded{0};
+
 }  // namespace
 
 std::u32string DecodeText(std::string_view text) {
@@ -84,8 +87,11 @@ std::u32string DecodeText(std::string_view text) {
       i += length;
     }
   }
+  decoded.fetch_add(out.size(), std::memory_order_relaxed);
   return out;
 }
+
+uint64_t CharactersDecoded() { return decoded.load(std::memory_order_relaxed); }
 
 std::vector<std::u32string> TextLines(std::string_view text) {
   std::vector<std::u32string> lines;

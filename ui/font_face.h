@@ -40,6 +40,9 @@ struct CoverageImage {
 // Decodes UTF-8; a byte that starts no valid sequence is taken as a Latin-1 character, so that
 // names written in an 8-bit code page still show.
 std::u32string DecodeText(std::string_view text);
+// How many characters DecodeText has given out since the program started, in every thread:
+// the measure of how much text the drawing decoded.
+uint64_t CharactersDecoded();
 
 // The line broken at its own line ends (LF, CR LF or a lone CR), decoded.
 std::vector<std::u32string> TextLines(std::string_view text);

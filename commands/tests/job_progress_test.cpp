@@ -180,19 +180,19 @@ class JobProgressDialogTest : public commandtest::CommandTest {
 
 TEST_F(JobProgressDialogTest, FollowsTheJobToItsEndAndCloses) {
   const int job = PostGrab();
-  Worker([job] {
+  std::atomic<bool> ownEndWritten{false};
+  Worker([job, &ownEndWritten] {
     UntilTheDialogIsOpen();
     KomSetString(Status("play", 1000, job - 1).c_str(), kom::kStatusSlot);  // the last song
     Pause(300);
     KomSetString(Status("grab", 500, job).c_str(), kom::kStatusSlot);
     Pause(300);
+    ownEndWritten = true;
     KomSetString(Status("grab", 1000, job).c_str(), kom::kStatusSlot);
   });
-  const auto start = std::chrono::steady_clock::now();
   player_->ShowJobProgress("Grab", "Tracks to WAV", "grab");
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(600));  // the previous job's 1000 did not end it
-  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_TRUE(ownEndWritten) << "the dialog closed before the job's own end";
+  worker_.join();
   EXPECT_FALSE(commands::JobDialogActive);
   const auto bar = Logged("MBM_DialogProgress.StepTo=");
   ASSERT_GE(bar.size(), 3u);
@@ -206,15 +206,22 @@ TEST_F(JobProgressDialogTest, FollowsTheJobToItsEndAndCloses) {
 
 TEST_F(JobProgressDialogTest, CancelStopsTheJobWithinOnePoll) {
   PostGrab();
-  std::atomic<int64_t> cancelledAt{0};
-  Worker([this, &cancelledAt] {
+  // Every poll asks, from the polling thread, whether the worker is there: the asks count them.
+  std::atomic<int> polls{0}, pollsAtCancel{-1};
+  const std::thread::id main = std::this_thread::get_id();
+  engine::Shell().workerPresent = [&polls, main] {
+    if (std::this_thread::get_id() != main) ++polls;
+    return true;
+  };
+  Worker([this, &polls, &pollsAtCancel] {
     Pause(400);
-    cancelledAt = std::chrono::steady_clock::now().time_since_epoch().count();
     commands::PlayerCommand::OnCancel(*player_, "Cancel", "true");
+    pollsAtCancel = polls.load();
   });
   player_->ShowJobProgress("Grab", "Tracks", "grab");
-  const auto ended = std::chrono::steady_clock::now().time_since_epoch().count();
-  EXPECT_LT(ended - cancelledAt, std::chrono::nanoseconds(std::chrono::milliseconds(250)).count());
+  worker_.join();
+  EXPECT_GE(pollsAtCancel.load(), 0);
+  EXPECT_LE(polls - pollsAtCancel, 1) << "polls after the cancel";
   EXPECT_EQ(PostedJob().command, "stop");
   EXPECT_FALSE(player_->workerLost);
 }

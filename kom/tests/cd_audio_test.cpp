@@ -162,8 +162,14 @@ TEST_F(CdDisc, JogAtSpeedZeroHoldsStill) {
   EXPECT_EQ(cdjog(0, 50), 1);
   const int start = cdgetposition_ms();
   ASSERT_TRUE(WaitForMs(start + 400));
+  // Back at the start: beyond it lies only what played since the step (a busy machine may take
+  // long between these calls), and a slice of sound.
+  const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(cdjog(0, 50), 0);
-  EXPECT_LT(cdgetposition_ms(), start + 150);
+  const int held = cdgetposition_ms();
+  const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - before);
+  EXPECT_LT(held, start + 150 + since.count());
   EXPECT_EQ(cdjog(0, 0), 1);  // jog off
   EXPECT_EQ(cdjog(10000, 50), 1);  // starts anew
 }

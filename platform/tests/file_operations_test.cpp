@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <functional>
@@ -185,6 +186,17 @@ std::vector<std::string> HiddenCopies(const std::string& folder) {
   return found;
 }
 
+// Waits until `condition` holds, polling every millisecond; false after a minute, which only a
+// fault takes: the guard makes a regression fail instead of hanging.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > guard) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // A cancel during the copy of a song stops it within a chunk: no song under its name, no hidden
 // folder, the original as it was; the songs copied before it stay.
 TEST(FileOperations, ACancelledCopyLeavesNoTraceOfTheSongItWasCopying) {
@@ -199,7 +211,8 @@ TEST(FileOperations, ACancelledCopyLeavesNoTraceOfTheSongItWasCopying) {
     failures = platform::CopyInto({folder / "first.wav", folder / "big.wav", folder / "first.wav"},
                                   folder / "to", false, &progress);
   });
-  while (progress.Read().done < (1 << 20) + 5) std::this_thread::yield();
+  EXPECT_TRUE(Eventually([&] { return progress.Read().done >= (1 << 20) + 5; }))
+      << "the copy did not reach the held song";
   EXPECT_EQ(progress.Read().name, "big.wav");
   EXPECT_EQ(progress.Read().total, (3u << 20) + 10);
   EXPECT_EQ(HiddenCopies(folder / "to").size(), 1u);
@@ -231,7 +244,8 @@ TEST(FileOperations, WhatAKilledCopyLeftGoesAtTheNextStartOrCopyButARunningOneSt
       platform::CopyInto({folder / name}, folder / "to", false, nullptr, journal);
       ::_exit(0);
     }
-    while (HiddenCopies(folder / "to").size() == before) std::this_thread::yield();
+    if (!Eventually([&] { return HiddenCopies(folder / "to").size() != before; }))
+      ADD_FAILURE() << "the copy of " << name << " made no hidden folder";
     return child;
   };
   auto kill = [](pid_t child) {

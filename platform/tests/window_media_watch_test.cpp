@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -46,21 +47,28 @@ TEST(MediaWatchTest, InsertsAndRemovalsAreReportedOnceEach) {
   EXPECT_EQ(events, (std::vector<bool>{true, true, false, false}));
 }
 
-// A source that tells the changes the test makes.
+// A source that tells the changes the test makes, and records every sleep the watch takes.
 class SignalledDrives : public DriveSource {
  public:
   SignalledDrives() : change_(::eventfd(0, EFD_CLOEXEC)) {}
   ~SignalledDrives() override { ::close(change_); }
   std::map<std::string, bool> Look() override {
     std::lock_guard<std::mutex> lock(mutex_);
-    ++looks;
+    ++looks_;
     return drives_;
   }
   void Sleep(Millis ms, int wake) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      sleeps_.push_back({ms, looks_});
+      slept_.notify_all();
+    }
     pollfd fds[2] = {{change_, POLLIN, 0}, {wake, POLLIN, 0}};
     ::poll(fds, 2, ms < 0 ? -1 : static_cast<int>(ms));
     uint64_t count = 0;
-    if (fds[0].revents & POLLIN) EXPECT_EQ(::read(change_, &count, sizeof count), 8);
+    if (fds[0].revents & POLLIN) {
+      EXPECT_EQ(::read(change_, &count, sizeof count), 8);
+    }
   }
   bool TellsChanges() const override { return true; }
   void Change(std::map<std::string, bool> drives) {
@@ -71,39 +79,73 @@ class SignalledDrives : public DriveSource {
     uint64_t one = 1;
     EXPECT_EQ(::write(change_, &one, sizeof one), 8);
   }
-  int Looks() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return looks;
+
+  struct Nap {
+    Millis ms;  // < 0: without limit
+    int looksBefore;
+  };
+  // The sleeps taken so far, once `enough` holds for them (a generous guard: empty after a
+  // minute without).
+  std::vector<Nap> SleepsOnce(const std::function<bool(const std::vector<Nap>&)>& enough) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!slept_.wait_for(lock, std::chrono::minutes(1), [&] { return enough(sleeps_); })) return {};
+    return sleeps_;
+  }
+  std::vector<Nap> SleepsOnce(size_t count) {
+    return SleepsOnce([count](const std::vector<Nap>& naps) { return naps.size() >= count; });
   }
 
  private:
   int change_;
   std::mutex mutex_;
+  std::condition_variable slept_;
   std::map<std::string, bool> drives_;
-  int looks = 0;
+  int looks_ = 0;
+  std::vector<Nap> sleeps_;
 };
 
 // A machine without a drive is not looked at every second; a drive that comes is, and a watch
-// asleep without limit still ends with its owner.
+// asleep without limit still ends with its owner. Judged by the sleeps the watch takes.
 TEST(MediaWatchTest, WithNoDriveTheWatchSleepsUntilTheSourceTellsOfAChange) {
-  using namespace std::chrono_literals;
   auto source = std::make_unique<SignalledDrives>();
   SignalledDrives* drives = source.get();
-  std::atomic<int> arrivals{0}, removals{0};
-  auto waitFor = [](const std::atomic<int>& count) {
-    for (int i = 0; i < 500 && count == 0; ++i) std::this_thread::sleep_for(10ms);
-    return count.load();
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<bool> events;
+  auto eventsOnce = [&](size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::minutes(1), [&] { return events.size() >= count; });
+    return events;
   };
-  MediaWatch watch(std::move(source), [&](bool arrival) { ++(arrival ? arrivals : removals); }, 5);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(drives->Looks(), 1);
+  MediaWatch watch(std::move(source), [&](bool arrival) {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(arrival);
+    changed.notify_all();
+  }, 5);
+  // No drive: one look, then a sleep without limit.
+  std::vector<SignalledDrives::Nap> naps = drives->SleepsOnce(1);
+  ASSERT_EQ(naps.size(), 1u);
+  EXPECT_LT(naps[0].ms, 0);
+  EXPECT_EQ(naps[0].looksBefore, 1);
+
+  // A drive with a disc: told, then looked at after every interval.
   drives->Change({{"/dev/sr0", true}});
-  EXPECT_EQ(waitFor(arrivals), 1);
-  int looks = drives->Looks();
-  std::this_thread::sleep_for(100ms);
-  EXPECT_GT(drives->Looks(), looks + 5);  // a drive is looked at every interval
+  EXPECT_EQ(eventsOnce(1), std::vector<bool>{true});
+  naps = drives->SleepsOnce(8);
+  ASSERT_GE(naps.size(), 8u);
+  for (size_t i = 1; i < naps.size(); ++i) {
+    EXPECT_EQ(naps[i].ms, 5) << "sleep " << i;
+    EXPECT_EQ(naps[i].looksBefore, int(i) + 1) << "one look after each sleep";
+  }
+
+  // The drive goes: its removal is told, and the watch sleeps without limit again.
+  const size_t before = drives->SleepsOnce(0).size();
   drives->Change({});
-  EXPECT_EQ(waitFor(removals), 1);
+  EXPECT_EQ(eventsOnce(2), (std::vector<bool>{true, false}));
+  naps = drives->SleepsOnce([before](const std::vector<SignalledDrives::Nap>& all) {
+    return all.size() > before && all.back().ms < 0;
+  });
+  EXPECT_FALSE(naps.empty()) << "no sleep without limit once the drive was gone";
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ TEST(InterfaceSoundOutput, ClosesOnceTheSoundHasPlayed) {
   std::this_thread::sleep_for(400ms);  // its length is over, but the device has not sounded it
   EXPECT_FALSE(WatchedOutput::closed);
   WatchedOutput::last->Advance(4410);
-  for (int i = 0; i < 100 && !WatchedOutput::closed; ++i) std::this_thread::sleep_for(20ms);
+  // A minute is only a guard: the close follows the device's sounding, however busy the machine.
+  for (int i = 0; i < 3000 && !WatchedOutput::closed; ++i) std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(WatchedOutput::closed);
   SetInterfaceSoundOutput(nullptr);
 }

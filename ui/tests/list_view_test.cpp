@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 
 #include "ui/bitmap_control.h"
+#include "ui/font_face.h"
 #include "ui/scroller.h"
 #include "ui/tests/control_fixture.h"
 #include "ui/tests/test_images.h"
@@ -327,7 +327,8 @@ TEST_F(ListViewTest, ScrollTotalsOfEmptyNarrowAndScrolledLists) {
 }
 
 // A row's drawing is bounded by its cell: a name of millions of characters draws what a name
-// just longer than the row draws, as fast, and counts as only a little wider than the row.
+// just longer than the row draws, decoding about as many characters, and counts as only a
+// little wider than the row.
 TEST_F(ListViewTest, ARowOfAHugeNameDrawsOnlyWhatItsCellShows) {
   const std::string start = "Huge name \xC3\xA9 ";
   VectorModel cut({{start + std::string(100, 'm'), "BM_ICON", "", 0}});
@@ -338,13 +339,16 @@ TEST_F(ListViewTest, ARowOfAHugeNameDrawsOnlyWhatItsCellShows) {
       for (int x = 0; x < image.Width(); ++x) all.push_back(PixelAt(image, x, y));
     return all;
   };
+  const uint64_t atStart = CharactersDecoded();
   Make("", &cut).Draw();
+  const uint64_t cutWork = CharactersDecoded() - atStart;
   const std::vector<Bgr> expected = pixels(static_cast<ListView&>(Live("ListView", "LV")).listBuffer);
+  const uint64_t beforeHuge = CharactersDecoded();
   ListView& view = Make("", &huge);
-  const auto began = std::chrono::steady_clock::now();
   view.Draw();
-  const auto took = std::chrono::steady_clock::now() - began;
-  EXPECT_LT(took, std::chrono::seconds(1));
+  const uint64_t hugeWork = CharactersDecoded() - beforeHuge;
+  EXPECT_GT(cutWork, 0u);
+  EXPECT_LE(hugeWork, cutWork + 1024) << "characters decoded for a name of 16 Mi";
   const std::vector<Bgr> drawn = pixels(view.listBuffer);
   EXPECT_TRUE(drawn == expected) << "the huge name draws as its start does";
   EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](Bgr p) { return !(p == kGrey); }), 300)
