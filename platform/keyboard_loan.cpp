@@ -144,12 +144,13 @@ struct KeyboardLoan::Watch {
   std::thread thread;
 
   // The watch's thread: looks again whenever the windows change (one shows or goes, the
-  // manager's client list changes, a box loses the keyboard) until the loan ends. A manager is
+  // manager's client list changes, a box loses the keyboard) until the loan ends or its
+  // connection breaks (the display going: the main thread meets that on its own). A manager is
   // asked once for each new box; without one the newest box holds the keyboard throughout.
   void Run(const Marks& marks, bool managed, const std::set<::Window>& existing) {
     std::set<::Window> lentTo;
     const ::Window keeper = before.window;
-    while (!stop) {
+    while (!stop && !x11::Broken(display)) {
       while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);

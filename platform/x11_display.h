@@ -25,6 +25,9 @@ void RestoreFocus(const Focus& focus);
 // `borrower`, the box's window). Asked of the window manager where one runs.
 void GiveBack(const Focus& before, unsigned long borrower);
 bool HoldsFocus(SDL_Window* window);
+// True while the keyboard focus rests on nothing or the root: keys go to the window under the
+// pointer.
+bool KeysFollowPointer();
 // Gives the window the keyboard focus when it is mapped.
 void GiveFocus(SDL_Window* window);
 // The window tells the window manager that it takes no keyboard input.
