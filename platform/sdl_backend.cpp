@@ -145,6 +145,10 @@ class SdlBackend final : public WindowBackend {
     focusBefore_.erase(id);
   }
 
+  void SetOwner(WindowId id, WindowId owner) override {
+    if (SDL_Window* window = Of(id); window && Of(owner)) SDL_SetWindowModalFor(window, Of(owner));
+  }
+
   void Show(WindowId id, bool shown, bool minimized) override {
     pointerKnown_ = false;
     SDL_Window* window = Of(id);
