@@ -76,6 +76,45 @@ class OwnerStandIn {
   SDL_Window* standIn_ = nullptr;
 };
 
+// SDL's box closes on the release of Return or Escape (pressed in the box). Keys typed after
+// that reached the box's window all the same, before it went: they were meant for the window
+// that has the keyboard back, and are handed to it.
+std::vector<LoanedKey> KeysAfterClosing(const std::vector<LoanedKey>& keys) {
+  std::string pressed;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const LoanedKey& key = keys[i];
+    const bool closing = key.name == "Return" || key.name == "KP_Enter" || key.name == "Escape";
+    if (key.down) pressed = key.name;
+    else if (closing && key.name == pressed) return {keys.begin() + i + 1, keys.end()};
+  }
+  return {};
+}
+
+void HandOver(const std::vector<LoanedKey>& keys, SDL_Window* to) {
+  const Uint32 window = to ? SDL_GetWindowID(to) : 0;
+  for (const LoanedKey& key : keys) {
+    SDL_Event event{};
+    event.type = key.down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = window;
+    event.key.state = key.down ? SDL_PRESSED : SDL_RELEASED;
+    // Printable keys are named by what they type unshifted; the others by their X name.
+    SDL_Keycode code = SDL_GetKeyFromName(key.name.c_str());
+    if (code == SDLK_UNKNOWN && key.text.size() == 1) code = SDL_GetKeyFromName(key.text.c_str());
+    event.key.keysym.sym = code;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    event.key.keysym.mod = static_cast<Uint16>((key.shift ? KMOD_SHIFT : 0) |
+                                               (key.control ? KMOD_CTRL : 0) |
+                                               (key.alt ? KMOD_ALT : 0));
+    SDL_PushEvent(&event);
+    if (!key.down || key.text.empty() || key.control || key.alt) continue;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = window;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", key.text.c_str());
+    SDL_PushEvent(&text);
+  }
+}
+
 void Report(const MessageBoxRequest& request) {
   std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
 }
@@ -119,6 +158,8 @@ BoxAnswer SdlMessageBox::Show(const MessageBoxRequest& request) {
     borrower.title = box.window ? "" : request.caption;
     KeyboardLoan loan(borrower);
     shown = SDL_ShowMessageBox(&box, &chosen);
+    HandOver(KeysAfterClosing(loan.End()), SdlWindowOf(static_cast<WindowId>(
+                                               reinterpret_cast<uintptr_t>(request.owner))));
   }
   // SDL's fallback helpers can fail without an error and leave no button chosen: the text
   // must not be lost then either.
