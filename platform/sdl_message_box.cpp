@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,20 @@ std::vector<Button> ButtonsOf(BoxButtons buttons) {
 
 void* MessageBoxOwner(uint32_t windowId) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(windowId));
+}
+
+// SDL's box closes on such a release; keys typed after it still reached the box's window before
+// it went.
+std::vector<LoanedKey> KeysAfterClosing(const std::vector<LoanedKey>& keys, bool escapeCloses) {
+  std::string pressed;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const LoanedKey& key = keys[i];
+    const bool closing = key.name == "Return" || key.name == "KP_Enter" ||
+                         (escapeCloses && key.name == "Escape");
+    if (key.down) pressed = key.name;
+    else if (closing && key.name == pressed) return {keys.begin() + i + 1, keys.end()};
+  }
+  return {};
 }
 
 namespace {
@@ -76,20 +91,6 @@ class OwnerStandIn {
   SDL_Window* standIn_ = nullptr;
 };
 
-// SDL's box closes on the release of Return or Escape (pressed in the box). Keys typed after
-// that reached the box's window all the same, before it went: they were meant for the window
-// that has the keyboard back, and are handed to it.
-std::vector<LoanedKey> KeysAfterClosing(const std::vector<LoanedKey>& keys) {
-  std::string pressed;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const LoanedKey& key = keys[i];
-    const bool closing = key.name == "Return" || key.name == "KP_Enter" || key.name == "Escape";
-    if (key.down) pressed = key.name;
-    else if (closing && key.name == pressed) return {keys.begin() + i + 1, keys.end()};
-  }
-  return {};
-}
-
 void HandOver(const std::vector<LoanedKey>& keys, SDL_Window* to) {
   const Uint32 window = to ? SDL_GetWindowID(to) : 0;
   for (const LoanedKey& key : keys) {
@@ -97,7 +98,7 @@ void HandOver(const std::vector<LoanedKey>& keys, SDL_Window* to) {
     event.type = key.down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.windowID = window;
     event.key.state = key.down ? SDL_PRESSED : SDL_RELEASED;
-    // Printable keys are named by what they type unshifted; the others by their X name.
+    // By the X name where SDL knows it ("F1", "Return"), else by what the key types ("-").
     SDL_Keycode code = SDL_GetKeyFromName(key.name.c_str());
     if (code == SDLK_UNKNOWN && key.text.size() == 1) code = SDL_GetKeyFromName(key.text.c_str());
     event.key.keysym.sym = code;
@@ -158,7 +159,10 @@ BoxAnswer SdlMessageBox::Show(const MessageBoxRequest& request) {
     borrower.title = box.window ? "" : request.caption;
     KeyboardLoan loan(borrower);
     shown = SDL_ShowMessageBox(&box, &chosen);
-    HandOver(KeysAfterClosing(loan.End()), SdlWindowOf(static_cast<WindowId>(
+    const bool escapeCloses = std::any_of(data.begin(), data.end(), [](const auto& button) {
+      return button.flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    });
+    HandOver(KeysAfterClosing(loan.End(), escapeCloses), SdlWindowOf(static_cast<WindowId>(
                                                reinterpret_cast<uintptr_t>(request.owner))));
   }
   // SDL's fallback helpers can fail without an error and leave no button chosen: the text
