@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -111,6 +112,16 @@ void Lend(Display* display, ::Window window, bool managed) {
   XSync(display, False);
 }
 
+// The keyboard rests on no program's window: on nothing, the root, or a window of the manager's.
+bool OnNoClient(Display* display, bool managed) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus <= PointerRoot || focus == DefaultRootWindow(display)) return true;
+  const std::vector<::Window> clients = TopLevels(display, managed);
+  return std::find(clients.begin(), clients.end(), focus) == clients.end();
+}
+
 // The newest shown window that fits: the box, or a box it opened in turn (a question of its own).
 ::Window NewestFitting(Display* display, bool managed, const Marks& marks,
                        const std::set<::Window>& before) {
@@ -176,9 +187,18 @@ struct KeyboardLoan::Watch {
   void Run(const Marks& marks, bool managed, const std::set<::Window>& existing) {
     std::set<::Window> lentTo;
     const ::Window keeper = before.window;
+    bool gaveBack = false;
     while (!stop && !x11::Broken(display)) {
       Drain();
       const ::Window box = NewestFitting(display, managed, marks, existing);
+      // The box has gone: the keyboard goes back at once, not only once the program's thread is
+      // back from the box, so that keys typed meanwhile reach the window that had it.
+      if (!box && !lentTo.empty() && !gaveBack && keeper > PointerRoot &&
+          OnNoClient(display, managed)) {
+        Lend(display, keeper, managed);
+        gaveBack = true;
+      }
+      if (box) gaveBack = false;
       if (box && (managed ? !lentTo.count(box) : TakenFromBox(display, box, keeper, lentTo))) {
         // The box's keys are seen too: those that come as it closes are the program's.
         if (!lentTo.count(box))
