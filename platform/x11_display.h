@@ -52,8 +52,10 @@ bool WindowManagerRuns(Display* display);
 // The socket of SDL's connection to the server; -1 without X11 or before SDL's first window.
 int ConnectionSocket();
 
-// Runs `steps` when the connection to the display breaks, then ends the process at once with
-// `exitCode` (static objects and other threads are left as they are). Set once SDL's video runs.
+// Runs `steps` once when the connection to the display breaks, to their end, on the first thread
+// that meets the break (any other waits for the end), then ends the process at once with
+// `exitCode` (static objects and other threads are left as they are). A helper's own connection
+// (x11::Quiet) breaking ends only that helper. Set once SDL's video runs.
 void OnDisplayLost(std::function<void()> steps, int exitCode);
 
 }  // namespace platform::x11
