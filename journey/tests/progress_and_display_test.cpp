@@ -115,6 +115,11 @@ class DisplayLoss : public OverTheMainWindow,
     ASSERT_TRUE(StartCopy()) << "no progress window\n" << session.Output();
     ASSERT_FALSE(CopyEnded()) << "the copy ended before the display went";
   }
+  // The keyboard loan watches otherwise under a window manager.
+  void OpenCopyUnderAWindowManager() {
+    if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+    OpenCopy();
+  }
 };
 
 struct Opened {
@@ -123,16 +128,17 @@ struct Opened {
 };
 const Opened kOpened[] = {{"HelpBox", &DisplayLoss::OpenHelpBox},
                           {"Question", &DisplayLoss::OpenQuestion},
-                          {"Copy", &DisplayLoss::OpenCopy}};
+                          {"Copy", &DisplayLoss::OpenCopy},
+                          {"CopyUnderOpenbox", &DisplayLoss::OpenCopyUnderAWindowManager}};
 
 TEST_P(DisplayLoss, EndsAsWithNothingOpen) {
   (this->*kOpened[std::get<0>(GetParam())].open)();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
   EndDisplayAndCheckTheEnd();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rounds, DisplayLoss, ::testing::Combine(::testing::Range(0, 3), ::testing::Range(0, 4)),
+    Rounds, DisplayLoss, ::testing::Combine(::testing::Range(0, 4), ::testing::Range(0, 4)),
     [](const auto& info) {
       return std::string(kOpened[std::get<0>(info.param)].name) + "_" +
              std::to_string(std::get<1>(info.param) + 1);
