@@ -29,7 +29,7 @@ struct KeyboardBorrower {
 // A key press or release that reached the borrowing window while the loan ran.
 struct LoanedKey {
   std::string name;  // the X name of the key: "Return", "F1", "minus", "a"
-  std::string text;  // what it types (UTF-8), empty for none
+  std::string text;  // what it types (as X looks it up), empty for none
   bool down = true;
   bool shift = false, control = false, alt = false;
 };
