@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -111,6 +112,16 @@ void Lend(Display* display, ::Window window, bool managed) {
   XSync(display, False);
 }
 
+// The keyboard rests on no program's window: on nothing, the root, or a window of the manager's.
+bool OnNoClient(Display* display, bool managed) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus <= PointerRoot || focus == DefaultRootWindow(display)) return true;
+  const std::vector<::Window> clients = TopLevels(display, managed);
+  return std::find(clients.begin(), clients.end(), focus) == clients.end();
+}
+
 // The newest shown window that fits: the box, or a box it opened in turn (a question of its own).
 ::Window NewestFitting(Display* display, bool managed, const Marks& marks,
                        const std::set<::Window>& before) {
@@ -133,6 +144,22 @@ bool TakenFromBox(Display* display, ::Window box, ::Window keeper,
          lentTo.count(focus);
 }
 
+LoanedKey KeyOf(XKeyEvent& event) {
+  LoanedKey key;
+  KeySym symbol = NoSymbol;
+  char text[32] = {};
+  const int length = XLookupString(&event, text, sizeof text - 1, &symbol, nullptr);
+  const KeySym plain = XLookupKeysym(&event, 0);
+  if (const char* name = XKeysymToString(plain)) key.name = name;
+  if (length > 0 && static_cast<unsigned char>(text[0]) >= ' ' && text[0] != 127)
+    key.text.assign(text, length);
+  key.down = event.type == KeyPress;
+  key.shift = event.state & ShiftMask;
+  key.control = event.state & ControlMask;
+  key.alt = event.state & Mod1Mask;
+  return key;
+}
+
 }  // namespace
 
 struct KeyboardLoan::Watch {
@@ -142,21 +169,40 @@ struct KeyboardLoan::Watch {
   std::atomic<bool> stop{false};
   std::atomic<unsigned long> lent{0};
   std::thread thread;
+  std::vector<LoanedKey> keys;  // the watch's thread, until it has ended
+
+  // Reads what the connection holds; the keys that reached a borrowing window are kept.
+  void Drain() {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == KeyPress || event.type == KeyRelease) keys.push_back(KeyOf(event.xkey));
+    }
+  }
 
   // The watch's thread: looks again whenever the windows change (one shows or goes, the
-  // manager's client list changes, a box loses the keyboard) until the loan ends. A manager is
+  // manager's client list changes, a box loses the keyboard) until the loan ends or its
+  // connection breaks (the display going: the main thread meets that on its own). A manager is
   // asked once for each new box; without one the newest box holds the keyboard throughout.
   void Run(const Marks& marks, bool managed, const std::set<::Window>& existing) {
     std::set<::Window> lentTo;
     const ::Window keeper = before.window;
-    while (!stop) {
-      while (XPending(display)) {
-        XEvent event;
-        XNextEvent(display, &event);
-      }
+    bool gaveBack = false;
+    while (!stop && !x11::Broken(display)) {
+      Drain();
       const ::Window box = NewestFitting(display, managed, marks, existing);
+      // The box has gone: the keyboard goes back at once, not only once the program's thread is
+      // back from the box, so that keys typed meanwhile reach the window that had it.
+      if (!box && !lentTo.empty() && !gaveBack && keeper > PointerRoot &&
+          OnNoClient(display, managed)) {
+        Lend(display, keeper, managed);
+        gaveBack = true;
+      }
+      if (box) gaveBack = false;
       if (box && (managed ? !lentTo.count(box) : TakenFromBox(display, box, keeper, lentTo))) {
-        if (!lentTo.count(box)) XSelectInput(display, box, FocusChangeMask);
+        // The box's keys are seen too: those that come as it closes are the program's.
+        if (!lentTo.count(box))
+          XSelectInput(display, box, FocusChangeMask | KeyPressMask | KeyReleaseMask);
         Lend(display, box, managed);
         lentTo.insert(box);
         lent = box;
@@ -165,6 +211,9 @@ struct KeyboardLoan::Watch {
       pollfd wait[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
       ::poll(wait, 2, 200);
     }
+    // Whatever reached the box before it went is on its way: one round trip brings it all.
+    if (!x11::Broken(display)) XSync(display, False);
+    Drain();
   }
 };
 
@@ -194,14 +243,20 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
   watch_ = std::move(watch);
 }
 
-KeyboardLoan::~KeyboardLoan() {
-  if (!watch_) return;
+std::vector<LoanedKey> KeyboardLoan::End() {
+  if (!watch_ || !watch_->thread.joinable()) return {};
   watch_->stop = true;
   if (watch_->wake >= 0) {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(watch_->wake, &one, sizeof one);
   }
   watch_->thread.join();
+  return std::move(watch_->keys);
+}
+
+KeyboardLoan::~KeyboardLoan() {
+  if (!watch_) return;
+  End();
   XCloseDisplay(watch_->display);
   x11::Loud(watch_->display);
   if (watch_->wake >= 0) ::close(watch_->wake);

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window_backend.h"
 
@@ -25,12 +26,23 @@ struct KeyboardBorrower {
   std::string title;            // a window of this title that was not there when the loan began
 };
 
+// A key press or release that reached the borrowing window while the loan ran.
+struct LoanedKey {
+  std::string name;  // the X name of the key: "Return", "F1", "minus", "a"
+  std::string text;  // what it types (as X looks it up), empty for none
+  bool down = true;
+  bool shift = false, control = false, alt = false;
+};
+
 class KeyboardLoan {
  public:
   explicit KeyboardLoan(const KeyboardBorrower& borrower);
   // Gives the keyboard back to the window that had it when the loan began, unless the user has
   // put it on another window meanwhile.
   ~KeyboardLoan();
+  // Ends the watch (the box has gone); the keys the borrowing windows received, in order.
+  // Main thread; the keyboard is given back by the destructor.
+  std::vector<LoanedKey> End();
   KeyboardLoan(const KeyboardLoan&) = delete;
   KeyboardLoan& operator=(const KeyboardLoan&) = delete;
 

@@ -145,6 +145,10 @@ class SdlBackend final : public WindowBackend {
     focusBefore_.erase(id);
   }
 
+  void SetOwner(WindowId id, WindowId owner) override {
+    if (SDL_Window* window = Of(id); window && Of(owner)) SDL_SetWindowModalFor(window, Of(owner));
+  }
+
   void Show(WindowId id, bool shown, bool minimized) override {
     pointerKnown_ = false;
     SDL_Window* window = Of(id);
@@ -379,6 +383,15 @@ class SdlBackend final : public WindowBackend {
     return 0;
   }
   static WindowId IdOf(Uint32 sdlId) { return IdOf(SDL_GetWindowFromID(sdlId)); }
+  // SDL learns a moment late that the keyboard came back to one of our windows (after a box of
+  // another connection closed, say): keys that come meanwhile name no window. They belong to
+  // the window that holds the keyboard, or, while the keys follow the pointer, the one under it.
+  static WindowId KeyWindow(Uint32 sdlId) {
+    if (WindowId id = IdOf(sdlId)) return id;
+    for (auto& [id, window] : Windows())
+      if (!TipOrMenu(window) && x11::HoldsFocus(window)) return id;
+    return x11::KeysFollowPointer() ? IdOf(SDL_GetMouseFocus()) : 0;
+  }
 
   Uint16 eventModifiers_ = KMOD_NONE;  // as the key events read so far leave them
 
@@ -433,7 +446,7 @@ class SdlBackend final : public WindowBackend {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         input.kind = Kind::Key;
-        input.window = IdOf(event.key.windowID);
+        input.window = KeyWindow(event.key.windowID);
         input.down = event.type == SDL_KEYDOWN;
         SDL_Keycode code = event.key.keysym.sym;
         input.key = KeyOf(code);
@@ -442,7 +455,7 @@ class SdlBackend final : public WindowBackend {
       }
       case SDL_TEXTINPUT:
         input.kind = Kind::Text;
-        input.window = IdOf(event.text.windowID);
+        input.window = KeyWindow(event.text.windowID);
         input.text = event.text.text;
         return input.window != 0;
       case SDL_DROPFILE:

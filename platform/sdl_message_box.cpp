@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,20 @@ std::vector<Button> ButtonsOf(BoxButtons buttons) {
 
 void* MessageBoxOwner(uint32_t windowId) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(windowId));
+}
+
+// SDL's box closes on such a release; keys typed after it still reached the box's window before
+// it went.
+std::vector<LoanedKey> KeysAfterClosing(const std::vector<LoanedKey>& keys, bool escapeCloses) {
+  std::string pressed;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const LoanedKey& key = keys[i];
+    const bool closing = key.name == "Return" || key.name == "KP_Enter" ||
+                         (escapeCloses && key.name == "Escape");
+    if (key.down) pressed = key.name;
+    else if (closing && key.name == pressed) return {keys.begin() + i + 1, keys.end()};
+  }
+  return {};
 }
 
 namespace {
@@ -75,6 +90,31 @@ class OwnerStandIn {
   SDL_Window* owner_;
   SDL_Window* standIn_ = nullptr;
 };
+
+void HandOver(const std::vector<LoanedKey>& keys, SDL_Window* to) {
+  const Uint32 window = to ? SDL_GetWindowID(to) : 0;
+  for (const LoanedKey& key : keys) {
+    SDL_Event event{};
+    event.type = key.down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = window;
+    event.key.state = key.down ? SDL_PRESSED : SDL_RELEASED;
+    // By the X name where SDL knows it ("F1", "Return"), else by what the key types ("-").
+    SDL_Keycode code = SDL_GetKeyFromName(key.name.c_str());
+    if (code == SDLK_UNKNOWN && key.text.size() == 1) code = SDL_GetKeyFromName(key.text.c_str());
+    event.key.keysym.sym = code;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    event.key.keysym.mod = static_cast<Uint16>((key.shift ? KMOD_SHIFT : 0) |
+                                               (key.control ? KMOD_CTRL : 0) |
+                                               (key.alt ? KMOD_ALT : 0));
+    SDL_PushEvent(&event);
+    if (!key.down || key.text.empty() || key.control || key.alt) continue;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = window;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", key.text.c_str());
+    SDL_PushEvent(&text);
+  }
+}
 
 void Report(const MessageBoxRequest& request) {
   std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
@@ -119,6 +159,11 @@ BoxAnswer SdlMessageBox::Show(const MessageBoxRequest& request) {
     borrower.title = box.window ? "" : request.caption;
     KeyboardLoan loan(borrower);
     shown = SDL_ShowMessageBox(&box, &chosen);
+    const bool escapeCloses = std::any_of(data.begin(), data.end(), [](const auto& button) {
+      return button.flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    });
+    HandOver(KeysAfterClosing(loan.End(), escapeCloses), SdlWindowOf(static_cast<WindowId>(
+                                               reinterpret_cast<uintptr_t>(request.owner))));
   }
   // SDL's fallback helpers can fail without an error and leave no button chosen: the text
   // must not be lost then either.

@@ -1,6 +1,9 @@
 // Message boxes shown with SDL, owned by one of our windows when the request names one.
 #pragma once
 
+#include <vector>
+
+#include "platform/keyboard_loan.h"
 #include "platform/message_box.h"
 
 namespace platform {
@@ -11,6 +14,11 @@ class SdlMessageBox : public MessageBoxResponder {
   // cannot be shown answers None and writes its text to standard error.
   BoxAnswer Show(const MessageBoxRequest& request) override;
 };
+
+// Of the keys a box's window received, those typed after the key that closed it (the release of
+// Return, or of Escape where a button answers it, pressed in the box): meant for the window that
+// has the keyboard back. None when no key closed it.
+std::vector<LoanedKey> KeysAfterClosing(const std::vector<LoanedKey>& keys, bool escapeCloses);
 
 // The owner to put into MessageBoxRequest::owner for one of our windows.
 void* MessageBoxOwner(uint32_t windowId);

@@ -87,6 +87,8 @@ class WindowBackend {
   virtual bool CreateWindow(WindowId id, const std::string& title, const Area& area,
                             WindowRole role) = 0;
   virtual void DestroyWindow(WindowId id) = 0;
+  // The window belongs to `owner` (a dialog of it): a window manager keeps it above that one.
+  virtual void SetOwner(WindowId /*id*/, WindowId /*owner*/) {}
   virtual void Show(WindowId id, bool shown, bool minimized) = 0;
   virtual void Place(WindowId id, const Area& area) = 0;
   virtual void Raise(WindowId id) = 0;

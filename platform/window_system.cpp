@@ -88,6 +88,7 @@ WindowId WindowSystem::Create(const WindowOptions& options) {
     const WindowRole top = options.decorated ? WindowRole::Decorated : WindowRole::Normal;
     const WindowRole role = !parent ? top : options.menu ? WindowRole::Menu : WindowRole::Tip;
     if (!backend_->CreateWindow(id, options.title, window->area, role)) return 0;
+    if (!parent && Find(options.owner)) backend_->SetOwner(id, RootOf(options.owner));
     roots_[id] = std::make_unique<Root>();
   }
   if (parent) parent->children.push_back(id);

@@ -83,6 +83,7 @@ struct WindowOptions {
   bool timerAtCreation = true;  // else the 40 ms timer starts with the first Show
   bool topmost = false;         // an emulated child drawn above its siblings
   bool decorated = false;       // top-level: framed by a window manager, with its title bar
+  WindowId owner = 0;           // top-level: kept above this window's top-level one, as its dialog
   int x = 0, y = 0, width = 0, height = 0;
 };
 

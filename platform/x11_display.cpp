@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -36,18 +37,35 @@ bool Viewable(Display* display, ::Window window) {
   return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
+// The focus rests on no window of anyone's: keys go to the window under the pointer, if any.
+bool OnNothing(Display* display, const Focus& focus) {
+  return focus.window <= PointerRoot || focus.window == DefaultRootWindow(display);
+}
+
 std::function<void()> lostSteps;
 int lostExitCode = 1;
+pid_t lostProcess = 0;  // the program's own process, not a child forked from it
+std::atomic<bool> ending{false};  // a thread runs the steps: the process is on its way out
 
-int OnConnectionBroken(Display*) {
-  static bool ending = false;
-  if (!ending) {
-    ending = true;
-    std::fputs("tunegarden: the display has gone; the program ends\n", stderr);
-    try {
-      if (lostSteps) lostSteps();
-    } catch (...) {
-    }
+// Xlib calls this on whichever thread meets a broken connection, and must not get back from it.
+// A helper's connection of its own (Quiet) ends only that helper: its calls fail from now on. Any
+// other is the display itself: the first thread to meet its loss runs the steps to their end and
+// ends the process; a thread that meets it meanwhile waits for that end.
+int OnConnectionBroken(Display* display) {
+  if (IsQuiet(display)) return 0;
+  // SDL shows its message boxes from a child of ours; that child's loss ends only the child
+  // (the box's answer is then lost), never the steps of the program it came from.
+  if (::getpid() != lostProcess) ::_exit(lostExitCode);
+  thread_local bool runningSteps = false;
+  if (runningSteps) ::_exit(lostExitCode);  // a step itself met the break: it cannot go on
+  if (ending.exchange(true)) {
+    for (;;) ::pause();
+  }
+  runningSteps = true;
+  std::fputs("tunegarden: the display has gone; the program ends\n", stderr);
+  try {
+    if (lostSteps) lostSteps();
+  } catch (...) {
   }
   // Xlib would call exit(): static destructors would then run under the threads still going.
   ::_exit(lostExitCode);
@@ -119,8 +137,7 @@ void GiveBack(const Focus& before, unsigned long borrower) {
   Display* display = TheDisplay();
   const Focus now = CurrentFocus();
   if (!display || !now.known || !before.known) return;
-  const bool onNothing = now.window <= PointerRoot || now.window == DefaultRootWindow(display);
-  if (!onNothing && !(borrower && now.window == borrower)) return;
+  if (!OnNothing(display, now) && !(borrower && now.window == borrower)) return;
   if (before.window > PointerRoot && WindowManagerRuns()) {
     if (Viewable(display, before.window)) AskActivation(display, before.window);
     return;
@@ -132,6 +149,12 @@ bool HoldsFocus(SDL_Window* window) {
   ::Window own = XWindowOf(window);
   Focus focus = CurrentFocus();
   return own && focus.known && focus.window == own;
+}
+
+bool KeysFollowPointer() {
+  Display* display = TheDisplay();
+  const Focus focus = CurrentFocus();
+  return display && focus.known && OnNothing(display, focus);
 }
 
 void GiveFocus(SDL_Window* window) {
@@ -197,6 +220,7 @@ void OnDisplayLost(std::function<void()> steps, int exitCode) {
   if (!driver || std::string_view(driver) != "x11") return;
   lostSteps = std::move(steps);
   lostExitCode = exitCode;
+  lostProcess = ::getpid();
   XSetIOErrorHandler(OnConnectionBroken);
 }
 

@@ -25,6 +25,9 @@ void RestoreFocus(const Focus& focus);
 // `borrower`, the box's window). Asked of the window manager where one runs.
 void GiveBack(const Focus& before, unsigned long borrower);
 bool HoldsFocus(SDL_Window* window);
+// True while the keyboard focus rests on nothing or the root: keys go to the window under the
+// pointer.
+bool KeysFollowPointer();
 // Gives the window the keyboard focus when it is mapped.
 void GiveFocus(SDL_Window* window);
 // The window tells the window manager that it takes no keyboard input.
@@ -49,8 +52,10 @@ bool WindowManagerRuns(Display* display);
 // The socket of SDL's connection to the server; -1 without X11 or before SDL's first window.
 int ConnectionSocket();
 
-// Runs `steps` when the connection to the display breaks, then ends the process at once with
-// `exitCode` (static objects and other threads are left as they are). Set once SDL's video runs.
+// Runs `steps` once when the connection to the display breaks, to their end, on the first thread
+// that meets the break (any other waits for the end), then ends the process at once with
+// `exitCode` (static objects and other threads are left as they are). A helper's own connection
+// (x11::Quiet) breaking ends only that helper. Set once SDL's video runs.
 void OnDisplayLost(std::function<void()> steps, int exitCode);
 
 }  // namespace platform::x11

@@ -12,13 +12,10 @@ std::atomic<bool> errorSeen{false};
 
 std::mutex quietMutex;
 std::vector<Display*> quiet;           // guarded by quietMutex
+std::vector<Display*> broken;          // the quiet ones that lost their server; quietMutex
 XErrorHandler beforeQuiet = nullptr;  // the handler that the errors of other connections reach
+XIOErrorHandler beforeQuietIO = nullptr;  // the handler that other broken connections reach
 bool quietInstalled = false;          // main thread
-
-bool IsQuiet(Display* display) {
-  std::lock_guard lock(quietMutex);
-  return std::find(quiet.begin(), quiet.end(), display) != quiet.end();
-}
 
 int NoteError(Display* display, XErrorEvent*) {
   if (!IsQuiet(display)) errorSeen = true;
@@ -28,6 +25,20 @@ int NoteError(Display* display, XErrorEvent*) {
 int DropQuietErrors(Display* display, XErrorEvent* error) {
   if (IsQuiet(display)) return 0;
   return beforeQuiet ? beforeQuiet(display, error) : 0;
+}
+
+// Xlib's handler of a broken connection is one for the whole process: a quiet connection's
+// break goes back to Xlib, whose exit handler (below) then keeps the process.
+int SpareQuietConnections(Display* display) {
+  if (IsQuiet(display) || !beforeQuietIO) return 0;
+  return beforeQuietIO(display);
+}
+
+// Xlib calls this after the broken-connection handler; returning (rather than exiting) leaves
+// the connection closed for good, every later call on it failing at once.
+void KeepTheProcess(Display* display, void*) {
+  std::lock_guard lock(quietMutex);
+  broken.push_back(display);
 }
 
 }  // namespace
@@ -48,11 +59,23 @@ bool ErrorTrap::Clean() {
   return !errorSeen;
 }
 
+bool IsQuiet(Display* display) {
+  std::lock_guard lock(quietMutex);
+  return std::find(quiet.begin(), quiet.end(), display) != quiet.end();
+}
+
+bool Broken(Display* display) {
+  std::lock_guard lock(quietMutex);
+  return std::find(broken.begin(), broken.end(), display) != broken.end();
+}
+
 void Quiet(Display* display) {
   if (!quietInstalled) {  // main thread: no quiet connection is in use yet
     beforeQuiet = XSetErrorHandler(DropQuietErrors);
+    beforeQuietIO = XSetIOErrorHandler(SpareQuietConnections);
     quietInstalled = true;
   }
+  XSetIOErrorExitHandler(display, KeepTheProcess, nullptr);
   std::lock_guard lock(quietMutex);
   quiet.push_back(display);
 }
@@ -60,6 +83,7 @@ void Quiet(Display* display) {
 void Loud(Display* display) {
   std::lock_guard lock(quietMutex);
   std::erase(quiet, display);
+  std::erase(broken, display);
 }
 
 }  // namespace platform::x11

@@ -23,10 +23,15 @@ class ErrorTrap {
   XErrorHandler previous_;
 };
 
-// Drops every error of this connection from now on (a connection of its own that a helper
-// thread uses, where a window may go at any moment); Loud undoes it before the connection
-// closes. Main thread, outside any ErrorTrap.
+// A connection of its own that a helper thread uses, where a window may go at any moment: from
+// now on its errors are dropped, whichever thread meets them, and its loss ends only that
+// connection (its calls fail from then on, and Broken says so), never the process. Loud undoes
+// it before the connection closes. Main thread, outside any ErrorTrap.
 void Quiet(Display* display);
 void Loud(Display* display);
+// True for a Quiet connection. Any thread.
+bool IsQuiet(Display* display);
+// True once a Quiet connection has lost its server. Any thread.
+bool Broken(Display* display);
 
 }  // namespace platform::x11

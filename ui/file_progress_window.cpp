@@ -54,6 +54,7 @@ FileProgressWindow::FileProgressWindow(platform::WindowSystem& system, const std
   options.y = std::max(0, around.y + (around.height - kHeight) / 2);
   // Not a skinned window: a window manager frames it, so it can be moved by its title bar.
   options.decorated = true;
+  options.owner = over;  // stays above the window it follows, as the boxes do
   id_ = system.Create(options);
   if (!id_) return;
   system.SetWindowProcedure(id_, [this](const platform::WindowMessage& m) { Handle(m); });

@@ -19,6 +19,12 @@ constexpr const char* kNoViewer =
     "echo 'xdg-open: no method available for opening' \"$1\" >&2\n"
     "exit 3\n";
 
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
 bool Installed(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path ? path : "/usr/bin:/bin");
@@ -78,15 +84,38 @@ TEST_P(Boxes, TheHelpBoxClosesOnReturn) {
   session.input().Move(At({400, 300}));
   session.input().Key("F1");
   AnswerWithKeys("Help", "Return");
-  // The keys reach the program again: F1 opens the box once more. SDL takes the keyboard a moment
-  // after the X server gives it back, and a key pressed in that moment goes nowhere, so a press
-  // that opened nothing is made again, as a user would.
-  bool shown = false;
-  for (int press = 0; press < 3 && !shown; ++press) {
-    session.input().Key("F1");
-    shown = session.screen().WaitForWindow("Help", Seconds(3)).has_value();
+  // The keys reach the program again: F1 opens the box once more.
+  session.input().Key("F1");
+  ASSERT_TRUE(session.screen().WaitForWindow("Help", Seconds(5)))
+      << "F1 does not reach the program after the box";
+  AnswerWithKeys("Help", "Escape");
+}
+
+// A key typed right after the one that closes a box reaches the window that has the keyboard
+// back, though it came while the box was still there: F1 right after the Return that closed the
+// help box opens it again, every time.
+TEST_P(Boxes, AKeyRightAfterTheKeyThatClosesABoxActs) {
+  session.PutTool("xdg-open", kNoViewer);
+  Open();
+  session.input().Move(At({400, 300}));
+  session.input().Key("F1");
+  // Every box the program opens is also logged: the log counts the boxes opened so far.
+  auto opened = [&] { return Count(session.Output(), "[Help] "); };
+  for (size_t round = 1; round <= 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(WaitFor([&] { return opened() == round; }, Seconds(10)))
+        << "F1 typed right after the box's Return opened nothing\n" << session.Output();
+    auto box = session.screen().WaitForWindow("Help", Seconds(10));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }, Seconds(5)))
+        << "the box has not the keyboard";
+    // As a quick hand types: F1 goes down the moment Return comes up.
+    session.input().KeyDown("Return");
+    session.input().KeyUp("Return");
+    session.input().KeyDown("F1");
+    session.input().KeyUp("F1");
   }
-  ASSERT_TRUE(shown) << "F1 does not reach the program after the box";
+  ASSERT_TRUE(WaitFor([&] { return opened() == 7; }, Seconds(10)));
   AnswerWithKeys("Help", "Escape");
 }
 

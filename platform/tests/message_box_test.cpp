@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fakes/scripted_message_box.h"
+#include "platform/sdl_message_box.h"
 
 namespace {
 
@@ -48,3 +49,37 @@ TEST(MessageBox, BuiltInResponderWritesToStandardErrorAndAnswersNone) {
 }
 
 }  // namespace
+
+// The keys a box's window received: those after the key that closed it are the program's.
+TEST(MessageBox, KeysAfterTheClosingKeyAreHandedOn) {
+  using platform::LoanedKey;
+  auto press = [](const char* name) { return LoanedKey{name, "", true}; };
+  auto release = [](const char* name) { return LoanedKey{name, "", false}; };
+  auto names = [](const std::vector<LoanedKey>& keys) {
+    std::string all;
+    for (const LoanedKey& key : keys) all += (key.down ? "+" : "-") + key.name + " ";
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::vector<LoanedKey> seen;
+    bool escapeCloses;
+    std::string handedOn;
+  };
+  const std::vector<Case> cases = {
+      {"F1 right after Return", {press("Return"), release("Return"), press("F1"), release("F1")},
+       true, "+F1 -F1 "},
+      {"Return's release without its press (pressed before the box)",
+       {release("Return"), press("a"), release("a")}, true, ""},
+      {"only the first closing key counts",
+       {press("Escape"), release("Escape"), press("Return"), release("Return")}, true,
+       "+Return -Return "},
+      {"Escape where no button answers it", {press("Escape"), release("Escape"), press("F1")},
+       false, ""},
+      {"closed by the mouse: typed into the box", {press("a"), release("a")}, true, ""},
+      {"a release left over from the box", {press("KP_Enter"), press("F1"), release("KP_Enter")},
+       true, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(names(platform::KeysAfterClosing(c.seen, c.escapeCloses)), c.handedOn) << c.what;
+}
