@@ -12,6 +12,8 @@ namespace browsers {
 namespace {
 
 const std::string kCdromPrefix = "CDROM:";
+// The current folder while the drives are shown: no folder, so never listed as one.
+const std::string kDrives = "Drives";
 
 bool IsMusicExtension(const std::string& lowered) {
   return lowered == "mp3" || lowered == "wav" || lowered == "cda";
@@ -69,7 +71,7 @@ void SetFileAttributes(engine::AttributeNode& item, const DirectoryEntry& entry,
 
 ExplorerTreeModel::ExplorerTreeModel(bool folderMode)
     : FolderModel("Explorer", folderMode, {"BM_PLUS_EXPLORER", "BM_MINUS_EXPLORER"}) {
-  currentFolder_ = "Drives";  // the listing holds the drives from its construction
+  currentFolder_ = kDrives;  // the listing holds the drives from its construction
   Fill(root_, 0, true);
 }
 
@@ -163,6 +165,11 @@ bool ExplorerTreeModel::ShowTracksOf(const std::string& drive) {
 }
 
 bool ExplorerTreeModel::SetFolder(const std::string& path) {
+  if (path == kDrives) {  // the tree's top, which a lister shows as no songs
+    currentFolder_ = kDrives;
+    Reload();
+    return true;
+  }
   if (path.compare(0, kCdromPrefix.size(), kCdromPrefix) != 0) return FolderModel::SetFolder(path);
   const std::string drive = path.substr(kCdromPrefix.size());
   if (!ShowTracksOf(drive)) {
@@ -174,7 +181,7 @@ bool ExplorerTreeModel::SetFolder(const std::string& path) {
 }
 
 void ExplorerTreeModel::Reload() {
-  if (currentFolder_ == "Drives") {
+  if (currentFolder_ == kDrives) {
     listing_.ListDrives();
     Fill(root_, 0, true);
   } else if (!ShowTracksOf(currentFolder_)) {

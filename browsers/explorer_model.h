@@ -24,7 +24,8 @@ class ExplorerTreeModel : public FolderModel {
   // Items below `node`, one per track name.
   void FillTracks(engine::AttributeNode& node, size_t position, bool clear);
 
-  // A folder, or "CDROM:" and a drive: that drive's disc, as its tracks when it has two or more.
+  // A folder; "Drives": the drives again (files mode: none); or "CDROM:" and a drive: that
+  // drive's disc, as its tracks when it has two or more.
   bool SetFolder(const std::string& path) override;
   // Shows the current folder again: the drives, a CD's tracks or a folder.
   void Reload() override;

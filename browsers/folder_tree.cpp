@@ -75,13 +75,13 @@ void FolderTree::ApplyVisible(const std::string& value) {
 }
 
 // A page that comes up shows its own place in the listing area: the chosen folder, or with none
-// the tree's current folder where that is a folder (Browse sets it); the explorer's top is the
-// drives, which no lister lists.
+// the tree's current folder (the explorer's is its drives, which its lister shows as no songs).
+// Either way the page's own lister takes the area, so no other page's list stays in the middle.
 void FolderTree::ShowPlaceInLister() {
   FolderModel& folder = *Folder();
   if (folder.selection.Count() > 0)
     FillListerWithChosen();
-  else if (kind_.browseSetsFolder)
+  else
     EngineOf(*this).Set(kind_.listerType, kind_.listerName, "Fill", folder.CurrentFolder());
 }
 

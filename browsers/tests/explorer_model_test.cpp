@@ -73,6 +73,27 @@ TEST(ExplorerTreeModel, NewModelsShowTheDrivesOrNothing) {
   EXPECT_EQ(lister.Count(), 0);  // drives are no files
 }
 
+// "Drives" is the place of the tree's top, never a folder of that name beside the program: the
+// tree shows the drives again and the lister none, whatever the current folder holds.
+TEST(ExplorerTreeModel, TheDrivesPlaceShowsTheDrivesNeverAFolderOfThatName) {
+  platform::fakes::CurrentScratchFolder here;
+  std::filesystem::create_directories(here / "Drives/Sub");
+  std::ofstream(here / "Drives/song.mp3") << "x";
+  std::ofstream(here / "top.mp3") << "x";
+  for (bool folderMode : {true, false}) {
+    SCOPED_TRACE(folderMode);
+    ExplorerTreeModel model(folderMode);
+    const int drivesShown = model.Count();
+    model.SetFolder(here.Path());
+    ASSERT_EQ(model.Count(), 1);  // the folder Drives, or the song top.mp3
+    EXPECT_TRUE(model.SetFolder("Drives"));
+    EXPECT_EQ(model.GetAttribute("Current"), "Drives");
+    EXPECT_EQ(model.Count(), folderMode ? drivesShown : 0);
+    for (int row = 0; row < model.Count(); ++row)
+      EXPECT_NE(At(model, row, "Typ"), "Folder") << "row " << row;
+  }
+}
+
 class ExplorerFolder : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -325,16 +325,18 @@ TEST_F(TreeTest, AReloadKeepsTheChosenFolderChosenWhereItNowStands) {
   EXPECT_EQ(Selection(tree), std::vector<int>{});
 }
 
-// A page coming up shows its place in the listing area: the chosen folder, else the archive's
-// current folder; the explorer's drives are listed by no lister.
+// A page coming up shows its place in the listing area: the chosen folder, else the tree's
+// current folder, which for a fresh explorer is its drives (its lister shows them as no songs).
 TEST_F(TreeTest, ShownTheTreeFillsItsListerWithItsPlace) {
   for (bool explorer : {false, true}) {
     SCOPED_TRACE(explorer);
-    FolderTree& tree = explorer ? Explorer() : Archive();
     const std::string fill = explorer ? "C_ExplorerLister.Fill" : "C_ArchivLister.Fill";
+    FolderTree& fresh =
+        explorer ? static_cast<FolderTree&>(Live("ExplorerTree", "C_Explorer")) : Archive();
     ProbeLog().clear();
-    tree.HandleAttribute("Visible", "true");
-    EXPECT_EQ(LoggedWith(fill), explorer ? Lines{} : Lines{fill + "=" + Music()});
+    fresh.HandleAttribute("Visible", "true");
+    EXPECT_EQ(LoggedWith(fill), Lines{fill + "=" + (explorer ? "Drives" : Music())});
+    FolderTree& tree = explorer ? Explorer() : Archive();
     tree.model->selection.Select(1);
     ProbeLog().clear();
     tree.HandleAttribute("Visible", "true");

@@ -55,5 +55,23 @@ TEST_F(Refresh, APageSwitchBringsBackThePagesListAndHeading) {
   EXPECT_TRUE(Same(list, kLister)) << "the list is not the archive's chosen folder";
 }
 
+// The computer page opened for the first time, with no drive chosen: the middle shows the
+// computer's own heading and list (the drives hold no songs), not the archive's folder.
+TEST_F(Refresh, TheComputerPageWithNothingChosenShowsItsOwnListAndHeading) {
+  Open();
+  ASSERT_TRUE(ListsFolder(1));  // New
+  ASSERT_GT(Drawn(ListerRowArea(0)), 20) << "the archive's songs are not listed";
+  const Image heading = Shot(kListerHeader);
+  const Rect tree{9, explorerTreeTop, 198, 3 * kExplorerRowHeight};
+  const Image archiveTree = Shot(tree);
+  session.input().Click(At(kComputerPage));
+  ASSERT_TRUE(Changes(tree, archiveTree)) << "the computer page did not open";
+  Settle();
+  EXPECT_GT(DifferingPixels(heading, Shot(kListerHeader), 24), 20)
+      << "the heading still names the archive";
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(Drawn(ListerRowArea(row)), 0) << "the archive's song " << row + 1 << " still shows";
+}
+
 }  // namespace
 }  // namespace journey::main_window
