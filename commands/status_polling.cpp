@@ -123,9 +123,10 @@ bool PlayerCommand::PollStatus() {
       lastPolledJob = job;
       if (!SeekPending && engine->Find("MBM_POSITION"))
         engine->Set("MultiBitmap", "MBM_POSITION", "StepTo", line(kProgressLine));
-      if (engine->Find("TO_Time"))
-        engine->Set("TextOutput", "TO_Time", "Text",
-                    PlayTimeText(jobs::LeadingNumber(line(kPlayTimeLine))));
+      // The time shows whole seconds: set only when they change, since each set redraws it.
+      const std::string time = PlayTimeText(jobs::LeadingNumber(line(kPlayTimeLine)));
+      if (engine::Control* shown = engine->Find("TO_Time"); shown && shown->Get("Text") != time)
+        engine->Set("TextOutput", "TO_Time", "Text", time);
       if (progress == 1000 && job != lastUnplayableJob &&
           jobs::LeadingNumber(line(kErrorLine)) == kNoSource) {
         lastUnplayableJob = job;  // first: the box lets further ticks through

@@ -92,6 +92,20 @@ TEST_F(StatusPollTest, AnUnchangedPlayStatusTouchesNothing) {
   EXPECT_TRUE(commands::SongPlaying);
 }
 
+// The time shows whole seconds: progress within one second moves the slider alone, since each
+// set of the time redraws it.
+TEST_F(StatusPollTest, TheTimeIsSetOnlyWhenItsSecondChanges) {
+  const struct {
+    int32_t progress, ms;
+  } polls[] = {{250, 65000}, {251, 65400}, {252, 65999}, {253, 66000}};
+  for (const auto& poll : polls) {
+    WriteStatus("play", poll.progress, poll.ms, 3);
+    EXPECT_TRUE(Tick());
+  }
+  EXPECT_EQ(CommandTest::Logged("TO_Time"), (Lines{"TO_Time.Text=01:05", "TO_Time.Text=01:06"}));
+  EXPECT_EQ(CommandTest::Logged("MBM_POSITION").size(), 4u);
+}
+
 TEST_F(StatusPollTest, TheEndOfASongAdvancesOncePerJob) {
   WriteStatus("play", 999, 1000, 0);
   Tick();

@@ -1,6 +1,7 @@
 // The CPU that playing a song costs with the visualiser on or off, as a user runs it: the staged
 // program under its own Xvfb with fresh user folders, a song from the command line, and the CPU
-// of every thread of the program, its worker and the X server over a fixed time of playing.
+// of every thread of the program, its worker and the X server over a fixed time of playing, with
+// each thread's share and wake-ups (voluntary context switches) a second.
 // Not a test. It waits for every process it started (the worker too, which leaves the program's
 // process group), so a timer from outside sees the whole cost:
 //
@@ -9,9 +10,11 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,28 +27,70 @@ namespace {
 
 using namespace journey;
 
-// CPU nanoseconds of every thread of a process so far; 0 once it is gone.
-long long CpuOf(pid_t pid) {
-  long long total = 0;
+// One thread's CPU nanoseconds and voluntary context switches (its wake-ups) so far.
+struct ThreadUse {
+  std::string name;  // process name / thread name
+  long long ns = 0, wakeups = 0;
+};
+
+std::string FirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+long long Field(const fs::path& status, const std::string& key) {
+  std::ifstream in(status);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + key.size());
+  return 0;
+}
+
+// Every thread of the process by thread id; empty once it is gone.
+void AddThreads(pid_t pid, std::map<pid_t, ThreadUse>& threads) {
   std::error_code ignored;
-  const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
-  for (auto& task : fs::directory_iterator(tasks, ignored)) {
+  const fs::path process = fs::path("/proc") / std::to_string(pid);
+  const std::string comm = FirstLine(process / "comm");
+  for (auto& task : fs::directory_iterator(process / "task", ignored)) {
+    ThreadUse use;
+    use.name = comm + "/" + FirstLine(task.path() / "comm");
     std::ifstream in(task.path() / "schedstat");
-    long long ns = 0;
-    if (in >> ns) total += ns;
+    if (!(in >> use.ns)) continue;
+    use.wakeups = Field(task.path() / "status", "voluntary_ctxt_switches:");
+    threads[std::atoi(task.path().filename().c_str())] = use;
   }
-  return total;
 }
 
 struct Sample {
-  long long program = 0, server = 0;
+  std::map<pid_t, ThreadUse> program, server;
 };
 
 Sample Take(Session& session, pid_t server) {
   Sample s;
-  for (pid_t pid : session.LiveProcesses()) s.program += CpuOf(pid);
-  s.server = CpuOf(server);
+  for (pid_t pid : session.LiveProcesses()) AddThreads(pid, s.program);
+  AddThreads(server, s.server);
   return s;
+}
+
+// What the threads used between the two samples, by thread name (threads of one name summed).
+std::map<std::string, ThreadUse> Used(const std::map<pid_t, ThreadUse>& before,
+                                      const std::map<pid_t, ThreadUse>& after) {
+  std::map<std::string, ThreadUse> used;
+  for (const auto& [tid, now] : after) {
+    auto was = before.find(tid);
+    ThreadUse& u = used[now.name];
+    u.name = now.name;
+    u.ns += now.ns - (was != before.end() ? was->second.ns : 0);
+    u.wakeups += now.wakeups - (was != before.end() ? was->second.wakeups : 0);
+  }
+  return used;
+}
+
+double Total(const std::map<std::string, ThreadUse>& used) {
+  long long ns = 0;
+  for (const auto& [name, u] : used) ns += u.ns;
+  return ns / 1e9;
 }
 
 int Run(bool on, double seconds) {
@@ -78,8 +123,17 @@ int Run(bool on, double seconds) {
     std::this_thread::sleep_for(Seconds(seconds));
     after = Take(session, session.ServerProcess());
   }
-  const double program = (after.program - before.program) / 1e9;
-  const double server = (after.server - before.server) / 1e9;
+  const auto programUse = Used(before.program, after.program);
+  const auto serverUse = Used(before.server, after.server);
+  const double program = Total(programUse), server = Total(serverUse);
+  // Each thread's share, the busiest first, with its wake-ups a second.
+  std::vector<ThreadUse> rows;
+  for (const auto* use : {&programUse, &serverUse})
+    for (const auto& [name, u] : *use) rows.push_back(u);
+  std::sort(rows.begin(), rows.end(), [](const ThreadUse& a, const ThreadUse& b) { return a.ns > b.ns; });
+  for (const ThreadUse& u : rows)
+    if (u.ns > 0 || u.wakeups > 0)
+      std::printf("  %-32s %7.3f s  %6.1f wake-ups/s\n", u.name.c_str(), u.ns / 1e9, u.wakeups / seconds);
   std::printf("visualiser %s, %.0f s of a song playing: program and worker %.3f s, X server %.3f s, "
               "together %.3f s of CPU\n",
               on ? "on" : "off", seconds, program, server, program + server);
