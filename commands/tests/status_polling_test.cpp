@@ -312,6 +312,7 @@ TEST(WorkerStallWatchTest, OnlyAWorkerStandingStillWhileAwaitedForTheWholeLimitI
     bool stalled;
     uint64_t io = 0;
     bool disk = false;
+    bool known = true;  // the worker's process was looked at
   };
   const struct {
     const char* what;
@@ -330,15 +331,27 @@ TEST(WorkerStallWatchTest, OnlyAWorkerStandingStillWhileAwaitedForTheWholeLimitI
       {"in a long sync", {{"a", true, 0, false, 5, true}, {"a", true, kLimit, false, 5, true},
                           {"a", true, 2 * kLimit, false, 5, true}, {"a", true, 3 * kLimit - 1, false, 5},
                           {"a", true, 3 * kLimit, true, 5}}},
+      {"first looked at once standing", {{"a", true, 0, false, 0, false, false},
+                                         {"a", true, kLimit, true, 500}}},
   };
   for (const auto& c : cases) {
     WorkerStallWatch watch;
     for (const Look& look : c.looks) {
-      const platform::ProcessActivity activity{true, look.io, look.disk};
+      const platform::ProcessActivity activity{look.known, look.io, look.disk};
       EXPECT_EQ(watch.Stalled(look.text, activity, look.owed, look.at), look.stalled)
           << c.what << " at " << look.at;
     }
   }
+}
+
+// A moving status says the worker lives: its process is looked at only while the text stands,
+// so a playing song, whose status changes at every write, costs no look at the process.
+TEST(WorkerStallWatchTest, TheWorkerIsLookedAtOnlyWhileItsStatusStands) {
+  commands::WorkerStallWatch watch;
+  EXPECT_FALSE(watch.Standing("a"));
+  watch.Stalled("a", {}, true, 0);
+  EXPECT_TRUE(watch.Standing("a"));
+  EXPECT_FALSE(watch.Standing("b"));
 }
 
 }  // namespace
