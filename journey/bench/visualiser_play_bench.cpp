@@ -5,7 +5,8 @@
 // Not a test. It waits for every process it started (the worker too, which leaves the program's
 // process group), so a timer from outside sees the whole cost:
 //
-//   bench_visualiser_play on|off [seconds]   (default 12 s of playing measured)
+//   bench_visualiser_play on|off|covered [seconds]   (default 12 s of playing measured)
+//   ("covered": on, with another program's plain window over the whole main window)
 //   scripts/bench-pair 5 'build/journey/bench_visualiser_play on' 'build/journey/bench_visualiser_play off'
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@
 
 #include "journey/fixtures.h"
 #include "journey/session.h"
+
+#include <X11/Xlib.h>  // last: its macros clash with other headers' names
 
 namespace {
 
@@ -93,7 +96,8 @@ double Total(const std::map<std::string, ThreadUse>& used) {
   return ns / 1e9;
 }
 
-int Run(bool on, double seconds) {
+int Run(const std::string& mode, double seconds) {
+  const bool on = mode != "off";
   Sample before, after;
   {
     Session session;
@@ -110,7 +114,8 @@ int Run(bool on, double seconds) {
       std::ofstream(session.UserFolder() / "tunegarden.opt", std::ios::binary)
           << "Option.Animation.Value=Off\r\n";
     }
-    if (!session.Start({song}) || !session.WaitForMainWindow(Seconds(60))) {
+    const auto window = session.Start({song}) ? session.WaitForMainWindow(Seconds(60)) : std::nullopt;
+    if (!window) {
       std::fprintf(stderr, "the program did not come up\n%s", session.Output().c_str());
       return 3;
     }
@@ -118,6 +123,15 @@ int Run(bool on, double seconds) {
     if (!WaitFor([&] { return session.WorkerAudio().Seconds() > 2; }, Seconds(30))) {
       std::fprintf(stderr, "the song does not play\n%s", session.Output().c_str());
       return 4;
+    }
+    if (mode == "covered") {
+      Display* x = session.screen().X();
+      const Rect& area = window->area;
+      const ::Window cover = XCreateSimpleWindow(x, DefaultRootWindow(x), area.x, area.y,
+                                                 unsigned(area.width), unsigned(area.height), 0, 0, 0);
+      XMapRaised(x, cover);
+      XSync(x, False);
+      std::this_thread::sleep_for(Seconds(1));  // the frame under way, then the cover holds
     }
     before = Take(session, session.ServerProcess());
     std::this_thread::sleep_for(Seconds(seconds));
@@ -136,7 +150,7 @@ int Run(bool on, double seconds) {
       std::printf("  %-32s %7.3f s  %6.1f wake-ups/s\n", u.name.c_str(), u.ns / 1e9, u.wakeups / seconds);
   std::printf("visualiser %s, %.0f s of a song playing: program and worker %.3f s, X server %.3f s, "
               "together %.3f s of CPU\n",
-              on ? "on" : "off", seconds, program, server, program + server);
+              mode.c_str(), seconds, program, server, program + server);
   return 0;
 }
 
@@ -145,13 +159,13 @@ int Run(bool on, double seconds) {
 int main(int argc, char** argv) {
   const std::string mode = argc >= 2 ? argv[1] : "";
   const double seconds = argc >= 3 ? std::atof(argv[2]) : 12;
-  if ((mode != "on" && mode != "off") || seconds <= 0) {
-    std::fprintf(stderr, "usage: %s on|off [seconds]\n", argv[0]);
+  if ((mode != "on" && mode != "off" && mode != "covered") || seconds <= 0) {
+    std::fprintf(stderr, "usage: %s on|off|covered [seconds]\n", argv[0]);
     return 1;
   }
   // The worker leaves the program's process group; as its reaper this process waits for it too.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  const int status = Run(mode == "on", seconds);
+  const int status = Run(mode, seconds);
   while (::waitpid(-1, nullptr, 0) > 0) {
   }
   return status;
