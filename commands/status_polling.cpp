@@ -63,10 +63,12 @@ bool StatusPollBusy() {
 bool WorkerStallWatch::Stalled(const std::string& statusText,
                                const platform::ProcessActivity& activity, bool owed,
                                int64_t nowMs) {
-  const bool moved = statusText != last_ || (activity.known && activity.ioBytes != lastIoBytes_) ||
-                     activity.waitsForDisk;
+  // A first look at the process only sets the count its later looks are compared with.
+  const bool ioMoved = activity.known && ioKnown_ && activity.ioBytes != lastIoBytes_;
+  const bool moved = statusText != last_ || ioMoved || activity.waitsForDisk;
   last_ = statusText;
   lastIoBytes_ = activity.ioBytes;
+  ioKnown_ = activity.known;
   if (!owed || !counting_ || moved) {
     since_ = nowMs;
     counting_ = owed;
@@ -95,8 +97,12 @@ bool WorkerStalled() {
   const bool unanswered = posted >= 0 && status.jobNumber != posted;
   const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now().time_since_epoch()).count();
-  const int32_t pid = jobs::LeadingNumber(status.processId);
-  return watch.Stalled(text, platform::LookAtProcess(pid), StatusPollBusy() || unanswered, now);
+  // A status that moves says enough: the worker's process is looked at only while it stands,
+  // so a playing song costs no reading of it.
+  const platform::ProcessActivity activity =
+      watch.Standing(text) ? platform::LookAtProcess(jobs::LeadingNumber(status.processId))
+                           : platform::ProcessActivity{};
+  return watch.Stalled(text, activity, StatusPollBusy() || unanswered, now);
 }
 
 void PlayerCommand::AwaitPostedJob(const std::vector<std::string>& lines) {
@@ -131,9 +137,10 @@ bool PlayerCommand::PollStatus() {
       if (!SeekPending && engine->Find("MBM_POSITION"))
         engine->Set("MultiBitmap", "MBM_POSITION", "StepTo",
                     error == kNoOutput ? "0" : line(kProgressLine));
-      if (engine->Find("TO_Time"))
-        engine->Set("TextOutput", "TO_Time", "Text",
-                    PlayTimeText(jobs::LeadingNumber(line(kPlayTimeLine))));
+      // The time shows whole seconds: set only when they change, since each set redraws it.
+      const std::string time = PlayTimeText(jobs::LeadingNumber(line(kPlayTimeLine)));
+      if (engine::Control* shown = engine->Find("TO_Time"); shown && shown->Get("Text") != time)
+        engine->Set("TextOutput", "TO_Time", "Text", time);
       if (progress > 0 && progress < 1000) unplayableRun = 0;
       if (progress == 1000) SongEnded(job, error);
     }

@@ -31,11 +31,15 @@ class WorkerStallWatch {
   // the worker is then replaced, which takes a while; only a movement arms the watch again.
   bool Stalled(const std::string& statusText, const platform::ProcessActivity& activity,
                bool owed, int64_t nowMs);
+  // True when the text is the one of the last look: only then does the worker's activity count
+  // (a look with an unknown activity leaves the next known one as the first).
+  bool Standing(const std::string& statusText) const { return statusText == last_; }
 
  private:
   int64_t limitMs_;
   std::string last_;
   uint64_t lastIoBytes_ = 0;
+  bool ioKnown_ = false;
   int64_t since_ = 0;
   bool counting_ = false;
   bool reported_ = false;

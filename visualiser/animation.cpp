@@ -257,6 +257,10 @@ bool Animation::OnMouseDown(engine::Control& self, base::event& record) {
 
 void Animation::StartThread() {
   if (thread_.joinable()) return;
+  if (CoverTest* cover = TheCoverTest()) {
+    AnimationRenderer& r = Renderer();
+    cover->Watch(r.Warp().viewMode == kSmallView ? r.targetWindow : r.pointerRoot.load());
+  }
   {
     std::lock_guard<std::mutex> lock(stopMutex_);
     stopRequested_ = false;
@@ -285,6 +289,7 @@ void Animation::ThreadProc() {
     if (drew) {
       FrameEnvironment env;
       env.input = TheAnimationInput();
+      env.cover = TheCoverTest();
       env.output = &TheFrameOutput();
       env.ring = ChannelAudioRing();
       env.songPlaying = commands::SongPlaying;

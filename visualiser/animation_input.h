@@ -1,9 +1,12 @@
-// What the frame thread reads of the keyboard and the mouse: the state of the visualiser's keys
-// at this moment, whichever of the program's windows has the focus. The platform's key table
-// serves the program; tests use a fake. Safe to call from the frame thread.
+// What the frame thread reads of the keyboard, the mouse and the screen: the state of the
+// visualiser's keys at this moment, whichever of the program's windows has the focus, and whether
+// another program's window lies over the view. The platform serves the program; tests use fakes.
+// Safe to call from the frame thread.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/window_backend.h"
 
 namespace visualiser {
 
@@ -35,5 +38,18 @@ class AnimationInput {
 // The input the program's frame thread reads; null until the program sets one.
 AnimationInput* TheAnimationInput();
 void SetAnimationInput(AnimationInput* input);
+
+class CoverTest {
+ public:
+  virtual ~CoverTest() = default;
+  // Main thread, while the frame thread is stopped: the top-level window the view lies in.
+  virtual void Watch(platform::WindowId topLevel) = 0;
+  // Frame thread: true when another program's window lies at (x, y) of the watched window.
+  virtual bool Covered(int x, int y) = 0;
+};
+
+// The cover test the program's frame thread asks; null (never covered) until the program sets one.
+CoverTest* TheCoverTest();
+void SetCoverTest(CoverTest* test);
 
 }  // namespace visualiser

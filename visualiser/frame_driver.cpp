@@ -68,6 +68,8 @@ int FrameDriver::Rand() {
 void FrameDriver::Frame(const FrameEnvironment& env) {
   WarpEffect& w = r_.Warp();
   const int8_t mode = w.viewMode;
+  // Nobody sees a covered view: no frame, and its keys belong to the program on top.
+  if (Covered(env)) return;
   // Pointer and cursor in full screen are the display's; nothing covers our own picture there.
   if (mode == kFullScreen && --cursorCounter <= 0) cursorCounter = 50;
   if (env.songPlaying || mode != kSmallView) Render(env);
@@ -85,6 +87,17 @@ void FrameDriver::Frame(const FrameEnvironment& env) {
   RequestPictures();
   KeepWarpMap();
   r_.Context().fadeFactor = w.fadeValue;
+}
+
+bool FrameDriver::Covered(const FrameEnvironment& env) const {
+  const int8_t mode = r_.Warp().viewMode;
+  if (!env.cover || mode == kFullScreen) return false;
+  // The view's place in its top-level window: the window view's from the main thread's note.
+  const bool window = mode == kWindowView;
+  const EffectContext& c = r_.Context();
+  const int32_t x = window ? r_.pointerOriginX.load() : r_.outputX;
+  const int32_t y = window ? r_.pointerOriginY.load() : r_.outputY;
+  return env.cover->Covered(x + c.effectWidth / 2, y + c.effectHeight / 2);
 }
 
 void FrameDriver::Automode(const FrameEnvironment& env) {

@@ -18,6 +18,7 @@ class FrameOutput;
 // What one frame reads of the program around it.
 struct FrameEnvironment {
   AnimationInput* input = nullptr;  // null: no keys, no mouse
+  CoverTest* cover = nullptr;       // null: the view is never covered
   FrameOutput* output = nullptr;    // null: frames are drawn but shown nowhere
   AudioRingView ring;
   bool songPlaying = false;
@@ -52,6 +53,8 @@ class FrameDriver {
   int cursorCounter = 50;
 
  private:
+  // Another program's window lies over the centre of the view (never in full screen).
+  bool Covered(const FrameEnvironment& env) const;
   void Automode(const FrameEnvironment& env);
   void AutomaticChange();
   // False when the right button moved the field, which skips the key poll.

@@ -2,6 +2,7 @@
 
 #include "platform/async_keys.h"
 #include "platform/full_screen_window.h"
+#include "platform/x11_stacking.h"
 #include "visualiser/animation_input.h"
 #include "visualiser/full_screen_display.h"
 #include "visualiser/renderer_state.h"
@@ -79,12 +80,23 @@ class PlatformDisplay final : public FullScreenDisplay {
   bool open_ = false;
 };
 
+class PlatformCoverTest final : public CoverTest {
+ public:
+  void Watch(platform::WindowId topLevel) override { probe_.Watch(topLevel); }
+  bool Covered(int x, int y) override { return probe_.OtherProcessAt(x, y); }
+
+ private:
+  platform::StackingProbe probe_;
+};
+
 }  // namespace
 
 void ConnectVisualiserToPlatform() {
   static PlatformInput input;
   static PlatformDisplay display;
+  static PlatformCoverTest cover;
   SetAnimationInput(&input);
+  SetCoverTest(&cover);
   TheAnimationRenderer().SetFullScreenDisplay(&display);
 }
 

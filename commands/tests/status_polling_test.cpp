@@ -96,6 +96,20 @@ TEST_F(StatusPollTest, AnUnchangedPlayStatusTouchesNothing) {
   EXPECT_TRUE(commands::SongPlaying);
 }
 
+// The time shows whole seconds: progress within one second moves the slider alone, since each
+// set of the time redraws it.
+TEST_F(StatusPollTest, TheTimeIsSetOnlyWhenItsSecondChanges) {
+  const struct {
+    int32_t progress, ms;
+  } polls[] = {{250, 65000}, {251, 65400}, {252, 65999}, {253, 66000}};
+  for (const auto& poll : polls) {
+    WriteStatus("play", poll.progress, poll.ms, 3);
+    EXPECT_TRUE(Tick());
+  }
+  EXPECT_EQ(CommandTest::Logged("TO_Time"), (Lines{"TO_Time.Text=01:05", "TO_Time.Text=01:06"}));
+  EXPECT_EQ(CommandTest::Logged("MBM_POSITION").size(), 4u);
+}
+
 TEST_F(StatusPollTest, TheEndOfASongAdvancesOncePerJob) {
   WriteStatus("play", 999, 1000, 0);
   Tick();
@@ -390,6 +404,7 @@ TEST(WorkerStallWatchTest, OnlyAWorkerStandingStillWhileAwaitedForTheWholeLimitI
     bool stalled;
     uint64_t io = 0;
     bool disk = false;
+    bool known = true;  // the worker's process was looked at
   };
   const struct {
     const char* what;
@@ -408,15 +423,27 @@ TEST(WorkerStallWatchTest, OnlyAWorkerStandingStillWhileAwaitedForTheWholeLimitI
       {"in a long sync", {{"a", true, 0, false, 5, true}, {"a", true, kLimit, false, 5, true},
                           {"a", true, 2 * kLimit, false, 5, true}, {"a", true, 3 * kLimit - 1, false, 5},
                           {"a", true, 3 * kLimit, true, 5}}},
+      {"first looked at once standing", {{"a", true, 0, false, 0, false, false},
+                                         {"a", true, kLimit, true, 500}}},
   };
   for (const auto& c : cases) {
     WorkerStallWatch watch;
     for (const Look& look : c.looks) {
-      const platform::ProcessActivity activity{true, look.io, look.disk};
+      const platform::ProcessActivity activity{look.known, look.io, look.disk};
       EXPECT_EQ(watch.Stalled(look.text, activity, look.owed, look.at), look.stalled)
           << c.what << " at " << look.at;
     }
   }
+}
+
+// A moving status says the worker lives: its process is looked at only while the text stands,
+// so a playing song, whose status changes at every write, costs no look at the process.
+TEST(WorkerStallWatchTest, TheWorkerIsLookedAtOnlyWhileItsStatusStands) {
+  commands::WorkerStallWatch watch;
+  EXPECT_FALSE(watch.Standing("a"));
+  watch.Stalled("a", {}, true, 0);
+  EXPECT_TRUE(watch.Standing("a"));
+  EXPECT_FALSE(watch.Standing("b"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The visualiser as a user meets it: the small view moves with the music and rests without it,
+// stands still while another program's window covers it and moves again at once when uncovered,
 // loud music makes a busier picture than silence, a click opens the visualiser's scene whose
 // sliders are kept across a restart, and full screen covers the screen until Escape.
 #include <gtest/gtest.h>
@@ -9,6 +10,13 @@
 
 #include "journey/fixtures.h"
 #include "journey/session.h"
+
+// Last, and without the macros that clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+#undef Bool
+#undef Status
 
 namespace journey {
 namespace {
@@ -49,6 +57,49 @@ long Busyness(Session& session, const Rect& area, int pairs) {
   }
   return total;
 }
+
+// Another program's window: a plain X window of the test's own connection, placed where the
+// user put it (a window manager frames it), destroyed with the object.
+class OtherProgramWindow {
+ public:
+  OtherProgramWindow(Display* display, const Rect& area) : display_(display) {
+    const int screen = DefaultScreen(display);
+    window_ = XCreateSimpleWindow(display, RootWindow(display, screen), area.x, area.y,
+                                  unsigned(area.width), unsigned(area.height), 0,
+                                  BlackPixel(display, screen), WhitePixel(display, screen));
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = area.x, hints.y = area.y, hints.width = area.width, hints.height = area.height;
+    XSetWMNormalHints(display, window_, &hints);
+    XStoreName(display, window_, "Another program");
+    XMapRaised(display, window_);
+    XSync(display, False);
+  }
+  ~OtherProgramWindow() {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+  }
+  // True when the screen shows this window (or its frame) at the point.
+  bool ShownAt(Point p) const {
+    const ::Window root = DefaultRootWindow(display_);
+    int x = 0, y = 0;
+    ::Window top = 0;
+    if (!XTranslateCoordinates(display_, root, root, p.x, p.y, &x, &y, &top) || !top) return false;
+    for (::Window w = window_; w && w != root;) {
+      if (w == top) return true;
+      ::Window r = 0, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display_, w, &r, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      w = parent;
+    }
+    return false;
+  }
+
+ private:
+  Display* display_;
+  ::Window window_ = 0;
+};
 
 // A small 24-bit BMP of one colour.
 bool WriteBmp(const fs::path& path, int width, int height, uint8_t grey) {
@@ -113,6 +164,53 @@ TEST_F(Visualiser, TheSmallViewMovesWhileASongPlaysAndRestsWhenItStops) {
   Click(*window, kStop);
   session.screen().WaitForStill(view, Seconds(0.3), Seconds(5));
   EXPECT_EQ(Movement(session, view), 0) << "the view still moves after the song stopped";
+}
+
+// Another program's window over the main window but for the view's left strip: the visualiser
+// draws nothing meanwhile, so the strip stands still while the song plays on; uncovered, it moves
+// again at once.
+void CoveredViewStandsStill(Session& session, bool manager) {
+  if (manager && !session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+  const std::string song = (session.MusicFolder() / "tone.wav").string();
+  ASSERT_TRUE(WriteTonesWav(song, {{220, 20, 0.8}, {660, 20, 0.5}, {330, 20, 0.9}}));
+  ASSERT_TRUE(session.Start({song}));
+  auto window = session.WaitForMainWindow();
+  ASSERT_TRUE(window) << session.Output();
+  const Rect view = OnScreen(*window, kSmallView);
+  const Rect strip{view.x, view.y, 40, view.height};
+  ASSERT_TRUE(WaitFor([&] { return Movement(session, strip) > 0; }, Seconds(15)))
+      << "the view's strip does not move while the song plays\n" << session.Output();
+
+  auto songAt = [&](double seconds) {
+    return WaitFor([&] { return session.WorkerAudio().Seconds() > seconds; }, Seconds(30));
+  };
+  {
+    const Rect over{view.x + 46, window->area.y,
+                    window->area.x + window->area.width - (view.x + 46), window->area.height};
+    OtherProgramWindow cover(session.screen().X(), over);
+    ASSERT_TRUE(WaitFor([&] { return cover.ShownAt(view.Centre()) && !cover.ShownAt(strip.Centre()); }))
+        << "the other program's window does not lie over the view's centre alone";
+    // A frame already on its way may still arrive; then nothing for two seconds of the song.
+    ASSERT_TRUE(songAt(session.WorkerAudio().Seconds() + 0.5)) << session.Output();
+    const Image still = session.screen().Capture(strip);
+    ASSERT_TRUE(songAt(session.WorkerAudio().Seconds() + 2)) << session.Output();
+    EXPECT_EQ(DifferingPixels(session.screen().Capture(strip), still), 0)
+        << "the covered view went on drawing";
+  }
+  EXPECT_TRUE(WaitFor([&] { return Movement(session, strip) > 0; }, Seconds(5)))
+      << "the view does not move again when uncovered\n" << session.Output();
+}
+
+TEST(VisualiserCovered, StandsStillUnderAnotherProgramsWindowWithoutAWindowManager) {
+  Session session;
+  ASSERT_TRUE(session.Ready()) << session.Problem();
+  CoveredViewStandsStill(session, false);
+}
+
+TEST(VisualiserCovered, StandsStillUnderAnotherProgramsWindowUnderOpenbox) {
+  Session session;
+  ASSERT_TRUE(session.Ready()) << session.Problem();
+  CoveredViewStandsStill(session, true);
 }
 
 // How busy the small view is over two seconds of a tone of that level, in a session of its own.

@@ -48,6 +48,19 @@ class FakeOutput : public FrameOutput {
   std::vector<uint8_t> last;
 };
 
+// Another program's window over the view while `covered`; remembers where it was asked.
+class FakeCover : public CoverTest {
+ public:
+  void Watch(platform::WindowId topLevel) override { watched = topLevel; }
+  bool Covered(int x, int y) override {
+    ++asked, askedX = x, askedY = y;
+    return covered;
+  }
+  bool covered = false;
+  platform::WindowId watched = 0;
+  int asked = 0, askedX = -1, askedY = -1;
+};
+
 // 16-bit stereo sound in a ring: a sine of the amplitude, or silence.
 std::vector<uint8_t> SineRing(double amplitude, int bytes = 141120) {
   std::vector<uint8_t> ring(static_cast<size_t>(bytes));
@@ -120,6 +133,58 @@ TEST_F(Frames, TheSmallViewDrawsOnlyWhileASongPlays) {
   EXPECT_EQ(output.shown, 3);
   EXPECT_EQ(output.lastWindow, 3u);
   EXPECT_TRUE(output.masked);  // the skin shows where the mask is empty
+}
+
+TEST_F(Frames, ACoveredViewDrawsNothingAndReadsNoKeyUntilItIsUncovered) {
+  FakeCover cover;
+  env.cover = &cover;
+  w().automode = false;
+  struct Case {
+    int8_t mode;
+    int centreX, centreY;  // in the top-level window: the view's place plus half its size
+  } cases[] = {{kSmallView, 10 + 72, 20 + 47}, {kWindowView, 30 + 160, 40 + 100}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.mode));
+    if (k.mode == kWindowView) {
+      renderer.EnterWindowMode(9);
+      renderer.pointerOriginX = 30, renderer.pointerOriginY = 40;
+    }
+    const int framesBefore = renderer.frameCounter, shownBefore = output.shown;
+    const bool stereoscope = w().stereoscopeOn;
+    cover.covered = true;
+    input.down = {VisualKey::T};
+    Run(3);
+    EXPECT_EQ(cover.askedX, k.centreX);
+    EXPECT_EQ(cover.askedY, k.centreY);
+    EXPECT_EQ(renderer.frameCounter, framesBefore);
+    EXPECT_EQ(output.shown, shownBefore);
+    EXPECT_EQ(w().stereoscopeOn, stereoscope) << "a key was read under the cover";
+    // Uncovered, the next frame draws and the key held meanwhile acts.
+    cover.covered = false;
+    Run();
+    EXPECT_EQ(renderer.frameCounter, framesBefore + 1);
+    EXPECT_EQ(output.shown, shownBefore + 1);
+    EXPECT_NE(w().stereoscopeOn, stereoscope);
+    input.down.clear();
+    Run();
+  }
+}
+
+TEST_F(Frames, FullScreenDrawsWhateverLiesOverTheMainWindow) {
+  FakeCover cover;
+  env.cover = &cover;
+  w().automode = false;
+  renderer.EnterWindowMode(9);
+  env.visualiserActive = true;
+  input.down = {VisualKey::Enter};
+  Run();
+  ASSERT_EQ(w().viewMode, kFullScreen);
+  input.down.clear();
+  cover.covered = true;
+  const int before = renderer.frameCounter;
+  Run(2);
+  EXPECT_EQ(renderer.frameCounter, before + 2);
+  EXPECT_EQ(cover.asked, 1) << "only the frame in the window view asks";
 }
 
 TEST_F(Frames, LoudSoundMakesABusierPictureThanSilence) {
