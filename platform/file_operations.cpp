@@ -260,19 +260,21 @@ class Staging {
   std::string Sync() const { return ::fsync(fd_) == 0 ? "" : Reason(errno); }
 
  private:
+  // The record is made under a name the start-up sweep passes over, locked and written there,
+  // and only then takes the name the sweep reads: a sweep never finds it unlocked.
   void Record(const std::string& folder, const std::string& journal) {
     std::error_code ignored;
     fs::create_directories(journal, ignored);
-    record_ = journal + "/copy-XXXXXX";
-    recordFd_ = ::mkstemp(record_.data());
-    if (recordFd_ >= 0 && !LockedByOthers(recordFd_) && WriteAll(recordFd_, folder + "\n") &&
-        ::fsync(recordFd_) == 0)
+    std::string making = journal + "/making-XXXXXX";
+    recordFd_ = ::mkostemp(making.data(), O_CLOEXEC);
+    if (recordFd_ < 0) return;
+    record_ = journal + "/copy-" + making.substr(making.size() - 6);
+    if (::flock(recordFd_, LOCK_EX) == 0 && WriteAll(recordFd_, folder + "\n") &&
+        ::fsync(recordFd_) == 0 && RenameNoReplace(making, record_).empty())
       return;
     // Without its record the copy still runs; the next copy into the folder cleans up after it.
-    if (recordFd_ >= 0) {
-      ::unlink(record_.c_str());
-      ::close(recordFd_);
-    }
+    RemoveIfStillNames(making, recordFd_);
+    ::close(recordFd_);
     recordFd_ = -1;
   }
 
@@ -290,7 +292,7 @@ std::string CopyFile(const std::string& from, const std::string& to, FileProgres
     ::close(in);
     return "not a regular file";
   }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int out = CreateNewFile(to, 0600);
   std::string reason = out < 0 ? Reason(errno) : "";
   int64_t counted = 0;
   const bool copied = out >= 0 && CopyInSteps(in, out, [&](int64_t done) {
@@ -472,11 +474,14 @@ void RemoveLeftCopies(const std::string& folder) {
 void RemoveLeftCopiesFromJournal(const std::string& journalFolder) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(journalFolder, error)) {
-    const std::string path = entry.path().string();
-    if (entry.path().filename().string().rfind("copy-", 0) != 0) continue;
+    const std::string path = entry.path().string(), name = entry.path().filename().string();
+    const bool record = name.rfind("copy-", 0) == 0;
+    if (!record && name.rfind("making-", 0) != 0) continue;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    if (!LockedByOthers(fd)) {
+    if (!record && !LockedByOthers(fd)) {
+      ::unlink(path.c_str());  // a copy killed before its record was named had made nothing yet
+    } else if (record && !LockedByOthers(fd)) {
       char text[4096];
       const ssize_t got = ::read(fd, text, sizeof text);
       std::string folder(text, got > 0 ? static_cast<size_t>(got) : 0);
