@@ -2,6 +2,7 @@
 // drop, saving the playlist through the (scripted) save dialog and at exit, and choosing the
 // archive folder. zenity is a stand-in script on the program's PATH that answers from a file.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <fstream>
 #include <functional>
@@ -415,6 +416,62 @@ TEST_F(SlowCopyJourney, AKillMidwayLeavesNothingHiddenAfterTheNextStart) {
   ASSERT_TRUE(session_.WaitForMainWindow()) << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }, Seconds(5)));
   EXPECT_FALSE(fs::exists(target_ / "big.wav"));
+}
+
+// A big song dropped onto an archive folder on another disk whose writeback fails at one byte
+// (the slow-media stand-in reports EIO once, to the first wait for that byte, and answers 0 to
+// every later sync, as Linux does on a loop device whose backing store is full). The folder is
+// a small disk of its own, so that a move has to copy.
+class FailingDiskJourney : public ArchiveJourney {
+ protected:
+  void SetUp() override {
+    ArchiveJourney::SetUp();
+    target_ = album_.parent_path() / "New";
+    fs::create_directories(target_);
+    mounted_ = ::mount("tunegarden-journey", target_.c_str(), "tmpfs", 0, "size=128m") == 0;
+    if (!mounted_) GTEST_SKIP() << "no disk of its own can be mounted here";
+    session_.SetEnvironment("LD_PRELOAD", TG_SLOW_IO_SHIM);
+    session_.SetEnvironment("TG_SLOW_DIR", target_.string());
+    session_.SetEnvironment("TG_SLOW_EIO_AT", "8371200");
+    // 42 MB
+    ASSERT_TRUE(WriteToneWav((album_ / "big.wav").string(), {440, 240, 0.5}));
+    song_ = Read(album_ / "big.wav");
+  }
+  void TearDown() override {
+    session_.Stop();
+    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+  // Drops the song on the folder, moving it with Shift; true when a box named it.
+  bool DropAndSeeTheBox(unsigned modifiers) {
+    OpenAlbum(1);
+    session_.input().Focus(window_);  // Shift reaches the window that has the keyboard
+    session_.input().Drag(window_.At(kListerRow0), window_.At(Row(kArchiveRow0, 1, kTreeRow)),
+                          modifiers);
+    const std::string box = "[Files and folders] " + (album_ / "big.wav").string() + ": ";
+    const bool named = WaitFor([&] { return session_.Output().find(box) != std::string::npos; },
+                               Seconds(60));
+    return named && session_.AnswerMessageBox("Files and folders");
+  }
+  void NothingDamagedStands() {
+    EXPECT_TRUE(Read(album_ / "big.wav") == song_) << "the original is not kept whole";
+    EXPECT_FALSE(fs::exists(target_ / "big.wav")) << "a damaged copy stands under its name";
+    for (const auto& entry : fs::directory_iterator(target_))
+      ADD_FAILURE() << "left behind: " << entry.path();
+  }
+
+  fs::path target_;
+  bool mounted_ = false;
+  std::string song_;
+};
+
+TEST_F(FailingDiskJourney, ACopyThatCannotBeWrittenNamesTheSongInABox) {
+  EXPECT_TRUE(DropAndSeeTheBox(kNone)) << session_.Output();
+  NothingDamagedStands();
+}
+
+TEST_F(FailingDiskJourney, AMoveThatCannotBeWrittenNamesTheSongAndKeepsIt) {
+  EXPECT_TRUE(DropAndSeeTheBox(kShift)) << session_.Output();
+  NothingDamagedStands();
 }
 
 // A stand-in zenity: logs its arguments, answers with the first line of ~/zenity-answers (and

@@ -191,9 +191,9 @@ TEST_F(PartFileTest, APartItsWriterMakesIsCommittedOnlyWhileItsNameStillNamesIt)
 }
 
 // Another user of a shared folder swaps a link to a file of the user's in for the working name
-// while the part is synced: the file written takes the target's name, never the link, and the
-// linked file is neither written nor named. Three writers: one that reopens the part by its name,
-// one that writes through the part's descriptor, one that makes the part itself.
+// while the part is synced: the link is never given the target's name nor written through, and
+// the part, no longer named anywhere, fails. Three writers: one that reopens the part by its
+// name, one that writes through the part's descriptor, one that makes the part itself.
 TEST_F(PartFileTest, ALinkSwappedInDuringTheSyncIsNeverPublished) {
   const std::string precious = dir_ + "/precious.txt";
   const std::string sound(3 << 19, 's');  // a sync of two steps
@@ -225,10 +225,9 @@ TEST_F(PartFileTest, ALinkSwappedInDuringTheSyncIsNeverPublished) {
       fs::create_symlink(precious, part.Path());
     });
     EXPECT_TRUE(swapped);
+    EXPECT_FALSE(whole);
     EXPECT_EQ(Read(precious), "keep me");
-    EXPECT_FALSE(fs::is_symlink(target)) << "the link was given the target's name";
-    if (whole) EXPECT_TRUE(Read(target) == sound);
-    else EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link was given the target's name";
     EXPECT_TRUE(fs::is_symlink(part.Path())) << "what another user put there stays";
     fs::remove(part.Path());
     EXPECT_TRUE(Names(journal_).empty());

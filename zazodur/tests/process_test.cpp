@@ -1789,8 +1789,9 @@ TEST_F(WorkerProcessTest, AWriteErrorInTheDisksWritebackFailsTheJobWithError10) 
 }
 
 // In a shared folder (group-writable, no sticky bit) another user swaps a link to a file of the
-// user's in for the grab's working name while its last sync waits on a slow stick: the WAV
-// written takes the target's name, the link is neither named nor written through.
+// user's in for the grab's working name while its last sync waits on a slow stick: the link is
+// neither given the track's name nor written through, and the track, whose file is no longer
+// named anywhere, fails with the write error.
 TEST_F(WorkerProcessTest, ALinkSwappedInDuringAGrabsLastSyncIsNeverPublished) {
   ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(Root() + "/media", "short", {4 * 75}).c_str(), 1);
   const std::string folder = Root() + "/media/shared", signal = Root() + "/media/syncing";
@@ -1810,11 +1811,12 @@ TEST_F(WorkerProcessTest, ALinkSwappedInDuringAGrabsLastSyncIsNeverPublished) {
   ASSERT_EQ(parts.size(), 1u);
   fs::remove(folder + "/" + parts[0]);
   fs::create_symlink(precious, folder + "/" + parts[0]);
-  EXPECT_EQ(JobError(75, "grab", 60000), 0);
+  EXPECT_EQ(JobError(75, "grab", 60000), kErrorWriteFailed);
   ::unsetenv("TUNEGARDEN_CD_IMAGES");
   EXPECT_TRUE(ReadFile(precious) == "my notes") << "written through the link";
-  EXPECT_FALSE(fs::is_symlink(folder + "/t1.wav")) << "the link was given the track's name";
-  EXPECT_TRUE(WholeWav(folder + "/t1.wav", 4000));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/t1.wav")))
+      << "the link was given the track's name";
+  EXPECT_TRUE(fs::is_symlink(folder + "/" + parts[0])) << "what another user put there stays";
 }
 
 TEST_F(WorkerProcessTest, APartSwappedForALinkMidwayIsNeverWrittenThrough) {
