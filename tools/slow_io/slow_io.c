@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,6 +101,19 @@ static int injected_eio(int fd, off_t from, off_t upto) {
   return fail;
 }
 
+/* A file made anew may have the inode of one removed before it: it starts with no mark. */
+static void forget_mark(int fd) {
+  struct stat st;
+  if (fd < 0 || !is_slow(fd) || fstat(fd, &st) != 0) return;
+  pthread_mutex_lock(&marks_lock);
+  for (int i = 0; i < mark_count; ++i)
+    if (marks[i].dev == st.st_dev && marks[i].ino == st.st_ino) {
+      marks[i].synced = 0;
+      marks[i].failed = 0;
+    }
+  pthread_mutex_unlock(&marks_lock);
+}
+
 static void signal_sync(void) {
   static int signalled;
   const char *path = getenv("TG_SLOW_SYNC_SIGNAL");
@@ -159,6 +173,41 @@ int sync_file_range(int fd, off64_t offset, off64_t nbytes, unsigned int flags) 
   if (is_slow(fd)) sync_upto(fd, upto);
   const int done = REAL(sync_file_range)(fd, offset, nbytes, flags);
   return injected_eio(fd, (off_t)offset, upto) ? eio() : done;
+}
+
+/* Every way of making a file that the programs here use. */
+#define MODE_ARG(flags, mode)                     \
+  mode_t mode = 0;                                \
+  if ((flags) & (O_CREAT | __O_TMPFILE)) {        \
+    va_list args;                                 \
+    va_start(args, flags);                        \
+    mode = va_arg(args, mode_t);                  \
+    va_end(args);                                 \
+  }
+
+static int made(int fd, int flags) {
+  if (flags & O_CREAT) forget_mark(fd);
+  return fd;
+}
+
+int open(const char *path, int flags, ...) {
+  MODE_ARG(flags, mode);
+  return made(REAL(open)(path, flags, mode), flags);
+}
+
+int open64(const char *path, int flags, ...) {
+  MODE_ARG(flags, mode);
+  return made(REAL(open64)(path, flags, mode), flags);
+}
+
+int openat(int dir, const char *path, int flags, ...) {
+  MODE_ARG(flags, mode);
+  return made(REAL(openat)(dir, path, flags, mode), flags);
+}
+
+int openat64(int dir, const char *path, int flags, ...) {
+  MODE_ARG(flags, mode);
+  return made(REAL(openat64)(dir, path, flags, mode), flags);
 }
 
 static ssize_t paid_read(int fd, ssize_t n) {
