@@ -1845,6 +1845,26 @@ TEST_F(WorkerProcessTest, APartSwappedForALinkMidwayIsNeverWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(part));
 }
 
+// A song staged for a data CD onto a disk whose writeback fails: the copy is synced before the
+// burn would read it, so the failure is heard; nothing is burned and no copy stands staged.
+TEST_F(BurnProcessTest, AStagedCopyThatCannotBeWrittenIsNeverBurned) {
+  const std::string image = Media("failing-staging.iso");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image).c_str(), 1);
+  const std::string staging = Root() + "/media/failing-staging";
+  fs::remove_all(staging);
+  fs::create_directories(staging + "/Mix");
+  const std::string song = MakeWav("staged-song.wav", 5.0);
+  std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
+      << song + "\r\n" + staging + "/Mix/song.wav\r\n";
+  SlowMedia disk(staging, 0, 0);
+  disk.FailWritebackAt(500000);
+  WorkerProcess worker;
+  PostDataCd(50, staging);
+  EXPECT_EQ(BurnEnds(50, "write"), 11);
+  EXPECT_FALSE(fs::exists(staging + "/Mix/song.wav"));
+  EXPECT_FALSE(fs::exists(image));
+}
+
 // The song of an audio CD, and the folder of a data CD, on a slow read-only share: each is
 // copied in chunks with the status moving between them, and the disc is written whole.
 TEST_F(BurnProcessTest, CdsOfAWavOnASlowShareKeepTheirStatusMovingToTheEnd) {
