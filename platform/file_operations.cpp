@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -247,7 +248,7 @@ class Staging {
       ::close(fd_);
     }
     if (recordFd_ >= 0) {
-      ::unlink(record_.c_str());
+      RemoveIfStillNames(record_, recordFd_);
       ::close(recordFd_);
     }
   }
@@ -260,22 +261,42 @@ class Staging {
   std::string Sync() const { return ::fsync(fd_) == 0 ? "" : Reason(errno); }
 
  private:
-  // The record is made under a name the start-up sweep passes over, locked and written there,
-  // and only then takes the name the sweep reads: a sweep never finds it unlocked.
+  // The record is made without a name (O_TMPFILE), locked and written, and only then linked
+  // under the name the start-up sweep reads: a sweep never finds it unlocked, and a copy killed
+  // before leaves nothing. A file system without nameless files makes it under a name the sweep
+  // passes over.
   void Record(const std::string& folder, const std::string& journal) {
     std::error_code ignored;
     fs::create_directories(journal, ignored);
-    std::string making = journal + "/making-XXXXXX";
-    recordFd_ = ::mkostemp(making.data(), O_CLOEXEC);
+    std::string making;
+    recordFd_ = ::open(journal.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (recordFd_ < 0) {
+      making = journal + "/making-XXXXXX";
+      recordFd_ = ::mkostemp(making.data(), O_CLOEXEC);
+    }
     if (recordFd_ < 0) return;
-    record_ = journal + "/copy-" + making.substr(making.size() - 6);
     if (::flock(recordFd_, LOCK_EX) == 0 && WriteAll(recordFd_, folder + "\n") &&
-        ::fsync(recordFd_) == 0 && RenameNoReplace(making, record_).empty())
+        ::fsync(recordFd_) == 0 && NameRecord(journal, making))
       return;
     // Without its record the copy still runs; the next copy into the folder cleans up after it.
-    RemoveIfStillNames(making, recordFd_);
+    if (!making.empty()) RemoveIfStillNames(making, recordFd_);
     ::close(recordFd_);
     recordFd_ = -1;
+  }
+
+  bool NameRecord(const std::string& journal, const std::string& making) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      record_ = journal + "/copy-";
+      for (int i = 0; i < 6; ++i) record_ += kLetters[random() % (sizeof kLetters - 1)];
+      const bool named = making.empty() ? NameOpenFile(recordFd_, making, record_)
+                                        : RenameNoReplace(making, record_).empty();
+      if (named) return true;
+      if (errno != EEXIST) break;
+    }
+    record_.clear();
+    return false;
   }
 
   std::string path_, record_, reason_;
@@ -474,14 +495,11 @@ void RemoveLeftCopies(const std::string& folder) {
 void RemoveLeftCopiesFromJournal(const std::string& journalFolder) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(journalFolder, error)) {
-    const std::string path = entry.path().string(), name = entry.path().filename().string();
-    const bool record = name.rfind("copy-", 0) == 0;
-    if (!record && name.rfind("making-", 0) != 0) continue;
+    const std::string path = entry.path().string();
+    if (entry.path().filename().string().rfind("copy-", 0) != 0) continue;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    if (!record && !LockedByOthers(fd)) {
-      ::unlink(path.c_str());  // a copy killed before its record was named had made nothing yet
-    } else if (record && !LockedByOthers(fd)) {
+    if (!LockedByOthers(fd)) {
       char text[4096];
       const ssize_t got = ::read(fd, text, sizeof text);
       std::string folder(text, got > 0 ? static_cast<size_t>(got) : 0);
