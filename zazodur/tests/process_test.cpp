@@ -1819,6 +1819,27 @@ TEST_F(WorkerProcessTest, ALinkSwappedInDuringAGrabsLastSyncIsNeverPublished) {
   EXPECT_TRUE(fs::is_symlink(folder + "/" + parts[0])) << "what another user put there stays";
 }
 
+// Another worker's start-up clean-up runs while a grab to WAV writes onto a slow stick: the
+// track's file is the one its part holds locked, so the clean-up leaves it and the track is made
+// whole.
+TEST_F(WorkerProcessTest, ARunningGrabsWavIsLeftByAnotherWorkersCleanUp) {
+  ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(Root() + "/media", "guarded", {4500}).c_str(), 1);
+  const std::string folder = Root() + "/media/guarded-grab";
+  fs::remove_all(folder);
+  SlowMedia stick(folder, kSlowKbps, 0);
+  WorkerProcess worker;
+  PostJobWithSpeed(76, "grabwav", {"D:/Track01.cda", folder + "/t1.wav"});
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> parts = PartsIn(folder);
+    return !parts.empty() && fs::file_size(folder + "/" + parts[0]) > (1 << 20);
+  }, 30000));
+  platform::RemoveAbandonedParts(platform::Places::Get().StateFolder() + "/writing");
+  EXPECT_EQ(PartsIn(folder).size(), 1u) << "the running grab's file was taken";
+  EXPECT_EQ(JobError(76, "grab", 60000), 0);
+  ::unsetenv("TUNEGARDEN_CD_IMAGES");
+  EXPECT_TRUE(WholeWav(folder + "/t1.wav", 60000));
+}
+
 TEST_F(WorkerProcessTest, APartSwappedForALinkMidwayIsNeverWrittenThrough) {
   const std::string share = Root() + "/media/share", folder = Root() + "/media/shared-music";
   fs::remove_all(share);
