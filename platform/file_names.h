@@ -1,6 +1,7 @@
-// Small file steps that several writers share: fitting a name into one directory entry, making
-// sure a name still names an open file, making a name durable, removing what a killed writer left, and writing a whole
-// buffer.
+// Small file steps that every writer shares: making a file anew, writing a whole buffer, giving a
+// synced file its name through its descriptor, making sure a name still names an open file,
+// making a name durable, fitting a name into one directory entry, and removing what a killed
+// writer left.
 #pragma once
 
 #include <cstddef>

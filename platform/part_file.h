@@ -1,9 +1,9 @@
 // A job's output file while it is being written: a hidden name beside the final one,
 // ".<name>.<random>.part", whose file takes the final name only once it is whole and synced,
 // through its descriptor (never by the working name, which another user of a shared folder may
-// swap meanwhile). Each part is
-// listed in a journal folder of the writing program and locked while its writer lives, so that
-// a later run can remove exactly the parts a killed writer left, and nothing else.
+// swap meanwhile). Each part is listed in a journal folder of the writing program and locked
+// while its writer lives, so that a later run can remove exactly the parts a killed writer
+// left, and nothing else.
 #pragma once
 
 #include <functional>
@@ -42,9 +42,10 @@ class PartFile {
   // file there; the sync goes in bounded steps with between() called after each (a slow disk
   // never holds the caller in one long sync). The file named is the one opened at the start of
   // Commit (a part written through Descriptor() or adopted: that file), whatever its working
-  // name names by then. False (the part gone, the target as it was but for a file it replaces)
-  // when the part has vanished or is empty, a part its writer made is no longer the file under
-  // its name, or a sync, close or the naming fails.
+  // name names by then. False (the part gone; the target as it was, or gone when the naming
+  // failed after the file it was to replace had been removed) when the part has vanished or is
+  // empty, a part its writer made is no longer the file under its name, or a sync, close or the
+  // naming fails.
   bool Commit(const std::function<void()>& between = {});
   // Removes the part and its journal entry; the target stays as it was.
   void Discard();
