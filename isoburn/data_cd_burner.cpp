@@ -335,9 +335,10 @@ bool NameSyncedImage(const ImageFile& file) {
   const int fd = ::open(file.working.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
+  // Named through the descriptor synced, whatever its working name names by then.
   const bool named = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(fd) == 0 &&
-                     platform::NameStillNames(file.working, fd) &&
-                     ::rename(file.working.c_str(), file.path.c_str()) == 0;
+                     platform::NameOpenFileReplacing(fd, file.working, file.path);
+  if (named) platform::RemoveIfStillNames(file.working, fd);
   ::close(fd);
   return named && platform::SyncFolderOf(file.path);
 }

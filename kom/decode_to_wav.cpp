@@ -46,7 +46,7 @@ bool WriteHeader(int fd, int64_t data_bytes) {
 int CreateTarget(const std::string& target) {
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(target.c_str());
-  return ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return platform::CreateNewFile(target);
 }
 
 }  // namespace
@@ -141,7 +141,8 @@ int WavDecodeJob::Step(int force) {
   // A short write (a full disk) leaves no file that looks whole: the target goes.
   if (!WriteAt(fd_, work_.data(), out, off_t(kWavHeaderBytes + written_))) return Fail();
   written_ += int64_t(out);
-  behind_->Wrote(off_t(kWavHeaderBytes + written_));
+  // A wait for the disk that reports a write error: the data written is not what is there.
+  if (!behind_->Wrote(off_t(kWavHeaderBytes + written_))) return Fail();
   const int64_t hundredth = title_length_ / 100;
   // A step short of a whole block is the decoder's end.
   if (got == want && force != kForceFinish) {
@@ -157,10 +158,11 @@ size_t WavDecodeJob::OutputBytes(int32_t source_bytes) const {
   return size_t(out - out % 4);
 }
 
-// The data went to the disk as it was written, so the last sync is short.
+// The data went to the disk as it was written, so the last sync is short; it fails, too, when
+// an earlier wait for the disk reported an error that a sync now would no longer tell.
 int WavDecodeJob::Finish() {
   struct stat made {};
-  if (!WriteHeader(fd_, written_) || ::fdatasync(fd_) != 0 || ::fstat(fd_, &made) != 0)
+  if (!WriteHeader(fd_, written_) || !behind_->Finish({}) || ::fstat(fd_, &made) != 0)
     return Fail();
   prepared_ = false;
   FreeStream();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/file_names.h"
 #include "platform/volumes.h"
 #include "platform/write_behind.h"
 
@@ -24,37 +25,45 @@ constexpr int kChunkSectors = 25;  // a third of a second per write, so a reader
 // Reads are numbered across every device of the process, so that no event is taken for another's.
 std::atomic<std::uint64_t> g_lastRead{0};
 
-// Writes the track's samples to a file; each chunk is flushed for readers of the growing file,
-// and handed to the disk behind the read, so that a slow disk paces the read rather than a long
-// sync at the end.
+// Writes the track's samples through one descriptor: the file it made anew at a path, or one
+// its caller handed over (and keeps). Each chunk reaches the file at once for readers of the
+// growing file, and is handed to the disk behind the read, so that a slow disk paces the read
+// rather than a long sync at the end; every write and every wait for the disk is checked.
 class WavWriter {
  public:
-  WavWriter(const std::string& path, uint32_t dataBytes) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    // Made anew, never opened through a link that someone put at the name meanwhile.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (fd >= 0 && !file_) ::close(fd);
-    if (file_) behind_.emplace(::fileno(file_));
-    if (file_ && !Write(CdWavHeader(dataBytes).data(), 44)) Close();
+  WavWriter(const std::string& path, int given, uint32_t dataBytes) {
+    if (given >= 0) {
+      fd_ = given;
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+      fd_ = owned_ = CreateNewFile(path);
+    }
+    if (fd_ >= 0) behind_.emplace(fd_);
+    if (fd_ >= 0 && !Write(CdWavHeader(dataBytes).data(), 44)) Close();
   }
   ~WavWriter() { Close(); }
-  bool Open() const { return file_ != nullptr; }
+  bool Open() const { return fd_ >= 0; }
   bool Write(const void* data, size_t bytes) {
-    if (std::fwrite(data, 1, bytes, file_) != bytes || std::fflush(file_) != 0) return false;
+    if (!WriteAll(fd_, std::string_view(static_cast<const char*>(data), bytes))) return false;
     written_ += static_cast<off_t>(bytes);
-    behind_->Wrote(written_);
-    return true;
+    return behind_->Wrote(written_);
   }
-  bool Close() {
-    const bool closed = file_ && std::fclose(file_) == 0;
-    file_ = nullptr;
-    return closed;
+  // The rest synced; false when it or any earlier write or wait failed.
+  bool Finish() {
+    const bool whole = fd_ >= 0 && behind_->Finish({});
+    return Close() && whole;
   }
 
  private:
-  std::FILE* file_ = nullptr;
+  bool Close() {
+    const bool closed = owned_ < 0 || ::close(owned_) == 0;
+    fd_ = owned_ = -1;
+    return closed;
+  }
+
+  int fd_ = -1;
+  int owned_ = -1;
   std::optional<WriteBehind> behind_;
   off_t written_ = 0;
 };
@@ -181,7 +190,11 @@ int CdGrabDevice::TrackLengthMs(int track) {
   return t ? static_cast<int>(int64_t(t->sectors) * 1000 / kCdFramesPerSecond) : 0;
 }
 
-void CdGrabDevice::Read(int track, const std::string& target) {
+void CdGrabDevice::Read(int track, const std::string& target) { Start(track, target, -1); }
+
+void CdGrabDevice::Read(int track, int fd) { Start(track, std::string(), fd); }
+
+void CdGrabDevice::Start(int track, const std::string& target, int fd) {
   Stop();
   const std::uint64_t serial = serial_ = ++g_lastRead;
   std::string device = selected_ <= DriveCount() ? devices_[selected_ - 1] : "";
@@ -190,7 +203,7 @@ void CdGrabDevice::Read(int track, const std::string& target) {
   if (!t) return Send(EventKind::Failure, 0, serial);
   stop_ = false;
   reader_ = std::thread(&CdGrabDevice::ReadTrack, this, serial, device, t->first_lsn, t->sectors,
-                        copyMode_, target);
+                        copyMode_, target, fd);
 }
 
 void CdGrabDevice::Stop() {
@@ -199,9 +212,9 @@ void CdGrabDevice::Stop() {
 }
 
 void CdGrabDevice::ReadTrack(std::uint64_t serial, std::string device, int32_t firstLsn,
-                             int32_t sectors, int mode, std::string target) {
+                             int32_t sectors, int mode, std::string target, int fd) {
   cdio_loglevel_default = CDIO_LOG_ERROR;
-  WavWriter wav(target, static_cast<uint32_t>(sectors) * kCdSectorBytes);
+  WavWriter wav(target, fd, static_cast<uint32_t>(sectors) * kCdSectorBytes);
   if (!wav.Open()) return Send(EventKind::WriteFailure, 0, serial);
   auto source = OpenSource(device, firstLsn, mode);
   if (!source) return Send(EventKind::Failure, 0, serial);
@@ -217,7 +230,7 @@ void CdGrabDevice::ReadTrack(std::uint64_t serial, std::string device, int32_t f
     const int perMille = static_cast<int>(int64_t(done) * 1000 / sectors);
     if (perMille != reported && done < sectors) Send(EventKind::Position, reported = perMille, serial);
   }
-  Send(wav.Close() ? EventKind::Complete : EventKind::WriteFailure, 1000, serial);
+  Send(wav.Finish() ? EventKind::Complete : EventKind::WriteFailure, 1000, serial);
 }
 
 void CdGrabDevice::Send(EventKind kind, int position, std::uint64_t serial) {

@@ -50,6 +50,9 @@ class CdGrabDevice {
   // Starts reading track into target (replacing it); a read still under way is stopped first.
   // A track the disc does not have, or a target that cannot be made, fails through an event.
   void Read(int track, const std::string& target);
+  // The same into the file open at fd (from its start), which stays the caller's and must stay
+  // open until the read has ended or been stopped.
+  void Read(int track, int fd);
   // Stops a running read and waits for its thread; the partial file stays.
   void Stop();
   void ResetDrive() { Stop(); }  // lets go of the selected drive
@@ -58,8 +61,9 @@ class CdGrabDevice {
 
  private:
   static const CdTrack* FindTrack(const std::vector<CdTrack>& tracks, int track);
+  void Start(int track, const std::string& target, int fd);
   void ReadTrack(std::uint64_t serial, std::string device, int32_t firstLsn, int32_t sectors,
-                 int mode, std::string target);
+                 int mode, std::string target, int fd);
   void Send(EventKind kind, int position, std::uint64_t serial);
 
   std::vector<std::string> devices_;

@@ -49,22 +49,6 @@ void Remove(const std::string& path) {
   fs::remove(path, ignored);
 }
 
-// Creates a file that was not there, never through a link: the one descriptor it is written by.
-int CreateNew(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
-
-// Gives the file open at fd the name final, never replacing a file there: a second link made
-// through the descriptor, so that the file named is the one written, whatever took its working
-// name meanwhile. A file system without hard links renames the working name, while it is still
-// the file behind fd.
-bool NameOpenFile(int fd, const std::string& working, const std::string& final) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno == EEXIST || !NameStillNames(working, fd)) return false;
-  return RenameNoReplace(working, final).empty();
-}
-
 class ImageWriterBackEnd final : public CdWriterBackEnd {
  public:
   explicit ImageWriterBackEnd(std::string cuePath)
@@ -100,7 +84,7 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
       CloseBin();
       RemoveUnfinished();
       Remove(binWriting_);
-      binFd_ = CreateNew(binWriting_);
+      binFd_ = CreateNewFile(binWriting_);
     }
     begun_ = true;
     if (binFd_ < 0) return false;
@@ -172,7 +156,7 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
       text += std::string("  TRACK ") + number + " AUDIO\n    INDEX 01 " + CueTime(start) + "\n";
       start += trackSectors_[i];
     }
-    const int fd = CreateNew(cueWriting_);
+    const int fd = CreateNewFile(cueWriting_);
     if (fd >= 0 && WriteAll(fd, text) && ::fsync(fd) == 0) return fd;
     if (fd >= 0) {
       if (NameStillNames(cueWriting_, fd)) Remove(cueWriting_);

@@ -44,6 +44,34 @@ bool RemoveIfAbandoned(const std::string& path) {
   return gone;
 }
 
+int CreateNewFile(const std::string& path, unsigned mode) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// linkat rather than a rename: a rename goes by the working name, which another user of a
+// shared folder may have swapped for a link of theirs during the long sync before it.
+bool NameOpenFile(int fd, const std::string& working, const std::string& final) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST || !NameStillNames(working, fd)) return false;
+  if (::renameat2(AT_FDCWD, working.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0)
+    return false;
+  if (NameStillNames(final, fd)) return true;
+  ::unlink(final.c_str());  // swapped in between the check and the rename: not ours to keep
+  return false;
+}
+
+bool NameOpenFileReplacing(int fd, const std::string& working, const std::string& final) {
+  struct stat st {};
+  if (::lstat(final.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !NameStillNames(final, fd))
+    ::unlink(final.c_str());
+  return NameOpenFile(fd, working, final);
+}
+
+void RemoveIfStillNames(const std::string& name, int fd) {
+  if (NameStillNames(name, fd)) ::unlink(name.c_str());
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());

@@ -1,6 +1,7 @@
-// Small file steps that several writers share: fitting a name into one directory entry, making
-// sure a name still names an open file, making a name durable, removing what a killed writer left, and writing a whole
-// buffer.
+// Small file steps that every writer shares: making a file anew, writing a whole buffer, giving a
+// synced file its name through its descriptor, making sure a name still names an open file,
+// making a name durable, fitting a name into one directory entry, and removing what a killed
+// writer left.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,24 @@ bool RemoveIfAbandoned(const std::string& path);
 
 // Syncs the folder that holds path, so that a name given or taken there survives a power cut.
 bool SyncFolderOf(const std::string& path);
+
+// Makes a file that was not there (O_EXCL), never through a link at the name: the one
+// descriptor, write-only, that its writer writes it through. -1 with errno when it cannot.
+int CreateNewFile(const std::string& path, unsigned mode = 0666);
+
+// Gives the file open at fd the name final, never replacing what stands there: a second link
+// made through the descriptor (linkat of /proc/self/fd/N), so that the file named is the one
+// written, whatever took its working name meanwhile. A file system without hard links renames
+// working instead, checked right before and after to be the file behind fd. The caller has
+// synced the file and drops the working name afterwards (RemoveIfStillNames).
+bool NameOpenFile(int fd, const std::string& working, const std::string& final);
+
+// As NameOpenFile, but a file or link standing at final (never a folder) goes first, so that
+// the output replaces it.
+bool NameOpenFileReplacing(int fd, const std::string& working, const std::string& final);
+
+// Removes the name while it still names the file behind fd.
+void RemoveIfStillNames(const std::string& name, int fd);
 
 // Writes every byte, going on after an interrupted write; false on any error.
 bool WriteAll(int fd, std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -247,7 +248,7 @@ class Staging {
       ::close(fd_);
     }
     if (recordFd_ >= 0) {
-      ::unlink(record_.c_str());
+      RemoveIfStillNames(record_, recordFd_);
       ::close(recordFd_);
     }
   }
@@ -260,20 +261,42 @@ class Staging {
   std::string Sync() const { return ::fsync(fd_) == 0 ? "" : Reason(errno); }
 
  private:
+  // The record is made without a name (O_TMPFILE), locked and written, and only then linked
+  // under the name the start-up sweep reads: a sweep never finds it unlocked, and a copy killed
+  // before leaves nothing. A file system without nameless files makes it under a name the sweep
+  // passes over.
   void Record(const std::string& folder, const std::string& journal) {
     std::error_code ignored;
     fs::create_directories(journal, ignored);
-    record_ = journal + "/copy-XXXXXX";
-    recordFd_ = ::mkstemp(record_.data());
-    if (recordFd_ >= 0 && !LockedByOthers(recordFd_) && WriteAll(recordFd_, folder + "\n") &&
-        ::fsync(recordFd_) == 0)
+    std::string making;
+    recordFd_ = ::open(journal.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (recordFd_ < 0) {
+      making = journal + "/making-XXXXXX";
+      recordFd_ = ::mkostemp(making.data(), O_CLOEXEC);
+    }
+    if (recordFd_ < 0) return;
+    if (::flock(recordFd_, LOCK_EX) == 0 && WriteAll(recordFd_, folder + "\n") &&
+        ::fsync(recordFd_) == 0 && NameRecord(journal, making))
       return;
     // Without its record the copy still runs; the next copy into the folder cleans up after it.
-    if (recordFd_ >= 0) {
-      ::unlink(record_.c_str());
-      ::close(recordFd_);
-    }
+    if (!making.empty()) RemoveIfStillNames(making, recordFd_);
+    ::close(recordFd_);
     recordFd_ = -1;
+  }
+
+  bool NameRecord(const std::string& journal, const std::string& making) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      record_ = journal + "/copy-";
+      for (int i = 0; i < 6; ++i) record_ += kLetters[random() % (sizeof kLetters - 1)];
+      const bool named = making.empty() ? NameOpenFile(recordFd_, making, record_)
+                                        : RenameNoReplace(making, record_).empty();
+      if (named) return true;
+      if (errno != EEXIST) break;
+    }
+    record_.clear();
+    return false;
   }
 
   std::string path_, record_, reason_;
@@ -290,7 +313,7 @@ std::string CopyFile(const std::string& from, const std::string& to, FileProgres
     ::close(in);
     return "not a regular file";
   }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int out = CreateNewFile(to, 0600);
   std::string reason = out < 0 ? Reason(errno) : "";
   int64_t counted = 0;
   const bool copied = out >= 0 && CopyInSteps(in, out, [&](int64_t done) {

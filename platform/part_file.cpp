@@ -99,7 +99,18 @@ bool PartFile::Adopt() {
 
 PartFile::~PartFile() { Discard(); }
 
+// A description of its own: errors the writer's ranged syncs report are taken from the
+// writer's, while fd_'s final sync still sees every error since the part was made.
+int PartFile::Descriptor() {
+  if (writeFd_ >= 0 || fd_ < 0 || adopted_) return writeFd_;
+  writeFd_ = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_WRONLY | O_CLOEXEC);
+  if (writeFd_ < 0) writeFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  return writeFd_;
+}
+
 void PartFile::Forget() {
+  if (writeFd_ >= 0) ::close(writeFd_);
+  writeFd_ = -1;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   awaitsWriter_ = false;
@@ -118,17 +129,36 @@ void PartFile::Discard() {
   Forget();
 }
 
-// A part made here is synced through its name: a writer may have made it anew under that name.
+// The file to name: the part's own when its writer wrote through it, else the regular file of
+// ours that the writer left under the part's name (it may have made it anew).
+int PartFile::FileToName() const {
+  if (adopted_) return NameStillNames(part_, fd_) ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+  if (writeFd_ >= 0) return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  const int named = ::open(part_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st {};
+  if (named >= 0 && ::fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+    return named;
+  if (named >= 0) ::close(named);
+  return -1;
+}
+
 bool PartFile::Commit(const std::function<void()>& between) {
   if (fd_ < 0) return false;
-  const int named = adopted_ ? ::dup(fd_) : ::open(part_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int file = FileToName();
   struct stat st {};
-  bool ok = named >= 0 && ::fstat(named, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            (!adopted_ || NameStillNames(part_, fd_)) && SyncInSteps(named, between);
-  if (named >= 0) ok = ::close(named) == 0 && ok;
-  // The lock stays until the rename, so nobody takes the part for abandoned before it has its
+  bool ok = file >= 0 && ::fstat(file, &st) == 0 && st.st_size > 0 && SyncInSteps(file, between);
+  // The lock stays until the naming, so nobody takes the part for abandoned before it has its
   // name.
-  ok = ok && ::rename(part_.c_str(), target_.c_str()) == 0;
+  ok = ok && NameOpenFileReplacing(file, part_, target_);
+  if (ok) RemoveIfStillNames(part_, file);
+  if (ok && !SyncFolderOf(target_)) {
+    RemoveIfStillNames(target_, file);
+    ok = false;
+  }
+  if (file >= 0 && ::close(file) != 0 && ok) {
+    RemoveIfStillNames(target_, fd_);  // a late error of the file just named
+    ok = false;
+  }
   if (!ok) {
     Discard();
     return false;

@@ -1,7 +1,9 @@
 // Writing and copying large files in bounded steps, so that a slow medium never holds a writer
 // in one long call: written bytes are handed to the disk a step at a time and waited for one
 // step later (the last sync then has little left to do), and copies go in chunks with a word
-// from the caller between them.
+// from the caller between them. Every ranged sync's answer counts: on Linux the wait reports
+// the file's writeback error once and then forgets it, so a later fsync alone would say all is
+// well.
 #pragma once
 
 #include <sys/types.h>
@@ -18,23 +20,30 @@ class WriteBehind {
   static constexpr off_t kStep = off_t{1} << 20;
   explicit WriteBehind(int fd) : fd_(fd) {}
   // The file now holds written bytes from its start: each whole step is handed to the disk, and
-  // the step before it is waited for, so at most two steps are ever unwritten.
-  void Wrote(off_t written);
+  // the step before it is waited for, so at most two steps are ever unwritten. False once a
+  // wait has reported a write error (errno is set to it); the error is kept for Failed().
+  bool Wrote(off_t written);
+  // The write error a wait reported, or 0.
+  int Failed() const { return error_; }
+  // Syncs the rest in steps as SyncInSteps does; false when it or an earlier wait failed.
+  bool Finish(const std::function<void()>& between);
 
  private:
   int fd_;
   off_t started_ = 0;  // handed to the disk up to here
   off_t waited_ = 0;   // on the disk up to here
+  int error_ = 0;
 };
 
 // Syncs fd's data to the disk a step at a time, calling between(), which may be empty, after
-// each step; then the file's own sync, which has little left to do. False when a step fails.
+// each step; then the file's own sync, which has little left to do. False when a step or the
+// sync fails (errno tells why).
 bool SyncInSteps(int fd, const std::function<void()>& between);
 
 // Copies from the current offset of from to its end into to (written from its start), in
 // chunks, with the written chunks handed to the disk behind the copy; keepGoing(bytes copied so
 // far) is asked between chunks and ends the copy (false) when it answers false. False on a
-// failed read or write.
+// failed read, write or wait for the disk (errno tells why); the caller still syncs to.
 bool CopyInSteps(int from, int to, const std::function<bool(int64_t copied)>& keepGoing);
 
 }  // namespace platform

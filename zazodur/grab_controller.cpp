@@ -67,7 +67,7 @@ void GrabController::Start(const DeviceCommand& c) {
   const bool temporary = worker_.IsTemporaryFile(target);
   if (!temporary) {
     part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal());
-    if (!part_->IsOpen()) {
+    if (!part_->IsOpen() || part_->Descriptor() < 0) {
       part_.reset();
       state_.grabWriteFailed = true;  // no read starts: the track's file cannot be made
     }
@@ -84,7 +84,9 @@ void GrabController::Start(const DeviceCommand& c) {
     burn.stepCount = 2 * burn.trackCount + 2;
     device_->SetCopyMode(worker_.state().currentJob.quality != 0 ? 2 : 1);
     if (burn.trackCount >= 1 && burn.trackCount <= kMaxTracks) {
-      device_->Read(track, part_ ? part_->Path() : target);
+      // The track goes into the part's own file, under its lock, never by its name.
+      if (part_) device_->Read(track, part_->Descriptor());
+      else device_->Read(track, target);
       state_.grabReadStarted = true;
     }
   }
@@ -113,8 +115,12 @@ void GrabController::ChooseDrive(int track) {
 }
 
 void GrabController::StopGrabAndWait() {
-  if (!state_.grabTarget.empty()) {
-    const std::string target = part_ ? part_->Path() : state_.grabTarget;
+  if (part_) {
+    // The read writes through the part's descriptor: it ends before the part goes.
+    if (device_) device_->Stop();
+    part_->Discard();
+  } else if (!state_.grabTarget.empty()) {
+    const std::string target = state_.grabTarget;
     platform::FormLoop& loop = worker_.loop();
     Delete(target);
     if (device_) device_->Stop();

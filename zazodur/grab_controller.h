@@ -44,8 +44,9 @@ class GrabController {
   DeviceState& state_;
   DeviceFactory factory_;
   std::unique_ptr<platform::CdGrabDevice> device_;
-  // The WAV file being read, under its hidden name until it is whole. The worker's temporary
-  // files (read while they grow, or kept for the encoder) have none.
+  // The WAV file being read, under its hidden name until it is whole, written through the
+  // part's descriptor. The worker's temporary files (read while they grow, or kept for the
+  // encoder) have none.
   std::unique_ptr<platform::PartFile> part_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // guards posted events
 };

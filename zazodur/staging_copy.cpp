@@ -79,10 +79,15 @@ bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& b
   std::string temporary;
   Fd to(CreateTemporary(dir.Get(), temporary));
   if (!to.Ok()) return false;
-  bool whole = platform::CopyInSteps(from.Get(), to.Get(), keepGoing);
+  // The folder as reached through its descriptor, never again by the path's links.
+  const std::string here = "/proc/self/fd/" + std::to_string(dir.Get()) + "/";
+  // Synced before it takes its name: the burn reads it from the disk, and a write error the
+  // copy's waits or this sync report fails it. The name is given through the descriptor (a
+  // second copy to the same target replaces the first).
+  bool whole = platform::CopyInSteps(from.Get(), to.Get(), keepGoing) && ::fsync(to.Get()) == 0 &&
+               platform::NameOpenFileReplacing(to.Get(), here + temporary, here + below.back());
+  platform::RemoveIfStillNames(here + temporary, to.Get());
   whole = to.Close() && whole;  // a full disk may show only at the close
-  whole = whole && ::renameat(dir.Get(), temporary.c_str(), dir.Get(), below.back().c_str()) == 0;
-  if (!whole) ::unlinkat(dir.Get(), temporary.c_str(), 0);
   return whole;
 }
 
@@ -90,9 +95,9 @@ bool CopyWorkerFile(const std::string& source, const std::string& target, const 
   Fd from(platform::OpenRegularFile(source));
   if (!from.Ok()) return false;
   ::unlink(target.c_str());
-  Fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  Fd to(platform::CreateNewFile(target, 0600));
   if (!to.Ok()) return false;
-  bool whole = platform::CopyInSteps(from.Get(), to.Get(), keepGoing);
+  bool whole = platform::CopyInSteps(from.Get(), to.Get(), keepGoing) && ::fsync(to.Get()) == 0;
   // A job that took over meanwhile may have made a file of its own under the name.
   const bool ours = platform::NameStillNames(target, to.Get());
   whole = to.Close() && whole;

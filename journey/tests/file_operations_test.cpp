@@ -2,6 +2,7 @@
 // drop, saving the playlist through the (scripted) save dialog and at exit, and choosing the
 // archive folder. zenity is a stand-in script on the program's PATH that answers from a file.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <fstream>
 #include <functional>
@@ -415,6 +416,77 @@ TEST_F(SlowCopyJourney, AKillMidwayLeavesNothingHiddenAfterTheNextStart) {
   ASSERT_TRUE(session_.WaitForMainWindow()) << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }, Seconds(5)));
   EXPECT_FALSE(fs::exists(target_ / "big.wav"));
+}
+
+// A big song dropped onto an archive folder on another disk whose writeback fails at one byte
+// (the slow-media stand-in reports EIO once, to the first wait for that byte, and answers 0 to
+// every later sync, as Linux does on a loop device whose backing store is full). The folder is
+// a small disk of its own, so that a move has to copy.
+class FailingDiskJourney : public ArchiveJourney {
+ protected:
+  void SetUp() override {
+    ArchiveJourney::SetUp();
+    target_ = album_.parent_path() / "New";
+    fs::create_directories(target_);
+    mounted_ = ::mount("tunegarden-journey", target_.c_str(), "tmpfs", 0, "size=128m") == 0;
+    if (!mounted_) GTEST_SKIP() << "no disk of its own can be mounted here";
+    session_.SetEnvironment("LD_PRELOAD", TG_SLOW_IO_SHIM);
+    session_.SetEnvironment("TG_SLOW_DIR", target_.string());
+    session_.SetEnvironment("TG_SLOW_EIO_AT", "8371200");
+    // 42 MB, below a short song that fits before the failing byte
+    ASSERT_TRUE(WriteToneWav((album_ / "big.wav").string(), {440, 240, 0.5}));
+    song_ = Read(album_ / "big.wav");
+    Song("a short one.mp3", 550);
+  }
+  void TearDown() override {
+    session_.Stop();
+    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+  // Drops the big song (the lister's second row) on the folder; true when a box named it.
+  bool DropAndSeeTheBox(unsigned modifiers) {
+    const Point folder = window_.At(Row(kArchiveRow0, 1, kTreeRow));
+    session_.input().Drag(window_.At(Row(kListerRow0, 1, kListerRowHeight)), folder, modifiers);
+    // The box's line names the song and the system's reason.
+    const std::string song = (album_ / "big.wav").string() + ": ";
+    const bool named = WaitFor([&] {
+      const std::string output = session_.Output();
+      const size_t box = output.find("[Files and folders] ");
+      return box != std::string::npos &&
+             output.substr(box, output.find('\n', box) - box).find(song) != std::string::npos;
+    }, Seconds(60));
+    return named && session_.AnswerMessageBox("Files and folders");
+  }
+  void NothingDamagedStands() {
+    EXPECT_TRUE(Read(album_ / "big.wav") == song_) << "the original is not kept whole";
+    EXPECT_FALSE(fs::exists(target_ / "big.wav")) << "a damaged copy stands under its name";
+    for (const auto& entry : fs::directory_iterator(target_))
+      if (entry.path().filename() != "a short one.mp3") ADD_FAILURE() << "left: " << entry.path();
+  }
+
+  fs::path target_;
+  bool mounted_ = false;
+  std::string song_;
+};
+
+TEST_F(FailingDiskJourney, ACopyThatCannotBeWrittenNamesTheSongInABox) {
+  OpenAlbum(2);
+  EXPECT_TRUE(DropAndSeeTheBox(kNone)) << session_.Output();
+  NothingDamagedStands();
+}
+
+// The short song is copied first, as a user often does; then the big one is moved with Shift.
+TEST_F(FailingDiskJourney, AMoveThatCannotBeWrittenNamesTheSongAndKeepsIt) {
+  OpenAlbum(2);
+  const std::string shortSong = Read(album_ / "a short one.mp3");
+  session_.input().Drag(window_.At(kListerRow0), window_.At(Row(kArchiveRow0, 1, kTreeRow)));
+  ASSERT_TRUE(WaitFor([&] { return Read(target_ / "a short one.mp3") == shortSong; }))
+      << session_.Output();
+  session_.input().Click(window_.At(kArchiveRow0));  // the album again
+  WaitFor([] { return false; }, Seconds(0.6));
+  session_.input().Focus(window_);  // Shift reaches the window that has the keyboard
+  WaitFor([] { return false; }, Seconds(0.4));
+  EXPECT_TRUE(DropAndSeeTheBox(kShift)) << session_.Output();
+  NothingDamagedStands();
 }
 
 // A stand-in zenity: logs its arguments, answers with the first line of ~/zenity-answers (and

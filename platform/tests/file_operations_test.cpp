@@ -3,6 +3,7 @@
 #include "platform/file_operations.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -276,6 +277,47 @@ TEST(FileOperations, WhatAKilledCopyLeftGoesAtTheNextStartOrCopyButARunningOneSt
   }
   EXPECT_FALSE(fs::exists(folder / "to/killed.wav"));
   EXPECT_FALSE(fs::exists(folder / "to/running.wav"));
+}
+
+// While a copy runs, its journal record is locked (a start-up sweep of another program leaves it
+// alone) and its descriptor is not handed to programs the copier starts, which would otherwise
+// hold its lock after the copier is gone.
+TEST(FileOperations, ARunningCopysRecordIsLockedAndNotHandedToProgramsItStarts) {
+  ScratchFolder folder;
+  const std::string journal = folder / "journal";
+  fs::create_directories(folder / "to");
+  Write(folder / "held.wav", std::string(3 << 20, 's'));
+  slow_reads::Hold("held.wav", 1);
+  platform::FileProgress progress;
+  std::thread copy([&] {
+    platform::CopyInto({folder / "held.wav"}, folder / "to", false, &progress, journal);
+  });
+  while (progress.Read().done == 0) std::this_thread::yield();
+  std::vector<std::string> records;
+  for (const auto& entry : fs::directory_iterator(journal)) records.push_back(entry.path());
+  ASSERT_EQ(records.size(), 1u);
+  const int other = ::open(records[0].c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the record is not locked";
+  ::close(other);
+  struct stat record {};
+  ASSERT_EQ(::stat(records[0].c_str(), &record), 0);
+  int held = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    struct stat open {};
+    if (::fstat(fd, &open) != 0 || open.st_dev != record.st_dev || open.st_ino != record.st_ino)
+      continue;
+    ++held;
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "the record goes to programs started";
+  }
+  EXPECT_EQ(held, 1);
+  platform::RemoveLeftCopiesFromJournal(journal);
+  EXPECT_TRUE(fs::exists(records[0]));
+  progress.Cancel();
+  slow_reads::Release();
+  copy.join();
+  EXPECT_TRUE(fs::is_empty(journal));
+  EXPECT_TRUE(HiddenCopies(folder / "to").empty());
 }
 
 // A move to another file system removes the original only after the copy, and the folder that

@@ -190,6 +190,50 @@ TEST_F(PartFileTest, APartItsWriterMakesIsCommittedOnlyWhileItsNameStillNamesIt)
   }
 }
 
+// Another user of a shared folder swaps a link to a file of the user's in for the working name
+// while the part is synced: the link is never given the target's name nor written through, and
+// the part, no longer named anywhere, fails. Three writers: one that reopens the part by its
+// name, one that writes through the part's descriptor, one that makes the part itself.
+TEST_F(PartFileTest, ALinkSwappedInDuringTheSyncIsNeverPublished) {
+  const std::string precious = dir_ + "/precious.txt";
+  const std::string sound(3 << 19, 's');  // a sync of two steps
+  enum class Writer { kByName, kThroughDescriptor, kItself };
+  for (const Writer writer : {Writer::kByName, Writer::kThroughDescriptor, Writer::kItself}) {
+    SCOPED_TRACE(static_cast<int>(writer));
+    std::ofstream(precious) << "keep me";
+    const std::string target = music_ + "/shared.wav";
+    fs::remove(target);
+    platform::PartFile part(target, journal_,
+                            writer == Writer::kItself ? platform::PartMaker::kWriter
+                                                      : platform::PartMaker::kHere);
+    ASSERT_TRUE(part.IsOpen());
+    int own = -1;
+    if (writer == Writer::kByName) own = ::open(part.Path().c_str(), O_WRONLY | O_TRUNC);
+    if (writer == Writer::kItself) {
+      own = ::open(part.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+      ASSERT_TRUE(part.Adopt());
+    }
+    const int fd = writer == Writer::kThroughDescriptor ? part.Descriptor() : own;
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, sound.data(), sound.size()), static_cast<ssize_t>(sound.size()));
+    if (own >= 0) ::close(own);
+    bool swapped = false;
+    const bool whole = part.Commit([&] {
+      if (swapped) return;
+      swapped = true;
+      fs::remove(part.Path());
+      fs::create_symlink(precious, part.Path());
+    });
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(Read(precious), "keep me");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link was given the target's name";
+    EXPECT_TRUE(fs::is_symlink(part.Path())) << "what another user put there stays";
+    fs::remove(part.Path());
+    EXPECT_TRUE(Names(journal_).empty());
+  }
+}
+
 // Adopt refuses what is not a regular file under the part's name.
 TEST_F(PartFileTest, APartItsWriterDidNotMakeIsNotTaken) {
   platform::PartFile none(music_ + "/none.wav", journal_, platform::PartMaker::kWriter);

@@ -1690,9 +1690,14 @@ class SlowMedia {
     ::setenv("TG_SLOW_READ_KBPS", std::to_string(readKbps).c_str(), 1);
   }
   ~SlowMedia() {
-    for (const char* name : {"LD_PRELOAD", "TG_SLOW_DIR", "TG_SLOW_WRITE_KBPS", "TG_SLOW_READ_KBPS"})
+    for (const char* name : {"LD_PRELOAD", "TG_SLOW_DIR", "TG_SLOW_WRITE_KBPS", "TG_SLOW_READ_KBPS",
+                             "TG_SLOW_EIO_AT", "TG_SLOW_SYNC_SIGNAL"})
       ::unsetenv(name);
   }
+  // The disk's writeback fails at that byte of every file: the first wait for it reports EIO.
+  void FailWritebackAt(long byte) { ::setenv("TG_SLOW_EIO_AT", std::to_string(byte).c_str(), 1); }
+  // signal is made when a sync first waits for owed bytes.
+  void SignalSync(const std::string& signal) { ::setenv("TG_SLOW_SYNC_SIGNAL", signal.c_str(), 1); }
 };
 
 // How a job went as the main program's watch sees it from its posting on: whether it ended, and
@@ -1765,6 +1770,79 @@ TEST_F(WorkerProcessTest, AGrabToWavOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
 // Another user of a group-writable music folder swaps the part being decoded for a link to a
 // file of the decoding user's: the decoder goes on writing only into the file it made, the file
 // behind the link stays as it was, and the job fails with a true error and no target.
+// A disk whose writeback fails in the first megabyte of every file, as a loop device whose
+// backing store is full: the writer's wait for that megabyte alone hears of it (a later sync
+// answers 0, as Linux's does). The decode and the grab to WAV end with the write error and
+// leave nothing under the target's name.
+TEST_F(WorkerProcessTest, AWriteErrorInTheDisksWritebackFailsTheJobWithError10) {
+  ::setenv("TUNEGARDEN_CD_IMAGES",
+           fixtures::WriteCdImage(Root() + "/media", "failing", {20 * 75}).c_str(), 1);
+  const std::string folder = Root() + "/media/failing";
+  fs::remove_all(folder);
+  const std::string mp3 = MakeMp3(Root() + "/media/twenty.mp3", 20.0);  // 3.5 MB of WAV
+  SlowMedia disk(folder, 0, 0);
+  disk.FailWritebackAt(500000);
+  WorkerProcess worker;
+  PostJobWithFiles(73, "decode", {mp3, folder + "/d.wav"});
+  EXPECT_EQ(JobError(73, "decode", 60000), kErrorWriteFailed);
+  PostJobWithSpeed(74, "grabwav", {"D:/Track01.cda", folder + "/g.wav"});
+  EXPECT_EQ(JobError(74, "grab", 60000), kErrorWriteFailed);
+  ::unsetenv("TUNEGARDEN_CD_IMAGES");
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// In a shared folder (group-writable, no sticky bit) another user swaps a link to a file of the
+// user's in for the grab's working name while its last sync waits on a slow stick: the link is
+// neither given the track's name nor written through, and the track, whose file is no longer
+// named anywhere, fails with the write error.
+TEST_F(WorkerProcessTest, ALinkSwappedInDuringAGrabsLastSyncIsNeverPublished) {
+  ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(Root() + "/media", "short", {4 * 75}).c_str(), 1);
+  const std::string folder = Root() + "/media/shared", signal = Root() + "/media/syncing";
+  fs::remove_all(folder);
+  fs::remove(signal);
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const std::string precious = Root() + "/media/precious-notes.txt";
+  std::ofstream(precious) << "my notes";
+  SlowMedia stick(folder, 100, 0);  // the track's 705 kB take seven seconds to reach the disk
+  stick.SignalSync(signal);
+  WorkerProcess worker;
+  PostJobWithSpeed(75, "grabwav", {"D:/Track01.cda", folder + "/t1.wav"});
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(signal); }, 30000)) << ReadSlot(kStatusSlot);
+  const std::vector<std::string> parts = PartsIn(folder);
+  ASSERT_EQ(parts.size(), 1u);
+  fs::remove(folder + "/" + parts[0]);
+  fs::create_symlink(precious, folder + "/" + parts[0]);
+  EXPECT_EQ(JobError(75, "grab", 60000), kErrorWriteFailed);
+  ::unsetenv("TUNEGARDEN_CD_IMAGES");
+  EXPECT_TRUE(ReadFile(precious) == "my notes") << "written through the link";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/t1.wav")))
+      << "the link was given the track's name";
+  EXPECT_TRUE(fs::is_symlink(folder + "/" + parts[0])) << "what another user put there stays";
+}
+
+// Another worker's start-up clean-up runs while a grab to WAV writes onto a slow stick: the
+// track's file is the one its part holds locked, so the clean-up leaves it and the track is made
+// whole.
+TEST_F(WorkerProcessTest, ARunningGrabsWavIsLeftByAnotherWorkersCleanUp) {
+  ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(Root() + "/media", "guarded", {4500}).c_str(), 1);
+  const std::string folder = Root() + "/media/guarded-grab";
+  fs::remove_all(folder);
+  SlowMedia stick(folder, kSlowKbps, 0);
+  WorkerProcess worker;
+  PostJobWithSpeed(76, "grabwav", {"D:/Track01.cda", folder + "/t1.wav"});
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> parts = PartsIn(folder);
+    return !parts.empty() && fs::file_size(folder + "/" + parts[0]) > (1 << 20);
+  }, 30000));
+  platform::RemoveAbandonedParts(platform::Places::Get().StateFolder() + "/writing");
+  EXPECT_EQ(PartsIn(folder).size(), 1u) << "the running grab's file was taken";
+  EXPECT_EQ(JobError(76, "grab", 60000), 0);
+  ::unsetenv("TUNEGARDEN_CD_IMAGES");
+  EXPECT_TRUE(WholeWav(folder + "/t1.wav", 60000));
+}
+
 TEST_F(WorkerProcessTest, APartSwappedForALinkMidwayIsNeverWrittenThrough) {
   const std::string share = Root() + "/media/share", folder = Root() + "/media/shared-music";
   fs::remove_all(share);
@@ -1789,6 +1867,26 @@ TEST_F(WorkerProcessTest, APartSwappedForALinkMidwayIsNeverWrittenThrough) {
   EXPECT_TRUE(ReadFile(precious) == "my notes") << "written through the link";
   EXPECT_FALSE(fs::exists(folder + "/song.wav"));
   EXPECT_TRUE(fs::is_symlink(part));
+}
+
+// A song staged for a data CD onto a disk whose writeback fails: the copy is synced before the
+// burn would read it, so the failure is heard; nothing is burned and no copy stands staged.
+TEST_F(BurnProcessTest, AStagedCopyThatCannotBeWrittenIsNeverBurned) {
+  const std::string image = Media("failing-staging.iso");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image).c_str(), 1);
+  const std::string staging = Root() + "/media/failing-staging";
+  fs::remove_all(staging);
+  fs::create_directories(staging + "/Mix");
+  const std::string song = MakeWav("staged-song.wav", 5.0);
+  std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
+      << song + "\r\n" + staging + "/Mix/song.wav\r\n";
+  SlowMedia disk(staging, 0, 0);
+  disk.FailWritebackAt(500000);
+  WorkerProcess worker;
+  PostDataCd(50, staging);
+  EXPECT_EQ(BurnEnds(50, "write"), 11);
+  EXPECT_FALSE(fs::exists(staging + "/Mix/song.wav"));
+  EXPECT_FALSE(fs::exists(image));
 }
 
 // The song of an audio CD, and the folder of a data CD, on a slow read-only share: each is
