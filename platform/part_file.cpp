@@ -89,7 +89,9 @@ bool PartFile::Adopt() {
   awaitsWriter_ = false;
   fd_ = ::open(part_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd_, LOCK_EX) != 0) {
+  // A file another user put under the name in a shared folder is theirs, never our output.
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      ::flock(fd_, LOCK_EX) != 0) {
     Forget();
     return false;
   }

@@ -36,7 +36,7 @@ class PartFile {
   int Descriptor();
   const std::string& Target() const { return target_; }
   // kWriter: takes (and locks) the file its writer has made under Path(). False, and the part
-  // given up, when the name names no regular file.
+  // given up, when the name names no regular file of this user.
   bool Adopt();
   // Syncs the part and gives its file the target's name through its descriptor, replacing a
   // file there; the sync goes in bounded steps with between() called after each (a slow disk

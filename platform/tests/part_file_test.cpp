@@ -247,4 +247,19 @@ TEST_F(PartFileTest, APartItsWriterDidNotMakeIsNotTaken) {
   EXPECT_TRUE(Names(journal_).empty());
 }
 
+// A regular file of another user put in place of the part (a shared folder) is theirs: it is
+// neither taken nor named as the output.
+TEST_F(PartFileTest, APartOfAnotherUserIsNotTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string target = music_ + "/theirs.wav";
+  platform::PartFile part(target, journal_, platform::PartMaker::kWriter);
+  { std::ofstream(part.Path()) << "their data"; }
+  ASSERT_EQ(::chown(part.Path().c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(part.Adopt());
+  EXPECT_FALSE(part.Commit());
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(Read(part.Path()), "their data") << "what another user put there stays";
+  fs::remove(part.Path());
+}
+
 }  // namespace
