@@ -121,6 +121,7 @@ bool PlaylistTree::OnCommand(engine::Control& control, base::event& record) {
   PlaylistTree& self = Self(control);
   const auto& command = static_cast<base::commandevent&>(record);
   if (command.command != "timer" || !self.dragActive) return true;
+  self.ReadGeometry();  // the tick does not read it
   if (self.lastPointX < self.x || self.lastPointX > self.x + self.width) return true;
   base::keydownevent key;
   if (self.lastPointY < self.y)

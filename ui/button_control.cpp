@@ -157,6 +157,7 @@ void Button::FadeStep() {
   rollOverPicture = BitmapPictureOf(*engine, StatePicture("RollOver"));
   WindowSurface* surface = GetSurface();
   if (!surface || !restPicture || !rollOverPicture) return;
+  ReadGeometry();  // the tick that drives the fade does not read it
   DrawingContext context = surface->WindowContext();
   DrawBitmapBlended(context, *rollOverPicture, *restPicture, x, y, fadeLevel);
 }

@@ -113,7 +113,10 @@ void MultiBitmap::Show() {
   frame.CopyRect(strip, 0, 0, width, frameHeight, 0, frameHeight * currentFrame);
   value = ValueOfFrame(currentFrame);
   SetInt("Value", value);
-  if (WindowSurface* surface = GetSurface()) surface->DrawBitmap(frame, x, y);
+  if (WindowSurface* surface = GetSurface()) {
+    surface->DrawBitmap(frame, x, y);
+    drawnFrame = currentFrame;
+  }
 }
 
 void MultiBitmap::Redraw() {
@@ -188,9 +191,11 @@ bool MultiBitmap::OnStepTo(engine::Control& control, const std::string&, const s
   self.targetValue = ParseLeadingInt(value);
   self.currentFrame = self.FrameOfValue(self.targetValue);
   self.Clamp();
+  // The view's meter lies on the picture under the view, which is redrawn over it: it is
+  // drawn at every step. Any other control landing on the frame on show draws nothing.
   if (self.name == "MBM_VOLUMELISTER")
     self.Show();
-  else
+  else if (self.currentFrame != self.drawnFrame)
     self.ScreenUpdate();
   self.CallWithValue("Update");
   return true;

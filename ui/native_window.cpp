@@ -223,6 +223,10 @@ bool NativeWindow::Route(base::event& record) {
   }
   bool move = record.eventClass == base::EventClass::MouseMove;
   if (move) CursorName.clear();
+  // Every subscriber hears the 40 ms tick, and few act on it: those that draw on it read their
+  // place themselves, so the tick does not read every control's geometry from the database.
+  bool tick = record.eventClass == base::EventClass::Command &&
+              static_cast<base::commandevent&>(record).command == "timer";
   auto list = routing.find(record.eventClass);
   if (list != routing.end()) {
     // A copy: handlers may subscribe further controls while the record goes round.
@@ -246,7 +250,7 @@ bool NativeWindow::Route(base::event& record) {
         if (!Passes(*control, record) || control->name != FocusName) continue;
       }
       if (!HasHandler(*control, record.eventClass) || !Passes(*control, record)) continue;
-      control->ReadGeometry();
+      if (!tick) control->ReadGeometry();
       control->HandleEvent(record);
       if ((!passive && captureControl) || record.consumed) break;
     }

@@ -235,8 +235,7 @@ TEST_F(PlaylistTreeTest, HoversForeignDragsAndPointsOutsideChangeNothing) {
 }
 
 TEST_F(PlaylistTreeTest, TheTimerScrollsOnlyWhileADragIsActive) {
-  tree->SetInt("Y", 100);
-  tree->ReadGeometry();  // as the window does before each record
+  tree->SetInt("Y", 100);  // stored only: the timer reads the tree's place itself
   Choose({5});
   tree->lastPointX = 10;
   tree->lastPointY = 20;  // above the tree

@@ -154,6 +154,19 @@ TEST_F(ButtonControl, RollOverFadesBackToRestOnTheThirteenthTick) {
   EXPECT_EQ(button.fadeLevel, 0);
 }
 
+// The tick that drives the fade does not read the button's place: the fade reads it itself.
+TEST_F(ButtonControl, TheFadeDrawsAtTheButtonsStoredPlace) {
+  Button& button = Make("");
+  Send<base::mousemoveevent>(button, 35, 45);
+  Send<base::mousemoveevent>(button, 150, 90);
+  engines->MainDatabase().SetAbsolute("Button.B_Play.X", "60");  // moved without being told
+  routing.presenters["W"].presented.clear();
+  Tick(button);
+  ASSERT_EQ(routing.presenters["W"].presented.size(), 1u);
+  EXPECT_EQ(routing.presenters["W"].presented[0].area.x, 60);
+  EXPECT_EQ(routing.presenters["W"].presented[0].area.y, 40);
+}
+
 TEST_F(ButtonControl, WithoutAnimationThereIsNoRollOver) {
   ::engine::Shell().animationOn = [] { return false; };
   Button& button = Make("");

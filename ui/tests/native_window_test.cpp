@@ -336,6 +336,27 @@ TEST_F(NativeWindowTest, TheCaptureTakesEverythingButCommands) {
   EXPECT_FALSE(window.ReleaseCapture(*engine->Find("C_Explorer")));
 }
 
+// The 40 ms tick reaches every subscriber without reading its place from the database; every
+// other command does read it, as the other events do.
+TEST_F(NativeWindowTest, OnlyTheTickLeavesTheControlsPlaceUnread) {
+  NativeWindow& window = Scene();
+  Control& lister = *engine->Find("C_Explorer");
+  const struct {
+    const char* command;
+    int x;
+  } cases[] = {{"timer", 0}, {"cdchanged", 30}, {"filedrop", 30}};
+  for (const auto& c : cases) {
+    lister.x = 0;
+    engine->MainDatabase().SetAbsolute("Lister.C_Explorer.X", "30");
+    Log().clear();
+    base::commandevent command(c.command);
+    window.Send(command);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"C_Explorer command", "C_ExplorerLister command"}))
+        << c.command;
+    EXPECT_EQ(lister.x, c.x) << c.command;
+  }
+}
+
 TEST_F(NativeWindowTest, APressMovesTheFocusAndKeysReachOnlyTheFocusedControl) {
   NativeWindow& window = Scene();
   base::keydownevent key;
