@@ -156,7 +156,7 @@ ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
 
 ReplacementFile::~ReplacementFile() {
   if (fd_ < 0) return;
-  ::unlink(temp_.c_str());
+  RemoveIfStillNames(temp_, fd_);
   ::close(fd_);
 }
 
@@ -168,8 +168,10 @@ bool ReplacementFile::Commit() {
   bool ok = keep >= 0 && ::fsync(fd_) == 0;
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;
-  ok = ok && ::rename(temp_.c_str(), path_.c_str()) == 0;
-  if (!ok) ::unlink(temp_.c_str());
+  // In a folder others may write into, the temporary's name can be taken over while it syncs:
+  // only the file written here is renamed into place.
+  ok = ok && NameStillNames(temp_, keep) && ::rename(temp_.c_str(), path_.c_str()) == 0;
+  if (!ok && keep >= 0) RemoveIfStillNames(temp_, keep);
   if (keep >= 0) ::close(keep);
   return ok;
 }

@@ -1,4 +1,5 @@
 #include "platform/text_file.h"
+#include "platform/file_names.h"
 
 #include "platform/fakes/unprivileged_child.h"
 
@@ -114,6 +115,27 @@ TEST_F(AtomicWrite, StaleTemporariesGoAtTheNextWriteLiveOnesStay) {
   for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + name)) << name;
   EXPECT_TRUE(live.Commit());
   EXPECT_EQ(platform::ReadFile(path), "");
+}
+}  // namespace
+
+namespace {
+// In a folder others may write into, a link put in place of the temporary before it takes its
+// name is never renamed over the file: the write fails, the old list stays, the link stays.
+TEST_F(AtomicWrite, ALinkSwappedInForTheTemporaryIsNeverRenamedIntoPlace) {
+  const std::string path = dir_ + "/shared.m3u", precious = dir_ + "/precious.txt";
+  ASSERT_TRUE(platform::WriteFileAtomic(path, "old.mp3\r\n"));
+  std::ofstream(precious) << "keep me";
+  platform::ReplacementFile file(path);
+  ASSERT_TRUE(file.IsOpen());
+  ASSERT_TRUE(platform::WriteAll(file.Descriptor(), "new.mp3\r\n"));
+  std::filesystem::remove(file.TemporaryPath());
+  std::filesystem::create_symlink(precious, file.TemporaryPath());
+  EXPECT_FALSE(file.Commit());
+  EXPECT_FALSE(std::filesystem::is_symlink(path)) << "the link took the list's name";
+  EXPECT_EQ(platform::ReadFile(path), "old.mp3\r\n");
+  EXPECT_EQ(platform::ReadFile(precious), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(file.TemporaryPath()))
+      << "what another user put there stays";
 }
 }  // namespace
 
