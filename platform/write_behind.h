@@ -21,10 +21,8 @@ class WriteBehind {
   explicit WriteBehind(int fd) : fd_(fd) {}
   // The file now holds written bytes from its start: each whole step is handed to the disk, and
   // the step before it is waited for, so at most two steps are ever unwritten. False once a
-  // wait has reported a write error (errno is set to it); the error is kept for Failed().
+  // wait has reported a write error (errno is set to it); the error is kept for Finish.
   bool Wrote(off_t written);
-  // The write error a wait reported, or 0.
-  int Failed() const { return error_; }
   // Syncs the rest in steps as SyncInSteps does; false when it or an earlier wait failed.
   bool Finish(const std::function<void()>& between);
 
