@@ -1,8 +1,9 @@
 #include "encoder/output_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/file_names.h"
 
 namespace zrtmp3enc {
 
@@ -11,7 +12,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path_.c_str());
   // Whatever came under the name since (a link, another file) makes the open fail.
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  fd_ = platform::CreateNewFile(path_);
   if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
     device_ = st.st_dev;
     inode_ = st.st_ino;

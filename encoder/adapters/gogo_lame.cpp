@@ -110,7 +110,7 @@ bool OpenOutput() {
     return g_coder.output >= 0;
   }
   if (g_config.output_path.empty()) return false;
-  g_coder.output = open(g_config.output_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  g_coder.output = platform::CreateNewFile(g_config.output_path);
   g_coder.owns_output = g_coder.output >= 0;
   return g_coder.owns_output;
 }
