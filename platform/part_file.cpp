@@ -157,8 +157,10 @@ bool PartFile::Commit(const std::function<void()>& between) {
     RemoveIfStillNames(target_, file);
     ok = false;
   }
+  // A late error of the file just named: it goes, while its new name still names it.
+  const bool named = ok && NameStillNames(target_, file);
   if (file >= 0 && ::close(file) != 0 && ok) {
-    RemoveIfStillNames(target_, fd_);  // a late error of the file just named
+    if (named) ::unlink(target_.c_str());
     ok = false;
   }
   if (!ok) {
