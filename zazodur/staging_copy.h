@@ -18,11 +18,11 @@ struct StagedFile {
 // Copies source to the file that `below` names inside folder (its components, as
 // jobs::PathBelow gives them). No symbolic link is followed on the way: folder itself and every
 // folder below it must be a real folder (a missing one is made). The copy is written under a
-// temporary name beside the target and renamed over it once whole and synced; a source that is
-// not a regular file, or any failed step (a write, a wait for the disk, the sync), leaves the
-// target as it was and answers false. The copy
-// goes in chunks, however slow the media: keepGoing(bytes copied) is asked between them, and
-// its false ends the copy as failed.
+// temporary name beside the target and given its name, through its descriptor, once whole and
+// synced; a source that is not a regular file, or any failed step (a write, a wait for the disk,
+// the sync), leaves the target as it was and answers false. The copy goes in chunks, however
+// slow the media: keepGoing(bytes copied) is asked between them, and its false ends the copy as
+// failed.
 using CopyBeat = std::function<bool(std::int64_t copied)>;
 bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& below,
                     const std::string& source, const CopyBeat& keepGoing = {});
