@@ -3,7 +3,7 @@
 #include "commands/player_command.h"
 #include "engine/help_page.h"
 #include "engine/window_proc.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/native_window.h"
 #include "ui/window.h"
 

@@ -5,8 +5,8 @@
 #include "browsers/ascii_case.h"
 #include "browsers/directory_listing.h"
 #include "ui/wait_cursor.h"
-#include "platform/cd_drive.h"
-#include "platform/volumes.h"
+#include "platform/cd/drive.h"
+#include "platform/cd/volumes.h"
 
 namespace browsers {
 

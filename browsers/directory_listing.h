@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/volumes.h"
+#include "platform/cd/volumes.h"
 
 namespace browsers {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <sys/stat.h>
 
-#include "platform/volumes.h"
+#include "platform/cd/volumes.h"
 
 namespace browsers {
 

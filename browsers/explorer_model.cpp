@@ -5,7 +5,7 @@
 
 #include "browsers/ascii_case.h"
 #include "engine/shared_values.h"
-#include "platform/volumes.h"
+#include "platform/cd/volumes.h"
 
 namespace browsers {
 

@@ -1,6 +1,6 @@
 #include "browsers/path_utils.h"
 
-#include "platform/file_names.h"
+#include "platform/files/file_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/volumes.h"
+#include "platform/cd/volumes.h"
 
 namespace browsers {
 

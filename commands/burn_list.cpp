@@ -10,10 +10,10 @@
 #include "browsers/path_utils.h"
 #include "commands/player_command.h"
 #include "jobs/burn_list.h"
-#include "platform/file_names.h"
-#include "platform/places.h"
-#include "platform/text_file.h"
-#include "platform/volumes.h"
+#include "platform/files/file_names.h"
+#include "platform/places/places.h"
+#include "platform/files/text_file.h"
+#include "platform/cd/volumes.h"
 #include "playlists/current_playlist.h"
 
 namespace commands {

@@ -5,7 +5,7 @@
 #include "browsers/path_utils.h"
 #include "engine/control_engine.h"
 #include "engine/texte.h"
-#include "platform/file_dialogs.h"
+#include "platform/windows/file_dialogs.h"
 #include "ui/text_edit.h"
 
 namespace commands {

@@ -18,7 +18,7 @@
 #include "engine/texte.h"
 #include "engine/window_proc.h"
 #include "kom/channel.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/window.h"
 
 namespace commands {

@@ -14,7 +14,7 @@
 #include "engine/control_engine.h"
 #include "engine/texte.h"
 #include "engine/window_proc.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 #include "playlists/current_playlist.h"
 
 namespace commands {

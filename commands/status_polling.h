@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/process_activity.h"
+#include "platform/process/activity.h"
 
 namespace commands {
 

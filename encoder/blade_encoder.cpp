@@ -13,7 +13,7 @@
 #include "encoder/encoder_threads.h"
 #include "encoder/output_file.h"
 #include "encoder/wav_format.h"
-#include "platform/file_names.h"
+#include "platform/files/file_names.h"
 
 namespace zrtmp3enc {
 namespace {

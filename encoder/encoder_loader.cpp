@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "encoder/gogo_install_path.h"
-#include "platform/binder.h"
+#include "platform/process/binder.h"
 
 namespace zrtmp3enc {
 namespace {

@@ -1,7 +1,7 @@
 #include "encoder/gogo_install_path.h"
 
 #include "encoder/encoder_loader.h"
-#include "platform/key_store.h"
+#include "platform/places/key_store.h"
 
 namespace zrtmp3enc {
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_names.h"
+#include "platform/files/file_names.h"
 
 namespace zrtmp3enc {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared_memory.h"
-#include "platform/window_backend.h"
+#include "platform/process/shared_memory.h"
+#include "platform/windows/window_backend.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
 #include "engine/window_routing.h"
-#include "platform/message_box.h"
+#include "platform/windows/message_box.h"
 
 namespace engine {
 

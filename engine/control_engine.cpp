@@ -6,7 +6,7 @@
 #include "engine/control.h"
 #include "engine/database_reader.h"
 #include "engine/fatal_exit.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "engine/fatal_exit.h"
-#include "platform/text_file.h"
-#include "platform/places.h"
+#include "platform/files/text_file.h"
+#include "platform/places/places.h"
 
 namespace engine {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/message_box.h"
+#include "platform/windows/message_box.h"
 
 namespace engine {
 

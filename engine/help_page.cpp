@@ -8,8 +8,8 @@
 #include "engine/control_engine.h"
 #include "engine/texte.h"
 #include "engine/window_proc.h"
-#include "platform/places.h"
-#include "platform/process_spawn.h"
+#include "platform/places/places.h"
+#include "platform/process/spawn.h"
 
 namespace engine {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/attribute_node.h"
-#include "platform/large_pages.h"
+#include "platform/process/large_pages.h"
 
 namespace engine::node_pool {
 

@@ -5,8 +5,8 @@
 
 #include "engine/control_engine.h"
 #include "engine/texte.h"
-#include "platform/percent_escape.h"
-#include "platform/text_file.h"
+#include "platform/files/percent_escape.h"
+#include "platform/files/text_file.h"
 
 namespace engine {
 

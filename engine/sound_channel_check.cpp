@@ -5,7 +5,7 @@
 
 #include "engine/database_reader.h"
 #include "engine/texte.h"
-#include "platform/message_box.h"
+#include "platform/windows/message_box.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,7 @@
 // before anything starts, since without it nothing could be played. Main thread.
 #pragma once
 
-#include "platform/shared_memory.h"
+#include "platform/process/shared_memory.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
 #include "engine/window_proc.h"
-#include "platform/message_box.h"
+#include "platform/windows/message_box.h"
 
 namespace engine {
 

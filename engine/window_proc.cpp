@@ -7,8 +7,8 @@
 #include "engine/control.h"
 #include "engine/control_engine.h"
 #include "engine/help_page.h"
-#include "platform/process_spawn.h"
-#include "platform/places.h"
+#include "platform/process/spawn.h"
+#include "platform/places/places.h"
 
 namespace engine {
 

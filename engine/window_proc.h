@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/events.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "jobs/burn_list.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "zazodur/staging_copy.h"
 
 namespace {

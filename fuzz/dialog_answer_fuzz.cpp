@@ -8,7 +8,7 @@
 #include "browsers/path_utils.h"
 #include "commands/player_command.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/file_dialogs.h"
+#include "platform/windows/file_dialogs.h"
 
 namespace {
 

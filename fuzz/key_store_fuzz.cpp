@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/key_store.h"
+#include "platform/places/key_store.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "install/delimited_fields.h"
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace install {
 namespace {

@@ -5,8 +5,8 @@
 #include "install/delimited_fields.h"
 #include "install/install_path.h"
 #include "install/installation.h"
-#include "platform/message_box.h"
-#include "platform/text_file.h"
+#include "platform/windows/message_box.h"
+#include "platform/files/text_file.h"
 
 namespace install {
 namespace {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "install/install_path.h"
-#include "platform/binder.h"
-#include "platform/places.h"
+#include "platform/process/binder.h"
+#include "platform/places/places.h"
 
 namespace install {
 

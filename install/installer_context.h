@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "install/program_group.h"
-#include "platform/process_spawn.h"
-#include "platform/volumes.h"
+#include "platform/process/spawn.h"
+#include "platform/cd/volumes.h"
 
 namespace install {
 

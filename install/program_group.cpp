@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "install/install_path.h"
-#include "platform/places.h"
-#include "platform/text_file.h"
+#include "platform/places/places.h"
+#include "platform/files/text_file.h"
 
 namespace install {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl_message_box.h"
+#include "platform/sdl/message_box.h"
 
 namespace install {
 namespace {

@@ -6,8 +6,8 @@
 #include "install/install_path.h"
 #include "install/installation.h"
 #include "install/installed_tree.h"
-#include "platform/message_box.h"
-#include "platform/text_file.h"
+#include "platform/windows/message_box.h"
+#include "platform/files/text_file.h"
 
 namespace install {
 namespace {

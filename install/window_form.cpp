@@ -8,8 +8,8 @@
 
 #include "install/install_path.h"
 #include "install/installation.h"
-#include "platform/sdl_backend.h"
-#include "platform/window_system.h"
+#include "platform/sdl/backend.h"
+#include "platform/windows/window_system.h"
 #include "ui/bitmap_image.h"
 #include "ui/font.h"
 #include "ui/text_draw.h"

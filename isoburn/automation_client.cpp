@@ -1,6 +1,6 @@
 #include "isoburn/automation_client.h"
 
-#include "platform/places.h"
+#include "platform/places/places.h"
 
 namespace isoburn {
 

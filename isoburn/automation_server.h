@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "isoburn/rpc_wire.h"
-#include "platform/form_loop.h"
+#include "platform/process/form_loop.h"
 
 namespace isoburn {
 

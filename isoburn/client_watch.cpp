@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/form_loop.h"
+#include "platform/process/form_loop.h"
 
 namespace isoburn {
 

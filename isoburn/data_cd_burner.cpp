@@ -15,9 +15,9 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/cd_drive.h"
-#include "platform/file_names.h"
-#include "platform/volumes.h"
+#include "platform/cd/drive.h"
+#include "platform/files/file_names.h"
+#include "platform/cd/volumes.h"
 
 // libburn declares itself inside namespace burn when compiled as C++.
 using namespace burn;

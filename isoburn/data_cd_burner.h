@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "isoburn/data_cd_routines.h"
-#include "platform/cd_writer.h"
+#include "platform/cd/writer.h"
 
 namespace isoburn {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace isoburn {
 

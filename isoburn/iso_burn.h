@@ -10,7 +10,7 @@
 #include <string>
 
 #include "isoburn/data_cd_routines.h"
-#include "platform/form_loop.h"
+#include "platform/process/form_loop.h"
 
 namespace isoburn {
 

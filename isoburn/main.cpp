@@ -13,9 +13,9 @@
 #include "isoburn/iso_burn.h"
 #include "isoburn/iso_burn_members.h"
 #include "isoburn/rpc_socket.h"
-#include "platform/form_loop.h"
-#include "platform/places.h"
-#include "platform/presence_lock.h"
+#include "platform/process/form_loop.h"
+#include "platform/places/places.h"
+#include "platform/process/presence_lock.h"
 
 namespace {
 

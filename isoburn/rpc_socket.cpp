@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/presence_lock.h"
+#include "platform/process/presence_lock.h"
 
 namespace isoburn {
 

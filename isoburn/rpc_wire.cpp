@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/percent_escape.h"
+#include "platform/files/percent_escape.h"
 
 namespace isoburn {
 

@@ -9,7 +9,7 @@
 
 #include "kom/cd_device.h"
 #include "kom/zrt_kom_sound.h"
-#include "platform/volumes.h"
+#include "platform/cd/volumes.h"
 
 namespace kom {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kom/sound_player.h"
-#include "platform/cd_drive.h"
+#include "platform/cd/drive.h"
 
 namespace kom {
 

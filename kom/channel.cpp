@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/shared_memory.h"
+#include "platform/process/shared_memory.h"
 
 namespace kom {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kom/zrt_kom.h"
-#include "platform/shared_memory.h"
+#include "platform/process/shared_memory.h"
 
 namespace kom {
 

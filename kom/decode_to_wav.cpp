@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "kom/sound_player.h"
-#include "platform/file_names.h"
+#include "platform/files/file_names.h"
 
 namespace kom {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kom/decoder.h"
-#include "platform/write_behind.h"
+#include "platform/files/write_behind.h"
 
 namespace kom {
 

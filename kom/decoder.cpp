@@ -8,7 +8,7 @@
 
 #include "kom/mp3_stream.h"
 #include "kom/wav_reader.h"
-#include "platform/regular_file.h"
+#include "platform/files/regular_file.h"
 
 namespace kom {
 

@@ -14,7 +14,7 @@
 #include "kom/mpeg_length.h"
 #include "kom/pcm_stream.h"
 #include "kom/wav_reader.h"
-#include "platform/regular_file.h"
+#include "platform/files/regular_file.h"
 
 namespace kom {
 

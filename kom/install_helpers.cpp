@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/binder.h"
-#include "platform/text_file.h"
-#include "platform/volumes.h"
+#include "platform/process/binder.h"
+#include "platform/files/text_file.h"
+#include "platform/cd/volumes.h"
 
 namespace kom {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kom/channel.h"
-#include "platform/audio_output.h"
+#include "platform/sound/audio_output.h"
 
 namespace kom {
 

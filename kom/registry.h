@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kom/zrt_kom.h"
-#include "platform/key_store.h"
+#include "platform/places/key_store.h"
 
 namespace kom {
 

@@ -14,7 +14,7 @@
 
 #include "kom/channel.h"
 #include "kom/decoder.h"
-#include "platform/audio_output.h"
+#include "platform/sound/audio_output.h"
 
 namespace kom {
 

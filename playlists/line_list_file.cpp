@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace playlists {
 namespace {

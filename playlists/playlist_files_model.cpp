@@ -16,7 +16,7 @@
 
 #include "browsers/ascii_case.h"
 #include "browsers/path_utils.h"
-#include "platform/file_names.h"
+#include "platform/files/file_names.h"
 #include "ui/wait_cursor.h"
 #include "engine/texte.h"
 #include "playlists/current_playlist.h"

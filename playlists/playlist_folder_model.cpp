@@ -8,7 +8,7 @@
 
 #include "browsers/ascii_case.h"
 #include "browsers/path_utils.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 
 namespace playlists {
 namespace {

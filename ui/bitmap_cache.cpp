@@ -6,8 +6,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/text_file.h"
-#include "platform/places.h"
+#include "platform/files/text_file.h"
+#include "platform/places/places.h"
 
 namespace ui {
 namespace {

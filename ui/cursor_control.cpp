@@ -1,7 +1,7 @@
 #include "ui/cursor_control.h"
 
-#include "platform/cursor_file.h"
-#include "platform/window_system.h"
+#include "platform/windows/cursor_file.h"
+#include "platform/windows/window_system.h"
 #include "ui/native_window.h"
 
 namespace ui {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/control.h"
-#include "platform/window_backend.h"
+#include "platform/windows/window_backend.h"
 
 namespace ui {
 

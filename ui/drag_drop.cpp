@@ -4,7 +4,7 @@
 
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/native_window.h"
 #include "ui/window_surface.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_operations.h"
-#include "platform/keyboard_loan.h"
-#include "platform/window_system.h"
+#include "platform/files/file_operations.h"
+#include "platform/x11/keyboard_loan.h"
+#include "platform/windows/window_system.h"
 #include "ui/bitmap_image.h"
 #include "ui/text_draw.h"
 

@@ -12,8 +12,8 @@
 #include <map>
 #include <tuple>
 
-#include "platform/font_lookup.h"
-#include "platform/text_file.h"
+#include "platform/windows/font_lookup.h"
+#include "platform/files/text_file.h"
 #include "ui/bitmap_image.h"
 
 namespace ui {

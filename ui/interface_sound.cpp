@@ -9,8 +9,8 @@
 #include <stop_token>
 #include <thread>
 
-#include "platform/audio_output.h"
-#include "platform/places.h"
+#include "platform/sound/audio_output.h"
+#include "platform/places/places.h"
 
 namespace ui {
 

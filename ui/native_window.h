@@ -16,8 +16,8 @@
 #include "engine/events.h"
 #include "engine/window_proc.h"
 #include "engine/window_routing.h"
-#include "platform/presence_lock.h"
-#include "platform/window_system.h"
+#include "platform/process/presence_lock.h"
+#include "platform/windows/window_system.h"
 #include "ui/surface_presenter.h"
 #include "ui/window_surface.h"
 

@@ -6,7 +6,7 @@
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
 #include "engine/window_proc.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/list_view.h"
 #include "ui/native_window.h"
 #include "ui/window.h"

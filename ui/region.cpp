@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/text_file.h"
-#include "platform/places.h"
+#include "platform/files/text_file.h"
+#include "platform/places/places.h"
 
 namespace ui {
 

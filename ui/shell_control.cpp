@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "engine/attribute_node.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 
 namespace ui {
 

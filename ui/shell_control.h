@@ -11,7 +11,7 @@
 
 #include "engine/class_registry.h"
 #include "engine/control.h"
-#include "platform/process_spawn.h"
+#include "platform/process/spawn.h"
 
 namespace ui {
 

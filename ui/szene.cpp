@@ -5,7 +5,7 @@
 #include "engine/control_engine.h"
 #include "engine/fatal_exit.h"
 #include "engine/shared_values.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 #include "ui/wait_cursor.h"
 #include "ui/window.h"
 

@@ -19,7 +19,7 @@
 
 #include "engine/class_registry.h"
 #include "engine/control.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/font.h"
 
 namespace ui {

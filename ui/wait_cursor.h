@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 
 namespace ui {
 

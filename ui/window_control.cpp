@@ -6,14 +6,14 @@
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
 #include "engine/window_proc.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/bitmap_control.h"
 #include "ui/font.h"
 #include "ui/interface_sound.h"
 #include "ui/proportional_layout.h"
 #include "ui/relayout_engine.h"
 #include "ui/text_draw.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 
 namespace ui {
 

@@ -13,7 +13,7 @@
 
 #include "engine/class_registry.h"
 #include "engine/control.h"
-#include "platform/window_backend.h"
+#include "platform/windows/window_backend.h"
 
 namespace ui {
 

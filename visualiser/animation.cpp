@@ -6,7 +6,7 @@
 
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/button_bar.h"
 #include "ui/native_window.h"
 #include "ui/text_edit.h"

@@ -7,7 +7,7 @@
 
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "visualiser/animation.h"
 #include "visualiser/frame_driver.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/window_backend.h"
+#include "platform/windows/window_backend.h"
 
 namespace visualiser {
 

@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/text_file.h"
-#include "platform/places.h"
+#include "platform/files/text_file.h"
+#include "platform/places/places.h"
 
 namespace visualiser {
 namespace {

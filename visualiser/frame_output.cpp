@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/bitmap_image.h"
 #include "ui/window_surface.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/window_backend.h"
+#include "platform/windows/window_backend.h"
 
 namespace platform {
 class WindowSystem;

@@ -1,8 +1,8 @@
 #include "visualiser/platform_adapters.h"
 
-#include "platform/async_keys.h"
-#include "platform/full_screen_window.h"
-#include "platform/x11_stacking.h"
+#include "platform/windows/async_keys.h"
+#include "platform/sdl/full_screen_window.h"
+#include "platform/x11/stacking.h"
 #include "visualiser/animation_input.h"
 #include "visualiser/full_screen_display.h"
 #include "visualiser/renderer_state.h"

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/window_backend.h"
+#include "platform/windows/window_backend.h"
 #include "visualiser/effect_context.h"
 #include "visualiser/warp_effect.h"
 

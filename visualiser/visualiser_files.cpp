@@ -6,7 +6,7 @@
 
 #include "visualiser/bmp_reader.h"
 #include "visualiser/warp_effect.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 
 namespace visualiser {
 namespace {

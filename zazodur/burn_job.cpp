@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/cd_writer.h"
+#include "platform/cd/writer.h"
 #include "zazodur/cd_finders.h"
 #include "zazodur/file_steps.h"
 #include "zazodur/worker.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/cd_drive.h"
-#include "platform/volumes.h"
+#include "platform/cd/drive.h"
+#include "platform/cd/volumes.h"
 
 namespace zazodur {
 

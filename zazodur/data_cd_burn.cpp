@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "jobs/burn_list.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "zazodur/file_steps.h"
 #include "zazodur/iso_server_link.h"
 #include "zazodur/worker.h"

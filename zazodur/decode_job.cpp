@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/part_file.h"
+#include "platform/files/part_file.h"
 #include "zazodur/file_steps.h"
 #include "zazodur/worker.h"
 

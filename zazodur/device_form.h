@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/form_loop.h"
+#include "platform/process/form_loop.h"
 
 namespace zazodur {
 

@@ -2,7 +2,7 @@
 // in CD format is first decoded into the temporary file, which is then encoded.
 #include <filesystem>
 
-#include "platform/process_priority.h"
+#include "platform/process/priority.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {

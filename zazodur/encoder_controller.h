@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/part_file.h"
+#include "platform/files/part_file.h"
 #include "zazodur/encode_form.h"
 #include "zazodur/parallel_encodings.h"
 #include "zazodur/worker.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/cd_grab.h"
-#include "platform/part_file.h"
+#include "platform/cd/grab.h"
+#include "platform/files/part_file.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/process_priority.h"
+#include "platform/process/priority.h"
 #include "zazodur/parallel_encodings.h"
 #include "zazodur/worker.h"
 

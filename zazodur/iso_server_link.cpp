@@ -1,7 +1,7 @@
 #include "zazodur/iso_server_link.h"
 
 #include "isoburn/rpc_socket.h"
-#include "platform/process_spawn.h"
+#include "platform/process/spawn.h"
 
 namespace zazodur {
 

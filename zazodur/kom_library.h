@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/binder.h"
+#include "platform/process/binder.h"
 #include "zazodur/kom_api.h"
 
 namespace zazodur {

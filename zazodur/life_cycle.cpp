@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/places.h"
-#include "platform/part_file.h"
+#include "platform/places/places.h"
+#include "platform/files/part_file.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {

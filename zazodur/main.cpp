@@ -7,10 +7,10 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/form_loop.h"
-#include "platform/places.h"
-#include "platform/presence_lock.h"
-#include "platform/shared_memory.h"
+#include "platform/process/form_loop.h"
+#include "platform/places/places.h"
+#include "platform/process/presence_lock.h"
+#include "platform/process/shared_memory.h"
 #include "zazodur/encoder_controller.h"
 #include "zazodur/encoder_library.h"
 #include "zazodur/grab_controller.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/part_file.h"
+#include "platform/files/part_file.h"
 #include "zazodur/encoder_api.h"
 
 namespace zazodur {

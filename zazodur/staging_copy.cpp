@@ -8,9 +8,9 @@
 #include <random>
 #include <string_view>
 
-#include "platform/file_names.h"
-#include "platform/regular_file.h"
-#include "platform/write_behind.h"
+#include "platform/files/file_names.h"
+#include "platform/files/regular_file.h"
+#include "platform/files/write_behind.h"
 
 namespace zazodur {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/form_loop.h"
+#include "platform/process/form_loop.h"
 #include "zazodur/kom_api.h"
 
 namespace zazodur {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/cd_writer.h"
+#include "platform/cd/writer.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "kom/zrt_kom.h"
-#include "platform/presence_lock.h"
+#include "platform/process/presence_lock.h"
 
 namespace {
 

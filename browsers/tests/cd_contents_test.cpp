@@ -6,7 +6,7 @@
 #include "browsers/tests/cd_image.h"
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scratch_folder.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "browsers/tests/cd_image.h"
 #include "platform/fakes/scratch_folder.h"
-#include "platform/volumes.h"
+#include "platform/cd/volumes.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "commands/tests/command_fixture.h"
 #include "engine/window_proc.h"
 #include "platform/fakes/scratch_folder.h"
-#include "platform/cd_grab.h"
+#include "platform/cd/grab.h"
 #include "platform/fakes/scripted_message_box.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "commands/player_command.h"
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/temporary_places.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 #include "playlists/current_playlist.h"
 
 namespace commands {

@@ -17,7 +17,7 @@
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/slow_reads.h"
 #include "platform/fakes/scripted_message_box.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "playlists/current_playlist.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "jobs/burn_list.h"
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/scripted_message_box.h"
-#include "platform/places.h"
-#include "platform/text_file.h"
+#include "platform/places/places.h"
+#include "platform/files/text_file.h"
 
 namespace {
 

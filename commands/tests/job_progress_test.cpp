@@ -13,7 +13,7 @@
 #include "engine/window_proc.h"
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scripted_message_box.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "commands/tests/command_fixture.h"
 #include "browsers/path_utils.h"
 #include "platform/fakes/scripted_message_box.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace {
 

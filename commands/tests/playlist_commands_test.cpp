@@ -8,8 +8,8 @@
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/scripted_file_dialog.h"
 #include "platform/fakes/scripted_message_box.h"
-#include "platform/places.h"
-#include "platform/text_file.h"
+#include "platform/places/places.h"
+#include "platform/files/text_file.h"
 #include "playlists/current_playlist.h"
 #include "playlists/playlist_files_model.h"
 

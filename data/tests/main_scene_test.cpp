@@ -12,7 +12,7 @@
 #include "engine/fatal_exit.h"
 #include "engine/shared_values.h"
 #include "engine/window_proc.h"
-#include "platform/cursor_file.h"
+#include "platform/windows/cursor_file.h"
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "ui/bitmap_control.h"

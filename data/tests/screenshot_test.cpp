@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/process_spawn.h"
+#include "platform/process/spawn.h"
 #include "ui/bitmap_image.h"
 
 namespace {

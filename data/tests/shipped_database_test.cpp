@@ -14,7 +14,7 @@
 #include "engine/control_engine.h"
 #include "engine/database_reader.h"
 #include "engine/fatal_exit.h"
-#include "platform/cursor_file.h"
+#include "platform/windows/cursor_file.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "ui/bitmap_cache.h"
 #include "ui/interface_sound.h"

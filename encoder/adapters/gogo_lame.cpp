@@ -19,7 +19,7 @@
 #include "encoder/adapters/lame_session.h"
 #include "encoder/gogo_interface.h"
 #include "encoder/wav_format.h"
-#include "platform/file_names.h"
+#include "platform/files/file_names.h"
 
 static_assert(std::endian::native == std::endian::little, "WAV samples are read in place");
 

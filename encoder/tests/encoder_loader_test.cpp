@@ -9,7 +9,7 @@
 #include "encoder/job_record.h"
 #include "encoder/tests/test_support.h"
 #include "encoder/zrtmp3enc.h"
-#include "platform/key_store.h"
+#include "platform/places/key_store.h"
 
 namespace {
 

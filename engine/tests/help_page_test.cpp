@@ -14,7 +14,7 @@
 #include "engine/window_proc.h"
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scripted_message_box.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 #include "test_support.h"
 
 namespace engine {

@@ -19,7 +19,7 @@
 #include "engine/fatal_exit.h"
 #include "engine/window_routing.h"
 #include "platform/fakes/scratch_folder.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace enginetest {
 

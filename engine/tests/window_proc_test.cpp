@@ -10,7 +10,7 @@
 #include "engine/control_engine.h"
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scripted_message_box.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace engine {
 namespace {

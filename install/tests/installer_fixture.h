@@ -9,7 +9,7 @@
 
 #include "install/installer_context.h"
 #include "platform/fakes/scratch_folder.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 
 namespace install::testing {
 

@@ -10,9 +10,9 @@
 
 #include "kom/tests/cd_image_fixture.h"
 #include "platform/fakes/scratch_folder.h"
-#include "platform/places.h"
-#include "platform/text_file.h"
-#include "platform/volumes.h"
+#include "platform/places/places.h"
+#include "platform/files/text_file.h"
+#include "platform/cd/volumes.h"
 
 namespace isoburn {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/fakes/scratch_folder.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace isoburn {
 namespace {

@@ -23,10 +23,10 @@
 #include "isoburn/rpc_socket.h"
 #include "isoburn/rpc_wire.h"
 #include "platform/fakes/temporary_places.h"
-#include "platform/places.h"
-#include "platform/presence_lock.h"
-#include "platform/process_spawn.h"
-#include "platform/text_file.h"
+#include "platform/places/places.h"
+#include "platform/process/presence_lock.h"
+#include "platform/process/spawn.h"
+#include "platform/files/text_file.h"
 
 namespace isoburn {
 namespace {

@@ -17,8 +17,8 @@
 #include "journey/session.h"
 #include "kom/tests/cd_image_fixture.h"
 #include "kom/zrt_kom_sound.h"
-#include "platform/cd_drive.h"
-#include "platform/tests/cd_image_tracks.h"
+#include "platform/cd/drive.h"
+#include "platform/fakes/cd_image_tracks.h"
 #include "zazodur/tests/fifo_drain.h"
 
 namespace journey {

@@ -16,7 +16,7 @@
 #include "journey/audio_probe.h"
 #include "journey/fixtures.h"
 #include "journey/session.h"
-#include "platform/part_file.h"
+#include "platform/files/part_file.h"
 #include "ui/bitmap_image.h"
 
 namespace journey {

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "kom/tests/channel_fixture.h"
-#include "platform/binder.h"
-#include "platform/shared_memory.h"
+#include "platform/process/binder.h"
+#include "platform/process/shared_memory.h"
 
 extern char** environ;
 

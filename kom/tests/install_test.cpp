@@ -9,9 +9,9 @@
 
 #include "kom/tests/channel_fixture.h"
 #include "platform/fakes/scratch_folder.h"
-#include "platform/places.h"
-#include "platform/text_file.h"
-#include "platform/volumes.h"
+#include "platform/places/places.h"
+#include "platform/files/text_file.h"
+#include "platform/cd/volumes.h"
 
 namespace {
 

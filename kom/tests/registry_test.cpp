@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kom/tests/channel_fixture.h"
-#include "platform/places.h"
+#include "platform/places/places.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/file_dialogs.h"
+#include "platform/windows/file_dialogs.h"
 
 namespace platform {
 

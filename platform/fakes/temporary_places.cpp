@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "platform/places.h"
-#include "platform/shared_memory.h"
+#include "platform/places/places.h"
+#include "platform/process/shared_memory.h"
 
 namespace platform::fakes {
 

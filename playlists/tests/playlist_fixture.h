@@ -16,7 +16,7 @@
 #include "engine/database_reader.h"
 #include "engine/texte.h"
 #include "platform/fakes/scratch_folder.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "playlists/current_playlist.h"
 
 namespace playlists::test {

@@ -9,7 +9,7 @@
 #include "engine/class_registry.h"
 #include "engine/control_engine.h"
 #include "platform/fakes/fake_window_backend.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "ui/cursor_control.h"
 #include "ui/szene.h"
 #include "ui/window.h"

@@ -12,7 +12,7 @@
 #include "engine/options.h"
 #include "engine/window_routing.h"
 #include "platform/fakes/fake_window_backend.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/native_window.h"
 #include "ui/window_surface.h"
 #include "visualiser/fakes/fake_full_screen_display.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fakes/fake_window_backend.h"
-#include "platform/window_system.h"
+#include "platform/windows/window_system.h"
 #include "ui/window_surface.h"
 
 namespace visualiser {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "kom/tests/cd_image_fixture.h"
-#include "platform/cd_drive.h"
-#include "platform/tests/cd_image_tracks.h"
+#include "platform/cd/drive.h"
+#include "platform/fakes/cd_image_tracks.h"
 #include "zazodur/grab_controller.h"
 #include "zazodur/tests/worker_fixture.h"
 #include "zazodur/writer_controller.h"

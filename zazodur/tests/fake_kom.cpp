@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "jobs/job_texts.h"
-#include "platform/part_file.h"
+#include "platform/files/part_file.h"
 
 namespace zazodur::testing {
 

@@ -15,7 +15,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/font_lookup.h"
+#include "platform/windows/font_lookup.h"
 #include "ui/bitmap_image.h"
 #include "ui/font.h"
 #include "ui/window_surface.h"

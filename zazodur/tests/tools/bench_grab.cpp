@@ -24,8 +24,8 @@
 
 #include "jobs/job_texts.h"
 #include "kom/channel.h"
-#include "platform/cd_drive.h"
-#include "platform/presence_lock.h"
+#include "platform/cd/drive.h"
+#include "platform/process/presence_lock.h"
 
 extern char** environ;
 

@@ -1,0 +1,464 @@
+// File operations on real files in scratch folders, and the zenity dialogs through stand-in
+// zenity scripts put first in PATH.
+#include "platform/files/file_operations.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <functional>
+#include <thread>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/slow_reads.h"
+#include "platform/windows/file_dialogs.h"
+
+// The order in which the program syncs and removes, while a test listens: these stand in for the
+// C library's calls in this test program and pass each on.
+namespace syncs {
+std::mutex mutex;
+bool listening = false;
+std::vector<std::string> heard;
+
+void Hear(const std::string& what) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (listening) heard.push_back(what);
+}
+std::string PathOf(int fd) {
+  char path[4096];
+  const ssize_t got = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+  return got > 0 ? std::string(path, static_cast<size_t>(got)) : "?";
+}
+template <typename Call>
+Call Next(const char* name) {
+  return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace syncs
+
+extern "C" int fsync(int fd) {
+  syncs::Hear("sync " + syncs::PathOf(fd));
+  return syncs::Next<int (*)(int)>("fsync")(fd);
+}
+extern "C" int unlink(const char* path) {
+  syncs::Hear(std::string("remove ") + path);
+  return syncs::Next<int (*)(const char*)>("unlink")(path);
+}
+extern "C" int remove(const char* path) {
+  syncs::Hear(std::string("remove ") + path);
+  return syncs::Next<int (*)(const char*)>("remove")(path);
+}
+extern "C" int unlinkat(int dirfd, const char* path, int flags) {
+  syncs::Hear("remove " + (dirfd == AT_FDCWD ? "" : syncs::PathOf(dirfd) + "/") + path);
+  return syncs::Next<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::fakes::ScratchFolder;
+namespace slow_reads = platform::fakes::slow_reads;
+
+void Write(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// True when `volume` is a writable folder on another file system than `folder`.
+bool WritableElsewhere(const std::string& volume, const std::string& folder) {
+  struct stat folderInfo, volumeInfo;
+  return ::stat(folder.c_str(), &folderInfo) == 0 && ::stat(volume.c_str(), &volumeInfo) == 0 &&
+         folderInfo.st_dev != volumeInfo.st_dev && ::access(volume.c_str(), W_OK) == 0;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FileOperations, RenameNeverReplacesAnExistingName) {
+  ScratchFolder folder;
+  Write(folder / "a", "a");
+  Write(folder / "b", "b");
+  EXPECT_NE(platform::RenameNoReplace(folder / "a", folder / "b"), "");
+  EXPECT_EQ(Read(folder / "a"), "a");
+  EXPECT_EQ(Read(folder / "b"), "b");
+  EXPECT_EQ(platform::RenameNoReplace(folder / "a", folder / "c"), "");
+  EXPECT_EQ(Read(folder / "c"), "a");
+}
+
+// A copy cut short never stands under the real name: here the copying process is killed when
+// its file passes a size limit, as a kill or a full disk would stop it halfway.
+TEST(FileOperations, ACopyCutShortLeavesNoHalfFileUnderItsName) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "to");
+  fs::create_directories(folder / "album");
+  Write(folder / "big.wav", std::string(2 << 20, 'x'));
+  Write(folder / "album/big.wav", std::string(2 << 20, 'x'));
+  for (const char* item : {"big.wav", "album"}) {
+    SCOPED_TRACE(item);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore{0, 0}, limit{1 << 20, 1 << 20};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      platform::CopyInto({folder / item}, folder / "to", false);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_FALSE(fs::exists(folder / ("to/" + std::string(item))));
+  }
+  // What the killed copies left is hidden and never taken for a song.
+  for (const auto& entry : fs::directory_iterator(folder / "to"))
+    EXPECT_EQ(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
+}
+
+// A copy onto a taken name of 255 bytes gets a free name that still fits, shortened in its stem.
+TEST(FileOperations, ACopyOntoATakenLongestNameGetsAFreeNameThatFits) {
+  ScratchFolder folder;
+  const std::string name = std::string(251, 'n') + ".mp3";
+  fs::create_directories(folder / "to");
+  Write(folder / name, "new");
+  Write(folder / ("to/" + name), "old");
+  EXPECT_TRUE(platform::CopyInto({folder / name}, folder / "to", false).empty());
+  EXPECT_EQ(Read(folder / ("to/" + name)), "old");
+  const std::string renamed = std::string(251 - 4, 'n') + " (2).mp3";
+  EXPECT_EQ(Read(folder / ("to/" + renamed)), "new");
+}
+
+TEST(FileOperations, FreeNamesCountBeforeTheExtension) {
+  ScratchFolder folder;
+  Write(folder / "song.mp3", "");
+  Write(folder / "song (2).mp3", "");
+  fs::create_directory(folder / ".hidden");
+  EXPECT_EQ(platform::FreeNameFor(folder / "new.mp3"), folder / "new.mp3");
+  EXPECT_EQ(platform::FreeNameFor(folder / "song.mp3"), folder / "song (3).mp3");
+  EXPECT_EQ(platform::FreeNameFor(folder / ".hidden"), folder / ".hidden (2)");
+}
+
+TEST(FileOperations, CopyAndMoveKeepEveryFileAndRefuseAFolderIntoItself) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "Album/Disc");
+  Write(folder / "Album/Disc/one.wav", "one");
+  fs::create_directories(folder / "target/Album");
+  EXPECT_TRUE(platform::CopyInto({folder / "Album"}, folder / "target", false).empty());
+  EXPECT_EQ(Read(folder / "target/Album (2)/Disc/one.wav"), "one");
+  EXPECT_TRUE(fs::is_directory(folder / "target/Album"));
+
+  const auto failures = platform::CopyInto({folder / "Album"}, folder / "Album/Disc", true);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].path, folder / "Album");
+  EXPECT_TRUE(fs::exists(folder / "Album/Disc/one.wav"));
+
+  // A move into the folder it is in already changes nothing.
+  EXPECT_TRUE(platform::CopyInto({folder / "Album/Disc/one.wav"}, folder / "Album/Disc", true)
+                  .empty());
+  EXPECT_EQ(Read(folder / "Album/Disc/one.wav"), "one");
+  EXPECT_EQ(platform::CopyInto({folder / "missing.mp3"}, folder / "target", false).size(), 1u);
+  EXPECT_EQ(platform::CopyInto({folder / "Album"}, folder / "nofolder", false).size(), 1u);
+  // A pipe could keep a copy waiting for ever: it is refused, and leaves nothing behind.
+  ::mkfifo((folder / "pipe").c_str(), 0600);
+  EXPECT_EQ(platform::CopyInto({folder / "pipe"}, folder / "target", false).size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "target"), {}), 2);
+}
+
+// The hidden copy folders in a folder: what copies left or are writing.
+std::vector<std::string> HiddenCopies(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".tunegarden-copy-", 0) == 0)
+      found.push_back(entry.path().string());
+  return found;
+}
+
+// Waits until `condition` holds, polling every millisecond; false after a minute, which only a
+// fault takes: the guard makes a regression fail instead of hanging.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > guard) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A cancel during the copy of a song stops it within a chunk: no song under its name, no hidden
+// folder, the original as it was; the songs copied before it stay.
+TEST(FileOperations, ACancelledCopyLeavesNoTraceOfTheSongItWasCopying) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "to");
+  Write(folder / "first.wav", "first");
+  Write(folder / "big.wav", std::string(3 << 20, 's'));
+  slow_reads::Hold("big.wav", 4);  // a mebibyte passes, in the copy's 256 KiB chunks
+  platform::FileProgress progress;
+  std::vector<platform::FileFailure> failures;
+  std::thread copy([&] {
+    failures = platform::CopyInto({folder / "first.wav", folder / "big.wav", folder / "first.wav"},
+                                  folder / "to", false, &progress);
+  });
+  EXPECT_TRUE(Eventually([&] { return progress.Read().done >= (1 << 20) + 5; }))
+      << "the copy did not reach the held song";
+  EXPECT_EQ(progress.Read().name, "big.wav");
+  EXPECT_EQ(progress.Read().total, (3u << 20) + 10);
+  EXPECT_EQ(HiddenCopies(folder / "to").size(), 1u);
+  progress.Cancel();
+  slow_reads::Release();
+  copy.join();
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(Read(folder / "to/first.wav"), "first");
+  EXPECT_FALSE(fs::exists(folder / "to/big.wav"));
+  EXPECT_FALSE(fs::exists(folder / "to/first (2).wav"));
+  EXPECT_TRUE(HiddenCopies(folder / "to").empty());
+}
+
+// A copy killed midway leaves its hidden folder; the next start (through the journal) or the
+// next copy into that folder removes it, while the hidden folder of a copy still running stays.
+TEST(FileOperations, WhatAKilledCopyLeftGoesAtTheNextStartOrCopyButARunningOneStays) {
+  ScratchFolder folder;
+  const std::string journal = folder / "journal";
+  fs::create_directories(folder / "to");
+  Write(folder / "small.wav", "small");
+  for (const char* name : {"killed.wav", "running.wav"}) Write(folder / name, std::string(3 << 20, 's'));
+  // Copies the song in a child, whose reads of it stop after the first; gives its pid once the
+  // copy has its hidden folder.
+  auto startCopy = [&](const std::string& name) {
+    const size_t before = HiddenCopies(folder / "to").size();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      slow_reads::Hold(name, 1);
+      platform::CopyInto({folder / name}, folder / "to", false, nullptr, journal);
+      ::_exit(0);
+    }
+    if (!Eventually([&] { return HiddenCopies(folder / "to").size() != before; }))
+      ADD_FAILURE() << "the copy of " << name << " made no hidden folder";
+    return child;
+  };
+  auto kill = [](pid_t child) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  };
+  struct Cleaner {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Cleaner cleaners[] = {
+      {"next start", [&] { platform::RemoveLeftCopiesFromJournal(journal); }},
+      {"next copy", [&] { platform::CopyInto({folder / "small.wav"}, folder / "to", false); }},
+  };
+  for (const Cleaner& cleaner : cleaners) {
+    SCOPED_TRACE(cleaner.what);
+    const pid_t still = startCopy("running.wav");
+    const std::vector<std::string> kept = HiddenCopies(folder / "to");
+    ASSERT_EQ(kept.size(), 1u);
+    kill(startCopy("killed.wav"));
+    ASSERT_EQ(HiddenCopies(folder / "to").size(), 2u);
+    cleaner.run();
+    EXPECT_EQ(HiddenCopies(folder / "to"), kept);
+    kill(still);
+    platform::RemoveLeftCopiesFromJournal(journal);
+    EXPECT_TRUE(HiddenCopies(folder / "to").empty());
+    EXPECT_TRUE(fs::is_empty(journal));
+  }
+  EXPECT_FALSE(fs::exists(folder / "to/killed.wav"));
+  EXPECT_FALSE(fs::exists(folder / "to/running.wav"));
+}
+
+// While a copy runs, its journal record is locked (a start-up sweep of another program leaves it
+// alone) and its descriptor is not handed to programs the copier starts, which would otherwise
+// hold its lock after the copier is gone.
+TEST(FileOperations, ARunningCopysRecordIsLockedAndNotHandedToProgramsItStarts) {
+  ScratchFolder folder;
+  const std::string journal = folder / "journal";
+  fs::create_directories(folder / "to");
+  Write(folder / "held.wav", std::string(3 << 20, 's'));
+  slow_reads::Hold("held.wav", 1);
+  platform::FileProgress progress;
+  std::thread copy([&] {
+    platform::CopyInto({folder / "held.wav"}, folder / "to", false, &progress, journal);
+  });
+  while (progress.Read().done == 0) std::this_thread::yield();
+  std::vector<std::string> records;
+  for (const auto& entry : fs::directory_iterator(journal)) records.push_back(entry.path());
+  ASSERT_EQ(records.size(), 1u);
+  const int other = ::open(records[0].c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the record is not locked";
+  ::close(other);
+  struct stat record {};
+  ASSERT_EQ(::stat(records[0].c_str(), &record), 0);
+  int held = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    struct stat open {};
+    if (::fstat(fd, &open) != 0 || open.st_dev != record.st_dev || open.st_ino != record.st_ino)
+      continue;
+    ++held;
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "the record goes to programs started";
+  }
+  EXPECT_EQ(held, 1);
+  platform::RemoveLeftCopiesFromJournal(journal);
+  EXPECT_TRUE(fs::exists(records[0]));
+  progress.Cancel();
+  slow_reads::Release();
+  copy.join();
+  EXPECT_TRUE(fs::is_empty(journal));
+  EXPECT_TRUE(HiddenCopies(folder / "to").empty());
+}
+
+// A move to another file system removes the original only after the copy, and the folder that
+// now names it, are synced.
+TEST(FileOperations, AMoveAcrossFileSystemsSyncsTheCopyBeforeTheOriginalGoes) {
+  ScratchFolder folder;
+  const std::string volume = "/dev/shm";
+  if (!WritableElsewhere(volume, folder.Path())) GTEST_SKIP() << "no second writable file system";
+  const std::string song = volume + "/tg-move-test-" + std::to_string(::getpid()) + ".wav";
+  Write(song, "tone");
+  {
+    std::lock_guard<std::mutex> lock(syncs::mutex);
+    syncs::heard.clear();
+    syncs::listening = true;
+  }
+  const auto failures = platform::CopyInto({song}, folder.Path(), true);
+  std::vector<std::string> heard;
+  {
+    std::lock_guard<std::mutex> lock(syncs::mutex);
+    syncs::listening = false;
+    heard.swap(syncs::heard);
+  }
+  EXPECT_TRUE(failures.empty());
+  const std::string name = fs::path(song).filename().string();
+  EXPECT_EQ(Read(folder / name), "tone");
+  EXPECT_FALSE(fs::exists(song));
+  std::string all;
+  for (const std::string& line : heard) all += line + "\n";
+  auto first = [&](auto matches) {
+    return std::find_if(heard.begin(), heard.end(), matches) - heard.begin();
+  };
+  const auto copySynced = first([&](const std::string& line) {
+    return line.rfind("sync " + folder.Path() + "/.tunegarden-copy-", 0) == 0 &&
+           line.ends_with("/" + name);
+  });
+  const auto folderSynced = first([&](const std::string& line) { return line == "sync " + folder.Path(); });
+  const auto removed = first([&](const std::string& line) { return line == "remove " + song; });
+  EXPECT_LT(removed, std::ssize(heard)) << all;
+  EXPECT_LT(copySynced, removed) << all;
+  EXPECT_LT(folderSynced, removed) << all;
+}
+
+TEST(FileOperations, DeleteForGoodRemovesTreesAndReportsWhatIsMissing) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "tree/sub");
+  Write(folder / "tree/sub/x", "x");
+  EXPECT_TRUE(platform::DeleteForGood({folder / "tree"}).empty());
+  EXPECT_FALSE(fs::exists(folder / "tree"));
+  EXPECT_EQ(platform::DeleteForGood({folder / "tree", "/"}).size(), 2u);
+}
+
+// An item on another file system than the home trash goes to that volume's own trash, with its
+// path recorded relative to the volume's top.
+TEST(FileOperations, ItemsOnAnotherVolumeGoToThatVolumesTrash) {
+  ScratchFolder home;
+  const std::string volume = "/dev/shm";
+  if (!WritableElsewhere(volume, home.Path())) GTEST_SKIP() << "no second writable file system";
+  ::setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+  const std::string name = "tg-trash-test-" + std::to_string(::getpid());
+  Write(volume + "/" + name, "tone");
+  const std::string trash = volume + "/.Trash-" + std::to_string(::getuid());
+  const bool trashExisted = fs::exists(trash);
+  EXPECT_TRUE(platform::MoveToTrash({volume + "/" + name}).empty());
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(Read(trash + "/files/" + name), "tone");
+  const std::string info = Read(trash + "/info/" + name + ".trashinfo");
+  EXPECT_NE(info.find("\nPath=" + name + "\n"), std::string::npos) << info;
+  EXPECT_FALSE(fs::exists(home / "Trash/files/" + name));
+  std::error_code ignored;
+  fs::remove(trash + "/files/" + name, ignored);
+  fs::remove(trash + "/info/" + name + ".trashinfo", ignored);
+  if (!trashExisted) fs::remove_all(trash, ignored);
+}
+
+TEST(FileDialogs, ZenityIsAskedForWhatEachDialogNeeds) {
+  platform::FileDialogRequest save;
+  save.kind = platform::FileDialogKind::SaveFile;
+  save.initialFolder = "/music/lists";
+  save.fileName = "best.m3u";
+  save.filterName = "Playlist";
+  save.filterPattern = "*.m3u";
+  EXPECT_EQ(platform::ZenityArguments(save),
+            (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
+                                      "--filename=/music/lists/best.m3u",
+                                      "--file-filter=Playlist | *.m3u", "--file-filter=* | *"}));
+  platform::FileDialogRequest folder;
+  folder.kind = platform::FileDialogKind::ChooseFolder;
+  folder.title = "Archive";
+  EXPECT_EQ(platform::ZenityArguments(folder),
+            (std::vector<std::string>{"--file-selection", "--directory", "--title=Archive"}));
+}
+
+// Runs a dialog with a stand-in zenity (a shell script) as the only one in PATH.
+platform::FileDialogAnswer WithZenity(const std::string& script) {
+  ScratchFolder bin;
+  if (!script.empty()) {
+    Write(bin / "zenity", "#!/bin/sh\n" + script + "\n");
+    ::chmod((bin / "zenity").c_str(), 0755);
+  }
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", bin.Path().c_str(), 1);
+  platform::FileDialogRequest request;
+  request.kind = platform::FileDialogKind::OpenFile;
+  request.initialFolder = "/start";
+  const platform::FileDialogAnswer answer = platform::ShowFileDialog(request);
+  ::setenv("PATH", path.c_str(), 1);
+  return answer;
+}
+
+TEST(FileDialogs, TheChoiceCancelAndAMissingZenityAreTold) {
+  const platform::FileDialogAnswer chosen = WithZenity("echo \"/picked/$2 file\"");
+  EXPECT_EQ(chosen.path, "/picked/--filename=/start/ file");
+  EXPECT_EQ(chosen.problem, "");
+  const platform::FileDialogAnswer cancelled = WithZenity("exit 1");
+  EXPECT_EQ(cancelled.path, "");
+  EXPECT_EQ(cancelled.problem, "");
+  const platform::FileDialogAnswer missing = WithZenity("");
+  EXPECT_EQ(missing.path, "");
+  EXPECT_NE(missing.problem.find("zenity"), std::string::npos);
+}
+
+// zenity ends its answer with one line feed: only that goes. Every other byte of the name stays;
+// a name that still holds a line break is refused with a reason, never cut at it.
+TEST(FileDialogs, OnlyZenitysOwnLineFeedIsTakenOffTheAnswer) {
+  struct Case {
+    std::string script;  // what the stand-in prints
+    std::string path;    // the answer ("" when refused)
+    bool refused;
+  } cases[] = {
+      {"printf '/l/mine.m3u\\n'", "/l/mine.m3u", false},
+      {"printf '/l/ two \\\\ \"q\"\\r-x\\n'", "/l/ two \\ \"q\"\r-x", false},
+      {"printf '/l/\\377\\376.m3u\\n'", "/l/\xff\xfe.m3u", false},
+      {"printf '/l/mine\\nother.m3u\\n'", "", true},
+      {"printf '/l/trailing\\n\\n'", "", true},
+      {"printf '/l/no-line-feed'", "/l/no-line-feed", false},
+  };
+  for (const Case& c : cases) {
+    const platform::FileDialogAnswer answer = WithZenity(c.script);
+    EXPECT_EQ(answer.path, c.path) << c.script;
+    EXPECT_EQ(answer.problem.empty(), !c.refused) << c.script;
+  }
+}
+
+}  // namespace
