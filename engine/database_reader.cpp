@@ -1,5 +1,6 @@
 #include "engine/database_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/fatal_exit.h"
@@ -73,14 +74,15 @@ void DatabaseReader::OpenSection() {
   std::string word = ReadWord();
   sectionPath_ += word + ".";
   openSections_.push_back(std::move(word));
-  itemCounters_.push_back(0);
+  usedNumbers_.push_back(0);
 }
 
 void DatabaseReader::CloseSection() {
   if (openSections_.empty()) return;  // an unbalanced ")" closes nothing
   sectionPath_.resize(sectionPath_.size() - openSections_.back().size() - 1);
   openSections_.pop_back();
-  itemCounters_.pop_back();
+  usedNumbers_.pop_back();
+  itemCounter_ = 0;
 }
 
 void DatabaseReader::ReadAttribute(ControlDatabase& database) {
@@ -98,7 +100,9 @@ void DatabaseReader::ReadAttribute(ControlDatabase& database) {
 }
 
 void DatabaseReader::ReadItem(ControlDatabase& database) {
-  int32_t number = ++itemCounters_.back();
+  itemCounter_ = std::max(itemCounter_, usedNumbers_.back()) + 1;
+  usedNumbers_.back() = itemCounter_;
+  const int32_t number = itemCounter_;
   char key[16];
   std::snprintf(key, sizeof key, "%08d", static_cast<int>(number));
   std::string value = ValueOfRest(ReadRestOfLine());
@@ -109,7 +113,8 @@ void DatabaseReader::Parse(ControlDatabase& database) {
   position_ = 0;
   openSections_.clear();
   sectionPath_.clear();
-  itemCounters_.assign(1, 0);
+  itemCounter_ = 0;
+  usedNumbers_.assign(1, 0);
   while (!AtEnd()) {
     switch (text_[position_++]) {
       case '#':

@@ -49,9 +49,12 @@ class DatabaseReader {
   size_t position_ = 0;
   std::vector<std::string> openSections_;
   std::string sectionPath_;  // every open section followed by "."
-  // Item numbers, one counter per open section plus one for the top level, so the items of an
-  // enclosing section go on after a nested one instead of starting again over its first items.
-  std::vector<int32_t> itemCounters_;
+  // One item counter for the file: "(" leaves it alone, so a nested section's items go on from
+  // the count of the items before it, and ")" sets it to 0.
+  int32_t itemCounter_ = 0;
+  // The highest item number each open section (and the top level) has used: items after a
+  // nested section's ")" go on after their own section's items instead of replacing them.
+  std::vector<int32_t> usedNumbers_;
   TextsTable texts_;
 };
 

@@ -55,9 +55,13 @@ TEST(DatabaseReader, FormatRules) {
       {"items are not replaced from texts", "(A\n: $TITLE\n)", {"A.00000001=$TITLE"}},
       {"items number per section", "(A\n: 1\n: 2\n: 3\n)\n(B\n: 4\n)",
        {"A.00000001=1", "A.00000002=2", "A.00000003=3", "B.00000001=4"}},
-      // The enclosing section's items go on after a nested one instead of replacing x.
+      // A nested section's items go on from the count before it; the enclosing section's
+      // items after it go on after their own instead of replacing x.
       {"items after a nested section keep their own count", "(A\n: x\n(B\n: y\n)\n: z\n)",
-       {"A.00000001=x", "A.B.00000001=y", "A.00000002=z"}},
+       {"A.00000001=x", "A.B.00000002=y", "A.00000002=z"}},
+      {"a nested section after a closed one starts again",
+       "(A\n: x\n: x2\n(B\n: y\n)\n(C\n: w\n)\n: z\n)",
+       {"A.00000001=x", "A.00000002=x2", "A.B.00000003=y", "A.C.00000001=w", "A.00000003=z"}},
   };
   for (const auto& c : cases) {
     auto database = Database();
