@@ -1,5 +1,6 @@
 // AddToList: the items of a list or tree (dragged, or chosen when Insert was pressed) join the
-// current playlist at the point where the last drop on the playlist landed.
+// current playlist at the point where the last drop on the playlist landed, or at its top while
+// nothing was dropped on it.
 #include <string>
 #include <vector>
 
@@ -15,7 +16,6 @@ namespace commands {
 namespace {
 
 constexpr char kFileLister[] = "C_PlaylistFileLister";
-constexpr char kAppend[] = "-1";  // InsertAt while no drop position is kept
 
 // An archive folder stands for every MP3 and WAV file below it, sub-folders included.
 std::vector<std::string> MusicFilesBelow(const std::vector<std::string>& folders) {
@@ -37,22 +37,19 @@ std::string EntryOf(engine::Control& command, const std::string& source, size_t 
   return title.empty() ? track : "(" + title + ")" + track;
 }
 
-// Where the first item goes: after the first InsertAt entries (empty counts as 0), or after
-// the last entry while the list keeps no drop position (negative). The position serves one
-// command: the next one appends unless another drop sets it again.
-int32_t TakeInsertPosition(engine::ControlEngine& engine) {
-  const int32_t position =
-      engine::ParseLeadingInt(engine.Get("PlaylistFileLister", kFileLister, "InsertAt"));
-  engine.Set("PlaylistFileLister", kFileLister, "InsertAt", kAppend);
-  if (position >= 0) return position;
-  return static_cast<int32_t>(playlists::CurrentPlaylist::WorkingFile().Lines.size());
+// Where the first item goes: after the first InsertAt entries, which only a drop on the
+// playlist writes; empty counts as 0 (the top).
+int32_t InsertPosition(engine::ControlEngine& engine) {
+  return engine::ParseLeadingInt(engine.Get("PlaylistFileLister", kFileLister, "InsertAt"));
 }
 
 // An item the playlist refuses takes no place, so the next one follows the last one added.
 void InsertEntries(PlayerCommand& self, const std::vector<std::string>& items, int32_t first) {
   int32_t at = first;
   for (size_t i = 0; i < items.size(); ++i)
-    if (playlists::CurrentPlaylist::InsertAt(EntryOf(self, self.sourceName, i, items[i]), at)) ++at;
+    if (playlists::CurrentPlaylist::InsertAt(EntryOf(self, self.sourceName, i, items[i]), at,
+                                            *self.engine))
+      ++at;
 }
 
 }  // namespace
@@ -65,7 +62,7 @@ bool PlayerCommand::OnAddToList(engine::Control& control, const std::string&,
     ui::WaitCursor wait;
     if (self.sourceName == "C_Archiv") items = MusicFilesBelow(items);
     if (items.empty()) return true;
-    InsertEntries(self, items, TakeInsertPosition(*self.engine));
+    InsertEntries(self, items, InsertPosition(*self.engine));
   }
   self.engine->Set("PlaylistFileLister", "C_PlaylistFileLister", "Visible", "reload.0");
   return true;

@@ -121,8 +121,6 @@ void PlaylistFileLister::Register(engine::ClassRegistry& registry) {
 
 bool PlaylistFileLister::OnEngine(engine::Control& control, const std::string&,
                                   const std::string& value) {
-  // Until something is dropped on the list, songs added with Insert go to its end.
-  if (value == "new") control.Set("InsertAt", "-1");
   return browsers::HandleEngine(control, value, [](engine::ControlEngine& engine) {
     return std::make_unique<PlaylistFilesModel>(engine, 0);
   });

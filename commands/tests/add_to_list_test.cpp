@@ -69,6 +69,10 @@ std::string Sources(const std::string& folder) {
 (PlaylistFileLister (C_PlaylistFileLister
 .Items = 0
 ))
+(Texte (T_Texte
+.Typ = Texte
+.NameNotListed.Text = not listed:%s
+))
 (DragDrop (DND_Songs
 .Typ = DragDrop
 (Source
@@ -125,8 +129,6 @@ TEST_F(AddToListTest, ItemsGoInOrderAfterTheDropPosition) {
       {"1", {"one.mp3", "/music/a.mp3", "/music/b.wav", "/music/c.mp3", "two.mp3", "three.mp3"}},
       {"", {"/music/a.mp3", "/music/b.wav", "/music/c.mp3", "one.mp3", "two.mp3", "three.mp3"}},
       {"9", {"one.mp3", "two.mp3", "three.mp3", "/music/a.mp3", "/music/b.wav", "/music/c.mp3"}},
-      // No drop position kept (as after the last command): at the end.
-      {"-1", {"one.mp3", "two.mp3", "three.mp3", "/music/a.mp3", "/music/b.wav", "/music/c.mp3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.insertAt);
@@ -137,16 +139,18 @@ TEST_F(AddToListTest, ItemsGoInOrderAfterTheDropPosition) {
     EXPECT_TRUE(CurrentPlaylist::IsModified());
     EXPECT_EQ(Logged("C_PlaylistFileLister.Visible"),
               Lines{"C_PlaylistFileLister.Visible=reload.0"});
-    EXPECT_EQ(engine_->Get("PlaylistFileLister", "C_PlaylistFileLister", "InsertAt"), "-1");
+    // Only a drop on the playlist writes the position.
+    EXPECT_EQ(engine_->Get("PlaylistFileLister", "C_PlaylistFileLister", "InsertAt"), c.insertAt);
   }
 }
 
-TEST_F(AddToListTest, TheNextAddAfterADropGoesToTheEnd) {
-  InsertAt("0");
+// A drop's position serves every add until the next drop.
+TEST_F(AddToListTest, EveryAddAfterADropGoesToItsPosition) {
+  InsertAt("1");
   Call("AddToList", "C_ExplorerLister");
   Call("AddToList", "C_ExplorerLister");
-  EXPECT_EQ(Entries(), (Lines{"(Blue Disc)Track01.cda", "Track02.cda", "one.mp3", "two.mp3",
-                              "three.mp3", "(Blue Disc)Track01.cda", "Track02.cda"}));
+  EXPECT_EQ(Entries(), (Lines{"one.mp3", "(Blue Disc)Track01.cda", "Track02.cda",
+                              "(Blue Disc)Track01.cda", "Track02.cda", "two.mp3", "three.mp3"}));
 }
 
 TEST_F(AddToListTest, AnArchiveFolderGivesEveryMusicFileBelowIt) {

@@ -160,6 +160,12 @@ TEST_F(PlaylistFileListerTest, EngineBindsTheSongListToItsView) {
   EXPECT_EQ(View(lister).Get("Window"), "W_Main");
 }
 
+// Only a drop writes the insertion position: until one, AddToList reads it empty (the top).
+TEST_F(PlaylistFileListerTest, ANewListerKeepsNoInsertionPosition) {
+  PlaylistFileLister& lister = Start({"a", "b"});
+  EXPECT_EQ(lister.Get("InsertAt"), "");
+}
+
 TEST_F(PlaylistFileListerTest, ItemsFromAnotherControlAreInsertedAtTheNearestGap) {
   PlaylistFileLister& lister = Start({"a", "b", "c", "d"});
   struct Case {
