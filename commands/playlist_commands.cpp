@@ -138,7 +138,7 @@ void PlayerCommand::ReloadPlaylistFiles() {
     std::string extension = path.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension != "mp3" && extension != "wav" && extension != "cda") continue;
-    playlists::CurrentPlaylist::Append(browsers::NormalisePath(path));
+    playlists::CurrentPlaylist::Append(browsers::NormalisePath(path), *engine);
   }
   ReloadPlaylistLister(*this);
 }

@@ -33,15 +33,11 @@ std::optional<int32_t> LeadingNumber(const std::string& text) {
 
 // A playlist file keeps one song per line, so a name with a line break in it would come back
 // as two songs that do not exist. Says so to the user; true when the name was refused.
-bool RefusedName(const std::string& text) {
+bool RefusedName(engine::ControlEngine& engine, const std::string& text) {
   if (!HoldsLineBreak(text)) return false;
-  std::string shown = text;
-  for (char& c : shown)
-    if (c == '\n' || c == '\r') c = '?';
-  engine::ShowMessageBox(nullptr, "Wubo Tunegarden",
-                         "\"" + shown + "\" was not added to the playlist: its name holds a line "
-                         "break, which a playlist cannot store. Rename the file to add it.",
-                         /*error*/ 3, /*OK*/ 0);
+  std::string shown = "\n";  // the name on a line of its own, after the text
+  for (char c : text) shown += c == '\n' || c == '\r' ? '?' : c;
+  engine::ShowTextMessage(engine, "NameNotListed", engine::box::kOk, shown);
   return true;
 }
 
@@ -62,15 +58,16 @@ void ShowPlaylistName(engine::ControlEngine& engine) {
   engine.Set("Bitmap", "BM_Playlist", "SetText", text);
 }
 
-bool CurrentPlaylist::InsertAt(const std::string& text, int32_t position) {
-  if (RefusedName(text)) return false;
+bool CurrentPlaylist::InsertAt(const std::string& text, int32_t position,
+                               engine::ControlEngine& engine) {
+  if (RefusedName(engine, text)) return false;
   bool inserted = WorkingFile().InsertAt(text, position);
   WorkingFile().Modified = true;
   return inserted;
 }
 
-bool CurrentPlaylist::Append(const std::string& text) {
-  if (RefusedName(text)) return false;
+bool CurrentPlaylist::Append(const std::string& text, engine::ControlEngine& engine) {
+  if (RefusedName(engine, text)) return false;
   LineListFile& file = WorkingFile();
   file.Lines.emplace(file.NextNumber, text);
   ++file.NextNumber;

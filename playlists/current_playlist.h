@@ -37,12 +37,14 @@ class CurrentPlaylist {
   static uint64_t TotalBytes() { return State().TotalBytes; }
 
   // Every path that adds songs comes through these two. A name holding a line break cannot be
-  // stored in the list: it is refused with a message to the user, and nothing changes.
+  // stored in the list: it is refused with the message "NameNotListed" of T_Texte, and nothing
+  // changes.
   // Puts the entry after the first `position` lines of the working file; sets the modified
   // flag whatever the insertion gave, and gives its result.
-  static bool InsertAt(const std::string& text, int32_t position);
+  static bool InsertAt(const std::string& text, int32_t position,
+                       engine::ControlEngine& engine = engine::TheEngine());
   // Adds the entry at the end under the next number and saves; modified.
-  static bool Append(const std::string& text);
+  static bool Append(const std::string& text, engine::ControlEngine& engine = engine::TheEngine());
   // Empties the line of that number (leading decimal number of the text; a text without one
   // does nothing) and saves; other lines keep their numbers until the next load. Modified.
   static void Remove(const std::string& numberText);

@@ -57,22 +57,35 @@ TEST_F(CurrentPlaylistTest, InsertAtPlacesTheEntryAndMarksModified) {
 
 // "/music/odd<LF>name.mp3" would come back as two songs: refused with a message on both ways in,
 // and neither the file, the lines nor the flag change.
+// The message is the text file's, like every other: its header, and the name on its own line.
 TEST_F(CurrentPlaylistTest, ANameWithALineBreakIsRefusedWithAMessage) {
-  const std::string names[] = {"/music/odd\nname.mp3", "/music/odd\rname.mp3", "\r\n", "a.mp3\n"};
-  for (const std::string& name : names) {
+  engine::ControlDatabase& texts = Engine().MainDatabase();
+  texts.SetAbsolute("Texte.T_Texte.NameNotListed.Type", "Error");
+  texts.SetAbsolute("Texte.T_Texte.NameNotListed.Header", "Songs");
+  texts.SetAbsolute("Texte.T_Texte.NameNotListed.Text", "not listed:%s");
+  struct Case {
+    std::string name, shown;
+  };
+  const Case cases[] = {{"/music/odd\nname.mp3", "not listed:\n/music/odd?name.mp3"},
+                        {"/music/odd\rname.mp3", "not listed:\n/music/odd?name.mp3"},
+                        {"\r\n", "not listed:\n??"},
+                        {"a.mp3\n", "not listed:\na.mp3?"}};
+  for (const Case& c : cases) {
     StartWith("a\r\n");
     platform::ScriptedMessageBox boxes;
-    CurrentPlaylist::Append(name);
-    CurrentPlaylist::InsertAt(name, 0);
-    EXPECT_EQ(folder.Read("temp.m3u"), "a\r\n") << testing::PrintToString(name);
+    CurrentPlaylist::Append(c.name, Engine());
+    CurrentPlaylist::InsertAt(c.name, 0, Engine());
+    EXPECT_EQ(folder.Read("temp.m3u"), "a\r\n") << testing::PrintToString(c.name);
     EXPECT_EQ(CurrentPlaylist::WorkingFile().Lines, (Lines{{0, "a"}}));
     EXPECT_FALSE(CurrentPlaylist::IsModified());
     ASSERT_EQ(boxes.Shown().size(), 2u);
-    EXPECT_NE(boxes.Shown()[0].text.find("line break"), std::string::npos);
-    EXPECT_EQ(boxes.Shown()[0].text.find_first_of("\r\n"), std::string::npos);
+    for (const auto& box : boxes.Shown()) {
+      EXPECT_EQ(box.text, c.shown);
+      EXPECT_EQ(box.caption, "Songs");
+    }
   }
   platform::ScriptedMessageBox boxes;
-  EXPECT_TRUE(CurrentPlaylist::Append("/music/plain name.mp3"));
+  EXPECT_TRUE(CurrentPlaylist::Append("/music/plain name.mp3", Engine()));
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
