@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "kom/mp3_stream.h"
 #include "kom/mpeg_length.h"
 #include "kom/pcm_stream.h"
 #include "kom/wav_reader.h"
@@ -55,6 +57,10 @@ class ProbeFile {
       : fd_(fd), head_(head), headSize_(headSize), size_(size) {}
 
   ssize_t Read(void* out, size_t bytes) {
+    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
+      cut_ = true;
+      return -1;
+    }
     if (position_ >= size_ || bytes == 0) return 0;
     const unsigned char* from = Buffered();
     if (from == nullptr) return -1;
@@ -80,6 +86,13 @@ class ProbeFile {
     };
   }
   off_t Size() const { return size_; }
+  // From now until EndBudget, reads fail once `budget` has passed, and Cut tells that they did.
+  void StartBudget(std::chrono::milliseconds budget) {
+    cut_ = false;
+    deadline_ = std::chrono::steady_clock::now() + budget;
+  }
+  void EndBudget() { deadline_.reset(); }
+  bool Cut() const { return cut_; }
   off_t Seek(off_t offset, int whence) {
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
     const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position_ : size_;
@@ -114,6 +127,8 @@ class ProbeFile {
   std::vector<unsigned char> block_;
   off_t blockStart_ = 0;
   size_t blockSize_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool cut_ = false;
 };
 
 // The PCM WAV file's time, its header read from the bytes the probe holds; nothing when its
@@ -165,29 +180,50 @@ bool OpenStream(mpg123_handle* handle, ProbeFile& file, long& rate) {
   return channels == 1 || channels == 2;
 }
 
-// The decoder's estimate of the length, as a stream opened without a scan gives it: read from
-// the first frames where they tell it plainly, else from the decoder itself. The thread's
-// handle is left closed and without a forced rate for the next file.
+// Reads every frame of the open stream for its exact length, as the player does before it
+// plays, unless that takes longer than the player's budget; false when the scan was cut or
+// failed.
+bool ScanWithin(mpg123_handle* handle, ProbeFile& file) {
+  file.StartBudget(kScanBudget);
+  // The library may take a failing read for the file's end, so only the cut tells a cut scan.
+  const bool scanned = mpg123_scan(handle) == MPG123_OK && !file.Cut();
+  file.EndBudget();
+  return scanned;
+}
+
+// The stream's length in ms from a scan of its frames; where the scan runs out, the estimate
+// from the first frames, or else the decoder's own. A rate the player resamples is counted at
+// 44100 Hz, as it plays.
+int64_t ScannedMs(mpg123_handle* handle, ProbeFile& file, const std::optional<MpegLength>& estimate) {
+  long rate = 0;
+  if (!OpenStream(handle, file, rate)) return 0;
+  if (!IsPlayerRate(int(rate))) {
+    mpg123_close(handle);
+    if (mpg123_param(handle, MPG123_FORCE_RATE, kResampleRate, 0.0) != MPG123_OK ||
+        !OpenStream(handle, file, rate)) {
+      return 0;
+    }
+  }
+  if (!ScanWithin(handle, file)) {
+    if (estimate) return estimate->samples > 0 ? estimate->samples * 1000 / estimate->rate : 0;
+    mpg123_close(handle);
+    if (!OpenStream(handle, file, rate)) return 0;
+  }
+  const off_t frames = mpg123_length(handle);
+  return frames > 0 ? int64_t(frames) * 1000 / rate : 0;
+}
+
+// A frame count in the first frames tells the length at once; without one the bit rate may
+// change from frame to frame, so the frames are counted. The thread's handle is left closed
+// and without a forced rate for the next file.
 int64_t MpegMs(ProbeFile& file) {
   const std::optional<MpegLength> plain = PlainMpegLength(file.Reader(), file.Size());
-  if (plain) return plain->samples > 0 ? plain->samples * 1000 / plain->rate : 0;
+  if (plain && !plain->estimated) return plain->samples > 0 ? plain->samples * 1000 / plain->rate : 0;
   mpg123_handle* handle = ThreadDecoder();
   if (handle == nullptr) return 0;
-  int64_t ms = 0;
-  long rate = 0;
-  if (OpenStream(handle, file, rate)) {
-    if (!IsPlayerRate(int(rate))) {
-      mpg123_close(handle);
-      if (mpg123_param(handle, MPG123_FORCE_RATE, kResampleRate, 0.0) != MPG123_OK ||
-          !OpenStream(handle, file, rate)) {
-        rate = 0;
-      }
-      mpg123_param(handle, MPG123_FORCE_RATE, 0, 0.0);
-    }
-    const off_t frames = rate > 0 ? mpg123_length(handle) : 0;
-    ms = frames > 0 ? int64_t(frames) * 1000 / rate : 0;
-  }
+  const int64_t ms = ScannedMs(handle, file, plain);
   mpg123_close(handle);
+  mpg123_param(handle, MPG123_FORCE_RATE, 0, 0.0);
   return ms;
 }
 

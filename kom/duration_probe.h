@@ -1,8 +1,9 @@
 #pragma once
 // Playing times of sound files, told from one open of the file: a look at its first bytes picks
-// the reader (WAV header, MPEG audio, or nothing). A plain MP3's length is read from its first
-// frames (see mpeg_length.h); any other MPEG file goes to the decoder, which reads through
-// buffers of ours with positional reads. Each thread keeps one decoder.
+// the reader (WAV header, MPEG audio, or nothing). An MP3 whose first frames hold its frame
+// count is told from them (see mpeg_length.h); any other MPEG file has its frames counted by the
+// decoder, within the player's scan budget, which reads through buffers of ours with positional
+// reads. Each thread keeps one decoder.
 #include <cstdint>
 #include <string>
 

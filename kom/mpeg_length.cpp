@@ -131,7 +131,8 @@ std::optional<MpegLength> PlainMpegLength(const ReadAt& read, int64_t fileSize) 
                       std::memcmp(tail, "TAG", 3) == 0;
   const int64_t length = fileSize - (endTag ? 128 : 0);
   // The decoder divides by the size of the frame it read, padding and all.
-  return MpegLength{int64_t(double(length) / first->bytes * first->SamplesPerFrame()), first->rate};
+  return MpegLength{int64_t(double(length) / first->bytes * first->SamplesPerFrame()), first->rate,
+                    true};
 }
 
 }  // namespace kom

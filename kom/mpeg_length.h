@@ -15,6 +15,9 @@ namespace kom {
 struct MpegLength {
   int64_t samples = 0;  // per channel, at the file's rate
   int rate = 0;
+  // Told from the file's size over the first frame's bit rate (no frame count): right only
+  // when the bit rate never changes.
+  bool estimated = false;
 };
 
 // The decoder's length of the file of `fileSize` bytes; nullopt where only the decoder can tell.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -96,9 +97,10 @@ TEST(SoundDuration, AFileThatCannotBeReadKeepsItsSize) {
   EXPECT_EQ(answer, 1);
 }
 
-// The decoder's own length of a stream opened for playing, in ms; 0 when it opens nothing.
+// The decoder's length of a stream opened for playing (its frames counted), in ms; 0 when it
+// opens nothing.
 int64_t DecoderMs(const std::string& path) {
-  DecoderHandle stream = BASSDEC_StreamInitialize(0, path.c_str(), 0, 0, 0);
+  DecoderHandle stream = BASSDEC_StreamInitialize(0, path.c_str(), 0, 0, kStreamDecode);
   if (!stream) return 0;
   const int64_t ms = BASSDEC_ChannelGetDuration(stream);
   BASSDEC_StreamFree(stream);
@@ -113,7 +115,7 @@ std::string Id3v2(uint32_t body) {
 }
 
 // The quick probe reads each file once through its own buffer; it must tell the same time as
-// the decoder that plays the file, for every kind of file it takes or refuses.
+// the player's decoder, for every kind of file it takes or refuses.
 TEST(SoundDuration, ProbeTellsWhatTheDecoderTells) {
   TempDir dir;
   using fixtures::Mp3Tag;
@@ -162,6 +164,48 @@ TEST(SoundDuration, ProbeTellsWhatTheDecoderTells) {
   for (const char* name : {"resampled.mp3", "vbr_xing.mp3", "big_id3.mp3", "both_tags.mp3"})
     EXPECT_NEAR(ProbeDurationMs(dir.File(name)), 2000, 80) << name;
   EXPECT_EQ(ProbeDurationMs(dir.File("odd_rate.wav")), 1000);
+}
+
+// Runs `lame` on the WAV file with these options; true when it made the MP3 file.
+bool Lame(const std::string& wav, const std::string& mp3, std::vector<std::string> options) {
+  std::vector<std::string> words = {"lame", "--quiet"};
+  words.insert(words.end(), options.begin(), options.end());
+  words.insert(words.end(), {wav, mp3});
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execvp("lame", argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// 20 seconds of which the first half is quiet and the second loud and rough, so that a variable
+// bit rate varies: an MP3 of every form lame makes is told within 1 %, also without the frame
+// that carries the count.
+TEST(SoundDuration, EveryFormOfMp3WithinOnePercent) {
+  TempDir dir;
+  std::vector<int16_t> pcm = fixtures::Tone(20 * 44100, 2, 44100, 300);
+  uint32_t noise = 12345;
+  for (size_t i = pcm.size() / 2; i < pcm.size(); ++i) {
+    noise = noise * 1103515245u + 12345u;
+    pcm[i] = int16_t(int32_t(noise >> 16) - 32768);
+  }
+  const std::string wav = dir.File("song.wav");
+  fixtures::WriteFile(wav, fixtures::WavBytes(pcm, 44100, 2, 16));
+  const std::pair<const char*, std::vector<std::string>> forms[] = {
+      {"cbr.mp3", {"-b", "128"}},         {"cbr_bare.mp3", {"-b", "128", "-t"}},
+      {"vbr.mp3", {"-V", "2"}},           {"vbr_bare.mp3", {"-V", "2", "-t"}},
+      {"vbr_bare_low.mp3", {"-V", "9", "-t"}}};
+  for (const auto& [name, options] : forms) {
+    const std::string mp3 = dir.File(name);
+    ASSERT_TRUE(Lame(wav, mp3, options)) << name;
+    EXPECT_NEAR(SoundDuration(mp3.c_str()), 20000, 200) << name;
+  }
 }
 
 // A pipe named in a playlist has no length; looking at it must not wait for a writer.
