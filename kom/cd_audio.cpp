@@ -196,6 +196,39 @@ int SelectCdDrive(int track) {
   return 0;
 }
 
+int OpenCdDoor(const std::string& drive) {
+  CdDevice* device = DeviceOf(drive);
+  return device && device->OpenDoor() ? 0 : -1;
+}
+
+int CloseCdDoor(const std::string& drive) {
+  CdDevice* device = DeviceOf(drive);
+  return device && device->CloseDoor() ? 0 : -1;
+}
+
+int PauseCd(const std::string& drive) {
+  CdDevice* device = DeviceOf(drive);
+  if (!device || device->GetMode() == CdDevice::kDoorOpen) return -1;
+  return device->Pause() ? 0 : -1;
+}
+
+int NextCdTrack(const std::string& drive) {
+  CdDevice* device = DeviceOf(drive);
+  return device ? GotoTrack(drive, device->CurrentTrack() + 1) : -1;
+}
+
+int PreviousCdTrack(const std::string& drive) {
+  CdDevice* device = DeviceOf(drive);
+  return device ? GotoTrack(drive, device->CurrentTrack() - 1) : -1;
+}
+
+int MoveCd(const std::string& drive, int64_t offset_ms) {
+  CdDevice* device = DeviceOf(drive);
+  if (!device || device->GetMode() == CdDevice::kDoorOpen) return -1;
+  const int64_t target = FramesToMs(device->Position()) + offset_ms;
+  return SeekCd(drive, std::max<int64_t>(target, FramesToMs(device->TrackStart(1))));
+}
+
 void ReleaseCdSelection() {
   if (State().selected) CloseCdDevice(Selected());
   State().selection = false;

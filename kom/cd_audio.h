@@ -10,7 +10,7 @@ namespace kom {
 int ListCdDrives(std::string& text);  // "D#$#E"
 int OpenCdDevice(const std::string& drive);
 int CloseCdDevice(const std::string& drive);
-int GetCdMode(const std::string& drive);  // 0 playing, 1 paused, 2 stopped
+int GetCdMode(const std::string& drive);  // 0 playing, 1 paused, 2 stopped, 3 door open
 int GetTrackCount(const std::string& drive);
 int GetCurrentTrack(const std::string& drive);
 // "total#$#count#$#len1#$#len2..." in seconds; an unreadable length stays in its place as -1.
@@ -25,6 +25,17 @@ int StopCdTrack(const std::string& drive);
 int SeekCd(const std::string& drive, int64_t position_ms);
 int SeekInTrack(const std::string& drive, int track, int64_t offset_ms);
 int SelectCdDrive(int track);
+// The tray; a drive without one (a disc image) answers -1 and goes on as it was.
+int OpenCdDoor(const std::string& drive);
+int CloseCdDoor(const std::string& drive);
+// Holds the drive where it plays; PlayCd goes on from there.
+int PauseCd(const std::string& drive);
+// The start of the track after or before the current one, playing on when the drive plays;
+// -1 past the last or before the first track.
+int NextCdTrack(const std::string& drive);
+int PreviousCdTrack(const std::string& drive);
+// Moves by `offset_ms` (negative: back) from the current position, within the disc.
+int MoveCd(const std::string& drive, int64_t offset_ms);
 
 // After a duration query: closes the selected drive's device and forgets the selection (the
 // letter stays, so the next export selects again).

@@ -121,6 +121,7 @@ int CdDevice::CurrentTrack() {
 
 int CdDevice::GetMode() {
   Settle();
+  if (door_open_) return kDoorOpen;
   return playing_ ? kPlaying : paused_ ? kPaused : kStopped;
 }
 
@@ -150,6 +151,24 @@ bool CdDevice::Pause() {
   playing_ = false;
   paused_ = true;
   rest_ = at;
+  return true;
+}
+
+bool CdDevice::OpenDoor() {
+  if (!drive_->HasDoor()) return false;
+  player_.Close();  // no read may run while the disc goes
+  playing_ = false;
+  paused_ = false;
+  if (!drive_->OpenDoor()) return false;
+  door_open_ = true;
+  rest_ = 0;
+  return true;
+}
+
+bool CdDevice::CloseDoor() {
+  if (!drive_->HasDoor() || !drive_->CloseDoor()) return false;
+  door_open_ = false;
+  rest_ = TrackCount() > 0 ? TrackStart(1) : 0;
   return true;
 }
 

@@ -16,7 +16,7 @@ constexpr int64_t kLeadInFrames = 150;
 
 class CdDevice {
  public:
-  enum Mode { kPlaying = 0, kPaused = 1, kStopped = 2 };
+  enum Mode { kPlaying = 0, kPaused = 1, kStopped = 2, kDoorOpen = 3 };
 
   // Opens the disc in a device (or CUE image); null when there is none.
   static std::unique_ptr<CdDevice> Open(const std::string& device);
@@ -35,6 +35,9 @@ class CdDevice {
   bool PlayFrom(int64_t frame);
   bool SeekTo(int64_t frame);  // stopped at the position
   bool Pause();
+  // Stop playing and move the tray; false, changing nothing, for a drive without a door.
+  bool OpenDoor();
+  bool CloseDoor();
 
  private:
   explicit CdDevice(std::unique_ptr<platform::CdDrive> drive);
@@ -46,6 +49,7 @@ class CdDevice {
   SoundPlayer player_;
   bool playing_ = false;
   bool paused_ = false;
+  bool door_open_ = false;
   int64_t play_start_ = 0;
   int64_t rest_ = 0;
 };

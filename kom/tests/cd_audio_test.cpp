@@ -135,6 +135,81 @@ TEST_F(CdDisc, PausedDriveResumesWhereItStands) {
   EXPECT_EQ(GetPositionInTrackMs("D", 3), 0);
 }
 
+// Pause holds the drive where it plays; playing again goes on from there.
+TEST_F(CdDisc, PauseHoldsThePlaceAndPlayGoesOnFromIt) {
+  ASSERT_EQ(cdplay(1), 0);
+  ASSERT_TRUE(WaitForMs(400));
+  ASSERT_EQ(PauseCd("D"), 0);
+  EXPECT_EQ(GetCdMode("D"), 1);
+  const int held = GetPositionInTrackMs("D", 1);
+  EXPECT_GE(held, 400);
+  EXPECT_EQ(GetPositionInTrackMs("D", 1), held);
+  ASSERT_EQ(PlayCd("D"), 0);
+  EXPECT_EQ(GetCdMode("D"), 0);
+  EXPECT_GE(GetPositionInTrackMs("D", 1), held);
+  ASSERT_TRUE(WaitForMs(held + 300));  // it plays on
+  EXPECT_EQ(PauseCd("Q"), -1);  // no device for that letter
+}
+
+// Next and previous go to the start of the neighbouring track, playing on when it played;
+// there is none after the last track or before the first.
+TEST_F(CdDisc, NextAndPreviousTrackGoToTheNeighboursStart) {
+  ASSERT_EQ(OpenCdDevice("D"), 0);
+  ASSERT_EQ(SeekInTrack("D", 2, 1000), 0);
+  struct Step {
+    int (*move)(const std::string&);
+    int result, track;
+  };
+  const Step steps[] = {{NextCdTrack, 0, 3},     {NextCdTrack, -1, 3}, {PreviousCdTrack, 0, 2},
+                        {PreviousCdTrack, 0, 1}, {PreviousCdTrack, -1, 1}};
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.move("D"), step.result);
+    EXPECT_EQ(GetCurrentTrack("D"), step.track);
+    EXPECT_EQ(GetPositionInTrackMs("D", step.track), 0);
+    EXPECT_EQ(GetCdMode("D"), 2);
+  }
+  ASSERT_EQ(cdplay(1), 0);
+  ASSERT_EQ(NextCdTrack("D"), 0);
+  EXPECT_EQ(GetCdMode("D"), 0);
+  EXPECT_EQ(GetCurrentTrack("D"), 2);
+  EXPECT_EQ(NextCdTrack("Q"), -1);
+  EXPECT_EQ(PreviousCdTrack("Q"), -1);
+}
+
+// A move counts from where the drive stands and stays within the disc.
+TEST_F(CdDisc, AMoveGoesFromTheCurrentPositionWithinTheDisc) {
+  ASSERT_EQ(OpenCdDevice("D"), 0);
+  ASSERT_EQ(SeekInTrack("D", 1, 1000), 0);
+  // Whole CD frames (1/75 s) apart, so that the times read back exactly.
+  ASSERT_EQ(MoveCd("D", 2520), 0);
+  EXPECT_EQ(GetPositionInTrackMs("D", 1), 3520);
+  ASSERT_EQ(MoveCd("D", 960), 0);  // on into track 2
+  EXPECT_EQ(GetCurrentTrack("D"), 2);
+  EXPECT_EQ(GetPositionInTrackMs("D", 2), 480);
+  ASSERT_EQ(MoveCd("D", -1920), 0);
+  EXPECT_EQ(GetPositionInTrackMs("D", 1), 2560);
+  ASSERT_EQ(MoveCd("D", -60000), 0);  // not before the first track
+  EXPECT_EQ(GetPositionInTrackMs("D", 1), 0);
+  ASSERT_EQ(MoveCd("D", 600000), 0);  // not beyond the disc's end
+  EXPECT_EQ(GetPositionSeconds("D"), (150 + 12 * 75 + 20) / 75);
+  EXPECT_EQ(GetCdMode("D"), 2);
+  EXPECT_EQ(MoveCd("Q", 1000), -1);
+}
+
+// A disc image has no tray: opening and closing it fail as a drive's error does, and the drive
+// goes on as it was.
+TEST_F(CdDisc, AnImageHasNoDoor) {
+  ASSERT_EQ(cdplay(2), 0);
+  EXPECT_EQ(OpenCdDoor("D"), -1);
+  EXPECT_EQ(GetCdMode("D"), 0);
+  EXPECT_EQ(GetTrackCount("D"), 3);
+  EXPECT_EQ(CloseCdDoor("D"), -1);
+  EXPECT_EQ(GetCdMode("D"), 0);
+  ASSERT_TRUE(WaitForMs(300));  // still playing
+  EXPECT_EQ(OpenCdDoor("Q"), -1);
+  EXPECT_EQ(CloseCdDoor("Q"), -1);
+}
+
 // A track whose length cannot be read (it starts beyond the disc's end) keeps its place in the
 // track list, so the tracks after it keep their numbers.
 TEST_F(CdDisc, UnreadableTrackLengthKeepsItsPlace) {

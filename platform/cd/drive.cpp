@@ -14,12 +14,51 @@ std::unique_ptr<CdDrive> CdDrive::Open(const std::string& device) {
   cdio_loglevel_default = CDIO_LOG_ERROR;  // no warnings on standard error for probes
   CdIo_t* cdio = cdio_open(device.c_str(), DRIVER_UNKNOWN);
   if (cdio == nullptr) return nullptr;
-  std::unique_ptr<CdDrive> drive(new CdDrive(cdio));
+  std::unique_ptr<CdDrive> drive(new CdDrive(cdio, device));
   if (!drive->ReadToc()) return nullptr;
   return drive;
 }
 
-CdDrive::~CdDrive() { cdio_destroy(Cdio(cdio_)); }
+CdDrive::CdDrive(void* cdio, std::string source)
+    : cdio_(cdio), source_(std::move(source)), driver_(cdio_get_driver_id(Cdio(cdio))) {}
+
+CdDrive::~CdDrive() {
+  if (cdio_ != nullptr) cdio_destroy(Cdio(cdio_));
+}
+
+bool CdDrive::HasDoor() const {
+  if (cdio_ == nullptr) return true;  // its door is open
+  cdio_drive_read_cap_t read = 0;
+  cdio_drive_write_cap_t write = 0;
+  cdio_drive_misc_cap_t misc = 0;
+  cdio_get_drive_cap(Cdio(cdio_), &read, &write, &misc);
+  // A drive that cannot tell is tried; a file never has a door.
+  if (misc & (CDIO_DRIVE_CAP_ERROR | CDIO_DRIVE_CAP_UNKNOWN)) return true;
+  return (misc & CDIO_DRIVE_CAP_MISC_EJECT) != 0;
+}
+
+bool CdDrive::OpenDoor() {
+  if (cdio_ == nullptr) return true;
+  if (!HasDoor()) return false;
+  CdIo_t* cdio = Cdio(cdio_);
+  if (cdio_eject_media(&cdio) != DRIVER_OP_SUCCESS) return false;
+  if (cdio != nullptr) cdio_destroy(cdio);  // the library frees it only on some drivers
+  cdio_ = nullptr;
+  tracks_.clear();
+  leadout_ = 0;
+  return true;
+}
+
+bool CdDrive::CloseDoor() {
+  if (cdio_ != nullptr && !HasDoor()) return false;
+  driver_id_t driver = driver_id_t(driver_);
+  if (cdio_close_tray(source_.c_str(), &driver) != DRIVER_OP_SUCCESS) return false;
+  if (cdio_ == nullptr) cdio_ = cdio_open(source_.c_str(), driver_id_t(driver_));
+  tracks_.clear();
+  leadout_ = 0;
+  if (cdio_ != nullptr) ReadToc();  // no disc inside: no tracks
+  return true;
+}
 
 bool CdDrive::ReadToc() {
   const track_t first = cdio_get_first_track_num(Cdio(cdio_));
@@ -44,12 +83,12 @@ bool CdDrive::ReadToc() {
 }
 
 bool CdDrive::ReadAudio(int32_t lsn, uint32_t count, uint8_t* out) {
-  if (lsn < 0 || count == 0 || lsn + int64_t(count) > leadout_) return false;
+  if (cdio_ == nullptr || lsn < 0 || count == 0 || lsn + int64_t(count) > leadout_) return false;
   return cdio_read_audio_sectors(Cdio(cdio_), out, lsn, count) == DRIVER_OP_SUCCESS;
 }
 
 bool CdDrive::ReadData(int32_t lsn, uint32_t count, uint8_t* out) {
-  if (lsn < 0 || count == 0 || lsn + int64_t(count) > leadout_) return false;
+  if (cdio_ == nullptr || lsn < 0 || count == 0 || lsn + int64_t(count) > leadout_) return false;
   return cdio_read_mode1_sectors(Cdio(cdio_), out, lsn, false, count) == DRIVER_OP_SUCCESS;
 }
 

@@ -32,11 +32,22 @@ class CdDrive {
   // Reads `count` sectors of a data track from `lsn` (kCdDataSectorBytes each).
   bool ReadData(int32_t lsn, uint32_t count, uint8_t* out);
 
+  // Whether the drive has a tray to open and close (a disc image has none). No reads may run
+  // while the door moves.
+  bool HasDoor() const;
+  // Ejects the disc; from then on the drive has no tracks and reads fail. False when the drive
+  // cannot, and then the disc stays.
+  bool OpenDoor();
+  // Closes the tray and reads the table of contents of the disc inside, if there is one.
+  bool CloseDoor();
+
  private:
-  explicit CdDrive(void* cdio) : cdio_(cdio) {}
+  CdDrive(void* cdio, std::string source);
   bool ReadToc();
 
   void* cdio_;
+  std::string source_;  // the device path or CUE file it was opened from
+  int driver_ = 0;      // libcdio's driver id, to reach the same drive again
   std::vector<CdTrack> tracks_;
   int32_t leadout_ = 0;
 };

@@ -43,6 +43,18 @@ TEST_F(CdImage, TableOfContentsAndSectors) {
   EXPECT_FALSE(drive->ReadAudio(-1, 1, sectors.data()));
 }
 
+// An image has no tray: the door stays shut and the disc readable.
+TEST_F(CdImage, AnImageHasNoDoor) {
+  auto drive = CdDrive::Open((folder_ / "d.cue").string());
+  ASSERT_NE(drive, nullptr);
+  EXPECT_FALSE(drive->HasDoor());
+  EXPECT_FALSE(drive->OpenDoor());
+  EXPECT_FALSE(drive->CloseDoor());
+  EXPECT_EQ(drive->Tracks().size(), 2u);
+  std::vector<uint8_t> sector(kCdSectorBytes);
+  EXPECT_TRUE(drive->ReadAudio(0, 1, sector.data()));
+}
+
 TEST_F(CdImage, NothingOpensWithoutADisc) {
   EXPECT_EQ(CdDrive::Open((folder_ / "missing.cue").string()), nullptr);
   EXPECT_EQ(CdDrive::Open(""), nullptr);
