@@ -148,6 +148,14 @@ void Worker::Unload() {
   AktuellerStop();
   kom_.KomClose();
   RemoveTempFolder();
+  RemoveEmptyPartJournal();
+}
+
+// The journal of the files being written, once nothing is listed in it; a folder that still
+// lists a part stays for the next start to clear.
+void Worker::RemoveEmptyPartJournal() {
+  std::error_code error;
+  if (!state_.paths.windowsDir.empty()) std::filesystem::remove(PartJournal(), error);
 }
 
 void Worker::FatalExit() {

@@ -110,6 +110,7 @@ void Worker::EndWorker() {
   kom_.KomSetString("", kJobSlot);
   UnloadDeviceForms();
   RemoveTempFolder();
+  RemoveEmptyPartJournal();
   LeaveProcess(0);
 }
 

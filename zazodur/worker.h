@@ -196,6 +196,7 @@ class Worker {
   void UnloadDeviceForms();
   void LeaveProcess(int code);
   void RemoveTempFolder();
+  void RemoveEmptyPartJournal();
   void StopWrite();
   void DeleteTempFile();
   void PlayerController(const DeviceCommand& c);

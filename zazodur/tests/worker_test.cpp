@@ -294,6 +294,27 @@ TEST_F(WorkerTest, EndAndEndeEmptyBothSlotsAndEndTheProcess) {
   }
 }
 
+// The end removes the journal of written files once it lists nothing, and never one that does.
+TEST_F(WorkerTest, TheEndRemovesAnEmptyWritingJournal) {
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed);
+    platform::ManualClock clock;
+    platform::FormLoop loop(clock);
+    FakeKom kom;
+    FakeHost host;
+    const std::string state = folder_ + (listed ? "/listed/" : "/empty/");
+    fs::create_directories(state + "writing");
+    if (listed) std::ofstream(state + "writing/entry") << "x";
+    Worker worker(kom, loop, host, WorkerPaths{"", state, ""});
+    worker.Start();
+    kom.slots[kJobSlot] = Job(7, {{"command", "ende"}});
+    worker.Tick();
+    EXPECT_EQ(host.endCode, 0);
+    EXPECT_EQ(fs::exists(state + "writing"), listed);
+    EXPECT_TRUE(fs::exists(state));
+  }
+}
+
 TEST_F(WorkerTest, DecoderFaultEndsTheWorkerWithQuestionMarkStatus) {
   kom_.soundPlayResult = 2000;
   PostPlay(0, "/m/broken.mp3");
