@@ -137,7 +137,8 @@ bool PlayerCommand::OnPlayShell(engine::Control& control, const std::string&,
   post.Text().Add("command", "play");
   post.Text().Add("file000", value);
   post.Text().Add("loopmode", "0");
-  self.engine->Set("TextOutput", "TO_Title", "Text", fileName);
+  // The title shows the song as a double click on its row does: its name without the extension.
+  self.engine->Set("TextOutput", "TO_Title", "Text", fileName.substr(0, fileName.rfind('.')));
   if (!post.Write(*self.engine)) return true;
   self.playedItem = value;
   self.playedJob = post.Number();
