@@ -169,13 +169,25 @@ void PlayerCommand::PollJobStatus(const std::string& word) {
   if (view.ends || workerLost) dialogDone = true;
 }
 
+// The Window control named by a scene's Window attribute, found or made; null for none.
+ui::Window* PlayerCommand::SceneWindow(const std::string& scene) {
+  const std::string name = engine->Get("Szene", scene, "Window");
+  return dynamic_cast<ui::Window*>(name.empty() ? nullptr : &engine->FindOrCreate("Window", name));
+}
+
+// The window the dialog belongs to: the record window while the record scene is open (a grab
+// started there), else this control's own.
+ui::Window* PlayerCommand::DialogParent() {
+  if (engine->Get("Szene", "S_Record", "Status") == "open") return SceneWindow("S_Record");
+  return dynamic_cast<ui::Window*>(GetWindow());
+}
+
 void PlayerCommand::ShowJobProgress(const std::string& title, const std::string& text,
                                     const std::string& word) {
-  const std::string windowName = engine->Get("Szene", "S_Progress", "Window");
-  if (auto* window = dynamic_cast<ui::Window*>(
-          windowName.empty() ? nullptr : &engine->FindOrCreate("Window", windowName))) {
+  if (ui::Window* window = SceneWindow("S_Progress")) {
     try {
       window->SetVisible("Visible", "create");
+      if (ui::Window* parent = DialogParent()) window->SetParentWindow(*parent);
     } catch (const std::string&) {
       // Without its window the dialog still follows the job; the user waits without a bar.
     }

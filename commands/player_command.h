@@ -17,6 +17,10 @@
 #include "engine/class_registry.h"
 #include "engine/control.h"
 
+namespace ui {
+class Window;
+}
+
 namespace commands {
 
 class JobPost;
@@ -129,6 +133,9 @@ class PlayerCommand : public engine::Control {
   // One poll of the dialog's thread: reads the status, hands the bar and label to the main
   // thread, pauses 250 ms and decides whether the dialog ends. Polling thread only.
   void PollJobStatus(const std::string& word);
+  // The Window control of a scene (found or made), and the window the dialog belongs to.
+  ui::Window* SceneWindow(const std::string& scene);
+  ui::Window* DialogParent();
 
   // --- File operations (file_operations.cpp) ---
   static bool OnDelete(engine::Control& control, const std::string& attribute,

@@ -97,6 +97,15 @@ void Window::MakeWindow() {
   }
 }
 
+bool Window::SetParentWindow(Window& parent) {
+  NativeWindow& nw = native;
+  if (!nw.created || !parent.native.created || nw.parentName.empty()) return false;
+  if (!System().SetParent(nw.handle, parent.native.handle)) return false;
+  nw.parent = &parent.native;
+  nw.parentName = parent.name;
+  return true;
+}
+
 void Window::ApplyBorderMask() {
   std::string mask = Get("BorderMask");
   if (!mask.empty() && native.surface.LoadRegion(mask)) native.surface.ApplyRegion();

@@ -30,6 +30,10 @@ class Window : public engine::Control {
   // text when the system window cannot be made.
   void SetVisible(const std::string& attribute, const std::string& value);
 
+  // Makes this created child window a child of `parent` (also created), as the window it
+  // belongs to now; its next placement is in that parent. False when the system refuses.
+  bool SetParentWindow(Window& parent);
+
   // Hooks of the types built on this one: a top-level window was made (after its shape); a
   // child window is about to be placed from its attributes (its layout runs here).
   virtual void OnCreated() {}

@@ -14,6 +14,7 @@
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/windows/window_system.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -310,6 +311,84 @@ TEST_F(JobProgressDialogTest, AWorkerReplacedOrGoneAtAnyMomentEndsTheDialogAsLos
     EXPECT_TRUE(player_->workerLost) << c.name;
     EXPECT_EQ(boxes.Shown().size(), 1u) << c.name;
   }
+}
+
+// The dialog belongs to the record window while the record scene is open (a grab started
+// there), and to the main window otherwise; the scene's placement then centres it over its own.
+TEST_F(JobProgressDialogTest, TheDialogBelongsToTheRecordWindowWhileItIsOpen) {
+  platform::SystemClock clock;
+  platform::WindowSystem system(std::make_unique<platform::FakeWindowBackend>(clock), clock);
+  platform::WindowSystem::SetCurrent(&system);
+  engine::ClassRegistry registry;
+  commandtest::RegisterPlayerAndProbes(registry, "Window");
+  registry.Register("Window", &ui::Window::Create);
+  for (const char* recordStatus : {"open", "closed"}) {
+    SCOPED_TRACE(recordStatus);
+    Start(std::string(R"(
+(PlayerCommand (PC_PlayerCommand
+.Window = W_MainScreen
+))
+(Texte (T_Texte
+.Typ = Texte
+.ProgressFinished.Text = done
+))
+(Szene
+(S_Progress
+.Typ = Szene
+.Window = W_Progress
+)
+(S_Record
+.Typ = Szene
+.Window = W_Record
+.Status = )") + recordStatus + R"(
+))
+(Window
+(W_MainScreen
+.Typ = Window
+.Width = 750
+.Height = 540
+)
+(W_Record
+.Typ = Window
+.Parent = W_MainScreen
+.X = 9
+.Y = 68
+.Width = 732
+.Height = 428
+)
+(W_Progress
+.Typ = Window
+.Parent = W_MainScreen
+.Center = true
+.Width = 340
+.Height = 130
+.Title = Progress
+))
+)", registry);
+    auto window = [this](const char* name) {
+      return static_cast<ui::Window*>(&engine_->FindOrCreate("Window", name));
+    };
+    window("W_MainScreen")->SetVisible("Visible", "create");
+    window("W_Record")->SetVisible("Visible", "create");
+    const int job = PostGrab();
+    Worker([job] {
+      UntilTheDialogIsOpen();
+      KomSetString(Status("grab", 1000, job).c_str(), kom::kStatusSlot);
+    });
+    player_->ShowJobProgress("Grab", "Tracks", "grab");
+    worker_.join();
+    ui::Window& dialog = *window("W_Progress");
+    const bool overRecord = std::string(recordStatus) == "open";
+    ui::Window& owner = *window(overRecord ? "W_Record" : "W_MainScreen");
+    EXPECT_EQ(system.Parent(dialog.native.handle), owner.native.handle);
+    EXPECT_EQ(dialog.native.parent, &owner.native);
+    dialog.SetVisible("Visible", "true");  // as the scene shows it
+    const platform::Area centred = overRecord ? platform::Area{196, 149, 340, 130}
+                                              : platform::Area{205, 205, 340, 130};
+    EXPECT_EQ(system.Geometry(dialog.native.handle), centred);
+  }
+  engine_.reset();  // its windows go while their system is still there
+  platform::WindowSystem::SetCurrent(nullptr);
 }
 
 }  // namespace

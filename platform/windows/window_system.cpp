@@ -176,6 +176,26 @@ WindowId WindowSystem::Parent(WindowId id) const {
   return window ? window->options.parent : 0;
 }
 
+bool WindowSystem::SetParent(WindowId id, WindowId parentId) {
+  Window* window = Find(id);
+  Window* parent = Find(parentId);
+  if (!window || !parent || window->isRoot) return false;
+  for (WindowId above = parentId; above != 0; above = Parent(above))
+    if (above == id) return false;
+  if (window->options.parent == parentId) return true;
+  if (Window* old = Find(window->options.parent)) {
+    std::erase(old->children, id);
+    Invalidate(window->options.parent, window->area);
+  }
+  MarkLayout(id);
+  window->options.parent = parentId;
+  window->order = nextOrder_++;
+  parent->children.push_back(id);
+  MarkLayout(id);
+  InvalidateAll(id);
+  return true;
+}
+
 const std::string& WindowSystem::Title(WindowId id) const {
   static const std::string none;
   const Window* window = Find(id);

@@ -141,6 +141,9 @@ class WindowSystem {
   void Move(WindowId id, int x, int y, int width, int height);
   Area Geometry(WindowId id) const;
   WindowId Parent(WindowId id) const;
+  // Moves a child window (not a pop-up of its own) into another parent, keeping its position
+  // in parent coordinates; false when either is missing or the move would make a loop.
+  bool SetParent(WindowId id, WindowId parent);
   const std::string& Title(WindowId id) const;
   void Raise(WindowId id);  // brings the window's top-level to the front and gives it the focus
   void SetShape(WindowId id, int width, int height, const std::vector<uint8_t>& inside);

@@ -272,6 +272,38 @@ TEST_F(WindowSystemTest, ChildrenTakeTheirPartOfTheWindowAndTheirOwnCoordinates)
   EXPECT_EQ(fake->PixelAt(top, 25, 35), 0xFFFFFFu);
 }
 
+// A child moved into another parent stands in that parent's coordinates and takes the mouse
+// there; a window cannot go into itself or its own child, and a top-level one goes nowhere.
+TEST_F(WindowSystemTest, AChildMovesIntoAnotherParent) {
+  WindowId top = TopLevel(0, 0, 200, 200);
+  WindowId panel = Child(top, 50, 60, 100, 100);
+  WindowId dialog = Child(top, 10, 10, 20, 20);
+  ASSERT_TRUE(system->SetParent(dialog, panel));
+  EXPECT_EQ(system->Parent(dialog), panel);
+  BackendInput move;
+  move.kind = Kind::MouseMove;
+  move.window = top;
+  move.x = 65, move.y = 75;  // 10, 10 inside the panel's 50, 60
+  fake->Push(move);
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].window, dialog);
+  EXPECT_EQ(got[0].x, 5);
+  move.x = 15, move.y = 15;  // where it stood before: the top window's own now
+  fake->Push(move);
+  got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].window, top);
+  EXPECT_FALSE(system->SetParent(panel, dialog));  // its own child
+  EXPECT_FALSE(system->SetParent(panel, panel));
+  EXPECT_FALSE(system->SetParent(top, panel));
+  EXPECT_FALSE(system->SetParent(dialog, 999));
+  EXPECT_EQ(system->Parent(dialog), panel);
+  ASSERT_TRUE(system->SetParent(dialog, top));
+  system->Destroy(panel);  // the dialog no longer goes with it
+  EXPECT_TRUE(system->Exists(dialog));
+}
+
 TEST_F(WindowSystemTest, CaptureTakesTheMouseWhereverItIs) {
   WindowId top = TopLevel(0, 0, 100, 100);
   WindowId child = Child(top, 50, 50, 50, 50);
