@@ -124,7 +124,8 @@ bool SendEventToControl(engine::ControlEngine& engine, const std::string& name,
   return control->HandleEvent(record);
 }
 
-// Shows the file's folder in the explorer lister and plays the path as given.
+// Shows the file's folder in the explorer lister, on the computer page, and plays the path as
+// given.
 bool PlayerCommand::OnPlayShell(engine::Control& control, const std::string&,
                                 const std::string& value) {
   auto& self = static_cast<PlayerCommand&>(control);
@@ -132,6 +133,9 @@ bool PlayerCommand::OnPlayShell(engine::Control& control, const std::string&,
   std::string fileName;
   const std::string resolved = browsers::CanonicalPath(value);
   if (!resolved.empty()) browsers::SplitPath(browsers::NormalisePath(resolved), folder, fileName);
+  // The computer page comes to the front with its list, so the page, the list's heading and
+  // the folder listed agree; its own list is then replaced by the song's folder.
+  if (!folder.empty()) self.engine->Set("ButtonBar", "BBAR_Outlook", "Active", "0");
   self.engine->Set("ExplorerLister", "C_ExplorerLister", "Fill", folder);
   JobPost post;
   post.Text().Add("command", "play");

@@ -149,7 +149,8 @@ TEST_F(PlaybackTest, PlayShellShowsTheFolderAndPostsThePathAsGiven) {
   EXPECT_EQ(JobSlot(), "#Anfang#\rAuftragsnummer\r0\rcommand\rplay\rfile000\r" + given +
                            "\rloopmode\r0\r#Ende#");
   const std::string canonical = browsers::CanonicalPath(folder);
-  EXPECT_EQ(Log(), (Lines{"C_ExplorerLister.Fill=" + canonical, "TO_Title.Text=song",
+  EXPECT_EQ(Log(), (Lines{"BBAR_Outlook.Active=0", "C_ExplorerLister.Fill=" + canonical,
+                          "TO_Title.Text=song",
                           "A_WaveVisual.Visible=start"}));
   EXPECT_FALSE(commands::AnalogCdPlay);
   EXPECT_FALSE(player_->autoAdvance);
