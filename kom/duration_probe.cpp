@@ -53,8 +53,9 @@ bool LooksLikeMpeg(const unsigned char* head, size_t size) {
 // them and one block for the rest, so the decoder's seeks to the end tag and back cost no call.
 class ProbeFile {
  public:
-  ProbeFile(int fd, const unsigned char* head, size_t headSize, off_t size)
-      : fd_(fd), head_(head), headSize_(headSize), size_(size) {}
+  ProbeFile(int fd, const unsigned char* head, size_t headSize, off_t size,
+            std::chrono::milliseconds scanBudget)
+      : fd_(fd), head_(head), headSize_(headSize), size_(size), scanBudget_(scanBudget) {}
 
   ssize_t Read(void* out, size_t bytes) {
     if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
@@ -86,10 +87,11 @@ class ProbeFile {
     };
   }
   off_t Size() const { return size_; }
-  // From now until EndBudget, reads fail once `budget` has passed, and Cut tells that they did.
-  void StartBudget(std::chrono::milliseconds budget) {
+  // From now until EndBudget, reads fail once the scan's budget has passed, and Cut tells that
+  // they did.
+  void StartBudget() {
     cut_ = false;
-    deadline_ = std::chrono::steady_clock::now() + budget;
+    deadline_ = std::chrono::steady_clock::now() + scanBudget_;
   }
   void EndBudget() { deadline_.reset(); }
   bool Cut() const { return cut_; }
@@ -127,6 +129,7 @@ class ProbeFile {
   std::vector<unsigned char> block_;
   off_t blockStart_ = 0;
   size_t blockSize_ = 0;
+  std::chrono::milliseconds scanBudget_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   bool cut_ = false;
 };
@@ -181,10 +184,10 @@ bool OpenStream(mpg123_handle* handle, ProbeFile& file, long& rate) {
 }
 
 // Reads every frame of the open stream for its exact length, as the player does before it
-// plays, unless that takes longer than the player's budget; false when the scan was cut or
+// plays, unless that takes longer than the file's scan budget; false when the scan was cut or
 // failed.
 bool ScanWithin(mpg123_handle* handle, ProbeFile& file) {
-  file.StartBudget(kScanBudget);
+  file.StartBudget();
   // The library may take a failing read for the file's end, so only the cut tells a cut scan.
   const bool scanned = mpg123_scan(handle) == MPG123_OK && !file.Cut();
   file.EndBudget();
@@ -228,12 +231,12 @@ int64_t MpegMs(ProbeFile& file) {
 }
 
 // The playing time of an open regular file of `size` bytes, from a look at its first bytes.
-int64_t OpenFileMs(int fd, off_t size) {
+int64_t OpenFileMs(int fd, off_t size, std::chrono::milliseconds scanBudget) {
   unsigned char head[kLook];
   ssize_t got;
   do got = ::pread(fd, head, sizeof head, 0); while (got < 0 && errno == EINTR);
   const size_t headSize = got > 0 ? size_t(got) : 0;
-  ProbeFile file(fd, head, headSize, size);
+  ProbeFile file(fd, head, headSize, size, scanBudget);
   const bool wav = IsWav(head, headSize);
   if (const std::optional<int64_t> pcm = wav ? WavMs(file) : std::nullopt) return *pcm;
   if (!wav && !LooksLikeMpeg(head, headSize)) return 0;
@@ -242,7 +245,7 @@ int64_t OpenFileMs(int fd, off_t size) {
 
 }  // namespace
 
-ProbedFile ProbeSoundFile(const std::string& path) {
+ProbedFile ProbeSoundFile(const std::string& path, std::chrono::milliseconds scanBudget) {
   ProbedFile probed;
   struct stat status {};
   // Only regular files hold sound: a playlist may name a pipe, which must not hang the list.
@@ -254,7 +257,7 @@ ProbedFile ProbeSoundFile(const std::string& path) {
   }
   if (::fstat(fd, &status) == 0) {
     probed.bytes = uint64_t(status.st_size);
-    probed.ms = OpenFileMs(fd, status.st_size);
+    probed.ms = OpenFileMs(fd, status.st_size, scanBudget);
   }
   ::close(fd);
   return probed;

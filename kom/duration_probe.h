@@ -4,8 +4,11 @@
 // count is told from them (see mpeg_length.h); any other MPEG file has its frames counted by the
 // decoder, within the player's scan budget, which reads through buffers of ours with positional
 // reads. Each thread keeps one decoder.
+#include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "kom/mp3_stream.h"
 
 namespace kom {
 
@@ -15,8 +18,10 @@ struct ProbedFile {
   int64_t ms = 0;      // as ProbeDurationMs
 };
 
-// The file's size and playing time from one open; only a regular file is read. Any thread.
-ProbedFile ProbeSoundFile(const std::string& path);
+// The file's size and playing time from one open; only a regular file is read. An MP3's
+// frames are counted for at most `scanBudget`; past it the length is an estimate. Any thread.
+ProbedFile ProbeSoundFile(const std::string& path,
+                          std::chrono::milliseconds scanBudget = kScanBudget);
 // Playing time in ms as the player would play the file (rates it resamples counted at 44100
 // Hz); 0 when the file cannot be read or is no WAV or MPEG audio. Any thread.
 int64_t ProbeDurationMs(const std::string& path);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "kom/decoder.h"
@@ -206,6 +207,14 @@ TEST(SoundDuration, EveryFormOfMp3WithinOnePercent) {
     ASSERT_TRUE(Lame(wav, mp3, options)) << name;
     EXPECT_NEAR(SoundDuration(mp3.c_str()), 20000, 200) << name;
   }
+  // Where the count of the frames runs out of time (a slow share), the length is the estimate
+  // from the first frames: right for a constant bit rate, and told at once.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_NEAR(ProbeSoundFile(dir.File("cbr_bare.mp3"), std::chrono::milliseconds(0)).ms, 20000, 200);
+  EXPECT_GT(ProbeSoundFile(dir.File("vbr_bare.mp3"), std::chrono::milliseconds(0)).ms, 0);
+  EXPECT_EQ(ProbeSoundFile(dir.File("vbr.mp3"), std::chrono::milliseconds(0)).ms,
+            ProbeSoundFile(dir.File("vbr.mp3")).ms);  // its count needs no scan
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60));
 }
 
 // A pipe named in a playlist has no length; looking at it must not wait for a writer.

@@ -32,7 +32,8 @@ bool CdDrive::HasDoor() const {
   cdio_drive_write_cap_t write = 0;
   cdio_drive_misc_cap_t misc = 0;
   cdio_get_drive_cap(Cdio(cdio_), &read, &write, &misc);
-  // A drive that cannot tell is tried; a file never has a door.
+  // A disc image never has a door; a drive that cannot tell is tried.
+  if (misc & CDIO_DRIVE_CAP_MISC_FILE) return false;
   if (misc & (CDIO_DRIVE_CAP_ERROR | CDIO_DRIVE_CAP_UNKNOWN)) return true;
   return (misc & CDIO_DRIVE_CAP_MISC_EJECT) != 0;
 }
