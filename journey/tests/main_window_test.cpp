@@ -52,6 +52,49 @@ TEST_F(MainWindow, TheArchiveListsItsSongsAndADoubleClickPlaysThroughTheList) {
   EXPECT_TRUE(Hears(660)) << "Play: " << Heard();
 }
 
+// A second start hands over a song of another archive folder: the computer page comes to the
+// front with that folder in its list under its own heading, and the title names the song as a
+// double click on its row does (without the extension).
+TEST_F(MainWindow, ASongHandedOverShowsOnTheComputerPageAndTitledAsADoubleClickTitlesIt) {
+  fs::create_directories(archive / "Far");
+  fs::create_directories(archive / "Near");
+  const std::string far = Song("Far/Far song.wav", {660, 30});
+  Song("Near/Near song.wav", {440, 30});
+  Open();
+  // The left column and the list's heading as a click on the computer page's bar shows them.
+  const Rect column{9, 72, 198, 280};
+  const Image archivePage = Shot(column);
+  session.input().Click(At(kComputerPage));
+  ASSERT_TRUE(Changes(column, archivePage)) << "the computer page did not open";
+  Settle();
+  const Image computerPage = Shot(column), computerHeading = Shot(kListerHeader);
+  // With the computer page open, the archive page's bar stands above the playlists' at the foot.
+  session.input().Click(At({kPlaylistPage.x, kPlaylistPage.y - 20}));
+  ASSERT_TRUE(Changes(column, computerPage)) << "the archive page did not come back";
+  Settle();
+  ASSERT_LT(DifferingPixels(Shot(column), archivePage), 20) << "not the archive page";
+
+  // Far song by a double click, then Near song: the title of each.
+  ASSERT_TRUE(ListsAndPlaysFirstSong(0, 660)) << Heard();
+  Settle(kTitle);
+  const Image farTitle = Shot(kTitle);
+  ASSERT_TRUE(ListsAndPlaysFirstSong(1, 440)) << Heard();
+  ASSERT_TRUE(Changes(kTitle, farTitle));
+  Settle(kTitle);
+  const Image nearTitle = Shot(kTitle), nearColumn = Shot(column);
+
+  ASSERT_TRUE(session.StartProgram(session.ProgramFolder() / "tunegarden", {far}));
+  EXPECT_TRUE(session.WaitForExit()) << "the second start did not end";
+  EXPECT_TRUE(Hears(660)) << Heard();
+  EXPECT_TRUE(Changes(kTitle, nearTitle)) << "the title did not change";
+  EXPECT_TRUE(Changes(column, nearColumn)) << "the archive page stayed";
+  Settle();
+  EXPECT_LT(DifferingPixels(Shot(kTitle), farTitle), 5) << "the title differs from a double click's";
+  EXPECT_LT(DifferingPixels(Shot(column), computerPage), 20) << "not the computer page";
+  EXPECT_LT(DifferingPixels(Shot(kListerHeader), computerHeading), 5) << "not its heading";
+  EXPECT_GT(Drawn(ListerRowArea(0)), 20) << "the song's folder is not listed";
+}
+
 // Idle, the program lets its timers rest; a click must wake it, and while the song plays the
 // position must go on moving long after the last input. The visualiser is off: its frames and
 // its quick tips would keep the program awake by themselves.
