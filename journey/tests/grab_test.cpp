@@ -32,9 +32,12 @@ constexpr Point kWavButton{9 + 532 + 45, 68 + 94 + 14};
 constexpr Point kMp3Button{9 + 436 + 45, 68 + 94 + 14};
 // The check box of track n (1 = first): rows 17 pixels apart below the drive row.
 Point TrackBox(int n) { return {9 + 18 + 24, 68 + 46 + 8 + 17 * n}; }
-// The progress dialog: 340 x 130, centred in the 750 x 540 main window.
+// The progress dialog, 340 x 130: centred in the 750 x 540 main window, or, for a grab started
+// in the record window (732 x 428 at 9, 68), centred over that.
 constexpr Rect kDialog{205, 205, 340, 130};
-constexpr Point kCancel{205 + 232 + 48, 205 + 92 + 14};
+constexpr Rect kRecordDialog{9 + 196, 68 + 149, 340, 130};
+// Its cancel button.
+constexpr Point CancelOf(const Rect& dialog) { return {dialog.x + 232 + 48, dialog.y + 92 + 14}; }
 // The archive tree's "New" folder, the archive lister's rows and the menu's entries below the
 // point of the right-click.
 constexpr Point kNewFolderRow{57, 128};
@@ -77,8 +80,8 @@ bool ShowsPicture(Session& session, const TopWindow& window, const std::string& 
   return DifferingPixels(shot, expected, 4) < expected.width / 10;
 }
 
-bool DialogShown(Session& session, const TopWindow& window) {
-  return ShowsPicture(session, window, "progress_panel.bmp", {kDialog.x, kDialog.y}, 4);
+bool DialogShown(Session& session, const TopWindow& window, const Rect& dialog) {
+  return ShowsPicture(session, window, "progress_panel.bmp", {dialog.x, dialog.y}, 4);
 }
 
 // The PCM bytes of a WAV file's data chunk.
@@ -137,7 +140,9 @@ class GrabJourney : public ::testing::Test {
     window = *shown;
     session.screen().WaitForStill(window.area);
   }
+  // Opens the record window; the progress dialogs of its grabs stand over it.
   void OpenRecordScene() {
+    dialog = kRecordDialog;
     session.input().Click(window.At(kRecordButton));
     ASSERT_TRUE(WaitFor([&] {
       return ShowsPicture(session, window, "record_panel.bmp", {9, 68}, 30);
@@ -147,7 +152,7 @@ class GrabJourney : public ::testing::Test {
   fs::path Archive() const { return session.MusicFolder() / "Archive" / "New"; }
   // Waits until more than `pixels` of the progress dialog's bar show its filled colour.
   bool BarFills(int pixels, Seconds limit) {
-    const Rect bar{window.area.x + kDialog.x + 12, window.area.y + kDialog.y + 62, 316, 14};
+    const Rect bar{window.area.x + dialog.x + 12, window.area.y + dialog.y + 62, 316, 14};
     return WaitFor([&] {
       return PixelsOfColour(session.screen().Capture(bar), {0, 0, 316, 14}, 0x5CC2B5, 6) > pixels;
     }, limit);
@@ -162,7 +167,7 @@ class GrabJourney : public ::testing::Test {
     session.input().RightClick(window.At(300, kFirstListerRow));
     session.screen().WaitForStill(session.screen().Bounds());
     session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
-    ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+    ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10))) << session.Output();
   }
   // Decodes an MP3 with lame and gives its PCM.
   std::string DecodedMp3(const fs::path& mp3) {
@@ -205,6 +210,7 @@ class GrabJourney : public ::testing::Test {
   Session session;
   Disc disc;
   TopWindow window;
+  Rect dialog = kDialog;  // where the next job's progress dialog stands
 };
 
 TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
@@ -219,9 +225,9 @@ TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
       {window.area.x + TrackBox(2).x - 6, window.area.y + TrackBox(2).y - 6, 12, 12},
       before.Crop({TrackBox(2).x - 6, TrackBox(2).y - 6, 12, 12})));
   session.input().Click(window.At(kStart));
-  EXPECT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10)))
+  EXPECT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10)))
       << "no progress dialog\n" << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(60)))
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(60)))
       << session.Output();
 
   EXPECT_FALSE(fs::exists(Archive() / "Track02.mp3"));
@@ -244,7 +250,7 @@ TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
   session.input().Click(window.At(kStart));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.wav"); }, Seconds(30)))
       << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(30)));
   EXPECT_FALSE(fs::exists(Archive() / "Track01.wav"));
   EXPECT_TRUE(WavData(Archive() / "Track02.wav") == disc.TrackBytes(2));
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << "the lister shows " << ListerRows();
@@ -270,7 +276,7 @@ TEST_F(GrabJourney, AOneTrackDiscPlaysAndGrabs) {
   session.input().Click(window.At(kStart));  // its one track comes ticked
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(30)))
       << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(30)));
   EXPECT_NEAR(DominantFrequency(LeftChannel(DecodedMp3(Archive() / "Track01.mp3"))), 550, 5);
 }
 
@@ -279,7 +285,7 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   OpenRecordScene();
   session.input().Click(window.At(TrackBox(2)));  // the long track alone
   session.input().Click(window.At(kStart));
-  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10))) << session.Output();
   // The MP3 is written under a hidden name of its own until it is whole.
   ASSERT_TRUE(WaitFor([&] { return !PartsIn(Archive()).empty(); }, Seconds(20)));
   EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
@@ -289,8 +295,8 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   })) << "the record button has no picture while it grabs";
   // The bar moves while the worker grabs.
   EXPECT_TRUE(BarFills(20, Seconds(20))) << "the progress bar did not move";
-  session.input().Click(window.At(kCancel));
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)))
+  session.input().Click(window.At(CancelOf(dialog)));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(5)))
       << "the dialog stayed after Cancel";
   EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }, Seconds(5)))
       << "a partial MP3 was left";
@@ -301,7 +307,7 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   session.input().Click(window.At(TrackBox(1)));
   session.input().Click(window.At(kStart));
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.mp3"); }, Seconds(30)));
-  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(30)));
   EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
 }
 
@@ -309,12 +315,12 @@ TEST_F(GrabJourney, AWorkerThatDiesMidJobEndsTheDialogWithAMessageAndIsStartedAg
   Open({{440, 300}, {550, 2}});
   OpenRecordScene();
   session.input().Click(window.At(kStart));
-  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10))) << session.Output();
   const pid_t worker = WorkerPid();
   ASSERT_GT(worker, 0);
   ::kill(worker, SIGKILL);
   EXPECT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(15))) << session.Output();
-  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)));
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(5)));
   EXPECT_NE(session.Output().find("The worker stopped"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] {
     const pid_t again = WorkerPid();
@@ -359,7 +365,7 @@ TEST_F(GrabJourney, AGrabToMp3OntoAFillingDiskKeepsWhatFitsAndNamesTheRest) {
   Open({{330, 30}, {440, 30}, {550, 30}, {660, 30}, {770, 60}, {880, 10}});
   OpenRecordScene();
   session.input().Click(window.At(kStart));  // every track comes ticked
-  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10))) << session.Output();
   EXPECT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(120))) << session.Output();
   EXPECT_NE(session.Output().find("These tracks could not be saved; the disk may be full: Track05.mp3. The other"),
             std::string::npos)
@@ -386,7 +392,7 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
   session.screen().WaitForStill(session.screen().Bounds());
   session.input().Click(window.At(340, kFirstListerRow + kMenuEncode));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "a.mp3"); }, Seconds(20))) << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(20)));
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << ListerRows();
   const std::string encoded = DecodedMp3(Archive() / "a.mp3");
   EXPECT_LE(std::labs(long(encoded.size() / 4) - 3 * 44100), 1152);
@@ -397,7 +403,7 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
   session.screen().WaitForStill(session.screen().Bounds());
   session.input().Click(window.At(340, kFirstListerRow + 2 * kListerPitch + kMenuDecode));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "b.wav"); }, Seconds(20))) << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(20)));
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 4; })) << ListerRows();
   const std::string decoded = WavData(Archive() / "b.wav");
   // lame's own MP3 carries its encoder delay and padding: within two frames.
@@ -419,7 +425,7 @@ TEST_F(GrabJourney, ADecodeOntoASlowStickIsNeverTakenForAStuckWorker) {
   ASSERT_TRUE(WriteToneMp3((Archive() / "long.mp3").string(), {660, 60}));
   pid_t worker = -1;
   ASSERT_NO_FATAL_FAILURE(DecodeTheOnlySong(worker));
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(90))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(90))) << session.Output();
   EXPECT_EQ(session.Output().find("stopped answering"), std::string::npos) << session.Output();
   EXPECT_EQ(session.Output().find("The worker stopped"), std::string::npos) << session.Output();
   EXPECT_EQ(WorkerPid(), worker);
@@ -444,8 +450,8 @@ TEST_F(GrabJourney, CancelOfADecodeFromASlowShareIsTakenAtOnce) {
   ASSERT_NO_FATAL_FAILURE(DecodeTheOnlySong(worker));
   // The bar moves while the song is read.
   EXPECT_TRUE(BarFills(6, Seconds(15))) << "the progress bar did not move";
-  session.input().Click(window.At(kCancel));
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(5)))
+  session.input().Click(window.At(CancelOf(dialog)));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(5)))
       << "the dialog stayed after Cancel";
   EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }, Seconds(5))) << "a partial WAV was left";
   EXPECT_FALSE(fs::exists(Archive() / "song.wav"));
@@ -457,7 +463,7 @@ TEST_F(GrabJourney, CancelOfADecodeFromASlowShareIsTakenAtOnce) {
   session.input().Click(window.At(TrackBox(1)));
   session.input().Click(window.At(kStart));
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.wav"); }, Seconds(10))) << session.Output();
-  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window); }, Seconds(30)));
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(30)));
 }
 
 // Encode offered on an MP3, or Decode on a WAV, says why nothing is converted.
