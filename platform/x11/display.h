@@ -30,6 +30,9 @@ bool HoldsFocus(SDL_Window* window);
 bool KeysFollowPointer();
 // Gives the window the keyboard focus when it is mapped.
 void GiveFocus(SDL_Window* window);
+// The window asks the window manager for no frame decoration (Motif hints), before it is first
+// mapped: a manager that comes later reads them too.
+void AskNoDecoration(SDL_Window* window);
 // The window tells the window manager that it takes no keyboard input.
 void RefuseFocus(SDL_Window* window);
 // Asks the window manager, on that connection, to give the window the keyboard and raise it:

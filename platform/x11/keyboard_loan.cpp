@@ -16,6 +16,7 @@
 #include "platform/sdl/backend.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/property.h"
 
 namespace platform {
 namespace {
@@ -32,21 +33,9 @@ struct Marks {
 std::vector<::Window> TopLevels(Display* display, bool managed) {
   std::vector<::Window> windows;
   const ::Window root = DefaultRootWindow(display);
-  if (managed) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0,
-                           4096, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        type == XA_WINDOW && format == 32 && data) {
-      auto* list = reinterpret_cast<unsigned long*>(data);
-      windows.assign(list, list + count);
-    }
-    if (data) XFree(data);
-    return windows;
-  }
+  if (managed)
+    return x11::LongsOf(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW,
+                        4096);
   ::Window top = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   if (XQueryTree(display, root, &top, &parent, &children, &count) && children)
@@ -55,33 +44,11 @@ std::vector<::Window> TopLevels(Display* display, bool managed) {
   return windows;
 }
 
-long ProcessOf(Display* display, ::Window window) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  long pid = 0;
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
-                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 1 && data)
-    pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-  if (data) XFree(data);
-  return pid;
-}
-
 // The title a window shows: its UTF-8 name, else its plain one.
 std::string TitleOf(Display* display, ::Window window) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
-                         False, XInternAtom(display, "UTF8_STRING", False), &type, &format, &count,
-                         &after, &data) == Success &&
-      data && format == 8)
-    title.assign(reinterpret_cast<char*>(data), count);
-  if (data) XFree(data);
+  std::string title =
+      x11::TextOf(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                  XInternAtom(display, "UTF8_STRING", False), 4096);
   if (!title.empty()) return title;
   char* name = nullptr;
   if (XFetchName(display, window, &name) && name) title = name;
@@ -96,7 +63,7 @@ bool Fits(Display* display, ::Window window, const Marks& marks,
       attributes.map_state != IsViewable || attributes.override_redirect)
     return false;
   if (marks.window && window == marks.window) return true;
-  if (marks.process && ProcessOf(display, window) == marks.process) return true;
+  if (marks.process && x11::ProcessOf(display, window) == marks.process) return true;
   ::Window owner = 0;
   if (marks.ownedBy && XGetTransientForHint(display, window, &owner) && owner == marks.ownedBy)
     return true;
@@ -171,13 +138,26 @@ struct KeyboardLoan::Watch {
   std::thread thread;
   std::vector<LoanedKey> keys;  // the watch's thread, until it has ended
 
-  // Reads what the connection holds; the keys that reached a borrowing window are kept.
+  // Reads what the connection holds; the keys that reached a borrowing window, or nobody's
+  // (the root), are kept. Nothing once the connection broke: it is never touched again.
   void Drain() {
-    while (XPending(display)) {
+    while (!x11::Broken(display) && XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
       if (event.type == KeyPress || event.type == KeyRelease) keys.push_back(KeyOf(event.xkey));
     }
+  }
+
+  // The box has gone and the keyboard rests on no program's window: it goes back to the window
+  // that had it at once, not only once the program's thread is back from the box, so that keys
+  // typed from now on reach that window; those typed meanwhile went to the root, where the
+  // watch reads them.
+  bool GiveBackAfter(const std::set<::Window>& lentTo, bool managed) {
+    const ::Window keeper = before.window;
+    if (lentTo.empty() || keeper <= PointerRoot || !OnNoClient(display, managed)) return false;
+    Lend(display, keeper, false);  // at once, also where a manager runs
+    if (managed) x11::AskActivation(display, keeper);
+    return true;
   }
 
   // The watch's thread: looks again whenever the windows change (one shows or goes, the
@@ -191,13 +171,7 @@ struct KeyboardLoan::Watch {
     while (!stop && !x11::Broken(display)) {
       Drain();
       const ::Window box = NewestFitting(display, managed, marks, existing);
-      // The box has gone: the keyboard goes back at once, not only once the program's thread is
-      // back from the box, so that keys typed meanwhile reach the window that had it.
-      if (!box && !lentTo.empty() && !gaveBack && keeper > PointerRoot &&
-          OnNoClient(display, managed)) {
-        Lend(display, keeper, managed);
-        gaveBack = true;
-      }
+      if (!box && !gaveBack) gaveBack = GiveBackAfter(lentTo, managed);
       if (box) gaveBack = false;
       if (box && (managed ? !lentTo.count(box) : TakenFromBox(display, box, keeper, lentTo))) {
         // The box's keys are seen too: those that come as it closes are the program's.
@@ -211,9 +185,19 @@ struct KeyboardLoan::Watch {
       pollfd wait[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
       ::poll(wait, 2, 200);
     }
-    // Whatever reached the box before it went is on its way: one round trip brings it all.
-    if (!x11::Broken(display)) XSync(display, False);
+    if (!x11::Broken(display)) {
+      // The loan ends as the box goes: the keyboard must be back before the last read.
+      if (!gaveBack && !NewestFitting(display, managed, marks, existing))
+        GiveBackAfter(lentTo, managed);
+      // Whatever reached the box or the root before is on its way: one round trip brings it all.
+      XSync(display, False);
+    }
     Drain();
+    // A connection that broke is closed here, on the thread that met the break.
+    if (x11::Broken(display)) {
+      x11::Close(display);
+      display = nullptr;
+    }
   }
 };
 
@@ -233,7 +217,10 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
   watch->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // What is there before the box can be, and from now on every change, is known to the watch.
   Display* display = watch->display;
-  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | PropertyChangeMask);
+  // Keys typed on nobody's window are seen too: between the box going and the keyboard coming
+  // back they land on the root.
+  XSelectInput(display, DefaultRootWindow(display),
+               SubstructureNotifyMask | PropertyChangeMask | KeyPressMask | KeyReleaseMask);
   const bool managed = x11::WindowManagerRuns(display);
   std::set<::Window> before;
   if (!marks.title.empty())
@@ -257,8 +244,7 @@ std::vector<LoanedKey> KeyboardLoan::End() {
 KeyboardLoan::~KeyboardLoan() {
   if (!watch_) return;
   End();
-  XCloseDisplay(watch_->display);
-  x11::Loud(watch_->display);
+  if (watch_->display) x11::Close(watch_->display);
   if (watch_->wake >= 0) ::close(watch_->wake);
   x11::GiveBack(watch_->before, watch_->lent);
 }
