@@ -75,7 +75,8 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
     for (size_t round = 1; round <= rounds; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
       ASSERT_TRUE(WaitFor([&] { return opened() == round; }, Seconds(10)))
-          << "F1 typed right after the box's Return opened nothing\n" << session.Output();
+          << "F1 typed right after the box's Return opened " << opened() - (round - 1)
+          << " boxes\n" << session.Output();
       auto box = session.screen().WaitForWindow("Help", Seconds(10));
       ASSERT_TRUE(box);
       ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }, Seconds(5)))
@@ -87,7 +88,8 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
       session.input().KeyUp("F1");
     }
     ASSERT_TRUE(WaitFor([&] { return opened() == rounds + 1; }, Seconds(10)))
-        << "F1 typed right after the box's Return opened nothing\n" << session.Output();
+        << "F1 typed right after the box's Return opened " << opened() - rounds << " boxes\n"
+        << session.Output();
     AnswerWithKeys("Help", "Escape");
   }
 };

@@ -204,10 +204,12 @@ bool PointerOnScreen(int& x, int& y) {
                        &buttons);
 }
 
-bool WindowManagerRuns(Display* display) {
+unsigned long ManagerWindow(Display* display) {
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  return check != None && LongOf(display, DefaultRootWindow(display), check, XA_WINDOW) != 0;
+  return check == None ? 0 : LongOf(display, DefaultRootWindow(display), check, XA_WINDOW);
 }
+
+bool WindowManagerRuns(Display* display) { return ManagerWindow(display) != 0; }
 
 bool WindowManagerRuns() {
   Display* display = TheDisplay();

@@ -52,6 +52,9 @@ bool PointerOnScreen(int& x, int& y);
 // off the main thread).
 bool WindowManagerRuns();
 bool WindowManagerRuns(Display* display);
+// The window a window manager names on the root as its own (_NET_SUPPORTING_WM_CHECK): the one
+// it gives the keyboard while no program's window has it. 0 without a manager.
+unsigned long ManagerWindow(Display* display);
 // The socket of SDL's connection to the server; -1 without X11 or before SDL's first window.
 int ConnectionSocket();
 

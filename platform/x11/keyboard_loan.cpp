@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -138,8 +139,9 @@ struct KeyboardLoan::Watch {
   std::thread thread;
   std::vector<LoanedKey> keys;  // the watch's thread, until it has ended
 
-  // Reads what the connection holds; the keys that reached a borrowing window, or nobody's
-  // (the root), are kept. Nothing once the connection broke: it is never touched again.
+  // Reads what the connection holds; the keys that reached a borrowing window, or nobody's (the
+  // root, the window a manager keeps the keyboard on meanwhile), are kept. Nothing once the
+  // connection broke: it is never touched again.
   void Drain() {
     while (!x11::Broken(display) && XPending(display)) {
       XEvent event;
@@ -149,15 +151,32 @@ struct KeyboardLoan::Watch {
   }
 
   // The box has gone and the keyboard rests on no program's window: it goes back to the window
-  // that had it at once, not only once the program's thread is back from the box, so that keys
-  // typed from now on reach that window; those typed meanwhile went to the root, where the
-  // watch reads them.
-  bool GiveBackAfter(const std::set<::Window>& lentTo, bool managed) {
+  // that had it, not only once the program's thread is back from the box, so that keys typed
+  // meanwhile reach that window.
+  bool GiveBack(const std::set<::Window>& lentTo, bool managed) {
     const ::Window keeper = before.window;
     if (lentTo.empty() || keeper <= PointerRoot || !OnNoClient(display, managed)) return false;
-    Lend(display, keeper, false);  // at once, also where a manager runs
-    if (managed) x11::AskActivation(display, keeper);
+    Lend(display, keeper, managed);
     return true;
+  }
+
+  // The loan ends as its box goes. Until the box has gone and the keyboard is back on a
+  // program's window (a manager hands it on through a window of its own), keys land on nobody's
+  // window, where they are read; a guard of a second covers a manager that never hands it on.
+  void AwaitTheKeyboardBack(const Marks& marks, bool managed, const std::set<::Window>& existing,
+                            const std::set<::Window>& lentTo, bool gaveBack) {
+    if (lentTo.empty() || before.window <= PointerRoot) return;  // no window to have it back
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < guard && !x11::Broken(display)) {
+      Drain();
+      if (!NewestFitting(display, managed, marks, existing)) {
+        if (!gaveBack) gaveBack = GiveBack(lentTo, managed);
+        if (!OnNoClient(display, managed)) return;
+      }
+      pollfd wait{ConnectionNumber(display), POLLIN, 0};
+      ::poll(&wait, 1, 20);
+    }
+    if (!gaveBack && !x11::Broken(display)) GiveBack(lentTo, false);
   }
 
   // The watch's thread: looks again whenever the windows change (one shows or goes, the
@@ -171,7 +190,7 @@ struct KeyboardLoan::Watch {
     while (!stop && !x11::Broken(display)) {
       Drain();
       const ::Window box = NewestFitting(display, managed, marks, existing);
-      if (!box && !gaveBack) gaveBack = GiveBackAfter(lentTo, managed);
+      if (!box && !gaveBack) gaveBack = GiveBack(lentTo, managed);
       if (box) gaveBack = false;
       if (box && (managed ? !lentTo.count(box) : TakenFromBox(display, box, keeper, lentTo))) {
         // The box's keys are seen too: those that come as it closes are the program's.
@@ -185,13 +204,9 @@ struct KeyboardLoan::Watch {
       pollfd wait[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
       ::poll(wait, 2, 200);
     }
-    if (!x11::Broken(display)) {
-      // The loan ends as the box goes: the keyboard must be back before the last read.
-      if (!gaveBack && !NewestFitting(display, managed, marks, existing))
-        GiveBackAfter(lentTo, managed);
-      // Whatever reached the box or the root before is on its way: one round trip brings it all.
-      XSync(display, False);
-    }
+    AwaitTheKeyboardBack(marks, managed, existing, lentTo, gaveBack);
+    // Whatever reached the box or nobody's window before is on its way: one round trip brings it.
+    if (!x11::Broken(display)) XSync(display, False);
     Drain();
     // A connection that broke is closed here, on the thread that met the break.
     if (x11::Broken(display)) {
@@ -218,10 +233,12 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
   // What is there before the box can be, and from now on every change, is known to the watch.
   Display* display = watch->display;
   // Keys typed on nobody's window are seen too: between the box going and the keyboard coming
-  // back they land on the root.
+  // back they land on the root, or on the window a manager keeps the keyboard on meanwhile.
   XSelectInput(display, DefaultRootWindow(display),
                SubstructureNotifyMask | PropertyChangeMask | KeyPressMask | KeyReleaseMask);
-  const bool managed = x11::WindowManagerRuns(display);
+  const ::Window manager = x11::ManagerWindow(display);
+  const bool managed = manager != 0;
+  if (managed) XSelectInput(display, manager, KeyPressMask | KeyReleaseMask);
   std::set<::Window> before;
   if (!marks.title.empty())
     for (::Window window : TopLevels(display, managed)) before.insert(window);
