@@ -64,7 +64,8 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
   // F1 `gap` after it, as a quick hand does: each F1 must open the box again. The pointer rests
   // on the main window, or beside it (left of it: the program centres it on the screen).
   void TypeF1RightAfterTheReturnThatClosesTheHelpBox(bool pointerOnWindow,
-                                                      std::chrono::milliseconds gap, size_t rounds) {
+                                                      std::chrono::milliseconds gap,
+                                                      size_t rounds) {
     session.PutTool("xdg-open", kNoViewer);
     Open();
     session.input().Move(At({400, 300}));

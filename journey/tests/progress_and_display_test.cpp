@@ -1,7 +1,7 @@
 // The copy's progress window among the desktop's windows, and a display that goes away while
 // something is open over the main window (the help box, a question, a copy with its progress
-// window, a box while another program has the keyboard): the program ends as it does with nothing open, its end said once, with no lock,
-// socket or sound channel left behind.
+// window, a box while another program has the keyboard): the program ends as it does with
+// nothing open, its end said once, with no lock, socket or sound channel left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>

@@ -1,6 +1,8 @@
-// What SDL leaves to us on X11: who holds the keyboard focus, windows that must never take it,
-// and the end of the program when the connection to the display breaks. Every call does
-// nothing (or answers "none") when SDL does not run on X11. Main thread only.
+// SDL's own connection to the X server, and what SDL leaves to us on it: who holds the keyboard
+// focus, what a window asks of the window manager (no decoration, no keyboard, activation),
+// where windows and the pointer are, and the end of the program when the connection to the
+// display breaks. Every call does nothing (or answers "none") when SDL does not run on X11.
+// Main thread only, but for the calls given a connection of their own.
 #pragma once
 
 #include <functional>

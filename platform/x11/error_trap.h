@@ -1,6 +1,7 @@
-// Requests whose errors are caught rather than fatal: a window gone meanwhile, a shared segment
-// the server cannot reach. Xlib's default handler ends the program on any error. Main thread
-// only, but for Quiet connections, whose errors are dropped whichever thread meets them.
+// Errors and breaks of a connection. An ErrorTrap catches the errors of requests that may fail
+// (a window gone meanwhile, a shared segment the server cannot reach), where Xlib's default
+// handler would end the program; a Quiet connection, a helper's own, drops its errors and ends
+// alone when it breaks. ErrorTrap: main thread only.
 #pragma once
 
 #include <X11/Xlib.h>
