@@ -13,7 +13,7 @@ namespace platform::x11 {
 // `most`; empty when the window lacks it, it holds another type or format, or the request failed.
 std::vector<unsigned long> LongsOf(Display* display, ::Window window, Atom name, Atom type,
                                    long most);
-// The one item of such a property, or 0.
+// The first item of such a property, or 0.
 unsigned long LongOf(Display* display, ::Window window, Atom name, Atom type);
 // The process that names itself the window's maker (_NET_WM_PID), or 0.
 long ProcessOf(Display* display, ::Window window);
