@@ -153,6 +153,10 @@ class DisplayLoss : public OverTheMainWindow,
     ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*plain); }, Seconds(5)));
     ASSERT_TRUE(session.screen().WaitForWindow("Play", Seconds(10))) << session.Output();
   }
+  void OpenPlayBoxWhileAnotherProgramHasTheKeyboardUnderAWindowManager() {
+    if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+    OpenPlayBoxWhileAnotherProgramHasTheKeyboard();
+  }
   void OpenCopy() {
     OpenWithBigSong();
     ASSERT_TRUE(StartCopy()) << "no progress window\n" << session.Output();
@@ -177,7 +181,10 @@ const Opened kOpened[] = {{"HelpBox", &DisplayLoss::OpenHelpBox},
                           {"Copy", &DisplayLoss::OpenCopy},
                           {"CopyUnderOpenbox", &DisplayLoss::OpenCopyUnderAWindowManager},
                           {"PlayBoxWhileAnotherProgramHasTheKeyboard",
-                           &DisplayLoss::OpenPlayBoxWhileAnotherProgramHasTheKeyboard}};
+                           &DisplayLoss::OpenPlayBoxWhileAnotherProgramHasTheKeyboard},
+                          {"PlayBoxWhileAnotherProgramHasTheKeyboardUnderOpenbox",
+                           &DisplayLoss::
+                               OpenPlayBoxWhileAnotherProgramHasTheKeyboardUnderAWindowManager}};
 
 TEST_P(DisplayLoss, EndsAsWithNothingOpen) {
   (this->*kOpened[std::get<0>(GetParam())].open)();
