@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "journey/tests/main_window.h"
 
@@ -58,6 +60,39 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
     EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(window); }, Seconds(5)))
         << "the main window did not get the keyboard back";
   }
+  // Opens the help box with F1 and, in each of `rounds` rounds, closes it with Return and types
+  // F1 `gap` after it, as a quick hand does: each F1 must open the box again. The pointer rests
+  // on the main window, or beside it (left of it: the program centres it on the screen).
+  void TypeF1RightAfterTheReturnThatClosesTheHelpBox(bool pointerOnWindow,
+                                                      std::chrono::milliseconds gap,
+                                                      size_t rounds) {
+    session.PutTool("xdg-open", kNoViewer);
+    Open();
+    session.input().Move(At({400, 300}));
+    session.input().Key("F1");
+    if (!pointerOnWindow) session.input().Move({40, 300});
+    // Every box the program opens is also logged: the log counts the boxes opened so far.
+    auto opened = [&] { return Count(session.Output(), "[Help] "); };
+    for (size_t round = 1; round <= rounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      ASSERT_TRUE(WaitFor([&] { return opened() == round; }, Seconds(10)))
+          << "F1 typed right after the box's Return opened " << opened() - (round - 1)
+          << " boxes\n" << session.Output();
+      auto box = session.screen().WaitForWindow("Help", Seconds(10));
+      ASSERT_TRUE(box);
+      ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }, Seconds(5)))
+          << "the box has not the keyboard";
+      session.input().KeyDown("Return");
+      session.input().KeyUp("Return");
+      std::this_thread::sleep_for(gap);  // the typist's pace is what is tried here
+      session.input().KeyDown("F1");
+      session.input().KeyUp("F1");
+    }
+    ASSERT_TRUE(WaitFor([&] { return opened() == rounds + 1; }, Seconds(10)))
+        << "F1 typed right after the box's Return opened " << opened() - rounds << " boxes\n"
+        << session.Output();
+    AnswerWithKeys("Help", "Escape");
+  }
 };
 
 TEST_P(Boxes, TheQuestionOfShiftDeleteHearsEscapeAndReturn) {
@@ -91,32 +126,17 @@ TEST_P(Boxes, TheHelpBoxClosesOnReturn) {
   AnswerWithKeys("Help", "Escape");
 }
 
+
 // A key typed right after the one that closes a box reaches the window that has the keyboard
 // back, though it came while the box was still there: F1 right after the Return that closed the
-// help box opens it again, every time.
+// help box opens it again, every time, whether the pointer rests on the main window or beside
+// it (where no window of the program's is to take keys that follow the pointer).
 TEST_P(Boxes, AKeyRightAfterTheKeyThatClosesABoxActs) {
-  session.PutTool("xdg-open", kNoViewer);
-  Open();
-  session.input().Move(At({400, 300}));
-  session.input().Key("F1");
-  // Every box the program opens is also logged: the log counts the boxes opened so far.
-  auto opened = [&] { return Count(session.Output(), "[Help] "); };
-  for (size_t round = 1; round <= 6; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    ASSERT_TRUE(WaitFor([&] { return opened() == round; }, Seconds(10)))
-        << "F1 typed right after the box's Return opened nothing\n" << session.Output();
-    auto box = session.screen().WaitForWindow("Help", Seconds(10));
-    ASSERT_TRUE(box);
-    ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }, Seconds(5)))
-        << "the box has not the keyboard";
-    // As a quick hand types: F1 goes down the moment Return comes up.
-    session.input().KeyDown("Return");
-    session.input().KeyUp("Return");
-    session.input().KeyDown("F1");
-    session.input().KeyUp("F1");
-  }
-  ASSERT_TRUE(WaitFor([&] { return opened() == 7; }, Seconds(10)));
-  AnswerWithKeys("Help", "Escape");
+  TypeF1RightAfterTheReturnThatClosesTheHelpBox(true, std::chrono::milliseconds(0), 6);
+}
+
+TEST_P(Boxes, AKeyTwoMillisecondsAfterTheKeyThatClosesABoxActsWithThePointerBesideTheWindow) {
+  TypeF1RightAfterTheReturnThatClosesTheHelpBox(false, std::chrono::milliseconds(2), 5);
 }
 
 // The real zenity: its name field takes what is typed, and the list is saved under that name.

@@ -15,6 +15,9 @@
 
 #include "journey/tests/main_window.h"
 
+// After gtest and the harness: Xlib's macros (None, Window) would clash with their names.
+#include <X11/Xlib.h>
+
 namespace journey::main_window {
 namespace {
 
@@ -79,6 +82,72 @@ TEST_F(MainWindow, UnderAWindowManagerTipsAndMenusAreUnframedAndTakeNoKeys) {
   session.input().Key("Escape");
   EXPECT_TRUE(session.screen().WaitForWindowGone("PopUp")) << "Escape left the menu open";
 }
+
+// The decoration a window manager gives the main window now: "none" when its frame has no
+// extents and holds the client at its corner at the client's size; its extents and the client's
+// place otherwise; empty while no manager frames it.
+std::string Decoration(Session& session) {
+  Display* x = session.screen().X();
+  const auto shown = session.screen().Find("Wubo Tunegarden");
+  if (!shown || !shown->framed) return "";
+  ::Window root = 0, frame = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(x, shown->id, &root, &frame, &children, &count)) return "";
+  if (children) XFree(children);
+  XWindowAttributes outer{}, inner{};
+  if (!XGetWindowAttributes(x, frame, &outer) || !XGetWindowAttributes(x, shown->id, &inner))
+    return "";
+  const auto extents = session.screen().FrameExtents(*shown);
+  if (extents == std::array<long, 4>{} && inner.x == 0 && inner.y == 0 &&
+      outer.width == inner.width && outer.height == inner.height)
+    return "none";
+  return "extents " + std::to_string(extents[0]) + "," + std::to_string(extents[1]) + "," +
+         std::to_string(extents[2]) + "," + std::to_string(extents[3]) + ", client at " +
+         std::to_string(inner.x) + "," + std::to_string(inner.y) + " in a frame of " +
+         std::to_string(outer.width) + "x" + std::to_string(outer.height);
+}
+
+// The parameter: whether the window manager runs before the program starts, or comes while its
+// window shows (a desktop whose manager starts after the programs it brings back, or restarts).
+class ManagerFrame : public MainWindow, public ::testing::WithParamInterface<bool> {};
+
+// Under a window manager the skinned main window shows its own title strip alone: every look
+// from its first showing on finds no title bar or border of the manager's around it.
+TEST_P(ManagerFrame, TheMainWindowHasNoDecorationOfTheManagers) {
+  const bool managerFirst = GetParam();
+  if (managerFirst && !session.StartWindowManager("openbox"))
+    GTEST_SKIP() << "openbox is not installed";
+  ASSERT_TRUE(session.Start());
+  std::vector<std::string> seen;
+  auto look = [&] {
+    const std::string now = Decoration(session);
+    if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+  };
+  std::optional<TopWindow> painted;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        look();
+        return (painted = session.WaitForMainWindow(Seconds(0))).has_value();
+      },
+      Seconds(20), std::chrono::milliseconds(1)))
+      << session.Output();
+  if (!managerFirst) {
+    if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(WaitFor([&] { return !Decoration(session).empty(); }, Seconds(10)))
+        << "the manager does not frame the main window";
+  }
+  window = *session.screen().Find("Wubo Tunegarden");
+  Settle();
+  look();
+  std::string all;
+  for (const std::string& one : seen) all += one + "; ";
+  EXPECT_EQ(all, "none; ") << "the manager decorates the main window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ManagerFrame, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return info.param ? "ManagerFirst" : "ManagerAfterTheProgram";
+                         });
 
 // Full screen takes the keys while it shows; Escape gives them back to the main window.
 TEST_F(MainWindow, KeysStillWorkAfterFullScreen) {

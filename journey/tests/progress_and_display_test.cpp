@@ -1,10 +1,14 @@
 // The copy's progress window among the desktop's windows, and a display that goes away while
 // something is open over the main window (the help box, a question, a copy with its progress
-// window): the program ends as it does with nothing open, its end said once, with no lock,
-// socket or sound channel left behind.
+// window, a box while another program has the keyboard): the program ends as it does with
+// nothing open, its end said once, with no lock, socket or sound channel left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "journey/tests/main_window.h"
@@ -29,6 +33,31 @@ size_t Count(const std::string& text, const std::string& what) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
   return count;
 }
+
+// Another program's plain window (xlogo, titled "xlogo"), a process of its own on the session's
+// display; ended with the test, or with the display.
+class PlainClient {
+ public:
+  explicit PlainClient(const std::string& display) {
+    const std::string variable = "DISPLAY=" + display;
+    char* arguments[] = {const_cast<char*>("xlogo"), const_cast<char*>("-geometry"),
+                         const_cast<char*>("100x80+10+10"), nullptr};
+    char* environment[] = {const_cast<char*>(variable.c_str()), nullptr};
+    if (::posix_spawnp(&process_, "xlogo", nullptr, nullptr, arguments, environment) != 0)
+      process_ = -1;
+  }
+  ~PlainClient() {
+    if (process_ <= 0) return;
+    ::kill(process_, SIGKILL);
+    ::waitpid(process_, nullptr, 0);
+  }
+  PlainClient(const PlainClient&) = delete;
+  PlainClient& operator=(const PlainClient&) = delete;
+  bool Started() const { return process_ > 0; }
+
+ private:
+  pid_t process_ = -1;
+};
 
 // A journey whose program copies a big song onto a slow folder ("New" in the archive), on its
 // own sound channel so that the channel's block can be looked for.
@@ -110,6 +139,24 @@ class DisplayLoss : public OverTheMainWindow,
     ASSERT_TRUE(session.screen().WaitForWindow("Files and folders", Seconds(10)))
         << session.Output();
   }
+  // A song that cannot be played, started just before the user gives another program's window
+  // the keyboard: its box opens while that window has it.
+  void OpenPlayBoxWhileAnotherProgramHasTheKeyboard() {
+    std::ofstream(archive / "a.mp3") << "not a song\n";
+    Open();
+    other_ = std::make_unique<PlainClient>(DisplayString(session.screen().X()));
+    ASSERT_TRUE(other_->Started()) << "xlogo could not be started";
+    const auto plain = session.screen().WaitForWindow("xlogo", Seconds(10));
+    ASSERT_TRUE(plain) << "xlogo shows no window";
+    session.input().DoubleClick(At(ListerRow(0)));
+    session.input().Focus(*plain);
+    ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*plain); }, Seconds(5)));
+    ASSERT_TRUE(session.screen().WaitForWindow("Play", Seconds(10))) << session.Output();
+  }
+  void OpenPlayBoxWhileAnotherProgramHasTheKeyboardUnderAWindowManager() {
+    if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+    OpenPlayBoxWhileAnotherProgramHasTheKeyboard();
+  }
   void OpenCopy() {
     OpenWithBigSong();
     ASSERT_TRUE(StartCopy()) << "no progress window\n" << session.Output();
@@ -120,6 +167,9 @@ class DisplayLoss : public OverTheMainWindow,
     if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
     OpenCopy();
   }
+
+ private:
+  std::unique_ptr<PlainClient> other_;
 };
 
 struct Opened {
@@ -129,7 +179,12 @@ struct Opened {
 const Opened kOpened[] = {{"HelpBox", &DisplayLoss::OpenHelpBox},
                           {"Question", &DisplayLoss::OpenQuestion},
                           {"Copy", &DisplayLoss::OpenCopy},
-                          {"CopyUnderOpenbox", &DisplayLoss::OpenCopyUnderAWindowManager}};
+                          {"CopyUnderOpenbox", &DisplayLoss::OpenCopyUnderAWindowManager},
+                          {"PlayBoxWhileAnotherProgramHasTheKeyboard",
+                           &DisplayLoss::OpenPlayBoxWhileAnotherProgramHasTheKeyboard},
+                          {"PlayBoxWhileAnotherProgramHasTheKeyboardUnderOpenbox",
+                           &DisplayLoss::
+                               OpenPlayBoxWhileAnotherProgramHasTheKeyboardUnderAWindowManager}};
 
 TEST_P(DisplayLoss, EndsAsWithNothingOpen) {
   (this->*kOpened[std::get<0>(GetParam())].open)();
@@ -138,7 +193,9 @@ TEST_P(DisplayLoss, EndsAsWithNothingOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rounds, DisplayLoss, ::testing::Combine(::testing::Range(0, 4), ::testing::Range(0, 4)),
+    Rounds, DisplayLoss,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kOpened))),
+                       ::testing::Range(0, 4)),
     [](const auto& info) {
       return std::string(kOpened[std::get<0>(info.param)].name) + "_" +
              std::to_string(std::get<1>(info.param) + 1);

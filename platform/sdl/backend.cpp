@@ -127,6 +127,7 @@ class SdlBackend final : public WindowBackend {
     // A shaped window waits off screen for its first shape; ours stand where they are put.
     SDL_SetWindowPosition(window, area.x, area.y);
     Windows()[id] = window;
+    if (!decorated) x11::AskNoDecoration(window);
     if (kept) x11::RefuseFocus(window);
     pointerKnown_ = false;
     return true;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/x11/error_trap.h"
+#include "platform/x11/property.h"
 
 namespace platform::x11 {
 namespace {
@@ -165,6 +166,20 @@ void GiveFocus(SDL_Window* window) {
   XSetInputFocus(display, own, RevertToParent, CurrentTime);
 }
 
+void AskNoDecoration(SDL_Window* window) {
+  Display* display = TheDisplay();
+  ::Window own = XWindowOf(window);
+  if (!display || !own) return;
+  // SDL sets these only when a manager has made the atom already; made here, they are there
+  // for whichever manager comes. Flags: decorations given; decorations: none.
+  constexpr long kDecorationsGiven = 1L << 1;
+  const long hints[5] = {kDecorationsGiven, 0, 0, 0, 0};
+  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, own, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+  XFlush(display);
+}
+
 void RefuseFocus(SDL_Window* window) {
   Display* display = TheDisplay();
   ::Window own = XWindowOf(window);
@@ -189,19 +204,12 @@ bool PointerOnScreen(int& x, int& y) {
                        &buttons);
 }
 
-bool WindowManagerRuns(Display* display) {
-  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                  XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-               type == XA_WINDOW && count == 1 && data;
-  if (data) XFree(data);
-  return found;
+unsigned long ManagerWindow(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  return check == None ? 0 : LongOf(display, DefaultRootWindow(display), check, XA_WINDOW);
 }
+
+bool WindowManagerRuns(Display* display) { return ManagerWindow(display) != 0; }
 
 bool WindowManagerRuns() {
   Display* display = TheDisplay();

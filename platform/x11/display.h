@@ -1,6 +1,8 @@
-// What SDL leaves to us on X11: who holds the keyboard focus, windows that must never take it,
-// and the end of the program when the connection to the display breaks. Every call does
-// nothing (or answers "none") when SDL does not run on X11. Main thread only.
+// SDL's own connection to the X server, and what SDL leaves to us on it: who holds the keyboard
+// focus, what a window asks of the window manager (no decoration, no keyboard, activation),
+// where windows and the pointer are, and the end of the program when the connection to the
+// display breaks. Every call does nothing (or answers "none") when SDL does not run on X11.
+// Main thread only, but for the calls given a connection of their own.
 #pragma once
 
 #include <functional>
@@ -30,6 +32,9 @@ bool HoldsFocus(SDL_Window* window);
 bool KeysFollowPointer();
 // Gives the window the keyboard focus when it is mapped.
 void GiveFocus(SDL_Window* window);
+// The window asks the window manager for no frame decoration (Motif hints), before it is first
+// mapped: a manager that comes later reads them too.
+void AskNoDecoration(SDL_Window* window);
 // The window tells the window manager that it takes no keyboard input.
 void RefuseFocus(SDL_Window* window);
 // Asks the window manager, on that connection, to give the window the keyboard and raise it:
@@ -49,6 +54,9 @@ bool PointerOnScreen(int& x, int& y);
 // off the main thread).
 bool WindowManagerRuns();
 bool WindowManagerRuns(Display* display);
+// The window a window manager names on the root as its own (_NET_SUPPORTING_WM_CHECK): the one
+// it gives the keyboard while no program's window has it. 0 without a manager.
+unsigned long ManagerWindow(Display* display);
 // The socket of SDL's connection to the server; -1 without X11 or before SDL's first window.
 int ConnectionSocket();
 

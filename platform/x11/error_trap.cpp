@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform::x11 {
@@ -12,7 +14,8 @@ std::atomic<bool> errorSeen{false};
 
 std::mutex quietMutex;
 std::vector<Display*> quiet;           // guarded by quietMutex
-std::vector<Display*> broken;          // the quiet ones that lost their server; quietMutex
+// The quiet ones that lost their server, with the thread that met the loss; quietMutex.
+std::map<Display*, std::thread::id> broken;
 XErrorHandler beforeQuiet = nullptr;  // the handler that the errors of other connections reach
 XIOErrorHandler beforeQuietIO = nullptr;  // the handler that other broken connections reach
 bool quietInstalled = false;          // main thread
@@ -34,11 +37,12 @@ int SpareQuietConnections(Display* display) {
   return beforeQuietIO(display);
 }
 
-// Xlib calls this after the broken-connection handler; returning (rather than exiting) leaves
-// the connection closed for good, every later call on it failing at once.
+// Xlib calls this after the broken-connection handler, on the thread that met the break;
+// returning (rather than exiting) leaves the connection broken for good, and locked for that
+// thread: a call from any other waits for ever.
 void KeepTheProcess(Display* display, void*) {
   std::lock_guard lock(quietMutex);
-  broken.push_back(display);
+  broken.emplace(display, std::this_thread::get_id());
 }
 
 }  // namespace
@@ -66,7 +70,7 @@ bool IsQuiet(Display* display) {
 
 bool Broken(Display* display) {
   std::lock_guard lock(quietMutex);
-  return std::find(broken.begin(), broken.end(), display) != broken.end();
+  return broken.count(display) > 0;
 }
 
 void Quiet(Display* display) {
@@ -80,10 +84,18 @@ void Quiet(Display* display) {
   quiet.push_back(display);
 }
 
-void Loud(Display* display) {
+void Close(Display* display) {
+  bool touchable = true;
+  {
+    std::lock_guard lock(quietMutex);
+    const auto it = broken.find(display);
+    if (it != broken.end()) touchable = it->second == std::this_thread::get_id();
+  }
+  // Still quiet while it closes: what the close meets ends no more than the connection.
+  if (touchable) XCloseDisplay(display);
   std::lock_guard lock(quietMutex);
   std::erase(quiet, display);
-  std::erase(broken, display);
+  broken.erase(display);
 }
 
 }  // namespace platform::x11

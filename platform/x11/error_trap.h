@@ -1,6 +1,7 @@
-// Requests whose errors are caught rather than fatal: a window gone meanwhile, a shared segment
-// the server cannot reach. Xlib's default handler ends the program on any error. Main thread
-// only, but for Quiet connections, whose errors are dropped whichever thread meets them.
+// Errors and breaks of a connection. An ErrorTrap catches the errors of requests that may fail
+// (a window gone meanwhile, a shared segment the server cannot reach), where Xlib's default
+// handler would end the program; a Quiet connection, a helper's own, drops its errors and ends
+// alone when it breaks. ErrorTrap: main thread only.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -25,13 +26,17 @@ class ErrorTrap {
 
 // A connection of its own that a helper thread uses, where a window may go at any moment: from
 // now on its errors are dropped, whichever thread meets them, and its loss ends only that
-// connection (its calls fail from then on, and Broken says so), never the process. Loud undoes
-// it before the connection closes. Main thread, outside any ErrorTrap.
+// connection (its calls fail from then on, and Broken says so), never the process. Close ends it.
+// Main thread, outside any ErrorTrap.
 void Quiet(Display* display);
-void Loud(Display* display);
+// Closes a Quiet connection and forgets it. One whose break another thread met is never touched
+// again: Xlib keeps it locked for that thread, so any call on it would wait for ever; the end of
+// the process takes it. Any thread, once no other uses the connection.
+void Close(Display* display);
 // True for a Quiet connection. Any thread.
 bool IsQuiet(Display* display);
-// True once a Quiet connection has lost its server. Any thread.
+// True once a Quiet connection has lost its server: no thread but the one that met the break
+// may call on it from then on. Any thread.
 bool Broken(Display* display);
 
 }  // namespace platform::x11

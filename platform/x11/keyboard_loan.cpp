@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/sdl/backend.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/property.h"
 
 namespace platform {
 namespace {
@@ -32,21 +34,9 @@ struct Marks {
 std::vector<::Window> TopLevels(Display* display, bool managed) {
   std::vector<::Window> windows;
   const ::Window root = DefaultRootWindow(display);
-  if (managed) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0,
-                           4096, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        type == XA_WINDOW && format == 32 && data) {
-      auto* list = reinterpret_cast<unsigned long*>(data);
-      windows.assign(list, list + count);
-    }
-    if (data) XFree(data);
-    return windows;
-  }
+  if (managed)
+    return x11::LongsOf(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW,
+                        4096);
   ::Window top = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   if (XQueryTree(display, root, &top, &parent, &children, &count) && children)
@@ -55,33 +45,11 @@ std::vector<::Window> TopLevels(Display* display, bool managed) {
   return windows;
 }
 
-long ProcessOf(Display* display, ::Window window) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  long pid = 0;
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
-                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 1 && data)
-    pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-  if (data) XFree(data);
-  return pid;
-}
-
 // The title a window shows: its UTF-8 name, else its plain one.
 std::string TitleOf(Display* display, ::Window window) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
-                         False, XInternAtom(display, "UTF8_STRING", False), &type, &format, &count,
-                         &after, &data) == Success &&
-      data && format == 8)
-    title.assign(reinterpret_cast<char*>(data), count);
-  if (data) XFree(data);
+  std::string title =
+      x11::TextOf(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                  XInternAtom(display, "UTF8_STRING", False), 4096);
   if (!title.empty()) return title;
   char* name = nullptr;
   if (XFetchName(display, window, &name) && name) title = name;
@@ -96,7 +64,7 @@ bool Fits(Display* display, ::Window window, const Marks& marks,
       attributes.map_state != IsViewable || attributes.override_redirect)
     return false;
   if (marks.window && window == marks.window) return true;
-  if (marks.process && ProcessOf(display, window) == marks.process) return true;
+  if (marks.process && x11::ProcessOf(display, window) == marks.process) return true;
   ::Window owner = 0;
   if (marks.ownedBy && XGetTransientForHint(display, window, &owner) && owner == marks.ownedBy)
     return true;
@@ -171,13 +139,44 @@ struct KeyboardLoan::Watch {
   std::thread thread;
   std::vector<LoanedKey> keys;  // the watch's thread, until it has ended
 
-  // Reads what the connection holds; the keys that reached a borrowing window are kept.
+  // Reads what the connection holds; the keys that reached a borrowing window, or nobody's (the
+  // root, the window a manager keeps the keyboard on meanwhile), are kept. Nothing once the
+  // connection broke: it is never touched again.
   void Drain() {
-    while (XPending(display)) {
+    while (!x11::Broken(display) && XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
       if (event.type == KeyPress || event.type == KeyRelease) keys.push_back(KeyOf(event.xkey));
     }
+  }
+
+  // The box has gone and the keyboard rests on no program's window: it goes back to the window
+  // that had it, not only once the program's thread is back from the box, so that keys typed
+  // meanwhile reach that window.
+  bool GiveBack(const std::set<::Window>& lentTo, bool managed) {
+    const ::Window keeper = before.window;
+    if (lentTo.empty() || keeper <= PointerRoot || !OnNoClient(display, managed)) return false;
+    Lend(display, keeper, managed);
+    return true;
+  }
+
+  // The loan ends as its box goes. Until the box has gone and the keyboard is back on a
+  // program's window (a manager hands it on through a window of its own), keys land on nobody's
+  // window, where they are read; a guard of a second covers a manager that never hands it on.
+  void AwaitTheKeyboardBack(const Marks& marks, bool managed, const std::set<::Window>& existing,
+                            const std::set<::Window>& lentTo, bool gaveBack) {
+    if (lentTo.empty() || before.window <= PointerRoot) return;  // no window to have it back
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < guard && !x11::Broken(display)) {
+      Drain();
+      if (!NewestFitting(display, managed, marks, existing)) {
+        if (!gaveBack) gaveBack = GiveBack(lentTo, managed);
+        if (!OnNoClient(display, managed)) return;
+      }
+      pollfd wait{ConnectionNumber(display), POLLIN, 0};
+      ::poll(&wait, 1, 20);
+    }
+    if (!gaveBack && !x11::Broken(display)) GiveBack(lentTo, false);
   }
 
   // The watch's thread: looks again whenever the windows change (one shows or goes, the
@@ -191,13 +190,7 @@ struct KeyboardLoan::Watch {
     while (!stop && !x11::Broken(display)) {
       Drain();
       const ::Window box = NewestFitting(display, managed, marks, existing);
-      // The box has gone: the keyboard goes back at once, not only once the program's thread is
-      // back from the box, so that keys typed meanwhile reach the window that had it.
-      if (!box && !lentTo.empty() && !gaveBack && keeper > PointerRoot &&
-          OnNoClient(display, managed)) {
-        Lend(display, keeper, managed);
-        gaveBack = true;
-      }
+      if (!box && !gaveBack) gaveBack = GiveBack(lentTo, managed);
       if (box) gaveBack = false;
       if (box && (managed ? !lentTo.count(box) : TakenFromBox(display, box, keeper, lentTo))) {
         // The box's keys are seen too: those that come as it closes are the program's.
@@ -211,9 +204,15 @@ struct KeyboardLoan::Watch {
       pollfd wait[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
       ::poll(wait, 2, 200);
     }
-    // Whatever reached the box before it went is on its way: one round trip brings it all.
+    AwaitTheKeyboardBack(marks, managed, existing, lentTo, gaveBack);
+    // Whatever reached the box or nobody's window before is on its way: one round trip brings it.
     if (!x11::Broken(display)) XSync(display, False);
     Drain();
+    // A connection that broke is closed here, on the thread that met the break.
+    if (x11::Broken(display)) {
+      x11::Close(display);
+      display = nullptr;
+    }
   }
 };
 
@@ -233,8 +232,13 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
   watch->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // What is there before the box can be, and from now on every change, is known to the watch.
   Display* display = watch->display;
-  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | PropertyChangeMask);
-  const bool managed = x11::WindowManagerRuns(display);
+  // Keys typed on nobody's window are seen too: between the box going and the keyboard coming
+  // back they land on the root, or on the window a manager keeps the keyboard on meanwhile.
+  XSelectInput(display, DefaultRootWindow(display),
+               SubstructureNotifyMask | PropertyChangeMask | KeyPressMask | KeyReleaseMask);
+  const ::Window manager = x11::ManagerWindow(display);
+  const bool managed = manager != 0;
+  if (managed) XSelectInput(display, manager, KeyPressMask | KeyReleaseMask);
   std::set<::Window> before;
   if (!marks.title.empty())
     for (::Window window : TopLevels(display, managed)) before.insert(window);
@@ -257,8 +261,7 @@ std::vector<LoanedKey> KeyboardLoan::End() {
 KeyboardLoan::~KeyboardLoan() {
   if (!watch_) return;
   End();
-  XCloseDisplay(watch_->display);
-  x11::Loud(watch_->display);
+  if (watch_->display) x11::Close(watch_->display);
   if (watch_->wake >= 0) ::close(watch_->wake);
   x11::GiveBack(watch_->before, watch_->lent);
 }

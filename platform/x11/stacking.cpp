@@ -8,6 +8,7 @@
 #include "platform/sdl/backend.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/property.h"
 
 namespace platform {
 namespace {
@@ -18,25 +19,10 @@ constexpr int kFrameDepth = 2;
 // that window went and another took its id.
 constexpr int kAskAgainAfter = 50;
 
-long ProcessOf(Display* display, Atom pidAtom, ::Window window) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  long pid = 0;
-  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 1 && data)
-    pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-  if (data) XFree(data);
-  return pid;
-}
-
 }  // namespace
 
 struct StackingProbe::Server {
   Display* display = nullptr;
-  Atom pidAtom = None;
   ::Window watched = 0;
   ::Window lastTop = 0;  // the root's child found at the point last time
   bool lastOurs = true;
@@ -45,10 +31,10 @@ struct StackingProbe::Server {
   // A window of this process: its own mark, or a box that names such a window its owner.
   bool MarkedOurs(::Window window) const {
     const long own = static_cast<long>(::getpid());
-    if (ProcessOf(display, pidAtom, window) == own) return true;
+    if (x11::ProcessOf(display, window) == own) return true;
     ::Window owner = 0;
     return XGetTransientForHint(display, window, &owner) && owner &&
-           ProcessOf(display, pidAtom, owner) == own;
+           x11::ProcessOf(display, owner) == own;
   }
 
   // The window, or one a window manager's frame holds, is ours.
@@ -76,8 +62,7 @@ StackingProbe::StackingProbe() = default;
 
 StackingProbe::~StackingProbe() {
   if (!server_) return;
-  XCloseDisplay(server_->display);
-  x11::Loud(server_->display);
+  x11::Close(server_->display);
 }
 
 void StackingProbe::Watch(WindowId window) {
@@ -89,7 +74,6 @@ void StackingProbe::Watch(WindowId window) {
     x11::Quiet(display);
     server_ = std::make_unique<Server>();
     server_->display = display;
-    server_->pidAtom = XInternAtom(display, "_NET_WM_PID", False);
   }
   if (!server_) return;
   server_->watched = x;
@@ -98,7 +82,8 @@ void StackingProbe::Watch(WindowId window) {
 
 bool StackingProbe::OtherProcessAt(int x, int y) {
   Server* s = server_.get();
-  if (!s || !s->watched) return false;
+  // A connection that broke stays locked for the thread that met the break.
+  if (!s || !s->watched || x11::Broken(s->display)) return false;
   int rootX = 0, rootY = 0;
   ::Window top = 0;
   // One round trip: the point on the screen and the root's child that shows there.

@@ -1,0 +1,183 @@
+// The room's own X requests against a real server of the test's own (Xvfb): property reads of
+// every shape, and a helper connection whose server went away while another thread used it.
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/error_trap.h"
+#include "platform/x11/property.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An X server of the test's own, ended with the test.
+class Server {
+ public:
+  Server() {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+    char* arguments[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"),
+                         const_cast<char*>("3"), const_cast<char*>("-nolisten"),
+                         const_cast<char*>("tcp"), nullptr};
+    if (::posix_spawnp(&process_, "Xvfb", &actions, nullptr, arguments, environ) != 0)
+      process_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    std::string number;
+    pollfd wait{pipe[0], POLLIN, 0};
+    char buffer[16];
+    while (process_ > 0 && number.find('\n') == std::string::npos && ::poll(&wait, 1, 60000) > 0) {
+      const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      number.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipe[0]);
+    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~Server() { End(); }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  const std::string& Name() const { return name_; }
+  void End() {
+    if (process_ <= 0) return;
+    ::kill(process_, SIGTERM);
+    ::waitpid(process_, nullptr, 0);
+    process_ = -1;
+  }
+
+ private:
+  pid_t process_ = -1;
+  std::string name_;
+};
+
+class Connection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (server_.Name().empty()) GTEST_SKIP() << "no Xvfb";
+    display_ = XOpenDisplay(server_.Name().c_str());
+    ASSERT_NE(display_, nullptr);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+  }
+  Atom AtomOf(const char* name) { return XInternAtom(display_, name, False); }
+  std::vector<unsigned long> Longs(Atom name, Atom type, long most) {
+    return platform::x11::LongsOf(display_, window_, name, type, most);
+  }
+  void Put(const char* name, Atom type, int format, const void* data, int count) {
+    XChangeProperty(display_, window_, AtomOf(name), type, format, PropModeReplace,
+                    static_cast<const unsigned char*>(data), count);
+    XSync(display_, False);
+  }
+
+  Server server_;
+  Display* display_ = nullptr;
+  ::Window window_ = 0;
+};
+
+TEST_F(Connection, PropertiesAreReadOnlyInTheirOwnTypeAndFormat) {
+  const long numbers[] = {7, 8, 9};
+  Put("NUMBERS", XA_CARDINAL, 32, numbers, 3);
+  Put("_NET_WM_PID", XA_CARDINAL, 32, numbers, 1);
+  Put("NAME", AtomOf("UTF8_STRING"), 8, "Grüße", static_cast<int>(std::string("Grüße").size()));
+  const Atom utf8 = AtomOf("UTF8_STRING");
+  struct Case {
+    const char* what;
+    std::vector<unsigned long> read, expected;
+  } cases[] = {
+      {"all of a 32-bit property", Longs(AtomOf("NUMBERS"), XA_CARDINAL, 10), {7, 8, 9}},
+      {"at most two", Longs(AtomOf("NUMBERS"), XA_CARDINAL, 2), {7, 8}},
+      {"another type", Longs(AtomOf("NUMBERS"), XA_WINDOW, 10), {}},
+      {"an 8-bit property", Longs(AtomOf("NAME"), utf8, 10), {}},
+      {"no such property", Longs(AtomOf("MISSING"), XA_CARDINAL, 10), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.read, c.expected) << c.what;
+  EXPECT_EQ(platform::x11::LongOf(display_, window_, AtomOf("NUMBERS"), XA_CARDINAL), 7u);
+  EXPECT_EQ(platform::x11::LongOf(display_, window_, AtomOf("NAME"), XA_CARDINAL), 0u);
+  EXPECT_EQ(platform::x11::ProcessOf(display_, window_), 7);
+  EXPECT_EQ(platform::x11::TextOf(display_, window_, AtomOf("NAME"), utf8, 100), "Grüße");
+  EXPECT_EQ(platform::x11::TextOf(display_, window_, AtomOf("NAME"), utf8, 4), "Grü");  // bytes
+  EXPECT_EQ(platform::x11::TextOf(display_, window_, AtomOf("NUMBERS"), XA_CARDINAL, 100), "");
+}
+
+TEST_F(Connection, AWindowThatHasGoneHasNoProperties) {
+  XDestroyWindow(display_, window_);
+  platform::x11::ErrorTrap trap(display_);
+  EXPECT_TRUE(platform::x11::LongsOf(display_, window_, XA_WM_NAME, XA_STRING, 4).empty());
+  EXPECT_EQ(platform::x11::TextOf(display_, window_, XA_WM_NAME, XA_STRING, 4), "");
+  EXPECT_FALSE(trap.Clean());
+}
+
+// A helper's connection whose server goes while the helper waits on it: the helper sees the
+// break, and closing the connection afterwards from another thread returns (Xlib keeps such a
+// connection locked for the thread that met the break). Run in a child process of its own, so
+// that a close that waits for ever fails the test instead of hanging it.
+TEST_F(Connection, AHelperConnectionThatBrokeIsClosedWithoutWaiting) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Display* helper = XOpenDisplay(server_.Name().c_str());
+    if (!helper) ::_exit(2);
+    platform::x11::Quiet(helper);
+    XSelectInput(helper, DefaultRootWindow(helper), SubstructureNotifyMask);
+    XSync(helper, False);
+    if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+    std::thread watch([helper] {
+      while (!platform::x11::Broken(helper)) {
+        while (!platform::x11::Broken(helper) && XPending(helper)) {
+          XEvent event;
+          XNextEvent(helper, &event);
+        }
+        pollfd wait{ConnectionNumber(helper), POLLIN, 0};
+        ::poll(&wait, 1, 100);
+      }
+    });
+    watch.join();
+    platform::x11::Close(helper);
+    ::_exit(platform::x11::Broken(helper) ? 3 : 0);
+  }
+  ::close(ready[1]);
+  char sign = 0;
+  const bool connected = ::read(ready[0], &sign, 1) == 1;
+  ::close(ready[0]);
+  XCloseDisplay(display_);
+  display_ = nullptr;
+  server_.End();
+  int status = -1;
+  const auto guard = std::chrono::steady_clock::now() + 60s;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < guard)
+    std::this_thread::sleep_for(10ms);
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "closing the broken connection waited for ever";
+  }
+  ASSERT_TRUE(connected) << "the helper could not connect";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
