@@ -18,6 +18,8 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -522,10 +524,39 @@ class SdlBackend final : public WindowBackend {
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> MakeSdlBackend() {
+namespace {
+
+bool DriverNamed() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked && *asked;
+}
+
+void AskForX11OnWayland() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland && *wayland && std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+  if (wayland && *wayland && std::getenv("DISPLAY") && !DriverNamed())
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // shapes and window moves need X11
+}
+
+}  // namespace
+
+std::string DisplayProblem() {
+  if (DriverNamed()) return "";
+  AskForX11OnWayland();
+  // Left to itself SDL falls back on drivers that show nothing (offscreen) or take the console.
+  bool shows = false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    shows = driver && (std::string_view(driver) == "x11" || std::string_view(driver) == "wayland");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (shows) return "";
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "DISPLAY is not set";
+  return std::string("the display \"") + display + "\" cannot be opened";
+}
+
+std::unique_ptr<WindowBackend> MakeSdlBackend() {
+  AskForX11OnWayland();
   // Keeps the window surface in the X window, where its shape survives.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
