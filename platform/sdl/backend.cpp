@@ -18,6 +18,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -139,6 +140,7 @@ class SdlBackend final : public WindowBackend {
     if (SDL_Window* window = Of(id)) {
       const bool hadFocus = x11::HoldsFocus(window);
       shared_.erase(id);
+      if (destroyedOutside_.erase(id)) x11::LetGoOfDestroyedWindow(window);
       SDL_DestroyWindow(window);
       if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     }
@@ -475,6 +477,11 @@ class SdlBackend final : public WindowBackend {
       case SDL_QUIT:
         input.kind = Kind::Quit;
         return true;
+      case SDL_SYSWMEVENT:  // SDL leaves a window destroyed by another client unsaid
+        input.kind = Kind::Destroyed;
+        input.window = DestroyedFromOutside(*event.syswm.msg);
+        if (input.window) destroyedOutside_.insert(input.window);
+        return input.window != 0;
       case SDL_WINDOWEVENT:
         input.window = IdOf(event.window.windowID);
         switch (event.window.event) {
@@ -500,6 +507,16 @@ class SdlBackend final : public WindowBackend {
     }
   }
 
+  // Our window whose native window the event says was destroyed while we still keep it; 0 for
+  // any other event (our own destructions come when we no longer keep the window).
+  static WindowId DestroyedFromOutside(const SDL_SysWMmsg& message) {
+    const unsigned long gone = x11::DestroyedWindow(message);
+    if (!gone) return 0;
+    for (auto& [id, window] : Windows())
+      if (x11::XWindowOf(window) == gone) return id;
+    return 0;
+  }
+
   // Without a window manager nobody gives a clicked window the keys; a press on one of ours
   // that lacks them takes them.
   void FocusOnPress(const SDL_Event& event) {
@@ -520,6 +537,7 @@ class SdlBackend final : public WindowBackend {
   mutable int pointerX_ = 0, pointerY_ = 0;
   std::map<WindowId, bool> shaped_;
   std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed
+  std::set<WindowId> destroyedOutside_;  // destroyed by another client, not yet let go of
 };
 
 }  // namespace
@@ -569,6 +587,12 @@ std::unique_ptr<WindowBackend> MakeSdlBackend() {
     return nullptr;
   }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") {
+    // A window another client destroys is told by its X event; requests meanwhile that name it
+    // fail harmlessly instead of ending the program.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    x11::PassOverGoneWindows();
+  }
   SDL_StartTextInput();
   return std::make_unique<SdlBackend>();
 }

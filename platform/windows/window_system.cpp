@@ -505,6 +505,9 @@ void WindowSystem::Translate(const BackendInput& input) {
     case Kind::Close:
       message.kind = MessageKind::Close;
       break;
+    case Kind::Destroyed:  // gone already: its procedures learn it as from Destroy
+      Destroy(input.window);
+      return;
     case Kind::Minimized:
     case Kind::Restored:
     case Kind::Maximized: {
