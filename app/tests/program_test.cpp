@@ -159,6 +159,7 @@ class Installation : public ::testing::Test {
     user = home / "XDG_DATA_HOME" / "tunegarden";
     ::setenv("TUNEGARDEN_KOM_NAME", ("/tg-program-test-" + std::to_string(::getpid())).c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);  // headless, unless a test asks for a display
     runtime = home / "run" / "tunegarden";
     socket = runtime / "Wubo_Tunegarden.sock";
     channel = "/tg-program-test-" + std::to_string(::getpid());
