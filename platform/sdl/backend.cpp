@@ -540,10 +540,6 @@ class SdlBackend final : public WindowBackend {
   std::set<WindowId> destroyedOutside_;  // destroyed by another client, not yet let go of
 };
 
-}  // namespace
-
-namespace {
-
 bool DriverNamed() {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   return asked && *asked;
