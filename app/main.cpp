@@ -43,6 +43,7 @@ engine::ApplicationServices Services() {
   services.disableAutorun = [] { DisableAudioCdAutoStart(); };
   services.enableAutorun = [] { EnableAudioCdAutoStart(); };
   services.takeJobNumber = [] { return commands::JobNumber.fetch_add(1); };
+  services.displayProblem = platform::DisplayProblem;
   services.makeBackend = [] {
     auto backend = platform::MakeSdlBackend();
     // Without its display the program ends at once: the worker is told to stop, the channel

@@ -7,11 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
-#include <chrono>
 #include <exception>
 #include <functional>
-#include <thread>
 
 #include "browsers/path_utils.h"
 #include "ui/wait_cursor.h"
@@ -22,7 +19,7 @@
 #include "platform/files/file_operations.h"
 #include "platform/places/places.h"
 #include "playlists/current_playlist.h"
-#include "ui/file_progress_window.h"
+#include "ui/run_with_progress.h"
 #include "ui/native_window.h"
 
 namespace commands {
@@ -52,9 +49,6 @@ void ReportFailures(engine::Control& control, const std::vector<platform::FileFa
 constexpr const char* kCopyTitle = "Copy";
 constexpr const char* kMoveTitle = "Move";
 constexpr const char* kDeleteTitle = "Delete";
-// A quicker operation ends before its window would show: no window flashes for one song.
-constexpr auto kWindowDelay = std::chrono::milliseconds(400);
-constexpr platform::Millis kPumpMs = 100;
 
 using Operation = std::function<std::vector<platform::FileFailure>(platform::FileProgress&)>;
 
@@ -64,43 +58,20 @@ platform::WindowId OwnWindow(engine::Control& control) {
   return native ? native->Handle() : 0;
 }
 
-// Runs the operation on a thread of its own; the main thread keeps pumping, so every window
-// repaints and answers, and a progress window titled `title` follows it once it lasts. A request
-// to quit meanwhile waits for the operation's end (the user cancels it in its window), then
-// stands again. Gives the failures once the operation has ended.
+// Runs the operation beside the windows under a progress window titled `title`, over the
+// control's window; gives the failures once it has ended. A folder that changed under the walk
+// is one failure more.
 std::vector<platform::FileFailure> RunFollowed(engine::Control& control, const char* title,
                                                const Operation& operation) {
   platform::FileProgress progress;
   std::vector<platform::FileFailure> failures;
-  std::atomic<bool> ended{false};
-  platform::WindowSystem* system = platform::WindowSystem::Current();
-  std::thread worker([&] {
+  ui::RunWithProgress(title, progress, OwnWindow(control), [&] {
     try {
       failures = operation(progress);
     } catch (const std::exception& error) {
-      failures.push_back({title, error.what()});  // a folder that changed under the walk
+      failures.push_back({title, error.what()});
     }
-    ended = true;
-    if (system) system->PostToMainThread([] {});  // wakes the loop at once
   });
-  if (system) {
-    // A drop starts this inside its button's release, while the window it fell on still holds
-    // the mouse: the progress window and the others must have it meanwhile.
-    if (system->Capture()) system->ReleaseCapture();
-    const auto started = std::chrono::steady_clock::now();
-    std::unique_ptr<ui::FileProgressWindow> window;
-    bool quitAsked = false;
-    while (!ended) {
-      if (!window && std::chrono::steady_clock::now() - started >= kWindowDelay)
-        window = std::make_unique<ui::FileProgressWindow>(*system, title, progress,
-                                                          OwnWindow(control));
-      if (window) window->Refresh();
-      if (!system->PumpOnce(kPumpMs)) quitAsked = true;
-    }
-    window.reset();
-    if (quitAsked) system->PostQuit(0);
-  }
-  worker.join();
   return failures;
 }
 

@@ -176,6 +176,11 @@ bool StopWorker() {
 
 int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServices& given) {
   services = &given;
+  // A program no one can see would hold the instance lock and keep later starts from showing.
+  if (std::string problem = given.displayProblem ? given.displayProblem() : ""; !problem.empty()) {
+    std::cerr << "tunegarden needs a display: " << problem << std::endl;
+    return kFatalExitCode;
+  }
   std::string runtime = given.runtimeFolder.empty() ? platform::Places::Get().RuntimeFolder()
                                                     : given.runtimeFolder;
   auto instance = platform::PresenceLock::TryAcquireIn(runtime, kInstanceLock);

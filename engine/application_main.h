@@ -27,6 +27,8 @@ struct ApplicationServices {
   std::function<void()> enableAutorun;
   std::function<int32_t()> takeJobNumber;  // the current job number, counted up
   std::function<std::unique_ptr<platform::WindowBackend>()> makeBackend;
+  // Why no window could be shown, asked before anything starts; empty (or unset) when one can.
+  std::function<std::string()> displayProblem;
   bool watchDrives = true;  // poll the CD drives for inserted and removed discs
   // Where the instance lock and socket live; empty: the runtime folder.
   std::string runtimeFolder;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -65,10 +66,22 @@ bool AllThreadsStopped(pid_t pid) {
   return !error;
 }
 
-// A started process with its output in a file.
+// A started process with its output in a file; killed when it goes still running (a test that
+// failed midway leaves nothing behind).
 struct Process {
   pid_t pid = -1;
   fs::path output;
+
+  Process() = default;
+  Process(Process&& other) noexcept : pid(other.pid), output(std::move(other.output)) {
+    other.pid = -1;
+  }
+  Process& operator=(Process&&) = delete;
+  ~Process() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
 
   static Process Start(const std::vector<std::string>& argv, const fs::path& output) {
     Process process;
@@ -104,6 +117,23 @@ struct Process {
   std::string Output() const { return ReadAll(output); }
 };
 
+// Sets (or with nullptr, removes) an environment variable for the processes a test starts, and
+// puts it back however the test ends.
+class EnvironmentChange {
+ public:
+  EnvironmentChange(const char* name, const char* value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = was;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~EnvironmentChange() { was_ ? ::setenv(name_.c_str(), was_->c_str(), 1) : ::unsetenv(name_.c_str()); }
+  EnvironmentChange(const EnvironmentChange&) = delete;
+  EnvironmentChange& operator=(const EnvironmentChange&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> was_;
+};
+
 // A program folder of its own (program, library, the small database, the stand-in worker) and
 // a home with its own runtime, data, state and config folders. The program's current folder,
 // where "play" and the stand-in worker's "worker.log" land, is the user folder.
@@ -129,6 +159,7 @@ class Installation : public ::testing::Test {
     user = home / "XDG_DATA_HOME" / "tunegarden";
     ::setenv("TUNEGARDEN_KOM_NAME", ("/tg-program-test-" + std::to_string(::getpid())).c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);  // headless, unless a test asks for a display
     runtime = home / "run" / "tunegarden";
     socket = runtime / "Wubo_Tunegarden.sock";
     channel = "/tg-program-test-" + std::to_string(::getpid());
@@ -371,32 +402,52 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-TEST_F(Installation, TheMainSceneShowsOnAnXServer) {
-  if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xwd") || !Installed("/usr/bin/convert") ||
-      !Installed("/usr/bin/xwininfo"))
-    GTEST_SKIP() << "Xvfb, xwd, xwininfo or ImageMagick is not installed";
+// A display number with no server on it.
+std::string FreeDisplay() {
   int display = 140 + ::getpid() % 50;
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
          fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
     ++display;
-  std::string name = ":" + std::to_string(display);
-  Process server = Process::Start({"/usr/bin/Xvfb", name, "-screen", "0", "800x600x24", "-wr",
-                                   "-nolisten", "tcp"},
-                                  root / "xvfb.out");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); }, 10s));
-  ::setenv("DISPLAY", name.c_str(), 1);
-  ::setenv("SDL_VIDEODRIVER", "x11", 1);
-  Process main = Start({}, "main");
-  std::string display_arg = " -display " + name;
-  bool shown = WaitFor([&] {
-    return Shell("/usr/bin/xwininfo" + display_arg + " -root -tree 2>/dev/null")
+  return ":" + std::to_string(display);
+}
+
+// An Xvfb of the test's own, 800x600, ended with the test.
+struct XServer {
+  std::string name = FreeDisplay();
+  Process process;
+
+  explicit XServer(const fs::path& root)
+      : process(Process::Start({"/usr/bin/Xvfb", name, "-screen", "0", "800x600x24", "-wr",
+                                "-nolisten", "tcp"},
+                               root / "xvfb.out")) {}
+  ~XServer() { process.Terminate(); }
+  bool Up() const {
+    return WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + name.substr(1)); }, 60s);
+  }
+  bool ShowsMainWindow() const {
+    return Shell("/usr/bin/xwininfo -display " + name + " -root -tree 2>/dev/null")
                .find("\"Wubo Tunegarden\": (\"tunegarden\"") != std::string::npos;
-  }, 10s);
+  }
+};
+
+bool XToolsInstalled() {
+  return Installed("/usr/bin/Xvfb") && Installed("/usr/bin/xwd") && Installed("/usr/bin/convert") &&
+         Installed("/usr/bin/xwininfo");
+}
+
+TEST_F(Installation, TheMainSceneShowsOnAnXServer) {
+  if (!XToolsInstalled()) GTEST_SKIP() << "Xvfb, xwd, xwininfo or ImageMagick is not installed";
+  XServer server(root);
+  ASSERT_TRUE(server.Up());
+  EnvironmentChange display("DISPLAY", server.name.c_str());
+  EnvironmentChange driver("SDL_VIDEODRIVER", "x11");
+  Process main = Start({}, "main");
+  bool shown = WaitFor([&] { return server.ShowsMainWindow(); }, 10s);
   std::this_thread::sleep_for(500ms);  // its first paint
   fs::path shot = root / "shot.ppm";
-  Shell("/usr/bin/xwd -silent -root" + display_arg + " | /usr/bin/convert xwd:- " + shot.string());
+  Shell("/usr/bin/xwd -silent -root -display " + server.name + " | /usr/bin/convert xwd:- " +
+        shot.string());
   EXPECT_EQ(main.Terminate(), 0) << main.Output();
-  server.Terminate();
   ASSERT_TRUE(shown) << main.Output();
 
   int width = 0, height = 0;
@@ -410,6 +461,38 @@ TEST_F(Installation, TheMainSceneShowsOnAnXServer) {
     EXPECT_TRUE(dark(x, y)) << x << "," << y;
   for (auto [x, y] : std::vector<std::pair<int, int>>{{49, 40}, {50, 39}, {350, 239}, {349, 240}, {600, 400}})
     EXPECT_TRUE(white(x, y)) << x << "," << y;
+}
+
+// Started where no window can be shown (no DISPLAY, or one with no server) and no video driver
+// named, the program says why and ends before it takes the instance lock, starts the worker or
+// opens the channel: a later start on a display shows its own window instead of handing over.
+TEST_F(Installation, WithoutADisplayItSaysSoAndHoldsNothingForTheNextStart) {
+  EnvironmentChange driverLeftToSdl("SDL_VIDEODRIVER", nullptr);
+  const std::string absent = FreeDisplay();
+  struct Case {
+    const char* display;
+    std::string said;
+  };
+  for (const Case& headless : {Case{nullptr, "DISPLAY is not set"},
+                               Case{absent.c_str(), "the display \"" + absent + "\" cannot be opened"}}) {
+    SCOPED_TRACE(headless.display ? headless.display : "no DISPLAY");
+    EnvironmentChange display("DISPLAY", headless.display);
+    Process main = Start({"/music/a.mp3"}, "headless");
+    EXPECT_EQ(main.Wait(60s), 1) << main.Output();
+    EXPECT_NE(main.Output().find("tunegarden needs a display: " + headless.said), std::string::npos)
+        << main.Output();
+    EXPECT_FALSE(fs::exists(user / "worker.log")) << "a worker was started";
+    EXPECT_TRUE(RuntimeFiles().empty()) << RuntimeFiles();
+    EXPECT_FALSE(fs::exists("/dev/shm" + channel)) << "the channel was opened";
+  }
+
+  if (!XToolsInstalled()) GTEST_SKIP() << "Xvfb or xwininfo is not installed";
+  XServer server(root);
+  ASSERT_TRUE(server.Up());
+  EnvironmentChange display("DISPLAY", server.name.c_str());
+  Process shown = Start({"/music/a.mp3"}, "shown");
+  EXPECT_TRUE(WaitFor([&] { return server.ShowsMainWindow(); }, 60s)) << shown.Output();
+  EXPECT_EQ(shown.Terminate(), 0) << shown.Output();
 }
 
 }  // namespace

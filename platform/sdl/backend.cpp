@@ -18,6 +18,9 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -138,6 +141,7 @@ class SdlBackend final : public WindowBackend {
     if (SDL_Window* window = Of(id)) {
       const bool hadFocus = x11::HoldsFocus(window);
       shared_.erase(id);
+      if (destroyedOutside_.erase(id)) x11::LetGoOfDestroyedWindow(window);
       SDL_DestroyWindow(window);
       if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     }
@@ -474,6 +478,11 @@ class SdlBackend final : public WindowBackend {
       case SDL_QUIT:
         input.kind = Kind::Quit;
         return true;
+      case SDL_SYSWMEVENT:  // SDL leaves a window destroyed by another client unsaid
+        input.kind = Kind::Destroyed;
+        input.window = DestroyedFromOutside(*event.syswm.msg);
+        if (input.window) destroyedOutside_.insert(input.window);
+        return input.window != 0;
       case SDL_WINDOWEVENT:
         input.window = IdOf(event.window.windowID);
         switch (event.window.event) {
@@ -499,6 +508,16 @@ class SdlBackend final : public WindowBackend {
     }
   }
 
+  // Our window whose native window the event says was destroyed while we still keep it; 0 for
+  // any other event (our own destructions come when we no longer keep the window).
+  static WindowId DestroyedFromOutside(const SDL_SysWMmsg& message) {
+    const unsigned long gone = x11::DestroyedWindow(message);
+    if (!gone) return 0;
+    for (auto& [id, window] : Windows())
+      if (x11::XWindowOf(window) == gone) return id;
+    return 0;
+  }
+
   // Without a window manager nobody gives a clicked window the keys; a press on one of ours
   // that lacks them takes them.
   void FocusOnPress(const SDL_Event& event) {
@@ -519,14 +538,40 @@ class SdlBackend final : public WindowBackend {
   mutable int pointerX_ = 0, pointerY_ = 0;
   std::map<WindowId, bool> shaped_;
   std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed
+  std::set<WindowId> destroyedOutside_;  // destroyed by another client, not yet let go of
 };
+
+bool DriverNamed() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked && *asked;
+}
+
+void AskForX11OnWayland() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland && std::getenv("DISPLAY") && !DriverNamed())
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // shapes and window moves need X11
+}
 
 }  // namespace
 
+std::string DisplayProblem() {
+  if (DriverNamed()) return "";
+  AskForX11OnWayland();
+  // Left to itself SDL falls back on drivers that show nothing (offscreen) or take the console.
+  bool shows = false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    shows = driver && (std::string_view(driver) == "x11" || std::string_view(driver) == "wayland");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (shows) return "";
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "DISPLAY is not set";
+  return std::string("the display \"") + display + "\" cannot be opened";
+}
+
 std::unique_ptr<WindowBackend> MakeSdlBackend() {
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland && *wayland && std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // shapes and window moves need X11
+  AskForX11OnWayland();
   // Keeps the window surface in the X window, where its shape survives.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -539,6 +584,12 @@ std::unique_ptr<WindowBackend> MakeSdlBackend() {
     return nullptr;
   }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") {
+    // A window another client destroys is told by its X event; requests meanwhile that name it
+    // fail harmlessly instead of ending the program.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    x11::PassOverGoneWindows();
+  }
   SDL_StartTextInput();
   return std::make_unique<SdlBackend>();
 }

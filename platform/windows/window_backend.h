@@ -53,6 +53,7 @@ struct BackendInput {
     None, MouseMove, MouseButton, Wheel, Key, Text, DropFile, DropDone, FocusLost, Close,
     Minimized, Restored, Maximized, Exposed, Quit,
     Moved,  // x, y: the window's new place on the screen, however it was moved
+    Destroyed,  // another client destroyed the native window
   };
   Kind kind = Kind::None;
   WindowId window = 0;  // the top-level window concerned (0: none of ours)

@@ -525,6 +525,9 @@ void WindowSystem::Translate(const BackendInput& input) {
     case Kind::Close:
       message.kind = MessageKind::Close;
       break;
+    case Kind::Destroyed:  // gone already: its procedures learn it as from Destroy
+      Destroy(input.window);
+      return;
     case Kind::Minimized:
     case Kind::Restored:
     case Kind::Maximized: {
@@ -817,19 +820,28 @@ int WindowSystem::Run() {
   return quitCode_;
 }
 
-bool WindowSystem::RunNested(const std::function<bool()>& done) {
+bool WindowSystem::RunNested(const std::function<bool()>& done) { return Nest(done, false); }
+
+bool WindowSystem::RunNestedUntilDone(const std::function<bool()>& done) {
+  return Nest(done, true);
+}
+
+bool WindowSystem::Nest(const std::function<bool()>& done, bool outlastQuit) {
+  bool quit = false;
   while (!done()) {
-    if (!PumpOnce(100)) {
-      int code;
-      {
-        std::lock_guard<std::mutex> lock(postedMutex_);
-        code = quitCode_;
-      }
-      PostQuit(code);
-      return false;
-    }
+    if (PumpOnce(100)) continue;
+    quit = true;
+    if (!outlastQuit) break;
   }
-  return true;
+  if (quit) {
+    int code;
+    {
+      std::lock_guard<std::mutex> lock(postedMutex_);
+      code = quitCode_;
+    }
+    PostQuit(code);
+  }
+  return !quit;
 }
 
 }  // namespace platform

@@ -213,6 +213,9 @@ class WindowSystem {
   // A nested loop: pumps until done() or quit; a quit it saw is posted again for the outer
   // loop. False when it ended by quit.
   bool RunNested(const std::function<bool()>& done);
+  // A nested loop that outlasts a quit (work on another thread that must end first): pumps
+  // until done(); a quit seen meanwhile is posted again once done() holds. False when one came.
+  bool RunNestedUntilDone(const std::function<bool()>& done);
   bool QuitPending() const;
 
   // Called once per pass before a message is taken (the shell's pollers).
@@ -226,6 +229,8 @@ class WindowSystem {
  private:
   struct Window;
   struct Root;
+
+  bool Nest(const std::function<bool()>& done, bool outlastQuit);
 
   Window* Find(WindowId id);
   const Window* Find(WindowId id) const;

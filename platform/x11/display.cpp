@@ -43,6 +43,13 @@ bool OnNothing(Display* display, const Focus& focus) {
   return focus.window <= PointerRoot || focus.window == DefaultRootWindow(display);
 }
 
+XErrorHandler beforePassingOver = nullptr;  // where the other errors go
+
+int SkipGoneWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  return beforePassingOver ? beforePassingOver(display, error) : 0;
+}
+
 std::function<void()> lostSteps;
 int lostExitCode = 1;
 pid_t lostProcess = 0;  // the program's own process, not a child forked from it
@@ -92,6 +99,22 @@ unsigned long XWindowOf(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
   return info.info.x11.window;
+}
+
+unsigned long DestroyedWindow(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != DestroyNotify) return 0;
+  return message.msg.x11.event.xdestroywindow.window;
+}
+
+void LetGoOfDestroyedWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XEvent unmapped{};
+  unmapped.xunmap.type = UnmapNotify;
+  unmapped.xunmap.display = info.info.x11.display;
+  unmapped.xunmap.event = unmapped.xunmap.window = info.info.x11.window;
+  XPutBackEvent(info.info.x11.display, &unmapped);
 }
 
 std::string DisplayName() {
@@ -221,6 +244,13 @@ bool WindowManagerRuns() {
 int ConnectionSocket() {
   Display* display = TheDisplay();
   return display ? ConnectionNumber(display) : -1;
+}
+
+void PassOverGoneWindows() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  beforePassingOver = XSetErrorHandler(SkipGoneWindows);
 }
 
 void OnDisplayLost(std::function<void()> steps, int exitCode) {

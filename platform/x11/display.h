@@ -9,6 +9,7 @@
 #include <string>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 typedef struct _XDisplay Display;
 
 namespace platform::x11 {
@@ -42,6 +43,11 @@ void RefuseFocus(SDL_Window* window);
 void AskActivation(Display* display, unsigned long window);
 // The X window of an SDL window; 0 without X11.
 unsigned long XWindowOf(SDL_Window* window);
+// The X window that a window-manager event of SDL's says was destroyed; 0 for any other event.
+unsigned long DestroyedWindow(const SDL_SysWMmsg& message);
+// Lets SDL let go of a window that another client destroyed: before it destroys a window it
+// thinks shown, SDL waits for the window's unmap, which may never come now.
+void LetGoOfDestroyedWindow(SDL_Window* window);
 // The name of the display SDL is connected to (or, before its first window, will connect to);
 // empty without X11.
 std::string DisplayName();
@@ -59,6 +65,12 @@ bool WindowManagerRuns(Display* display);
 unsigned long ManagerWindow(Display* display);
 // The socket of SDL's connection to the server; -1 without X11 or before SDL's first window.
 int ConnectionSocket();
+
+// From now on errors that name a window or drawable no longer there (another client destroyed
+// one of ours) are passed over, on every connection: what follows is told by the window's own
+// destruction event. Every other error goes where it went before. Main thread, once SDL's video
+// runs on X11.
+void PassOverGoneWindows();
 
 // Runs `steps` once when the connection to the display breaks, to their end, on the first thread
 // that meets the break (any other waits for the end), then ends the process at once with

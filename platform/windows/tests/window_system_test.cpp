@@ -235,6 +235,30 @@ TEST_F(WindowSystemTest, WheelFocusLossDropsAndCloseBecomeMessages) {
   EXPECT_EQ(got[3].kind, MessageKind::Close);
 }
 
+// Another client destroyed the native window: the window goes as one destroyed here does, its
+// children first, each procedure told, and nothing is sent to it any more.
+TEST_F(WindowSystemTest, AWindowDestroyedFromOutsideGoesAsOneDestroyedHere) {
+  WindowId top = TopLevel();
+  WindowId child = Child(top, 10, 10, 20, 20);
+  WindowId other = TopLevel(300, 300, 50, 50);
+  BackendInput gone;
+  gone.kind = Kind::Destroyed;
+  gone.window = top;
+  fake->Push(gone);
+  BackendInput move;
+  move.kind = Kind::MouseMove;
+  move.window = top;
+  fake->Push(move);
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].kind, MessageKind::Destroy);
+  EXPECT_EQ(got[0].window, child);
+  EXPECT_EQ(got[1].kind, MessageKind::Destroy);
+  EXPECT_EQ(got[1].window, top);
+  EXPECT_EQ(fake->Window(top), nullptr);
+  EXPECT_NE(fake->Window(other), nullptr);
+}
+
 TEST_F(WindowSystemTest, ChildrenTakeTheirPartOfTheWindowAndTheirOwnCoordinates) {
   WindowId top = TopLevel(0, 0, 100, 100);
   WindowId child = Child(top, 20, 30, 40, 40);
