@@ -57,6 +57,8 @@ class FakeWindowBackend : public WindowBackend {
   }
   WindowId MouseFocus() const override { return mouseFocus; }
   void CaptureMouse(bool on) override { captured = on; }
+  void ShowOutline(const Area& area) override { outline = area; }
+  void HideOutline() override { outline = {}; }
   bool Poll(BackendInput& input) override;
   void Wait(Millis ms) override;
   void Wake() override {}
@@ -69,6 +71,7 @@ class FakeWindowBackend : public WindowBackend {
   int mouseX = 0, mouseY = 0;
   WindowId mouseFocus = 0;
   bool captured = false;
+  Area outline;  // the outline shown on the screen; empty while none is
   bool failCreate = false;
   std::vector<Area> commits;                  // every area shown
   std::vector<std::vector<Area>> commitCalls;  // the areas of each call: what went together

@@ -3,6 +3,7 @@
 #include "platform/windows/async_keys.h"
 #include "platform/x11/display.h"
 #include "platform/x11/frame.h"
+#include "platform/x11/screen_outline.h"
 
 #include <SDL.h>
 #include <SDL_shape.h>
@@ -95,6 +96,7 @@ class SdlBackend final : public WindowBackend {
   ~SdlBackend() override {
     if (wakeCounter_ >= 0) ::close(wakeCounter_);
     shared_.clear();
+    outline_.reset();
     for (auto& [id, window] : Windows()) SDL_DestroyWindow(window);
     Windows().clear();
     if (cursor_) SDL_FreeCursor(cursor_);
@@ -329,6 +331,14 @@ class SdlBackend final : public WindowBackend {
 
   void CaptureMouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
+  void ShowOutline(const Area& area) override {
+    if (!outline_ && !Windows().empty()) outline_ = x11::ScreenOutline::On(Windows().begin()->second);
+    if (outline_) outline_->Show(area.x, area.y, area.width, area.height);
+  }
+  void HideOutline() override {
+    if (outline_) outline_->Hide();
+  }
+
   bool Poll(BackendInput& input) override {
     SDL_Event event;
     while (SDL_PollEvent(&event))
@@ -517,6 +527,7 @@ class SdlBackend final : public WindowBackend {
   mutable bool pointerKnown_ = false;  // the server's last answer still holds
   mutable int pointerX_ = 0, pointerY_ = 0;
   std::map<WindowId, bool> shaped_;
+  std::unique_ptr<x11::ScreenOutline> outline_;  // made at the first outline shown
   std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed
 };
 

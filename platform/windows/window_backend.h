@@ -107,6 +107,10 @@ class WindowBackend {
   virtual bool GlobalMouse(int& x, int& y) const = 0;
   virtual WindowId MouseFocus() const = 0;  // our top-level window under the pointer, or 0
   virtual void CaptureMouse(bool on) = 0;
+  // A dotted outline of the screen rectangle above every window, taking neither the pointer nor
+  // the keyboard (a sizer's rubber band); shown again at each call until hidden.
+  virtual void ShowOutline(const Area& /*area*/) {}
+  virtual void HideOutline() {}
   // Takes the next input record; false when none is waiting.
   virtual bool Poll(BackendInput& input) = 0;
   // Blocks until input arrives, Wake is called or ms (< 0: no limit) have passed.

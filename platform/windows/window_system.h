@@ -148,6 +148,10 @@ class WindowSystem {
   void StopTimer(WindowId id);
   bool TimerRunning(WindowId id) const;
   Area ScreenSize() const { return backend_->Screen(); }
+  // A dotted outline of a screen rectangle above every window (a sizer's rubber band); it takes
+  // neither the pointer nor the keyboard, so a drag under way goes on.
+  void ShowOutline(const Area& area) { backend_->ShowOutline(area); }
+  void HideOutline() { backend_->HideOutline(); }
 
   // --- Pixels ---
   // Copies a 24-bit BGR area (rows of `stride` bytes) onto the window at (x, y) now, clipped to
