@@ -352,12 +352,14 @@ bool NativeWindow::OnResize(NativeWindow& window, base::event& record) {
   if (relayout) relayout(window, dx, dy);
   platform::Area area = System().Geometry(window.handle);
   System().Move(window.handle, area.x, area.y, window.width, window.height);
+  // The drag and drop spans the main window: a scene's child window laid out to a new size must
+  // not shrink it to the scene.
   if (!window.parent) {
     window.surface.StretchRegion(dx, dy);
     window.surface.ApplyRegion();
+    window.Engine().Set("DragDrop", "DND_Wavorette", "Width", std::to_string(window.width));
+    window.Engine().Set("DragDrop", "DND_Wavorette", "Height", std::to_string(window.height));
   }
-  window.Engine().Set("DragDrop", "DND_Wavorette", "Width", std::to_string(window.width));
-  window.Engine().Set("DragDrop", "DND_Wavorette", "Height", std::to_string(window.height));
   System().SetOverrideCursor(previous);
   return true;
 }

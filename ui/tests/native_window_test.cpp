@@ -431,6 +431,24 @@ TEST_F(NativeWindowTest, ResizesKeepTheMinimumAndTheScreen) {
   EXPECT_EQ(engine->Get("DragDrop", "DND_Wavorette", "Width"), "500");
 }
 
+// A scene's child window laid out to a new size leaves the drag and drop at the main window's size.
+TEST_F(NativeWindowTest, OnlyAWindowWithoutParentGivesTheDragAndDropItsSize) {
+  NativeWindow& window = Scene();
+  NativeWindow& child = OpenWindow("W_Show").native;
+  auto resize = [](NativeWindow& target, int width, int height) {
+    base::resizeevent record;
+    record.width = width, record.height = height;
+    record.relative = false;
+    record.kind = 1;
+    return NativeWindow::OnResize(target, record);
+  };
+  ASSERT_TRUE(resize(window, 500, 320));
+  ASSERT_TRUE(resize(child, 300, 200));
+  EXPECT_EQ(child.width, 300);
+  EXPECT_EQ(engine->Get("DragDrop", "DND_Wavorette", "Width"), "500");
+  EXPECT_EQ(engine->Get("DragDrop", "DND_Wavorette", "Height"), "320");
+}
+
 TEST_F(NativeWindowTest, TheCursorOfTheControlUnderThePointerBecomesTheWindowsCursor) {
   NativeWindow& window = Scene();
   auto over = Mouse<base::mousemoveevent>(150, 10);
