@@ -64,6 +64,9 @@ class NativeWindow : public engine::FrameworkWindow, public SurfacePresenter {
   // A top-level window takes its new place as its own and as its control's X and Y, from which
   // pop-ups, tips and the skin's mover place things.
   void OnMoved(int x, int y) override;
+  // A top-level window takes a size given it from outside (the window manager, another client)
+  // as the sizer gives one: clamped and its controls laid out; one it refuses is undone.
+  void OnSized(int width, int height) override;
   void Quit() override;
   void ResetClassCursor();
   // A pop-up that is a window of its own above the program: every one but the progress dialog,

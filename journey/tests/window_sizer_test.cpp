@@ -72,7 +72,18 @@ TEST_P(WindowSizer, ShowsTheOutlineAndTakesTheSizeOnRelease) {
   const std::string faults =
       LayoutFaults(before, after, sized.width - place.width, sized.height - place.height);
   if (!faults.empty()) Keep(after, "sized");
-  EXPECT_EQ(faults, "") << "the sized layout (JOURNEY_KEEP=1 keeps pictures in " << session.Root() << ")";
+  EXPECT_EQ(faults, "") << "the sized layout (pictures in " << session.Root() << ")";
+
+  // The grip, now where the window's new edge put it, dragged back to where it was taken: the
+  // window as it was, pixel for pixel.
+  const int dx = sized.width - place.width, dy = sized.height - place.height;
+  const Point back = At({grip.at.x + dx, grip.at.y + dy});
+  session.input().Drag(back, {back.x - dx, back.y - dy});
+  ASSERT_EQ(Text(WindowAt(place)), Text(place)) << "not sized back";
+  const Image again = Picture();
+  const int differ = DifferingPixels(before, again, 0);
+  if (differ) Keep(before, "before"), Keep(again, "sized-back");
+  EXPECT_EQ(differ, 0) << "pixels differ after the grip was dragged back";
 }
 
 TEST_P(WindowSizer, RefusesWhileTheOptionsCoverTheWindow) {
@@ -90,6 +101,58 @@ TEST_P(WindowSizer, RefusesWhileTheOptionsCoverTheWindow) {
   ASSERT_TRUE(session.screen().Find(kMainWindowTitle));
   EXPECT_EQ(Text(session.screen().Find(kMainWindowTitle)->area), Text(place));
 }
+
+// The window tells the window manager the sizes it takes, from its minimum to the screen, and a
+// size given it from outside (the manager's, or another client's when none runs) is taken as the
+// grips give one: laid out within those limits.
+class SizeFromOutside : public SizedWindow, public ::testing::WithParamInterface<bool> {
+ protected:
+  // The main window once it has that size, painted and still; its size then.
+  std::string SizedTo(int width, int height) {
+    WaitFor([&] {
+      auto now = session.screen().Find(kMainWindowTitle);
+      if (now) window = *now;
+      return now && now->area.width == width && now->area.height == height;
+    }, Seconds(10));
+    Settle();
+    return std::to_string(window.area.width) + "x" + std::to_string(window.area.height);
+  }
+  std::string Limits() {
+    auto limits = session.screen().SizeLimits(window);
+    if (!limits) return "none";
+    const auto& [minWidth, minHeight, maxWidth, maxHeight] = *limits;
+    return std::to_string(minWidth) + "x" + std::to_string(minHeight) + " to " +
+           std::to_string(maxWidth) + "x" + std::to_string(maxHeight);
+  }
+};
+
+TEST_P(SizeFromOutside, TellsItsLimitsAndTakesASizeWithinThem) {
+  if (GetParam() && !session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+  Open();
+  const Rect screen = session.screen().Bounds();
+  const std::string range = "750x540 to " + std::to_string(screen.width) + "x" + std::to_string(screen.height);
+  EXPECT_EQ(Limits(), range);
+  const Image before = Picture();
+
+  session.screen().ResizeWindow(window, 860, 600);  // on the screen where it stands, centred
+  ASSERT_EQ(SizedTo(860, 600), "860x600") << session.Output();
+  const Image after = Picture();
+  const std::string faults = LayoutFaults(before, after, 110, 60);
+  if (!faults.empty()) Keep(after, "sized-from-outside");
+  EXPECT_EQ(faults, "") << "the layout at 860x600";
+  EXPECT_EQ(Limits(), range) << "after a new size";
+
+  // Below the minimum: the window keeps to it.
+  session.screen().ResizeWindow(window, 600, 400);
+  EXPECT_EQ(SizedTo(750, 540), "750x540");
+  const Image again = Picture();
+  const int differ = DifferingPixels(before, again, 0);
+  if (differ) Keep(before, "before"), Keep(again, "at-the-minimum-again");
+  EXPECT_EQ(differ, 0) << "the window at its minimum again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, SizeFromOutside, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "openbox" : "bare"); });
 
 INSTANTIATE_TEST_SUITE_P(Grips, WindowSizer,
                          ::testing::Values(Case{kGrips[0], false}, Case{kGrips[1], false},

@@ -53,6 +53,7 @@ struct BackendInput {
     None, MouseMove, MouseButton, Wheel, Key, Text, DropFile, DropDone, FocusLost, Close,
     Minimized, Restored, Maximized, Exposed, Quit,
     Moved,  // x, y: the window's new place on the screen, however it was moved
+    Resized,  // x, y: the window's new size, given it from outside (window manager, other client)
   };
   Kind kind = Kind::None;
   WindowId window = 0;  // the top-level window concerned (0: none of ours)
@@ -91,6 +92,9 @@ class WindowBackend {
   virtual void SetOwner(WindowId /*id*/, WindowId /*owner*/) {}
   virtual void Show(WindowId id, bool shown, bool minimized) = 0;
   virtual void Place(WindowId id, const Area& area) = 0;
+  // Tells the window manager the smallest and the largest size the window takes.
+  virtual void SetSizeLimits(WindowId /*id*/, int /*minWidth*/, int /*minHeight*/, int /*maxWidth*/,
+                             int /*maxHeight*/) {}
   virtual void Raise(WindowId id) = 0;
   // A 1-byte-per-pixel mask (1 inside); an empty mask clears the shape.
   virtual void SetShape(WindowId id, int width, int height, const std::vector<uint8_t>& inside) = 0;
