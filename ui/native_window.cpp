@@ -399,23 +399,29 @@ void NativeWindow::OnMoved(int nx, int ny) {
   }
 }
 
-void NativeWindow::OnSized(int newWidth, int newHeight) {
-  if (!parentName.empty()) return;
+bool NativeWindow::TakeUserSize(int32_t newWidth, int32_t newHeight) {
   base::resizeevent resize;
   resize.width = newWidth;
   resize.height = newHeight;
   resize.relative = false;
   resize.kind = 1;
-  resize.window = title;
+  resize.window = owner_ ? owner_->name : title;
   const bool visualiser = engine::Shell().visualiserRunning();
   if (visualiser) Engine().Set("Animation", "A_WaveVisual", "Visible", "pause");
-  if (OnResize(*this, resize) && owner_) {
+  const bool changed = OnResize(*this, resize);
+  if (owner_) {
     owner_->width = width;
     owner_->height = height;
     owner_->SetInt("Width", width);
     owner_->SetInt("Height", height);
   }
   if (visualiser) Engine().Set("Animation", "A_WaveVisual", "Visible", "start");
+  return changed;
+}
+
+void NativeWindow::OnSized(int newWidth, int newHeight) {
+  if (!parentName.empty()) return;
+  TakeUserSize(newWidth, newHeight);
   if (width != newWidth || height != newHeight) System().PlaceAgain(handle);
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/control_engine.h"
-#include "engine/window_proc.h"
 #include "ui/native_window.h"
 
 namespace ui {
@@ -110,24 +108,10 @@ bool WindowSizer::OnMouseUp(engine::Control& control, base::event&) {
   self.Disarm();
   NativeWindow* native = self.Native();
   if (!moved || !native) return true;
-  base::resizeevent resize;
-  resize.relative = false;
-  resize.kind = 1;
-  resize.window = self.Get("Window");
   // "h" follows only the height, "v" only the width; any other word both, as the drag showed.
   std::string size = self.Get("Size");
-  resize.width = size == "h" ? native->width : self.newWidth;
-  resize.height = size == "v" ? native->height : self.newHeight;
-  bool visualiser = engine::Shell().visualiserRunning();
-  if (visualiser) self.engine->Set("Animation", "A_WaveVisual", "Visible", "pause");
-  NativeWindow::OnResize(*native, resize);
-  if (engine::Control* window = self.GetWindow()) {
-    window->width = native->width;
-    window->height = native->height;
-    window->SetInt("Width", native->width);
-    window->SetInt("Height", native->height);
-  }
-  if (visualiser) self.engine->Set("Animation", "A_WaveVisual", "Visible", "start");
+  native->TakeUserSize(size == "h" ? native->width : self.newWidth,
+                       size == "v" ? native->height : self.newHeight);
   return true;
 }
 
