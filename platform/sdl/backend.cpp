@@ -187,8 +187,9 @@ class SdlBackend final : public WindowBackend {
     if (!window) return;
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    if (width != area.width || height != area.height) Asked(id, std::max(1, area.width), std::max(1, area.height));
-    SDL_SetWindowSize(window, std::max(1, area.width), std::max(1, area.height));
+    const int newWidth = std::max(1, area.width), newHeight = std::max(1, area.height);
+    if (width != newWidth || height != newHeight) Asked(id, newWidth, newHeight);
+    SDL_SetWindowSize(window, newWidth, newHeight);
     WriteLimits(id, window);
     SDL_SetWindowPosition(window, area.x, area.y);
   }
