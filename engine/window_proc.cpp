@@ -301,6 +301,9 @@ void WindowProc(const WindowMessage& message) {
     case MessageKind::Move:
       window.OnMoved(message.x, message.y);
       return;
+    case MessageKind::Resized:
+      window.OnSized(message.x, message.y);
+      return;
     case MessageKind::Paint:
       window.PaintFromBackBuffer(message.area);
       return;

@@ -30,6 +30,8 @@ class FrameworkWindow {
   virtual void OnRestored() = 0;
   // The window stands at a new place on the screen: moved from outside the program.
   virtual void OnMoved(int x, int y) = 0;
+  // The window was given a new size from outside the program (window manager, other client).
+  virtual void OnSized(int width, int height) = 0;
   virtual void Quit() = 0;
 };
 

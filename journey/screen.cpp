@@ -323,24 +323,49 @@ bool Screen::HasKeyboard(const TopWindow& window) const {
   return false;
 }
 
+// Asks the window manager to move or size the window (_NET_MOVERESIZE_WINDOW, as a pager asks):
+// `given` holds its flags of x, y, width and height (bits 8 to 11), in the client's own terms.
+static void AskMoveResize(Display* display, Window window, long given, const Rect& place) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = StaticGravity | given | 2 << 12;
+  event.xclient.data.l[1] = place.x;
+  event.xclient.data.l[2] = place.y;
+  event.xclient.data.l[3] = place.width;
+  event.xclient.data.l[4] = place.height;
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 void Screen::MoveWindow(const TopWindow& window, Point to) const {
   if (!display_) return;
-  const Window root = DefaultRootWindow(display_);
-  if (WindowManagerRuns()) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window.id;
-    event.xclient.message_type = XInternAtom(display_, "_NET_MOVERESIZE_WINDOW", False);
-    event.xclient.format = 32;
-    // Gravity of the window itself, x and y given, asked by a pager (2): the client's place.
-    event.xclient.data.l[0] = StaticGravity | 1 << 8 | 1 << 9 | 2 << 12;
-    event.xclient.data.l[1] = to.x;
-    event.xclient.data.l[2] = to.y;
-    XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  } else {
+  if (WindowManagerRuns())
+    AskMoveResize(display_, window.id, 1 << 8 | 1 << 9, {to.x, to.y, 0, 0});
+  else
     XMoveWindow(display_, window.id, to.x, to.y);
-  }
   XSync(display_, False);
+}
+
+void Screen::ResizeWindow(const TopWindow& window, int width, int height) const {
+  if (!display_) return;
+  if (WindowManagerRuns())
+    AskMoveResize(display_, window.id, 1 << 10 | 1 << 11, {0, 0, width, height});
+  else
+    XResizeWindow(display_, window.id, width, height);
+  XSync(display_, False);
+}
+
+std::optional<std::array<int, 4>> Screen::SizeLimits(const TopWindow& window) const {
+  if (!display_) return std::nullopt;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display_, window.id, &hints, &supplied) ||
+      (hints.flags & (PMinSize | PMaxSize)) != (PMinSize | PMaxSize))
+    return std::nullopt;
+  return std::array<int, 4>{hints.min_width, hints.min_height, hints.max_width, hints.max_height};
 }
 
 std::array<long, 4> Screen::FrameExtents(const TopWindow& window) const {

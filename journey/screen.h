@@ -96,6 +96,11 @@ class Screen {
   // Moves a top-level window from outside the program: asked of the window manager
   // (_NET_MOVERESIZE_WINDOW) when one runs, else moved directly as another client would.
   void MoveWindow(const TopWindow& window, Point to) const;
+  // Sizes a top-level window from outside the program, the same two ways.
+  void ResizeWindow(const TopWindow& window, int width, int height) const;
+  // The smallest and largest size the window tells the window manager (WM_NORMAL_HINTS: width,
+  // height, width, height); nothing when it names neither.
+  std::optional<std::array<int, 4>> SizeLimits(const TopWindow& window) const;
   // The window manager's frame around the window (_NET_FRAME_EXTENTS: left, right, top,
   // bottom); all 0 when no manager frames it.
   std::array<long, 4> FrameExtents(const TopWindow& window) const;

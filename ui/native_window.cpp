@@ -152,6 +152,8 @@ void CreateTopLevelWindow(int32_t x, int32_t y, int32_t width, int32_t height,
   platform::WindowOptions options;
   options.doubleClicks = true;
   MakeSystemWindow(window, options, x, y, width, height, "cannot create window");
+  System().SetSizeLimits(window.handle, std::min(window.minWidth, width),
+                         std::min(window.minHeight, height), screen.width, screen.height);
   if (!engine::MainWindowHandle) engine::MainWindowHandle = window.handle;
   // Other programs (the worker) see the main window through its presence.
   if (window.title == engine::kMainWindowTitle)
@@ -351,13 +353,19 @@ bool NativeWindow::OnResize(NativeWindow& window, base::event& record) {
   window.surface.CreateBackBuffer(window.width, window.height);
   if (relayout) relayout(window, dx, dy);
   platform::Area area = System().Geometry(window.handle);
+  // The window manager keeps the window between its minimum and the screen, as this does.
+  if (!window.parent)
+    System().SetSizeLimits(window.handle, window.minWidth, window.minHeight, screen.width,
+                           screen.height);
   System().Move(window.handle, area.x, area.y, window.width, window.height);
+  // The drag and drop spans the main window: a scene's child window laid out to a new size must
+  // not shrink it to the scene.
   if (!window.parent) {
     window.surface.StretchRegion(dx, dy);
     window.surface.ApplyRegion();
+    window.Engine().Set("DragDrop", "DND_Wavorette", "Width", std::to_string(window.width));
+    window.Engine().Set("DragDrop", "DND_Wavorette", "Height", std::to_string(window.height));
   }
-  window.Engine().Set("DragDrop", "DND_Wavorette", "Width", std::to_string(window.width));
-  window.Engine().Set("DragDrop", "DND_Wavorette", "Height", std::to_string(window.height));
   System().SetOverrideCursor(previous);
   return true;
 }
@@ -389,6 +397,32 @@ void NativeWindow::OnMoved(int nx, int ny) {
     owner_->SetInt("X", x);
     owner_->SetInt("Y", y);
   }
+}
+
+bool NativeWindow::TakeUserSize(int32_t newWidth, int32_t newHeight) {
+  base::resizeevent resize;
+  resize.width = newWidth;
+  resize.height = newHeight;
+  resize.relative = false;
+  resize.kind = 1;
+  resize.window = owner_ ? owner_->name : title;
+  const bool visualiser = engine::Shell().visualiserRunning();
+  if (visualiser) Engine().Set("Animation", "A_WaveVisual", "Visible", "pause");
+  const bool changed = OnResize(*this, resize);
+  if (owner_) {
+    owner_->width = width;
+    owner_->height = height;
+    owner_->SetInt("Width", width);
+    owner_->SetInt("Height", height);
+  }
+  if (visualiser) Engine().Set("Animation", "A_WaveVisual", "Visible", "start");
+  return changed;
+}
+
+void NativeWindow::OnSized(int newWidth, int newHeight) {
+  if (!parentName.empty()) return;
+  TakeUserSize(newWidth, newHeight);
+  if (width != newWidth || height != newHeight) System().PlaceAgain(handle);
 }
 
 void NativeWindow::Quit() {

@@ -64,6 +64,13 @@ class NativeWindow : public engine::FrameworkWindow, public SurfacePresenter {
   // A top-level window takes its new place as its own and as its control's X and Y, from which
   // pop-ups, tips and the skin's mover place things.
   void OnMoved(int x, int y) override;
+  // Takes the size a user gives the window (its sizer, the window manager) as a resize record of
+  // kind 1, the visualiser paused around it, and stores the size it ends with as the Window
+  // control's Width and Height. True when the size changed.
+  bool TakeUserSize(int32_t newWidth, int32_t newHeight);
+  // A top-level window takes a size given it from outside (the window manager, another client)
+  // as its sizer gives one; the part it does not take is undone.
+  void OnSized(int width, int height) override;
   void Quit() override;
   void ResetClassCursor();
   // A pop-up that is a window of its own above the program: every one but the progress dialog,

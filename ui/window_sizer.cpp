@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
-#include "engine/control_engine.h"
-#include "engine/window_proc.h"
 #include "ui/native_window.h"
 
 namespace ui {
@@ -27,21 +24,6 @@ const std::pair<base::EventClass, engine::EventHandler> kEventHandlers[] = {
 WindowSizer& Self(engine::Control& control) { return static_cast<WindowSizer&>(control); }
 
 platform::WindowSystem* System() { return platform::WindowSystem::Current(); }
-
-// A focus rectangle's look: a one-pixel frame of alternating black and white dots, so that it
-// shows on any background. Fills the mask (1 on the frame) and the BGR pixels.
-void PaintOutline(int width, int height, std::vector<uint8_t>& mask, std::vector<uint8_t>& bgr,
-                  int stride) {
-  mask.assign(static_cast<size_t>(width) * height, 0);
-  bgr.assign(static_cast<size_t>(stride) * height, 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      if (x != 0 && y != 0 && x != width - 1 && y != height - 1) continue;
-      mask[static_cast<size_t>(y) * width + x] = 1;
-      uint8_t shade = (x + y) % 2 ? 0 : 255;
-      std::fill_n(bgr.begin() + static_cast<size_t>(y) * stride + 3 * x, 3, shade);
-    }
-}
 
 // The pointer's coordinate as a new size: the screen's size at most, the minimum at least.
 int32_t SizeFromPointer(int32_t pointer, int32_t screen, int32_t minimum) {
@@ -72,32 +54,14 @@ NativeWindow* WindowSizer::Native() {
 
 // --- The rubber band ---
 
-void WindowSizer::DrawBand(NativeWindow& native) {
-  platform::WindowSystem* system = System();
-  if (!system || !native.handle) return;
-  int width = band.right - band.left, height = band.bottom - band.top;
-  if (!bandWindow) {
-    platform::WindowOptions options;
-    options.title = "RubberBand";
-    options.parent = native.handle;
-    options.ownWindow = true;
-    options.timerAtCreation = false;
-    options.x = band.left, options.y = band.top, options.width = width, options.height = height;
-    bandWindow = system->Create(options);
-    if (!bandWindow) return;
-  }
-  system->Move(bandWindow, band.left, band.top, width, height);
-  std::vector<uint8_t> mask, bgr;
-  int stride = (3 * width + 3) & ~3;
-  PaintOutline(width, height, mask, bgr, stride);
-  system->SetShape(bandWindow, width, height, mask);
-  system->Show(bandWindow, platform::ShowMode::Normal);
-  system->Present(bandWindow, bgr.data(), stride, width, height, 0, 0);
+void WindowSizer::DrawBand() {
+  if (!System()) return;
+  System()->ShowOutline({band.left, band.top, band.right - band.left, band.bottom - band.top});
+  bandDrawn = true;
 }
 
 void WindowSizer::EraseBand() {
-  if (bandWindow && System()) System()->Destroy(bandWindow);
-  bandWindow = 0;
+  if (bandDrawn && System()) System()->HideOutline();
   bandDrawn = false;
 }
 
@@ -133,8 +97,7 @@ bool WindowSizer::OnMouseMove(engine::Control& control, base::event& record) {
   if (size == "h") self.newWidth = native->width;
   if (size == "v") self.newHeight = native->height;
   self.band = {native->x, native->y, native->x + self.newWidth, native->y + self.newHeight};
-  self.DrawBand(*native);
-  self.bandDrawn = true;
+  self.DrawBand();
   return true;
 }
 
@@ -145,24 +108,10 @@ bool WindowSizer::OnMouseUp(engine::Control& control, base::event&) {
   self.Disarm();
   NativeWindow* native = self.Native();
   if (!moved || !native) return true;
-  base::resizeevent resize;
-  resize.relative = false;
-  resize.kind = 1;
-  resize.window = self.Get("Window");
   // "h" follows only the height, "v" only the width; any other word both, as the drag showed.
   std::string size = self.Get("Size");
-  resize.width = size == "h" ? native->width : self.newWidth;
-  resize.height = size == "v" ? native->height : self.newHeight;
-  bool visualiser = engine::Shell().visualiserRunning();
-  if (visualiser) self.engine->Set("Animation", "A_WaveVisual", "Visible", "pause");
-  NativeWindow::OnResize(*native, resize);
-  if (engine::Control* window = self.GetWindow()) {
-    window->width = native->width;
-    window->height = native->height;
-    window->SetInt("Width", native->width);
-    window->SetInt("Height", native->height);
-  }
-  if (visualiser) self.engine->Set("Animation", "A_WaveVisual", "Visible", "start");
+  native->TakeUserSize(size == "h" ? native->width : self.newWidth,
+                       size == "v" ? native->height : self.newHeight);
   return true;
 }
 

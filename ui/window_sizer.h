@@ -39,13 +39,11 @@ class WindowSizer : public engine::Control {
   Band band;  // screen coordinates
   bool bandDrawn = false;
   bool moved = false;
-  // The on-top outline window that shows the band on the screen; 0 while none is shown.
-  platform::WindowId bandWindow = 0;
 
  private:
   NativeWindow* Native();
-  // Shows the band as a dotted outline above every window (made at the first drag step).
-  void DrawBand(NativeWindow& native);
+  // Shows the band as a dotted outline on the screen, above every window.
+  void DrawBand();
   void EraseBand();
   // Ends a resize under way: the band goes, the capture is given back.
   void Disarm();

@@ -51,6 +51,7 @@ class RecordingWindow : public FrameworkWindow {
   void PaintFromBackBuffer(const platform::Area&) override { ++paints; }
   void OnRestored() override { ++restored; }
   void OnMoved(int x, int y) override { moves.push_back({x, y}); }
+  void OnSized(int width, int height) override { sizes.push_back({width, height}); }
   void Quit() override { ++quits; }
 
   struct Seen {
@@ -62,6 +63,7 @@ class RecordingWindow : public FrameworkWindow {
   std::vector<Seen> records;
   int paints = 0, restored = 0, quits = 0;
   std::vector<std::pair<int, int>> moves;
+  std::vector<std::pair<int, int>> sizes;
 
  private:
   std::string title_;
@@ -234,6 +236,15 @@ TEST_F(WindowProcTest, AltF4QuitsAndStillDeliversTheKey) {
   EXPECT_EQ(main->quits, 1);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].code, 20);
+}
+
+TEST_F(WindowProcTest, ASizeGivenFromOutsideReachesTheWindow) {
+  BackendInput sized;
+  sized.kind = Kind::Resized;
+  sized.window = main->Handle();
+  sized.x = 900, sized.y = 620;
+  Handle({sized});
+  EXPECT_EQ(main->sizes, (std::vector<std::pair<int, int>>{{900, 620}}));
 }
 
 TEST_F(WindowProcTest, MouseButtonsBecomeTheirRecords) {

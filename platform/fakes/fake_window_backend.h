@@ -14,6 +14,10 @@ namespace platform {
 
 class FakeWindowBackend : public WindowBackend {
  public:
+  struct SizeLimits {
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    bool operator==(const SizeLimits&) const = default;
+  };
   struct NativeWindow {
     std::string title;
     Area area;
@@ -23,6 +27,7 @@ class FakeWindowBackend : public WindowBackend {
     int raised = 0;
     std::vector<uint32_t> frame;  // area.width x area.height, 0x00RRGGBB
     std::vector<uint8_t> shape;
+    SizeLimits limits;  // as last told the window manager
   };
 
   explicit FakeWindowBackend(Clock& clock, Area screen = {0, 0, 1024, 768})
@@ -34,6 +39,9 @@ class FakeWindowBackend : public WindowBackend {
   void Show(WindowId id, bool shown, bool minimized) override;
   void Place(WindowId id, const Area& area) override;
   void Raise(WindowId id) override { windows_[id].raised++; }
+  void SetSizeLimits(WindowId id, int minWidth, int minHeight, int maxWidth, int maxHeight) override {
+    windows_[id].limits = {minWidth, minHeight, maxWidth, maxHeight};
+  }
   void SetShape(WindowId id, int, int, const std::vector<uint8_t>& inside) override {
     windows_[id].shape = inside;
   }
@@ -57,6 +65,8 @@ class FakeWindowBackend : public WindowBackend {
   }
   WindowId MouseFocus() const override { return mouseFocus; }
   void CaptureMouse(bool on) override { captured = on; }
+  void ShowOutline(const Area& area) override { outline = area; }
+  void HideOutline() override { outline = {}; }
   bool Poll(BackendInput& input) override;
   void Wait(Millis ms) override;
   void Wake() override {}
@@ -69,6 +79,7 @@ class FakeWindowBackend : public WindowBackend {
   int mouseX = 0, mouseY = 0;
   WindowId mouseFocus = 0;
   bool captured = false;
+  Area outline;  // the outline shown on the screen; empty while none is
   bool failCreate = false;
   std::vector<Area> commits;                  // every area shown
   std::vector<std::vector<Area>> commitCalls;  // the areas of each call: what went together

@@ -3,6 +3,8 @@
 #include "platform/windows/async_keys.h"
 #include "platform/x11/display.h"
 #include "platform/x11/frame.h"
+#include "platform/x11/screen_outline.h"
+#include "platform/x11/size_hints.h"
 
 #include <SDL.h>
 #include <SDL_shape.h>
@@ -12,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -98,6 +102,7 @@ class SdlBackend final : public WindowBackend {
   ~SdlBackend() override {
     if (wakeCounter_ >= 0) ::close(wakeCounter_);
     shared_.clear();
+    outline_.reset();
     for (auto& [id, window] : Windows()) SDL_DestroyWindow(window);
     Windows().clear();
     if (cursor_) SDL_FreeCursor(cursor_);
@@ -146,6 +151,8 @@ class SdlBackend final : public WindowBackend {
       if (hadFocus) x11::RestoreFocus(focusBefore_[id]);
     }
     Windows().erase(id);
+    asked_.erase(id);
+    limits_.erase(id);
     shaped_.erase(id);
     focusBefore_.erase(id);
   }
@@ -183,8 +190,29 @@ class SdlBackend final : public WindowBackend {
     pointerKnown_ = false;
     SDL_Window* window = Of(id);
     if (!window) return;
-    SDL_SetWindowSize(window, std::max(1, area.width), std::max(1, area.height));
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const int newWidth = std::max(1, area.width), newHeight = std::max(1, area.height);
+    if (width != newWidth || height != newHeight) Asked(id, newWidth, newHeight);
+    SDL_SetWindowSize(window, newWidth, newHeight);
+    WriteLimits(id, window);
     SDL_SetWindowPosition(window, area.x, area.y);
+  }
+
+  // The window manager may give the window any size within the limits; a size it gives comes
+  // as Resized. SDL writes a fixed size at each resize: the limits are written again after it.
+  void SetSizeLimits(WindowId id, int minWidth, int minHeight, int maxWidth, int maxHeight) override {
+    SDL_Window* window = Of(id);
+    if (!window) return;
+    limits_[id] = {std::max(1, minWidth), std::max(1, minHeight), std::max(minWidth, maxWidth),
+                   std::max(minHeight, maxHeight)};
+    WriteLimits(id, window);
+  }
+  void WriteLimits(WindowId id, SDL_Window* window) {
+    auto it = limits_.find(id);
+    if (it == limits_.end()) return;
+    const auto& [minWidth, minHeight, maxWidth, maxHeight] = it->second;
+    x11::SetSizeLimits(window, minWidth, minHeight, maxWidth, maxHeight);
   }
 
   void Raise(WindowId id) override {
@@ -333,6 +361,14 @@ class SdlBackend final : public WindowBackend {
   WindowId MouseFocus() const override { return IdOf(SDL_GetMouseFocus()); }
 
   void CaptureMouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+  void ShowOutline(const Area& area) override {
+    if (!outline_ && !Windows().empty()) outline_ = x11::ScreenOutline::On(Windows().begin()->second);
+    if (outline_) outline_->Show(area.x, area.y, area.width, area.height);
+  }
+  void HideOutline() override {
+    if (outline_) outline_->Hide();
+  }
 
   bool Poll(BackendInput& input) override {
     SDL_Event event;
@@ -492,6 +528,12 @@ class SdlBackend final : public WindowBackend {
           case SDL_WINDOWEVENT_RESTORED: input.kind = Kind::Restored; break;
           case SDL_WINDOWEVENT_MAXIMIZED: input.kind = Kind::Maximized; break;
           case SDL_WINDOWEVENT_EXPOSED: input.kind = Kind::Exposed; break;
+          case SDL_WINDOWEVENT_RESIZED:
+            if (OwnSize(input.window, event.window.data1, event.window.data2)) return false;
+            input.kind = Kind::Resized;
+            input.x = event.window.data1;
+            input.y = event.window.data2;
+            break;
           case SDL_WINDOWEVENT_MOVED:
             input.kind = Kind::Moved;
             // Under a reparenting manager the event's place can be the one inside its frame.
@@ -528,6 +570,27 @@ class SdlBackend final : public WindowBackend {
     if (!x11::WindowManagerRuns()) x11::GiveFocus(window);
   }
 
+  // The sizes this program asked for that the server has not shown yet, oldest first: the server
+  // tells each in turn, and only a size none of them names came from outside.
+  std::map<WindowId, std::deque<std::pair<int, int>>> asked_;
+  std::map<WindowId, std::array<int, 4>> limits_;  // smallest width, height; largest width, height
+  void Asked(WindowId id, int width, int height) {
+    auto& sizes = asked_[id];
+    if (sizes.size() == 8) sizes.pop_front();  // the server told some of them before SDL saw them
+    sizes.emplace_back(width, height);
+  }
+  // True when the size is one asked for: it and those asked before it are done.
+  bool OwnSize(WindowId id, int width, int height) {
+    auto& sizes = asked_[id];
+    auto it = std::find(sizes.begin(), sizes.end(), std::pair{width, height});
+    if (it == sizes.end()) {
+      sizes.clear();
+      return false;
+    }
+    sizes.erase(sizes.begin(), it + 1);
+    return true;
+  }
+
   Uint32 wakeEvent_;
   int wakeCounter_ = -1;  // an eventfd, on X11 only
   std::atomic<bool> socketWatched_{false};  // Wait polls the counter: SDL's wake-up is not needed
@@ -537,6 +600,7 @@ class SdlBackend final : public WindowBackend {
   mutable bool pointerKnown_ = false;  // the server's last answer still holds
   mutable int pointerX_ = 0, pointerY_ = 0;
   std::map<WindowId, bool> shaped_;
+  std::unique_ptr<x11::ScreenOutline> outline_;  // made at the first outline shown
   std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed
   std::set<WindowId> destroyedOutside_;  // destroyed by another client, not yet let go of
 };

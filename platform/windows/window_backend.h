@@ -54,6 +54,7 @@ struct BackendInput {
     Minimized, Restored, Maximized, Exposed, Quit,
     Moved,  // x, y: the window's new place on the screen, however it was moved
     Destroyed,  // another client destroyed the native window
+    Resized,  // x, y: the window's new size, given it from outside (window manager, other client)
   };
   Kind kind = Kind::None;
   WindowId window = 0;  // the top-level window concerned (0: none of ours)
@@ -92,6 +93,9 @@ class WindowBackend {
   virtual void SetOwner(WindowId /*id*/, WindowId /*owner*/) {}
   virtual void Show(WindowId id, bool shown, bool minimized) = 0;
   virtual void Place(WindowId id, const Area& area) = 0;
+  // Tells the window manager the smallest and the largest size the window takes.
+  virtual void SetSizeLimits(WindowId /*id*/, int /*minWidth*/, int /*minHeight*/, int /*maxWidth*/,
+                             int /*maxHeight*/) {}
   virtual void Raise(WindowId id) = 0;
   // A 1-byte-per-pixel mask (1 inside); an empty mask clears the shape.
   virtual void SetShape(WindowId id, int width, int height, const std::vector<uint8_t>& inside) = 0;
@@ -108,6 +112,10 @@ class WindowBackend {
   virtual bool GlobalMouse(int& x, int& y) const = 0;
   virtual WindowId MouseFocus() const = 0;  // our top-level window under the pointer, or 0
   virtual void CaptureMouse(bool on) = 0;
+  // A dotted outline of the screen rectangle above every window, taking neither the pointer nor
+  // the keyboard (a sizer's rubber band); shown again at each call until hidden.
+  virtual void ShowOutline(const Area& /*area*/) {}
+  virtual void HideOutline() {}
   // Takes the next input record; false when none is waiting.
   virtual bool Poll(BackendInput& input) = 0;
   // Blocks until input arrives, Wake is called or ms (< 0: no limit) have passed.

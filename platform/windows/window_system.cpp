@@ -166,6 +166,11 @@ void WindowSystem::Move(WindowId id, int x, int y, int width, int height) {
   }
 }
 
+void WindowSystem::PlaceAgain(WindowId id) {
+  const Window* window = Find(id);
+  if (window && window->isRoot) backend_->Place(id, window->area);
+}
+
 Area WindowSystem::Geometry(WindowId id) const {
   const Window* window = Find(id);
   return window ? window->area : Area{};
@@ -549,6 +554,17 @@ void WindowSystem::Translate(const BackendInput& input) {
       window->area.x = input.x;
       window->area.y = input.y;
       message.kind = MessageKind::Move;
+      message.x = input.x;
+      message.y = input.y;
+      break;
+    }
+    case Kind::Resized: {
+      // The program takes the size (Move) or gives the window its own again (PlaceAgain).
+      const Window* window = Find(input.window);
+      if (!window || !window->isRoot ||
+          (window->area.width == input.x && window->area.height == input.y))
+        return;
+      message.kind = MessageKind::Resized;
       message.x = input.x;
       message.y = input.y;
       break;

@@ -25,6 +25,7 @@ enum class MessageKind {
   Close,         // asked to close from outside (window manager, task bar)
   Size,          // x, y: new client size; sizeType
   Move,          // x, y: a top-level window's new place on the screen, moved from outside
+  Resized,       // x, y: a top-level window's new size, given it from outside
   Paint,         // area: the part to copy from the back buffer
   KeyDown,       // key, keyFlags
   SysKeyDown,    // KeyDown with Alt held
@@ -151,6 +152,16 @@ class WindowSystem {
   void StopTimer(WindowId id);
   bool TimerRunning(WindowId id) const;
   Area ScreenSize() const { return backend_->Screen(); }
+  // A dotted outline of a screen rectangle above every window (a sizer's rubber band); it takes
+  // neither the pointer nor the keyboard, so a drag under way goes on.
+  void ShowOutline(const Area& area) { backend_->ShowOutline(area); }
+  void HideOutline() { backend_->HideOutline(); }
+  // Gives a top-level window its place and size again, after another gave it others.
+  void PlaceAgain(WindowId id);
+  // Tells the window manager the smallest and largest size of a top-level window.
+  void SetSizeLimits(WindowId id, int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    backend_->SetSizeLimits(id, minWidth, minHeight, maxWidth, maxHeight);
+  }
 
   // --- Pixels ---
   // Copies a 24-bit BGR area (rows of `stride` bytes) onto the window at (x, y) now, clipped to

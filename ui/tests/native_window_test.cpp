@@ -431,6 +431,51 @@ TEST_F(NativeWindowTest, ResizesKeepTheMinimumAndTheScreen) {
   EXPECT_EQ(engine->Get("DragDrop", "DND_Wavorette", "Width"), "500");
 }
 
+// The window manager hears the window's limits; a size given from outside is taken within them,
+// and one beyond the screen is undone.
+TEST_F(NativeWindowTest, ASizeFromOutsideIsTakenWithinTheLimits) {
+  NativeWindow& window = Scene();
+  using Limits = platform::FakeWindowBackend::SizeLimits;
+  EXPECT_EQ(fake->Window(window.handle)->limits, (Limits{350, 200, 1024, 768}));
+  const struct {
+    int width, height;
+    int endWidth, endHeight;
+  } cases[] = {
+      {500, 320, 500, 320},
+      {300, 100, 350, 200},   // the minimum
+      {2000, 300, 350, 200},  // beyond the screen: refused
+  };
+  for (const auto& c : cases) {
+    fake->Window(window.handle)->area.width = c.width;
+    fake->Window(window.handle)->area.height = c.height;
+    window.OnSized(c.width, c.height);
+    EXPECT_EQ(window.width, c.endWidth) << c.width;
+    EXPECT_EQ(window.height, c.endHeight) << c.width;
+    EXPECT_EQ(engine->Get("Window", "W_Test", "Width"), std::to_string(c.endWidth));
+    // The system window has the program's size again, whatever was given.
+    EXPECT_EQ(fake->Window(window.handle)->area.width, c.endWidth) << c.width;
+    EXPECT_EQ(fake->Window(window.handle)->area.height, c.endHeight) << c.width;
+  }
+}
+
+// A scene's child window laid out to a new size leaves the drag and drop at the main window's size.
+TEST_F(NativeWindowTest, OnlyAWindowWithoutParentGivesTheDragAndDropItsSize) {
+  NativeWindow& window = Scene();
+  NativeWindow& child = OpenWindow("W_Show").native;
+  auto resize = [](NativeWindow& target, int width, int height) {
+    base::resizeevent record;
+    record.width = width, record.height = height;
+    record.relative = false;
+    record.kind = 1;
+    return NativeWindow::OnResize(target, record);
+  };
+  ASSERT_TRUE(resize(window, 500, 320));
+  ASSERT_TRUE(resize(child, 300, 200));
+  EXPECT_EQ(child.width, 300);
+  EXPECT_EQ(engine->Get("DragDrop", "DND_Wavorette", "Width"), "500");
+  EXPECT_EQ(engine->Get("DragDrop", "DND_Wavorette", "Height"), "320");
+}
+
 TEST_F(NativeWindowTest, TheCursorOfTheControlUnderThePointerBecomesTheWindowsCursor) {
   NativeWindow& window = Scene();
   auto over = Mouse<base::mousemoveevent>(150, 10);

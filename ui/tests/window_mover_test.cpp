@@ -162,9 +162,7 @@ TEST_F(WindowSizerTest, TheBandFollowsThePointerWithinScreenAndMinimum) {
     EXPECT_EQ(sizer.band.bottom - sizer.band.top, c.height) << c.size << " " << c.y;
     EXPECT_EQ(sizer.band.left, 100);
     EXPECT_EQ(sizer.band.top, 50);
-    ASSERT_NE(sizer.bandWindow, 0u);
-    EXPECT_EQ(system->Geometry(sizer.bandWindow), (platform::Area{100, 50, c.width, c.height}));
-    EXPECT_TRUE(system->Visible(sizer.bandWindow));
+    EXPECT_EQ(backend->outline, (platform::Area{100, 50, c.width, c.height}));
     engine::TheEngine().Set("WindowSizer", "WS_001", "ResetFrame", "true");
     Restart();
   }
@@ -175,9 +173,9 @@ TEST_F(WindowSizerTest, TheReleaseResizesTheWindowAndRemovesTheBand) {
   Mouse<base::mousedownevent>(sizer, 590, 390);
   Mouse<base::mousemoveevent>(sizer, 650, 420);
   Mouse<base::mousemoveevent>(sizer, 700, 450);
-  platform::WindowId band = sizer.bandWindow;
+  ASSERT_FALSE(backend->outline.Empty());
   Mouse<base::mouseupevent>(sizer, 700, 450);
-  EXPECT_FALSE(system->Exists(band));
+  EXPECT_TRUE(backend->outline.Empty());
   EXPECT_FALSE(sizer.armed);
   EXPECT_EQ(Main().native.width, 700);
   EXPECT_EQ(Main().native.height, 450);
@@ -210,16 +208,16 @@ TEST_F(WindowSizerTest, APressAndReleaseWithoutMovingLeavesTheWindow) {
   Mouse<base::mouseupevent>(sizer, 590, 390);
   EXPECT_EQ(Main().native.width, 600);
   EXPECT_EQ(Main().native.captureControl, nullptr);
-  EXPECT_EQ(sizer.bandWindow, 0u);
+  EXPECT_TRUE(backend->outline.Empty());
 }
 
 TEST_F(WindowSizerTest, ResetFrameDropsTheBandAndTheCaptureWithoutResizing) {
   WindowSizer& sizer = MakeSizer("b");
   Mouse<base::mousedownevent>(sizer, 590, 390);
   Mouse<base::mousemoveevent>(sizer, 700, 450);
-  platform::WindowId band = sizer.bandWindow;
+  ASSERT_FALSE(backend->outline.Empty());
   engine::ResetWindowSizers();
-  EXPECT_FALSE(system->Exists(band));
+  EXPECT_TRUE(backend->outline.Empty());
   EXPECT_FALSE(sizer.armed);
   EXPECT_EQ(Main().native.captureControl, nullptr);
   Mouse<base::mouseupevent>(sizer, 700, 450);

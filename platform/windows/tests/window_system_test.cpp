@@ -371,6 +371,30 @@ TEST_F(WindowSystemTest, AMoveFromOutsideIsLearntAndTold) {
   EXPECT_EQ(system->Geometry(top), (Area{300, 200, 200, 100}));
 }
 
+// A size given a top-level window from outside is told, once it differs from the window's own;
+// PlaceAgain gives the window its own again.
+TEST_F(WindowSystemTest, ASizeFromOutsideIsToldAndCanBeUndone) {
+  WindowId top = TopLevel(10, 20, 200, 100);
+  BackendInput sized;
+  sized.kind = Kind::Resized;
+  sized.window = top;
+  sized.x = 260, sized.y = 140;
+  fake->Push(sized);
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, MessageKind::Resized);
+  EXPECT_EQ(got[0].x, 260);
+  EXPECT_EQ(got[0].y, 140);
+  EXPECT_EQ(system->Geometry(top), (Area{10, 20, 200, 100}));  // until the program takes it
+
+  fake->Window(top)->area = {10, 20, 260, 140};
+  system->PlaceAgain(top);
+  EXPECT_EQ(fake->Window(top)->area, (Area{10, 20, 200, 100}));
+  sized.x = 200, sized.y = 100;  // its own size: nothing to tell
+  fake->Push(sized);
+  EXPECT_TRUE(Drain().empty());
+}
+
 // Input read while a handler still runs (a press that holds its picture, a scene opening) goes
 // where the mouse capture and the windows stand once the messages before it are handled.
 TEST_F(WindowSystemTest, InputReadDuringAHandlerIsTargetedWhenItsTurnComes) {
