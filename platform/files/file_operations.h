@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/output_file.h"
+
 namespace platform {
 
 // How far one operation has come, and the wish to stop it: written by the thread that runs the
@@ -40,11 +42,6 @@ class FileProgress {
   std::atomic<bool> cancelled_{false};
 };
 
-// One failed item of an operation: the path and the system's reason.
-struct FileFailure {
-  std::string path;
-  std::string reason;
-};
 
 // Renames without replacing: fails (EEXIST) when the new name is taken. Gives "" on success,
 // else the reason.
