@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "zazodur/file_steps.h"
 #include "zazodur/worker.h"
 
@@ -63,9 +63,9 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
   if (target.empty()) return FileResult::kSkipped;
   if (!NonEmptyFile(source)) return FileResult::kSourceFailed;
   // The decoder makes the part and writes it only through its own descriptor.
-  platform::PartFile part(target, PartJournal(), platform::PartMaker::kWriter);
+  platform::OutputFile part(target, platform::PublishAs::kReplace, PartJournal(), platform::Maker::kWriter);
   if (!part.IsOpen()) return FileResult::kWriteFailed;
-  const int started = kom_.SoundPlay(source.c_str(), 0, part.Path().c_str());
+  const int started = kom_.SoundPlay(source.c_str(), 0, part.WriterPath().c_str());
   if (started == kDecoderFault) {
     FatalExit();
     return FileResult::kStopped;
@@ -96,7 +96,7 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
       state_.stepProgress = 1000;
       loop_.Sleep(30);
       // A write that failed on the way has taken the part with it.
-      return part.Commit([this] { BeatStatus(); }) ? FileResult::kWhole : FileResult::kWriteFailed;
+      return part.Publish([this] { BeatStatus(); }) ? FileResult::kWhole : FileResult::kWriteFailed;
     }
   }
 }

@@ -56,7 +56,7 @@ void EncoderController::Command(const DeviceCommand& c) {
 void EncoderController::Finished() {
   const bool failed = Form().Failed();
   Form().StopFile();  // the library lets go of the file
-  const bool named = !failed && part_ && part_->Commit([this] { worker_.BeatStatus(); });
+  const bool named = !failed && part_ && part_->Publish([this] { worker_.BeatStatus(); });
   if (!named && state_.encoderError == 0) state_.encoderError = kErrorWriteFailed;
   part_.reset();
   state_.encoderTarget.clear();
@@ -77,7 +77,7 @@ void EncoderController::Start(const DeviceCommand& c, bool stream) {
     return;
   }
   // The library makes the part and writes it only through its own descriptor.
-  part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal(), platform::PartMaker::kWriter);
+  part_ = std::make_unique<platform::OutputFile>(target, platform::PublishAs::kReplace, worker_.PartJournal(), platform::Maker::kWriter);
   if (!part_->IsOpen()) {
     part_.reset();
     state_.encoderProgress = 1000;
@@ -85,8 +85,8 @@ void EncoderController::Start(const DeviceCommand& c, bool stream) {
     return;
   }
   const int kbps = static_cast<int>(std::nearbyint(jobs::LeadingNumber(c.arg5) / 1000.0));
-  const int started = stream ? Form().StartStream(source, part_->Path(), kbps)
-                             : Form().StartFile(source, part_->Path(), kbps);
+  const int started = stream ? Form().StartStream(source, part_->WriterPath(), kbps)
+                             : Form().StartFile(source, part_->WriterPath(), kbps);
   state_.encoderTarget = c.arg4;
   if (started == 0 && part_->Adopt()) {
     state_.encoderError = 0;

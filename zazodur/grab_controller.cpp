@@ -48,7 +48,7 @@ void GrabController::Command(const DeviceCommand& c) {
 // A finished read keeps its file under its name; a failed one (or one whose file cannot take
 // its name) is deleted, so that no broken track is kept, played or written as if it were whole.
 void GrabController::Ended(bool failed, bool writeFailed) {
-  if (!failed && part_ && !part_->Commit([this] { worker_.BeatStatus(); })) failed = writeFailed = true;
+  if (!failed && part_ && !part_->Publish([this] { worker_.BeatStatus(); })) failed = writeFailed = true;
   state_.grabFailed = failed;
   state_.grabWriteFailed = writeFailed;
   if (!failed) state_.grabTarget.clear();
@@ -66,7 +66,7 @@ void GrabController::Start(const DeviceCommand& c) {
   const std::string target = TrimBlanks(c.arg4);
   const bool temporary = worker_.IsTemporaryFile(target);
   if (!temporary) {
-    part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal());
+    part_ = std::make_unique<platform::OutputFile>(target, platform::PublishAs::kReplace, worker_.PartJournal());
     if (!part_->IsOpen() || part_->Descriptor() < 0) {
       part_.reset();
       state_.grabWriteFailed = true;  // no read starts: the track's file cannot be made

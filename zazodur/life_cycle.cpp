@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/places/places.h"
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -32,7 +32,7 @@ Worker::Worker(KomApi& kom, platform::FormLoop& loop, WorkerHost& host, WorkerPa
 }
 
 void Worker::Start() {
-  platform::RemoveAbandonedParts(PartJournal());  // what a killed worker was writing
+  platform::RemoveAbandonedOutputs(PartJournal());  // what a killed worker was writing
   state_.watchdogLimit = kMissLimitUnseen;
   kom_.KomInit();
   SkipJobTakenEarlier();

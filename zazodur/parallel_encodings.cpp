@@ -78,7 +78,7 @@ void ParallelEncodings::NameInOrder() {
     Encoding& e = *encodings_[k];
     if (e.ended) continue;
     if (!e.made) return;
-    if (e.part->Commit(beat_)) {
+    if (e.part->Publish(beat_)) {
       End(e, 0);
     } else {
       Failed(k, kErrorWriteFailed);
@@ -90,10 +90,10 @@ void ParallelEncodings::NameInOrder() {
 void ParallelEncodings::Start(std::size_t k, int job) {
   Encoding& e = *encodings_[k];
   // The library makes the part and writes it only through its own descriptor.
-  e.part = std::make_unique<platform::PartFile>(e.mp3, journal_, platform::PartMaker::kWriter);
+  e.part = std::make_unique<platform::OutputFile>(e.mp3, platform::PublishAs::kReplace, journal_, platform::Maker::kWriter);
   if (!e.part->IsOpen()) return Failed(k, kErrorWriteFailed);
   encoder_.LoadEncoder();
-  const int started = encoder_.StartFileJob(job, e.wav.c_str(), e.part->Path().c_str(), e.kbps);
+  const int started = encoder_.StartFileJob(job, e.wav.c_str(), e.part->WriterPath().c_str(), e.kbps);
   if (started != 0 || !e.part->Adopt()) {
     encoder_.StopJob(job);  // the library removes what it made
     return Failed(k, started != 0 ? ErrorOfEncoderResult(started) : kErrorWriteFailed);

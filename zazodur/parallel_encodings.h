@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "zazodur/encoder_api.h"
 
 namespace zazodur {
@@ -74,7 +74,7 @@ class ParallelEncodings {
     bool made = false;   // whole in its part, until the earlier ones have their names
     bool shared = false; // other tracks' files took room on the disk while it ran
     bool ended = false;
-    std::unique_ptr<platform::PartFile> part;
+    std::unique_ptr<platform::OutputFile> part;
   };
 
   int Limit() const;  // how many may run at once now

@@ -160,7 +160,7 @@ class Worker {
   FileResult DecodeFile(const std::string& source, const std::string& target,
                         const std::string& word,
                         const std::function<void(int stepProgress)>& onStep = {});
-  // Where the parts of the job outputs being written are listed (see platform/files/part_file.h).
+  // Where the parts of the job outputs being written are listed (see platform/files/output_file.h).
   std::string PartJournal() const { return state_.paths.windowsDir + "writing"; }
   // Is path the temporary file, or a track a grab to MP3 keeps for its encoder? Neither needs a
   // part: nobody takes them for whole, and a killed worker's temporary folder goes whole.

@@ -133,7 +133,14 @@ TEST_F(DataCdBurnerTest, AStoppedBurnLeavesNoHalfImage) {
   // Big enough that the write is still under way when it is first followed, however fast the disk.
   ASSERT_TRUE(platform::WriteFileAtomic(folder_ / "stage/big.wav", std::string(48 << 20, 'x')));
   const std::string image = folder_ / "stopped.iso";
-  const std::string working = image + ".tunegarden-writing";
+  const std::string working = folder_ / ".stopped.iso.abcdef.part";
+  // The working files of the image: hidden names beside it.
+  const auto workingFiles = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      count += entry.path().filename().string().starts_with(".stopped.iso.");
+    return count;
+  };
   ASSERT_TRUE(platform::WriteFileAtomic(image, "the disc before"));
   const pid_t child = ::fork();
   if (child == 0) {
@@ -147,14 +154,14 @@ TEST_F(DataCdBurnerTest, AStoppedBurnLeavesNoHalfImage) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stopped under way, not written";
   EXPECT_TRUE(platform::ReadFile(image) == "the disc before");
-  EXPECT_FALSE(std::filesystem::exists(working));
+  EXPECT_EQ(workingFiles(), 0);
 
   ASSERT_TRUE(platform::WriteFileAtomic(working, "left by a killed burn"));
   std::string volume = "CD";
   ASSERT_EQ(WriteDirs(List({folder_ / "single file.mp3"}), volume, 0, "stdio:" + image), 1);
   const std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
   EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;
-  EXPECT_FALSE(std::filesystem::exists(working));
+  EXPECT_EQ(workingFiles(), 0);
 }
 
 // An unmounted data disc (here a disc image in a CD drive) listed by its drive root is copied

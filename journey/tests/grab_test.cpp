@@ -16,7 +16,7 @@
 #include "journey/audio_probe.h"
 #include "journey/fixtures.h"
 #include "journey/session.h"
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "ui/bitmap_image.h"
 
 namespace journey {
@@ -54,7 +54,7 @@ std::vector<std::string> PartsIn(const fs::path& folder) {
   std::vector<std::string> parts;
   std::error_code error;
   for (const auto& e : fs::directory_iterator(folder, error))
-    if (platform::IsPartName(e.path().filename())) parts.push_back(e.path().filename());
+    if (platform::IsWorkingName(e.path().filename())) parts.push_back(e.path().filename());
   return parts;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/files/file_names.h"
+#include "platform/files/output_file.h"
 #include "platform/cd/volumes.h"
 #include "platform/files/write_behind.h"
 
@@ -35,9 +36,7 @@ class WavWriter {
     if (given >= 0) {
       fd_ = given;
     } else {
-      std::error_code ignored;
-      std::filesystem::remove(path, ignored);
-      fd_ = owned_ = CreateNewFile(path);
+      fd_ = owned_ = CreateFollowedFile(path);
     }
     if (fd_ >= 0) behind_.emplace(fd_);
     if (fd_ >= 0 && !Write(CdWavHeader(dataBytes).data(), 44)) Close();

@@ -22,11 +22,17 @@
 // socket) and private temporary folders of tests touch names.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/files/write_behind.h"
 
 namespace platform {
 
@@ -39,7 +45,7 @@ struct FileFailure {
 };
 
 // How the whole file takes its name.
-enum class Publish {
+enum class PublishAs {
   kNew,      // only where nothing stands: a name taken meanwhile fails the publish (EEXIST)
   kReplace,  // atomically over the older file (which keeps its mode for the new one)
 };
@@ -56,7 +62,7 @@ class OutputFile {
   // journal when empty: a later OutputFile for the same target sweeps what a killed writer
   // left) and, with Maker::kHere, makes the working file. IsOpen() is false, with Failure() set,
   // when any of it fails.
-  OutputFile(std::string target, Publish publish, std::string journalFolder = {},
+  OutputFile(std::string target, PublishAs publish, std::string journalFolder = {},
              Maker maker = Maker::kHere);
   ~OutputFile();  // discards the working file unless it was published
   OutputFile(const OutputFile&) = delete;
@@ -70,8 +76,8 @@ class OutputFile {
   // a writer of this process that makes the file by name: never redirected by a folder swapped
   // in meanwhile.
   std::string WriterPath() const;
-  // Maker::kHere: the write-only descriptor of the working file, owned here (the writer never
-  // closes it); -1 when not open.
+  // Maker::kHere: the read-write descriptor of the working file, owned here (the writer never
+  // closes it; a library that closes what it is handed gets a dup); -1 when not open.
   int Descriptor() const { return writeFd_; }
   // Maker::kWriter: takes (and locks) the file the writer made under WriterPath(). False, with
   // Failure() set and the working file given up, when the name names no regular file of this
@@ -84,6 +90,9 @@ class OutputFile {
   // The writer wrote through Descriptor() (pwrite, a library) up to written bytes from the
   // start: hand them to the disk as Write does. False on a failed wait, kept for Publish.
   bool Wrote(off_t written);
+
+  // The published file gets this mode, in place of the older file's (or the umask's).
+  void SetMode(mode_t mode) { mode_ = mode; }
 
   // Syncs the working file in bounded steps (between() after each, for a status beat), then
   // publishes it under Target() as asked. False, with Failure() set, the working file gone and
@@ -100,26 +109,72 @@ class OutputFile {
  private:
   bool Fail(const std::string& path, int error);
   bool Fail(const std::string& path, std::string reason);
+  bool List(const std::string& journalFolder);
+  bool MakeHere();
   void Forget();           // closes everything and removes the journal entry
   int FileToName() const;  // a descriptor of the file Publish names, or -1
-  bool MakeHere();
-  bool NameFile(int file);
+  int NameFile(int file);  // 0 or the errno of the naming
 
   std::string target_, name_, working_, workingName_, entry_;
-  Publish publish_;
+  PublishAs publish_;
   int folderFd_ = -1;
-  int lockFd_ = -1;  // holds the lock and the file; read-only
-  int writeFd_ = -1;
+  int lockFd_ = -1;   // holds the lock and the file
+  int writeFd_ = -1;  // a description of its own, so that the lock's sync still sees every error
   off_t written_ = 0;
-  void* behind_ = nullptr;  // WriteBehind of writeFd_
+  int keptError_ = 0;  // a failed write or wait, told by Publish
+  std::optional<WriteBehind> behind_;
+  std::optional<mode_t> mode_;
   bool awaitsWriter_ = false;
   bool adopted_ = false;
   FileFailure failure_;
 };
 
+// The output of a library handed a name to write (the decoder, the encoder, the stand-in of
+// the outside encoder): a caller's working file (a name of the form of a working file, an
+// OutputFile awaiting its writer) is made under that very name; any other name is an
+// OutputFile of its own, published as a replacement by Finish, while something there that is
+// no regular file makes nothing. Written only through Descriptor(). Caller's thread.
+class NamedOutput {
+ public:
+  explicit NamedOutput(std::string name);
+  ~NamedOutput();  // closes; an output of its own not finished goes
+  NamedOutput(const NamedOutput&) = delete;
+  NamedOutput& operator=(const NamedOutput&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  // The file holds written bytes from its start: handed to the disk behind the writer. False
+  // once a wait failed.
+  bool Wrote(off_t written);
+  // Syncs (in steps, between() after each), closes and, for an output of its own, publishes.
+  // False, with the file gone, when any of it failed.
+  bool Finish(const std::function<void()>& between = {});
+  // Gives the output up: removed while its name still names it.
+  void Remove();
+  const FileFailure& Failure() const { return failure_; }
+
+ private:
+  std::string name_;
+  std::unique_ptr<OutputFile> own_;
+  int fd_ = -1;
+  struct stat made_ {};
+  std::optional<WriteBehind> behind_;  // of the caller's working file
+  FileFailure failure_;
+};
+
+// Makes the file name in the folder dir anew (O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC with access,
+// O_WRONLY or O_RDWR): the one way a file is made here. -1 with errno.
+int CreateNewFileAt(int dir, const std::string& name, int access = O_WRONLY, mode_t mode = 0666);
+
 // The writer's side of Maker::kWriter: makes the file at path (WriterPath() of an OutputFile),
 // O_WRONLY|O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC, mode 0666 before the umask. -1 with errno.
 int CreateWorkingFile(const std::string& path);
+
+// A file that a reader follows while it is written, so that it never has a working name (the
+// worker's temporary WAV that the encoder streams, in the worker's private folder): made anew
+// at path, O_EXCL|O_NOFOLLOW|O_CLOEXEC, after a regular file of the user's own there is
+// removed; anything else there fails. -1 with errno.
+int CreateFollowedFile(const std::string& path);
 
 // True when name (without folder) has the form of a working file.
 bool IsWorkingName(const std::string& name);
@@ -144,15 +199,6 @@ int NameNew(int fd, int fromDir, const std::string& from, int toDir, const std::
 // Renames from to to, never replacing anything (a folder or any file): renameat2 with
 // RENAME_NOREPLACE, else a look at `to` and a plain rename.
 int RenameNoReplaceAt(int fromDir, const std::string& from, int toDir, const std::string& to);
-
-// For tests: makes the naming steps behave as on a disk that refuses hard links (EPERM),
-// rename flags (EINVAL) and chmod (ENOSYS), as FAT, exFAT and shares through FUSE do.
-struct DiskRefusals {
-  bool hardLinks = false;
-  bool renameFlags = false;
-  bool chmod = false;
-};
-void SetDiskRefusalsForTests(DiskRefusals refusals);
 
 // fchmod that a file system without modes (FAT through FUSE) may refuse: true when set or not
 // supported there; false with errno for any other failure.

@@ -37,7 +37,7 @@
 #include "kom/tests/sound_fixtures.h"
 #include "platform/cd/grab.h"
 #include "platform/fakes/temporary_places.h"
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "platform/places/places.h"
 #include "platform/process/presence_lock.h"
 #include "zazodur/iso_server_link.h"
@@ -807,7 +807,7 @@ TEST_F(WorkerProcessTest, WhatKilledProcessesLeftIsRemovedByTheNextWorker) {
 std::vector<std::string> PartsIn(const std::string& folder) {
   std::vector<std::string> parts;
   for (const auto& e : fs::directory_iterator(folder))
-    if (platform::IsPartName(e.path().filename())) parts.push_back(e.path().filename());
+    if (platform::IsWorkingName(e.path().filename())) parts.push_back(e.path().filename());
   return parts;
 }
 
@@ -1836,7 +1836,7 @@ TEST_F(WorkerProcessTest, ARunningGrabsWavIsLeftByAnotherWorkersCleanUp) {
     const std::vector<std::string> parts = PartsIn(folder);
     return !parts.empty() && fs::file_size(folder + "/" + parts[0]) > (1 << 20);
   }, 30000));
-  platform::RemoveAbandonedParts(platform::Places::Get().StateFolder() + "/writing");
+  platform::RemoveAbandonedOutputs(platform::Places::Get().StateFolder() + "/writing");
   EXPECT_EQ(PartsIn(folder).size(), 1u) << "the running grab's file was taken";
   EXPECT_EQ(JobError(76, "grab", 60000), 0);
   ::unsetenv("TUNEGARDEN_CD_IMAGES");
@@ -2058,7 +2058,7 @@ class SwappingNeighbour {
   void Swap(const std::string& name) {
     const std::string part = folder_ + "/" + name;
     std::error_code error;
-    if (!platform::IsPartName(name) || fs::is_symlink(part, error)) return;
+    if (!platform::IsWorkingName(name) || fs::is_symlink(part, error)) return;
     if (::rename(part.c_str(), (folder_ + "/aside-" + std::to_string(swaps_)).c_str()) != 0) return;
     if (::symlink(victim_.c_str(), part.c_str()) == 0) ++swaps_;
   }
