@@ -173,3 +173,52 @@ TEST_F(AtomicWrite, AFifoUnderTheNameReadsAsNothingWithoutWaiting) {
   EXPECT_EQ(platform::ReadFile(path), "x");
 }
 }  // namespace
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A saved list keeps the mode it had (another account, a media server, still reads it), and a
+// link the user put at the name stays a link: its target is replaced, in its own folder.
+TEST_F(AtomicWrite, ASavedFileKeepsItsModeAndTheUsersLink) {
+  const mode_t umask = ::umask(077);  // the usual private umask makes the difference show
+  const std::string list = dir_ + "/shared.m3u";
+  std::ofstream(list) << "old.mp3\r\n";
+  ASSERT_EQ(::chmod(list.c_str(), 0644), 0);
+  EXPECT_TRUE(platform::WriteFileAtomic(list, "new.mp3\r\n"));
+  EXPECT_EQ(ModeOf(list), 0644u);
+  EXPECT_EQ(platform::ReadFile(list), "new.mp3\r\n");
+
+  std::filesystem::create_directory(dir_ + "/lists");
+  const std::string real = dir_ + "/lists/real.m3u", link = dir_ + "/link.m3u";
+  std::ofstream(real) << "old.mp3\r\n";
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  std::filesystem::create_symlink("lists/real.m3u", link);
+  EXPECT_TRUE(platform::WriteFileAtomic(link, "linked.mp3\r\n"));
+  ::umask(umask);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(platform::ReadFile(real), "linked.mp3\r\n");
+  EXPECT_EQ(ModeOf(real), 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ + "/lists"), {}), 1);
+}
+
+// Another user's link at the name is never followed: the save fails, naming the file, and the
+// link and what it points at stay as they were.
+TEST_F(AtomicWrite, ALinkOfAnotherUserIsNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make";
+  const std::string target = dir_ + "/precious.txt", link = dir_ + "/list.m3u";
+  std::ofstream(target) << "keep me";
+  std::filesystem::create_symlink(target, link);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  platform::FileFailure failure;
+  EXPECT_FALSE(platform::WriteFileAtomic(link, "songs\r\n", &failure));
+  EXPECT_EQ(failure.path, link);
+  EXPECT_FALSE(failure.reason.empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(platform::ReadFile(target), "keep me");
+}
+
+}  // namespace
