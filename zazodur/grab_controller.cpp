@@ -48,7 +48,10 @@ void GrabController::Command(const DeviceCommand& c) {
 // A finished read keeps its file under its name; a failed one (or one whose file cannot take
 // its name) is deleted, so that no broken track is kept, played or written as if it were whole.
 void GrabController::Ended(bool failed, bool writeFailed) {
-  if (!failed && part_ && !part_->Publish([this] { worker_.BeatStatus(); })) failed = writeFailed = true;
+  if (!failed && part_ && !part_->Publish([this] { worker_.BeatStatus(); })) {
+    worker_.NoteWriteFailure(part_->Failure());
+    failed = writeFailed = true;
+  }
   state_.grabFailed = failed;
   state_.grabWriteFailed = writeFailed;
   if (!failed) state_.grabTarget.clear();
@@ -68,6 +71,7 @@ void GrabController::Start(const DeviceCommand& c) {
   if (!temporary) {
     part_ = std::make_unique<platform::OutputFile>(target, platform::PublishAs::kReplace, worker_.PartJournal());
     if (!part_->IsOpen() || part_->Descriptor() < 0) {
+      worker_.NoteWriteFailure(part_->Failure());
       part_.reset();
       state_.grabWriteFailed = true;  // no read starts: the track's file cannot be made
     }

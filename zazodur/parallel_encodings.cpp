@@ -107,6 +107,9 @@ void ParallelEncodings::Start(std::size_t k, int job) {
 // alone: it waits to be tried so, and what comes after it gives way.
 void ParallelEncodings::Failed(std::size_t k, int error) {
   Encoding& e = *encodings_[k];
+  // The encoder library does not tell why its writes failed; the naming does.
+  const bool told = e.part && !e.part->Failure().reason.empty();
+  e.failure = told ? e.part->Failure() : platform::FileFailure{e.mp3, "the encoder could not write it"};
   if (error != kErrorWriteFailed || !(e.shared || Crowded(k))) return End(e, error);
   e.job = 0;
   e.progress = 0;
@@ -165,6 +168,7 @@ void ParallelEncodings::End(Encoding& e, int error) {
   e.part.reset();  // a part not named goes with it
   Delete(e.wav);
   error_ = WorseError(error_, error);
+  if (error == kErrorWriteFailed && writeFailure_) writeFailure_(e.failure);
 }
 
 void ParallelEncodings::BeginRead(int pair) {

@@ -361,7 +361,7 @@ TEST_F(GrabJourney, AGrabToMp3OntoAFillingDiskKeepsWhatFitsAndNamesTheRest) {
   session.input().Click(window.At(kStart));  // every track comes ticked
   ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window); }, Seconds(10))) << session.Output();
   EXPECT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(120))) << session.Output();
-  EXPECT_NE(session.Output().find("These tracks could not be saved; the disk may be full: Track05.mp3. The other"),
+  EXPECT_NE(session.Output().find("These tracks could not be saved: Track05.mp3 ("),
             std::string::npos)
       << session.Output();
   for (int n : {1, 2, 3, 4, 6}) {

@@ -41,7 +41,10 @@ bool Exists(const std::string& path) {
 class ImageWriterBackEnd final : public CdWriterBackEnd {
  public:
   explicit ImageWriterBackEnd(std::string cuePath)
-      : cuePath_(std::move(cuePath)), binPath_(fs::path(cuePath_).replace_extension(".bin")) {}
+      : cuePath_(std::move(cuePath)), binPath_(fs::path(cuePath_).replace_extension(".bin")) {
+    // A BIN without its CUE that still has the working name of a killed write is no disc.
+    if (!Exists(cuePath_)) RemoveUnfinishedOutput(binPath_);
+  }
   ~ImageWriterBackEnd() override { Discard(); }
 
   std::optional<std::string> WriterName(int adapter) override {
@@ -97,12 +100,14 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
   // takes the BIN it names with it.
   bool FinishDisc() {
     struct stat bin {};
+    bin_->KeepWorkingName();  // until the CUE is there, the BIN is known as unfinished
     if (::fstat(bin_->Descriptor(), &bin) != 0 || !bin_->Publish()) return false;
     OutputFile cue(cuePath_, PublishAs::kNew);
     if (cue.IsOpen()) cue.Write(CueText());  // a failed write is told by the publish
-    if (cue.IsOpen() && cue.Publish()) return true;
-    RemoveIfStillNames(binPath_, bin);
-    return false;
+    const bool finished = cue.IsOpen() && cue.Publish();
+    if (!finished) RemoveIfStillNames(binPath_, bin);
+    bin_->DropWorkingName();
+    return finished;
   }
 
   std::string CueText() const {

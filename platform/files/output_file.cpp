@@ -316,6 +316,11 @@ void OutputFile::Discard() {
   Forget();
 }
 
+void OutputFile::DropWorkingName() {
+  if (folderFd_ >= 0 && published_.st_ino != 0)
+    platform::RemoveAtIfStillNames(folderFd_, workingName_, published_);
+}
+
 int OutputFile::FileToName() const {
   if (adopted_ && !NamesFileAt(folderFd_, workingName_, lockFd_)) return -1;
   return ::fcntl(lockFd_, F_DUPFD_CLOEXEC, 0);
@@ -368,7 +373,8 @@ bool OutputFile::Publish(const std::function<void()>& between) {
   // The lock stays until the naming, so nobody takes the file for abandoned before it has its
   // name.
   if (error == 0) error = NameFile(file);
-  if (error == 0) RemoveAtIfStillNames(folderFd_, workingName_, file);
+  if (error == 0 && ::fstat(file, &published_) != 0) error = errno;
+  if (error == 0 && !keepWorkingName_) RemoveAtIfStillNames(folderFd_, workingName_, file);
   if (error == 0 && ::fsync(folderFd_) != 0) error = errno;
   const bool named = error == 0 && NamesFileAt(folderFd_, name_, file);
   // A late error of the file just named: a new one goes while its name still names it.
@@ -485,23 +491,49 @@ void RemoveAbandonedOutputs(const std::string& journalFolder) {
   }
 }
 
-void RemoveAbandonedOutputsOf(const std::string& target) {
+namespace {
+
+// The paths of the working files of target in its folder.
+std::vector<std::string> WorkingFilesOf(const std::string& target) {
   const std::string absolute = Absolute(target);
   const std::string folder = FolderOf(absolute);
   const std::string name = absolute.substr(absolute.find_last_of('/') + 1);
   const std::string prefix = "." + FittedName(name, kNameMax - kWorkingExtra) + ".";
+  std::vector<std::string> paths;
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> candidates;
+  if (!dir) return paths;
   while (dirent* e = ::readdir(dir)) {
     const std::string candidate = e->d_name;
     if (candidate.size() == prefix.size() + kRandomPart + 5 && candidate.starts_with(prefix) &&
         IsWorkingName(candidate))
-      candidates.push_back(candidate);
+      paths.push_back(folder == "/" ? "/" + candidate : folder + "/" + candidate);
   }
   ::closedir(dir);
-  for (const std::string& candidate : candidates)
-    RemoveIfAbandoned(folder == "/" ? "/" + candidate : folder + "/" + candidate);
+  return paths;
+}
+
+}  // namespace
+
+void RemoveAbandonedOutputsOf(const std::string& target) {
+  for (const std::string& working : WorkingFilesOf(target)) RemoveIfAbandoned(working);
+}
+
+bool RemoveUnfinishedOutput(const std::string& target) {
+  for (const std::string& working : WorkingFilesOf(target)) {
+    const int fd = ::open(working.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    const bool unfinished = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                            st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                            NamesFileAt(AT_FDCWD, target, st);
+    if (unfinished) {
+      RemoveIfStillNames(target, st);
+      RemoveIfStillNames(working, st);
+    }
+    ::close(fd);
+    if (unfinished) return true;
+  }
+  return false;
 }
 
 }  // namespace platform

@@ -103,6 +103,13 @@ class OutputFile {
   // Removes the working file (while its name still names it) and its journal entry; the target
   // stays as it was.
   void Discard();
+  // The working name stays beside the published name (one file, two names) until
+  // DropWorkingName, so that outputs published one after another (an image's BIN, then its CUE)
+  // are known as unfinished after a kill between them (RemoveUnfinishedOutput). On a disk
+  // without hard links the working name is gone with the publish anyway.
+  void KeepWorkingName() { keepWorkingName_ = true; }
+  // Removes the working name kept, while it names the published file.
+  void DropWorkingName();
   // What failed, naming the file (the target, or the working file when it could not be made).
   const FileFailure& Failure() const { return failure_; }
 
@@ -124,6 +131,8 @@ class OutputFile {
   int keptError_ = 0;  // a failed write or wait, told by Publish
   std::optional<WriteBehind> behind_;
   std::optional<mode_t> mode_;
+  struct stat published_ {};
+  bool keepWorkingName_ = false;
   bool awaitsWriter_ = false;
   bool adopted_ = false;
   FileFailure failure_;
@@ -183,6 +192,11 @@ bool IsWorkingName(const std::string& name);
 // files still held by a live writer stay, and an entry whose folder is away (an unmounted
 // stick) stays until the folder is back. Only names of the form of a working file are removed.
 void RemoveAbandonedOutputs(const std::string& journalFolder);
+
+// Removes target and its working file when both name one file of this user whose writer is
+// gone: an output published with KeepWorkingName whose writer was killed before it dropped
+// that name. True when it did.
+bool RemoveUnfinishedOutput(const std::string& target);
 
 // Removes the working files of target that no live writer holds (those of writers without a
 // journal that were killed).

@@ -1337,7 +1337,7 @@ TEST_F(BurnProcessTest, AudioCdOfAWavAndAnMp3ReadsBackEqual) {
   EXPECT_NE(ReadFile(cue).find("TRACK 02 AUDIO"), std::string::npos);
 }
 
-// A link put at the image's working CUE name while the disc is written (here: while its second
+// A link put at the image's working BIN name while the disc is written (here: while its second
 // track is decoded) is never written through: the burn fails with error 10, the file the link
 // points at stays as it was and no disc takes its names.
 TEST_F(BurnProcessTest, ALinkAtTheImagesWorkingNameFailsTheBurnAndLeavesItsTargetAlone) {
@@ -1350,18 +1350,29 @@ TEST_F(BurnProcessTest, ALinkAtTheImagesWorkingNameFailsTheBurnAndLeavesItsTarge
   WorkerProcess worker;
   PostJobWithFiles(46, "write", {wav, mp3});
   const std::uintmax_t firstTrack = fs::file_size(wav) - 44;
-  const std::string workingBin = Root() + "/media/linked.bin.tunegarden-writing";
+  // The BIN's working file, once it holds the first track.
+  const auto workingBin = [&]() -> std::string {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(Root() + "/media", error))
+      if (entry.path().filename().string().starts_with(".linked.bin.") &&
+          fs::file_size(entry.path(), error) >= firstTrack && !error)
+        return entry.path();
+    return "";
+  };
   const auto end = Clock::now() + std::chrono::seconds(20);
-  std::error_code error;
-  while (Clock::now() < end && !(fs::file_size(workingBin, error) >= firstTrack && !error))
+  while (Clock::now() < end && workingBin().empty())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_FALSE(fs::exists(cue + ".tunegarden-writing")) << "the disc was finished already";
-  fs::create_symlink(victim, cue + ".tunegarden-writing");
+  const std::string working = workingBin();
+  ASSERT_FALSE(working.empty());
+  ASSERT_FALSE(fs::exists(cue)) << "the disc was finished already";
+  fs::remove(working);
+  fs::create_symlink(victim, working);
   EXPECT_EQ(BurnEnds(46, "write"), 10);
   EXPECT_EQ(ReadFile(victim), "someone's");
   EXPECT_FALSE(fs::exists(cue));
   EXPECT_FALSE(fs::exists(Root() + "/media/linked.bin"));
-  fs::remove(cue + ".tunegarden-writing");
+  EXPECT_TRUE(fs::is_symlink(working)) << "what another user put there stays";
+  fs::remove(working);
 }
 
 // A worker killed at several moments of an audio CD leaves nothing that looks like a disc, and
@@ -1379,7 +1390,7 @@ TEST_F(BurnProcessTest, AnAudioCdKilledMidwayIsWrittenWholeByTheNextWorker) {
   auto imageBytes = [&] {
     std::uintmax_t most = 0;
     for (const auto& entry : fs::directory_iterator(Root() + "/media"))
-      if (entry.path().filename().string().starts_with("killed.bin"))
+      if (entry.path().filename().string().find("killed.bin") != std::string::npos)
         most = std::max(most, entry.file_size());
     return most;
   };

@@ -146,6 +146,10 @@ TEST_F(CdWriterTest, WhatAKilledWriteLeftIsWrittenOver) {
          std::ofstream(folder_ + "/.disc.bin.abcdef.part") << "whole";
          std::ofstream(folder_ + "/.disc.cue.abcdef.part") << "FILE";
        }},
+      {"between the BIN's naming and the CUE's", [&] {
+         std::ofstream(folder_ + "/.disc.bin.abcdef.part") << "whole";
+         fs::create_hard_link(folder_ + "/.disc.bin.abcdef.part", folder_ + "/disc.bin");
+       }},
   };
   const std::string pcm = Samples(588, 5);
   for (const Leftover& c : cases) {
