@@ -8,6 +8,7 @@
 #include "platform/process/priority.h"
 #include "zazodur/parallel_encodings.h"
 #include "zazodur/worker.h"
+#include "platform/files/file_operations.h"
 
 namespace zazodur {
 
@@ -154,8 +155,7 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
                    static_cast<int>(std::nearbyint(jobs::LeadingNumber(bitRateText) / 1000.0)),
                    state_.pairIndex);
   } else {
-    std::error_code ignored;  // without the encodings no MP3 can be made
-    std::filesystem::remove(trackFile, ignored);
+    platform::RemoveName(trackFile);  // without the encodings no MP3 can be made
   }
   return !device.grabFailed;
 }

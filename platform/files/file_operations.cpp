@@ -590,6 +590,13 @@ void FileProgress::Add(uint64_t amount) {
   now_.done += amount;
 }
 
+bool RemoveName(const std::string& path) {
+  if (path.empty()) return true;
+  std::error_code error;
+  fs::remove(path, error);
+  return !Exists(path);
+}
+
 std::string FreeNameFor(const std::string& path) {
   if (!Exists(path)) return path;
   const size_t slash = path.find_last_of('/');

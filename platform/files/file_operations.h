@@ -79,6 +79,10 @@ void RemoveLeftCopies(const std::string& folder);
 // folders that copy's target folder holds, then the record. Run at start-up.
 void RemoveLeftCopiesFromJournal(const std::string& journalFolder);
 
+// Removes the file, link (itself) or empty folder at path: the deletions made by name that the
+// jobs ask for (a temporary file, a track's file). True when nothing is left there.
+bool RemoveName(const std::string& path);
+
 // The path itself when nothing exists there, else "name (2).ext", "name (3).ext"...
 std::string FreeNameFor(const std::string& path);
 
