@@ -11,15 +11,22 @@
 // the system's reason.
 //
 // What else in this room writes, renames, links or removes files:
-// - output_file.cpp: the journal of working files and its sweep (RemoveAbandonedOutputs), the
-//   naming steps (NameNew, NameReplacing) with the last resort for disks without hard links or
-//   rename flags (FAT, exFAT, NTFS through FUSE, shares), in one place;
-// - text_file.cpp: WriteFileAtomic (lists, options, key store, install record, menu entries);
-// - file_operations.cpp: the user's Copy, Move, Rename, trash and permanent delete;
-// - file_names.cpp: small shared steps (RemoveIfStillNames, RemoveIfAbandoned, WriteAll).
-// Outside this room only locks (platform/process/presence_lock), shared memory
-// (platform/process/shared_memory), sockets (platform/windows/instance_channel, isoburn's RPC
-// socket) and private temporary folders of tests touch names.
+// - output_file.cpp: the journal of working files and its sweeps (RemoveAbandonedOutputs,
+//   RemoveAbandonedOutputsOf, RemoveUnfinishedOutput), the one way a file is made
+//   (CreateNewFileAt), and the naming steps (NameNew, RenameNoReplaceAt) with the last resort
+//   for disks without hard links or rename flags (FAT, exFAT, NTFS through FUSE, shares);
+// - text_file.cpp: WriteFileAtomic (lists, options, key store, burn list, install record, menu
+//   entries);
+// - file_operations.cpp: the user's Copy, Move, Rename, trash and permanent delete, and
+//   RemoveName for the deletions the jobs make by name;
+// - file_names.cpp: removing a name only while it names a given file, and what a killed writer
+//   left (RemoveIfStillNames, RemoveIfAbandoned).
+// Outside this room, only these touch names: locks (platform/process/presence_lock.cpp, the
+// owner lock of the worker's private temporary folder in platform/places/places.cpp, which also
+// makes and removes that folder), shared memory (platform/process/shared_memory.cpp), sockets
+// (platform/windows/instance_channel.cpp, isoburn/rpc_socket.cpp, isoburn/automation_server.cpp)
+// and the uninstaller, which removes the tree it installed relative to held folders
+// (install/installed_tree.cpp).
 #pragma once
 
 #include <fcntl.h>
