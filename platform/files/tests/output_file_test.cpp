@@ -29,6 +29,41 @@ std::string Read(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A writer of target in a process of its own, holding half a song in its working file until
+// it is killed: by Kill, or when the test ends, also when it fails.
+class HalfWriter {
+ public:
+  HalfWriter(const std::string& target, const std::string& journal) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      platform::OutputFile part(target, platform::PublishAs::kReplace, journal);
+      part.Write("half a song");
+      char ok = 1;
+      (void)!::write(ready[1], &ok, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char ok = 0;
+    ready_ = child_ > 0 && ::read(ready[0], &ok, 1) == 1;
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~HalfWriter() { Kill(); }
+  bool Ready() const { return ready_; }
+  void Kill() {
+    if (child_ <= 0) return;
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, nullptr, 0);
+    child_ = -1;
+  }
+
+ private:
+  pid_t child_ = -1;
+  bool ready_ = false;
+};
+
 class OutputFileTest : public ::testing::Test {
  protected:
   OutputFileTest() {
@@ -120,19 +155,8 @@ TEST_F(OutputFileTest, ALongNameGetsAShortenedPartAndStillLandsWhole) {
 // part alone, and never touches what an entry names that is no part of ours.
 TEST_F(OutputFileTest, TheNextRunRemovesOnlyPartsOfDeadWriters) {
   const std::string target = music_ + "/half.mp3";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    platform::OutputFile part(target, platform::PublishAs::kReplace, journal_);
-    part.Write("half a song");
-    char ok = 1;
-    (void)!::write(ready[1], &ok, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  HalfWriter writer(target, journal_);
+  ASSERT_TRUE(writer.Ready());
   platform::OutputFile live(music_ + "/live.mp3", platform::PublishAs::kReplace, journal_);
   ASSERT_TRUE(live.IsOpen());
   const std::string users = music_ + "/.users.mp3.abcdef.part";
@@ -141,8 +165,7 @@ TEST_F(OutputFileTest, TheNextRunRemovesOnlyPartsOfDeadWriters) {
   std::ofstream(music_ + "/notes.txt") << "mine";
   EXPECT_EQ(Names(music_).size(), 4u);  // the dead writer's part, the live one's, two of the user's
 
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  writer.Kill();
   platform::RemoveAbandonedOutputs(journal_);
   std::vector<std::string> expected{".users.mp3.abcdef.part",
                                     fs::path(live.Path()).filename().string(), "notes.txt"};
@@ -409,23 +432,9 @@ TEST_F(OutputFileTest, AFileOfAnotherUserIsNeverReplaced) {
 TEST_F(OutputFileTest, AnEntryWhoseFolderIsAwayIsKeptUntilTheFolderIsBack) {
   const std::string stick = dir_ + "/stick", away = dir_ + "/stick-away";
   fs::create_directories(stick + "/Music");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    OutputFile part(stick + "/Music/song.wav", PublishAs::kReplace, journal_);
-    part.Write("half a song");
-    char ok = 1;
-    (void)!::write(ready[1], &ok, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  HalfWriter writer(stick + "/Music/song.wav", journal_);
+  ASSERT_TRUE(writer.Ready());
+  writer.Kill();
   fs::rename(stick, away);  // unmounted: its mount point stays, empty
   fs::create_directory(stick);
   platform::RemoveAbandonedOutputs(journal_);
