@@ -47,6 +47,10 @@ void Worker::GrabJob(bool mp3) {
       if (again) continue;  // read again once the encodings are done
       // A target is written as a part, which a failed read has dropped already.
       if (!ok) error = WorseError(error, writeFailed ? kErrorWriteFailed : kErrorNoSource);
+      if (!ok && writeFailed) {
+        const std::string& reason = state_.device.grabWriteReason;
+        NoteWriteFailure({target, reason.empty() ? "the track's file could not be written" : reason});
+      }
     }
     i += 2;
     state_.pairIndex = i / 2;
