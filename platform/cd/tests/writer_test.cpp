@@ -374,5 +374,19 @@ TEST_F(CdWriterTest, TheLibburnWriterReportsAnAudioDiscItCannotWriteAsFailed) {
   EXPECT_FALSE(fs::exists(folder_ + "/burn-track0.pcm"));
 }
 
+// A track whose samples cannot all be copied (its WAV is shorter than its header says, as a
+// file cut short) fails, and leaves no sample file of its own behind.
+TEST_F(CdWriterTest, ATrackThatCannotBeCopiedWholeLeavesNoSampleFile) {
+  auto backEnd = MakeBurnWriterBackEnd("stdio:" + folder_ + "/data.iso", folder_);
+  const std::string pcm = Samples(588, 9);
+  const std::string wav = Wav("short.wav", pcm, CdWavHeader(uint32_t(pcm.size())));
+  const WavTrack cut{wav, 44, pcm.size() * 2};
+  EXPECT_FALSE(backEnd->WriteTrack(0, cut, false, 1, [](int) { return true; }));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder_))
+    if (entry.path().filename() != "short.wav") left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace platform
