@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/cd/volumes.h"
+#include "platform/files/file_operations.h"
 
 namespace browsers {
 
@@ -141,8 +142,7 @@ void DeletePath(const std::string& path) {
   if (target.empty()) return;
   std::string canonical = CanonicalPath(target);
   if (canonical == "/") return;  // never the whole file system
-  std::error_code error;
-  std::filesystem::remove_all(target, error);
+  platform::DeleteForGood({target});
 }
 
 std::string UniqueFileName(const std::string& path,

@@ -6,10 +6,13 @@
 
 #include "browsers/path_utils.h"
 #include "jobs/job_texts.h"
+#include "jobs/write_failures.h"
 #include "commands/long_jobs.h"
 #include "engine/control_engine.h"
 #include "engine/texte.h"
 #include "kom/channel.h"
+#include "platform/files/text_file.h"
+#include "platform/places/places.h"
 
 namespace commands {
 
@@ -62,6 +65,17 @@ std::string NameList(const std::vector<std::string>& names) {
   return list;
 }
 
+namespace {
+
+// The outputs the worker listed as not written for this job, with their reasons.
+std::vector<jobs::WriteFailure> WriteFailuresOf(JobPost& post) {
+  if (!platform::Places::Computed()) return {};
+  const std::string list = platform::Places::Get().StateFolder() + "/" + jobs::kWriteFailuresName;
+  return jobs::ReadWriteFailures(platform::ReadFile(list).value_or(""), post.Number());
+}
+
+}  // namespace
+
 void ReportFailedPairs(PlayerCommand& player, JobPost& post, const std::string& messagePrefix,
                        bool nameTargets) {
   const jobs::StatusRecord status = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot));
@@ -69,6 +83,9 @@ void ReportFailedPairs(PlayerCommand& player, JobPost& post, const std::string& 
   if (status.error != 10 && status.error != 11) return;
   jobs::JobRecord job;
   jobs::ApplyJobText(post.Text().Close(), job);
+  // An output that could not be written is named itself, with the reason the worker was given.
+  const std::vector<jobs::WriteFailure> failures =
+      status.error == 10 ? WriteFailuresOf(post) : std::vector<jobs::WriteFailure>{};
   std::vector<std::string> names;
   for (int i = 0; i + 1 < jobs::JobRecord::kFileCount && !job.files[i].empty(); i += 2) {
     const std::string& target = job.files[i + 1];
@@ -76,8 +93,10 @@ void ReportFailedPairs(PlayerCommand& player, JobPost& post, const std::string& 
     // The worker gives a target its name only when it is whole.
     if (target.empty() || std::filesystem::exists(target, error)) continue;
     std::string folder, name;
-    browsers::SplitPath(nameTargets ? target : job.files[i], folder, name);
-    names.push_back(name);
+    browsers::SplitPath(nameTargets || status.error == 10 ? target : job.files[i], folder, name);
+    const auto failure = std::find_if(failures.begin(), failures.end(),
+                                      [&](const jobs::WriteFailure& f) { return f.path == target; });
+    names.push_back(failure == failures.end() ? name : name + " (" + failure->reason + ")");
   }
   engine::ShowTextMessage(*player.engine, messagePrefix + std::to_string(status.error),
                           engine::box::kOk, NameList(names));

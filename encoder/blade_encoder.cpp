@@ -11,7 +11,7 @@
 
 #include "encoder/encoder_loader.h"
 #include "encoder/encoder_threads.h"
-#include "encoder/output_file.h"
+#include "platform/files/output_file.h"
 #include "encoder/wav_format.h"
 #include "platform/files/file_names.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 struct BladeJob {
   int input = -1;
-  std::unique_ptr<OutputFile> output;
+  std::unique_ptr<platform::NamedOutput> output;
   BladeStream stream = nullptr;
   WavLayout wav;
   uint32_t chunk_samples = 0, output_bytes = 0;
@@ -45,7 +45,7 @@ int32_t OpenFiles(const JobSpec& spec, BladeJob& job) {
   WavParse parse = ParseWavFile(job.input, false);
   if (parse.status != WavStatus::kOk) return kNotWave;
   job.wav = parse.layout;
-  job.output = std::make_unique<OutputFile>(spec.output_path);
+  job.output = std::make_unique<platform::NamedOutput>(spec.output_path);
   return job.output->IsOpen() ? kOk : kOutputError;
 }
 
@@ -100,7 +100,7 @@ void EncodeFileBlade(JobSpec spec) {
   if (code == kOk) code = EnterEncoding(spec.serial, spec.job) ? EncodeChunks(spec, job) : kStopped;
   if (job.stream) Blade().close_stream(job.stream);  // frees the encoder's stream on every path
   job.CloseInput();
-  if (code == kOk && !job.output->Close()) code = kWriteError;
+  if (code == kOk && !job.output->Finish()) code = kWriteError;
   if (code != kOk && job.output) job.output->Remove();  // no partial MP3 looks finished
   FinishJob(spec.serial, code, spec.job);
 }

@@ -8,7 +8,7 @@
 #include "encoder/encoder_loader.h"
 #include "encoder/encoder_threads.h"
 #include "encoder/growing_wave.h"
-#include "encoder/output_file.h"
+#include "platform/files/output_file.h"
 #include "encoder/wav_format.h"
 
 namespace zrtmp3enc {
@@ -35,7 +35,7 @@ int32_t DetectionResult(int answer) {
 }
 
 // Configures gogo for the job, writing through output; answers kOk or the job's error code.
-int32_t Configure(const JobSpec& spec, const OutputFile& output) {
+int32_t Configure(const JobSpec& spec, const platform::NamedOutput& output) {
   // gogo is handed the descriptor, not the name: what comes under the name later is never opened.
   const int32_t fd = output.Descriptor();
   GogoSetConfigure(gogo::kOutput, gogo::kToDescriptor, &fd);
@@ -77,12 +77,12 @@ int32_t EncodeFrames(const JobSpec& spec) {
 
 // Configuration, frames and the end of the job, common to both modes.
 void RunGogoJob(const JobSpec& spec) {
-  OutputFile output(spec.output_path);
+  platform::NamedOutput output(spec.output_path);
   int32_t code = output.IsOpen() ? Configure(spec, output) : kOutputError;
   if (code == kOk) code = EncodeFrames(spec);
   if (code != kOk) GogoCloseCoder();
   CloseGrowingWave();
-  if (code == kOk && !output.Close()) code = kWriteError;
+  if (code == kOk && !output.Finish()) code = kWriteError;
   if (code != kOk) output.Remove();  // no partial MP3 looks finished
   FinishJob(spec.serial, code, spec.job);
 }

@@ -16,9 +16,10 @@ ZRTMP3ENC_EXPORT int32_t mp3encLoadEncoder();
 ZRTMP3ENC_EXPORT int32_t mp3encUnloadEncoder();
 // 0 or 1 (passed to gogo as its quality switch); other values are ignored. Answers 0.
 ZRTMP3ENC_EXPORT int32_t mp3encSetQuality(int32_t quality);
-// The starts make the MP3 file anew (O_EXCL|O_NOFOLLOW; a regular file under the name is
-// replaced) and write it only through that descriptor: a name that is a link or a device is
-// never opened and answers -4.
+// The starts write the MP3 only through the descriptor of a file they made (O_EXCL|O_NOFOLLOW):
+// the caller's working file under that very name, or an output of their own that replaces a
+// regular file under the name only once whole. A name that is a link or a device is never
+// opened and answers -4.
 // Starts encoding a complete WAV file. 0 started, or a result code.
 ZRTMP3ENC_EXPORT int32_t mp3encStartFile(const char* wav_path, const char* mp3_path, int32_t kbps);
 // Starts encoding a WAV file that is still being written (gogo only). 0 started, or a result code.

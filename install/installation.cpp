@@ -9,7 +9,9 @@
 #include "install/delimited_fields.h"
 #include "install/install_path.h"
 #include "platform/windows/message_box.h"
+#include "platform/files/output_file.h"
 #include "platform/files/text_file.h"
+#include "platform/files/write_behind.h"
 
 namespace install {
 namespace {
@@ -19,22 +21,6 @@ constexpr int kMaxFailures = 10;
 
 bool Later(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
-bool CopyBytes(int from, int to) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(from, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      done += put;
-    }
-  }
 }
 
 // The medium's root: the parent of the folder in which the installer runs.
@@ -138,14 +124,14 @@ bool InstallFile(const std::string& source, const std::string& target) {
   if (!keep) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    platform::ReplacementFile out(target);
-    int fd = out.Descriptor();
+    platform::OutputFile out(target, platform::PublishAs::kReplace);
     const struct timespec times[2] = {from.st_atim, from.st_mtim};
-    bool ok = out.IsOpen() && CopyBytes(in, fd) &&
-              ::fchmod(fd, (from.st_mode & 07777) | S_IWUSR) == 0 && ::futimens(fd, times) == 0;
+    out.SetMode((from.st_mode & 07777) | S_IWUSR);
+    bool ok = out.IsOpen() && platform::CopyInSteps(in, out.Descriptor(), {}) &&
+              ::futimens(out.Descriptor(), times) == 0;
     ::close(in);
     // A rename replaces even a running program file, which writing in place could not.
-    if (!ok || !out.Commit()) return false;
+    if (!ok || !out.Publish()) return false;
   }
   // Files from a read-only medium stay read-only unless made writable again.
   return ::stat(target.c_str(), &to) == 0 && ::chmod(target.c_str(), (to.st_mode & 07777) | S_IWUSR) == 0;

@@ -9,6 +9,7 @@
 #include "install/install_path.h"
 #include "platform/places/places.h"
 #include "platform/files/text_file.h"
+#include "platform/files/file_operations.h"
 
 namespace install {
 namespace {
@@ -163,7 +164,7 @@ bool ProgramGroups::Execute(const std::string& command) {
   if (verb == "ReplaceItem") {
     if (current_.empty()) return false;
     std::error_code ignored;
-    std::filesystem::remove(ItemPath(current_, args[0]), ignored);
+    platform::RemoveName(ItemPath(current_, args[0]));
     return true;
   }
   if (verb == "AddItem") return args.size() >= 2 && AddItem(args[0], args[1]);
@@ -207,14 +208,14 @@ bool ProgramGroups::AddItem(const std::string& commandLine, const std::string& n
 
 bool ProgramGroups::DeleteGroup(const std::string& name) {
   std::error_code ignored;
-  std::filesystem::remove(DirectoryEntryPath(name), ignored);
-  std::filesystem::remove(MenuFilePath(name), ignored);
+  platform::RemoveName(DirectoryEntryPath(name));
+  platform::RemoveName(MenuFilePath(name));
   std::string prefix = "tunegarden-" + Slug(name) + "-";
   std::filesystem::directory_iterator it(folders_.dataHome + "/applications", ignored), end;
   for (; !ignored && it != end; it.increment(ignored)) {
     std::string file = it->path().filename().string();
     if (file.rfind(prefix, 0) == 0 && file.size() > 8 && file.ends_with(".desktop"))
-      std::filesystem::remove(it->path(), ignored);
+      platform::RemoveName(it->path());
   }
   if (current_ == name) current_.clear();
   return true;

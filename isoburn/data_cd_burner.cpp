@@ -17,6 +17,7 @@
 
 #include "platform/cd/drive.h"
 #include "platform/files/file_names.h"
+#include "platform/files/output_file.h"
 #include "platform/cd/volumes.h"
 
 // libburn declares itself inside namespace burn when compiled as C++.
@@ -192,18 +193,15 @@ burn::burn_source* ImageSource(IsoImage* image) {
 // An image file behind libburn's file pseudo-drive: written under a working name, which takes
 // the image's name only once the track is written well, so that a burn cut short never leaves
 // half an image under that name. A FIFO or a device is written as it is.
-struct ImageFile {
-  std::string path;
-  std::string working;
-};
 constexpr std::string_view kStdioPrefix = "stdio:";
-std::optional<ImageFile> ImageFileOf(const std::string& address) {
+// The image file a "stdio:" address names; none for a device or anything else there.
+std::optional<std::string> ImageFileOf(const std::string& address) {
   if (!address.starts_with(kStdioPrefix)) return std::nullopt;
   const std::string path = address.substr(kStdioPrefix.size());
   struct stat st {};
   if (path.empty() || (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
     return std::nullopt;
-  return ImageFile{path, path + ".tunegarden-writing"};
+  return path;
 }
 
 // Write speed in kB/s for the flag bits of the speed code; 0 is the drive's fastest.
@@ -327,24 +325,6 @@ std::int32_t WriterSpeed(const std::string& driveAddress, const StopQuery& stop)
   return std::max(1, static_cast<int>(kilobytes / kCdSpeedKilobytes));
 }
 
-namespace {
-
-// The whole image takes the disc's name only once its bytes are on the disk, and only while the
-// working name is still the file written; the name is then made durable.
-bool NameSyncedImage(const ImageFile& file) {
-  const int fd = ::open(file.working.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  // Named through the descriptor synced, whatever its working name names by then.
-  const bool named = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(fd) == 0 &&
-                     platform::NameOpenFileReplacing(fd, file.working, file.path);
-  if (named) platform::RemoveIfStillNames(file.working, fd);
-  ::close(fd);
-  return named && platform::SyncFolderOf(file.path);
-}
-
-}  // namespace
-
 std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
                        const std::string& driveAddress, const StopQuery& stop) {
   if (!InitialiseLibraries()) return 0;
@@ -354,20 +334,25 @@ std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::in
   IsoImage* image = BuildImage(entries, volumeName);
   if (!image) return 0;
   burn::burn_source* source = ImageSource(image);
-  const std::optional<ImageFile> file = ImageFileOf(driveAddress);
-  std::error_code ignored;
-  if (file) fs::remove(file->working, ignored);  // what a killed burn left
+  // An image file is an output of its own: the burn library writes into the file it made,
+  // through a descriptor of it (never a name), and the image takes the disc's name only once
+  // whole and synced; a write error the burn took fails the publish too.
+  std::optional<platform::OutputFile> image_file;
+  if (const std::optional<std::string> path = ImageFileOf(driveAddress))
+    image_file.emplace(*path, platform::PublishAs::kReplace);
+  const int handed =
+      image_file && image_file->IsOpen() ? ::fcntl(image_file->Descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
   bool written = false;
-  if (source) {
-    GrabbedDrive drive(file ? std::string(kStdioPrefix) + file->working : driveAddress, stop);
+  if (source && (!image_file || handed >= 0)) {
+    GrabbedDrive drive(image_file ? std::string(kStdioPrefix) + "/dev/fd/" + std::to_string(handed)
+                                  : driveAddress,
+                       stop);
     written = drive.get() && BurnTrack(drive.get(), source, flags, stop);
-    burn_source_free(source);
   }
+  if (source) burn_source_free(source);
+  if (handed >= 0 && ::close(handed) != 0) written = false;
   iso_image_unref(image);
-  if (file) {
-    written = written && NameSyncedImage(*file);
-    if (!written) fs::remove(file->working, ignored);
-  }
+  if (image_file) written = written && image_file->Publish();
   return written ? 1 : 0;
 }
 

@@ -41,14 +41,6 @@ bool WriteHeader(int fd, int64_t data_bytes) {
   return WriteAt(fd, header.data(), header.size(), 0);
 }
 
-// Makes target anew. A regular file there is replaced; a link, a folder or a device is never
-// opened, and one that takes the name meanwhile makes the creation fail.
-int CreateTarget(const std::string& target) {
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(target.c_str());
-  return platform::CreateNewFile(target);
-}
-
 }  // namespace
 
 std::array<uint8_t, kWavHeaderBytes> CanonicalWavHeader(uint32_t data_bytes) {
@@ -80,11 +72,7 @@ void WavDecodeJob::FreeStream() {
   stream_ = 0;
 }
 
-void WavDecodeJob::CloseTarget() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  behind_.reset();
-}
+void WavDecodeJob::CloseTarget() { output_.reset(); }
 
 int WavDecodeJob::Prepare(const std::string& source, const std::string& target) {
   FreeStream();  // a decode prepared before gives way
@@ -100,12 +88,12 @@ int WavDecodeJob::Prepare(const std::string& source, const std::string& target) 
   // The source is opened first, so that an unreadable one leaves the target as it was.
   if (handle == 0) return 0;
   target_ = target;
-  fd_ = CreateTarget(target);
-  if (fd_ < 0) {
+  output_ = std::make_unique<platform::NamedOutput>(target);
+  if (!output_->IsOpen()) {
+    output_.reset();
     BASSDEC_StreamFree(handle);
     return 0;
   }
-  behind_ = std::make_unique<platform::WriteBehind>(fd_);
   BASSDEC_ChannelSetLooping(handle, 0);
   int rate = 0, flags = 0;
   const int64_t length = BASSDEC_StreamGetLength(handle, 0);
@@ -115,7 +103,7 @@ int WavDecodeJob::Prepare(const std::string& source, const std::string& target) 
   title_length_ = std::max<int64_t>(length, 0) * kBlock20ms / step_;
   written_ = 0;
   stream_ = handle;
-  if (!WriteHeader(fd_, title_length_)) {
+  if (!WriteHeader(output_->Descriptor(), title_length_)) {
     Fail();
     return 0;
   }
@@ -139,10 +127,10 @@ int WavDecodeJob::Step(int force) {
   ExpandTo44k(work_.data(), kDecodeStepBytes, step_, stereo_);
   const size_t out = OutputBytes(got);
   // A short write (a full disk) leaves no file that looks whole: the target goes.
-  if (!WriteAt(fd_, work_.data(), out, off_t(kWavHeaderBytes + written_))) return Fail();
+  if (!WriteAt(output_->Descriptor(), work_.data(), out, off_t(kWavHeaderBytes + written_))) return Fail();
   written_ += int64_t(out);
   // A wait for the disk that reports a write error: the data written is not what is there.
-  if (!behind_->Wrote(off_t(kWavHeaderBytes + written_))) return Fail();
+  if (!output_->Wrote(off_t(kWavHeaderBytes + written_))) return Fail();
   const int64_t hundredth = title_length_ / 100;
   // A step short of a whole block is the decoder's end.
   if (got == want && force != kForceFinish) {
@@ -161,24 +149,16 @@ size_t WavDecodeJob::OutputBytes(int32_t source_bytes) const {
 // The data went to the disk as it was written, so the last sync is short; it fails, too, when
 // an earlier wait for the disk reported an error that a sync now would no longer tell.
 int WavDecodeJob::Finish() {
-  struct stat made {};
-  if (!WriteHeader(fd_, written_) || !behind_->Finish({}) || ::fstat(fd_, &made) != 0)
-    return Fail();
+  if (!WriteHeader(output_->Descriptor(), written_)) return Fail();
   prepared_ = false;
   FreeStream();
-  const int fd = fd_;
-  fd_ = -1;
-  behind_.reset();
-  // A close that reports a late error: the file goes, while its name still names it.
-  struct stat named {};
-  if (::close(fd) != 0 && ::lstat(target_.c_str(), &named) == 0 && named.st_dev == made.st_dev &&
-      named.st_ino == made.st_ino)
-    ::unlink(target_.c_str());
+  output_->Finish();  // a failure takes the file with it
+  CloseTarget();
   return 1000;
 }
 
 int WavDecodeJob::Fail() {
-  if (fd_ >= 0 && platform::NameStillNames(target_, fd_)) ::unlink(target_.c_str());
+  if (output_) output_->Remove();
   CloseTarget();
   prepared_ = false;
   FreeStream();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kom/decoder.h"
-#include "platform/files/write_behind.h"
+#include "platform/files/output_file.h"
 
 namespace kom {
 
@@ -23,10 +23,11 @@ class WavDecodeJob {
  public:
   WavDecodeJob() : work_(kDecodeStepBytes) {}
   ~WavDecodeJob() { CloseTarget(); }
-  // Creates `target` (O_EXCL|O_NOFOLLOW; an existing regular file there is replaced, anything
-  // else there is left alone and fails) with a provisional header and opens `source`. The file
-  // is written only through the descriptor that created it, never again by name. 1 prepared;
-  // 0 the target cannot be created or the source not opened; 2000 the decoder faulted.
+  // Opens `source` and makes the file for `target` with a provisional header, written only
+  // through the descriptor that made it. A caller's working file (an OutputFile awaiting its
+  // writer) is made under that very name; any other target is written as an output of its own
+  // that replaces a regular file there only once whole (anything else there fails). 1 prepared;
+  // 0 the target cannot be made or the source not opened; 2000 the decoder faulted.
   int Prepare(const std::string& source, const std::string& target);
   // Appends one step; the per mille done, 1000 when finished (or nothing is prepared). Written
   // data is handed to the disk as it grows, so no step and not the last waits long on a slow
@@ -35,7 +36,8 @@ class WavDecodeJob {
   int Step(int force);
   bool Prepared() const { return prepared_; }
   int64_t TitleLength() const { return title_length_; }
-  // Gives up a prepared decode; its file keeps the provisional header.
+  // Gives up a prepared decode: a caller's working file keeps the provisional header, an
+  // output of its own goes.
   void Abandon();
 
  private:
@@ -46,8 +48,7 @@ class WavDecodeJob {
   void FreeStream();
 
   bool prepared_ = false;
-  int fd_ = -1;  // the target, from its creation to the decode's end
-  std::unique_ptr<platform::WriteBehind> behind_;
+  std::unique_ptr<platform::NamedOutput> output_;  // from the target's making to the decode's end
   DecoderHandle stream_ = 0;
   std::string target_;
   int64_t title_length_ = 0;

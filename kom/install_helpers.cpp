@@ -11,6 +11,7 @@
 #include "platform/process/binder.h"
 #include "platform/files/text_file.h"
 #include "platform/cd/volumes.h"
+#include "platform/files/file_operations.h"
 
 namespace kom {
 namespace {
@@ -37,7 +38,7 @@ void ReplaceVersionFile(const std::string& source, const std::string& target) {
   if (::access(VersionFileOf(source).c_str(), F_OK) == 0)
     ReplaceFile(VersionFileOf(source), VersionFileOf(target));
   else
-    ::unlink(VersionFileOf(target).c_str());
+    platform::RemoveName(VersionFileOf(target));
 }
 
 // Loads the installed component and lets it register itself again.

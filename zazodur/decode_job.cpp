@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
-#include "platform/files/part_file.h"
+#include "jobs/write_failures.h"
+#include "platform/files/output_file.h"
+#include "platform/files/text_file.h"
 #include "zazodur/file_steps.h"
 #include "zazodur/worker.h"
 
@@ -57,23 +60,39 @@ void Worker::DecodeJob() {
   state_.workerProgress = 1000;
 }
 
+void Worker::NoteWriteFailure(const platform::FileFailure& failure) {
+  if (state_.paths.windowsDir.empty() || failure.path.empty()) return;
+  const std::string list = state_.paths.windowsDir + jobs::kWriteFailuresName;
+  const std::string text = platform::ReadFile(list).value_or("");
+  platform::WriteFileAtomic(
+      list, jobs::AddWriteFailure(text, state_.currentJob.number, {failure.path, failure.reason}));
+}
+
 FileResult Worker::DecodeFile(const std::string& source, const std::string& target,
                               const std::string& word, const std::function<void(int)>& onStep) {
   state_.stepProgress = 1000;
   if (target.empty()) return FileResult::kSkipped;
   if (!NonEmptyFile(source)) return FileResult::kSourceFailed;
   // The decoder makes the part and writes it only through its own descriptor.
-  platform::PartFile part(target, PartJournal(), platform::PartMaker::kWriter);
-  if (!part.IsOpen()) return FileResult::kWriteFailed;
-  const int started = kom_.SoundPlay(source.c_str(), 0, part.Path().c_str());
+  platform::OutputFile part(target, platform::PublishAs::kReplace, PartJournal(), platform::Maker::kWriter);
+  if (!part.IsOpen()) {
+    NoteWriteFailure(part.Failure());
+    return FileResult::kWriteFailed;
+  }
+  const int started = kom_.SoundPlay(source.c_str(), 0, part.WriterPath().c_str());
   if (started == kDecoderFault) {
     FatalExit();
     return FileResult::kStopped;
   }
   // The decoder makes nothing when it cannot read the source or make the part; which of the
   // two failed, the target's folder tells.
-  if (started == 0) return CanMakeFilesIn(part.Path()) ? FileResult::kSourceFailed : FileResult::kWriteFailed;
+  if (started == 0 && CanMakeFilesIn(part.Path())) return FileResult::kSourceFailed;
+  if (started == 0) {
+    NoteWriteFailure({target, std::strerror(EACCES)});
+    return FileResult::kWriteFailed;
+  }
   if (!part.Adopt()) {
+    NoteWriteFailure(part.Failure());
     kom_.SoundSchritt(1000);  // closes the decoder's file, which is no longer under its name
     return FileResult::kWriteFailed;
   }
@@ -96,7 +115,9 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
       state_.stepProgress = 1000;
       loop_.Sleep(30);
       // A write that failed on the way has taken the part with it.
-      return part.Commit([this] { BeatStatus(); }) ? FileResult::kWhole : FileResult::kWriteFailed;
+      if (part.Publish([this] { BeatStatus(); })) return FileResult::kWhole;
+      NoteWriteFailure(part.Failure());
+      return FileResult::kWriteFailed;
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/process/priority.h"
 #include "zazodur/worker.h"
+#include "platform/files/file_operations.h"
 
 namespace zazodur {
 
@@ -61,8 +62,7 @@ void Worker::EncodeJob() {
     }
     error = WorseError(error, ErrorCodeOf(decoded));
     state_.pairIndex += 1;
-    std::error_code ignored;
-    if (!direct && !temp.empty()) std::filesystem::remove(temp, ignored);
+    if (!direct) platform::RemoveName(temp);
   }
   if (state_.statusWord == "encode") state_.jobError = error;
   state_.workerProgress = 1000;

@@ -16,6 +16,7 @@ EncoderController::EncoderController(Worker& worker, EncoderApi& encoder)
                  [this] { worker_.BeatStatus(); }) {
   DeviceHooks& hooks = worker_.devices();
   hooks.encodings = &encodings_;
+  encodings_.OnWriteFailure([this](const platform::FileFailure& f) { worker_.NoteWriteFailure(f); });
   hooks.encode = [this](const DeviceCommand& c) { Command(c); };
   hooks.encoderProgress = [this] { return state_.encoderProgress = Form().GetProgress(); };
   hooks.unloadForms = [this] {
@@ -56,7 +57,8 @@ void EncoderController::Command(const DeviceCommand& c) {
 void EncoderController::Finished() {
   const bool failed = Form().Failed();
   Form().StopFile();  // the library lets go of the file
-  const bool named = !failed && part_ && part_->Commit([this] { worker_.BeatStatus(); });
+  const bool named = !failed && part_ && part_->Publish([this] { worker_.BeatStatus(); });
+  if (!failed && part_ && !named) worker_.NoteWriteFailure(part_->Failure());
   if (!named && state_.encoderError == 0) state_.encoderError = kErrorWriteFailed;
   part_.reset();
   state_.encoderTarget.clear();
@@ -77,16 +79,17 @@ void EncoderController::Start(const DeviceCommand& c, bool stream) {
     return;
   }
   // The library makes the part and writes it only through its own descriptor.
-  part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal(), platform::PartMaker::kWriter);
+  part_ = std::make_unique<platform::OutputFile>(target, platform::PublishAs::kReplace, worker_.PartJournal(), platform::Maker::kWriter);
   if (!part_->IsOpen()) {
+    worker_.NoteWriteFailure(part_->Failure());
     part_.reset();
     state_.encoderProgress = 1000;
     state_.encoderError = kErrorWriteFailed;
     return;
   }
   const int kbps = static_cast<int>(std::nearbyint(jobs::LeadingNumber(c.arg5) / 1000.0));
-  const int started = stream ? Form().StartStream(source, part_->Path(), kbps)
-                             : Form().StartFile(source, part_->Path(), kbps);
+  const int started = stream ? Form().StartStream(source, part_->WriterPath(), kbps)
+                             : Form().StartFile(source, part_->WriterPath(), kbps);
   state_.encoderTarget = c.arg4;
   if (started == 0 && part_->Adopt()) {
     state_.encoderError = 0;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "zazodur/encode_form.h"
 #include "zazodur/parallel_encodings.h"
 #include "zazodur/worker.h"
@@ -37,7 +37,7 @@ class EncoderController {
   EncoderApi& encoder_;
   std::unique_ptr<EncodeForm> form_;
   // The MP3 being written, under its hidden name until it is whole.
-  std::unique_ptr<platform::PartFile> part_;
+  std::unique_ptr<platform::OutputFile> part_;
   // The file encodings a grab to MP3 runs beside its reading.
   ParallelEncodings encodings_;
 };

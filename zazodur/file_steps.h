@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files/file_operations.h"
+
 namespace zazodur {
 
 // text without leading and trailing blanks.
@@ -19,10 +21,7 @@ inline bool Exists(const std::string& path) {
   return !path.empty() && std::filesystem::exists(path, ignored);
 }
 
-inline void Delete(const std::string& path) {
-  std::error_code ignored;
-  if (!path.empty()) std::filesystem::remove(path, ignored);
-}
+inline void Delete(const std::string& path) { platform::RemoveName(path); }
 
 // Deletes path even when it is marked read-only. A symbolic link goes itself: the file it
 // points to keeps its permissions.
@@ -32,7 +31,7 @@ inline void ClearAndDelete(const std::string& path) {
   if (!std::filesystem::is_symlink(path, ignored))
     std::filesystem::permissions(path, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove(path, ignored);
+  platform::RemoveName(path);
 }
 
 }  // namespace zazodur

@@ -1,5 +1,7 @@
 #include "zazodur/grab_controller.h"
 
+#include <cstring>
+
 #include "zazodur/device_form.h"
 #include "zazodur/file_steps.h"
 #include "zazodur/same_word.h"
@@ -48,7 +50,10 @@ void GrabController::Command(const DeviceCommand& c) {
 // A finished read keeps its file under its name; a failed one (or one whose file cannot take
 // its name) is deleted, so that no broken track is kept, played or written as if it were whole.
 void GrabController::Ended(bool failed, bool writeFailed) {
-  if (!failed && part_ && !part_->Commit([this] { worker_.BeatStatus(); })) failed = writeFailed = true;
+  if (!failed && part_ && !part_->Publish([this] { worker_.BeatStatus(); })) {
+    state_.grabWriteReason = part_->Failure().reason;
+    failed = writeFailed = true;
+  }
   state_.grabFailed = failed;
   state_.grabWriteFailed = writeFailed;
   if (!failed) state_.grabTarget.clear();
@@ -61,13 +66,15 @@ void GrabController::Start(const DeviceCommand& c) {
   state_.grabReadStarted = false;
   state_.grabFailed = false;
   state_.grabWriteFailed = false;
+  state_.grabWriteReason.clear();
   LoadGrabForm();
   StopGrabAndWait();
   const std::string target = TrimBlanks(c.arg4);
   const bool temporary = worker_.IsTemporaryFile(target);
   if (!temporary) {
-    part_ = std::make_unique<platform::PartFile>(target, worker_.PartJournal());
+    part_ = std::make_unique<platform::OutputFile>(target, platform::PublishAs::kReplace, worker_.PartJournal());
     if (!part_->IsOpen() || part_->Descriptor() < 0) {
+      state_.grabWriteReason = part_->Failure().reason;
       part_.reset();
       state_.grabWriteFailed = true;  // no read starts: the track's file cannot be made
     }
@@ -160,7 +167,9 @@ void GrabController::OnEvent(const platform::CdGrabDevice::Event& e) {
   switch (e.kind) {
     case Kind::Position: return worker_.CommandRouter("grab", "setframe", std::to_string(e.position));
     case Kind::Failure: return worker_.CommandRouter("grab", "fehler");
-    case Kind::WriteFailure: return worker_.CommandRouter("grab", "fehler", "write");
+    case Kind::WriteFailure:
+      state_.grabWriteReason = e.error != 0 ? std::strerror(e.error) : "";
+      return worker_.CommandRouter("grab", "fehler", "write");
     case Kind::Complete: return worker_.CommandRouter("grab", "fertig");
   }
 }

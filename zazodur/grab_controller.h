@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/cd/grab.h"
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "zazodur/worker.h"
 
 namespace zazodur {
@@ -47,7 +47,7 @@ class GrabController {
   // The WAV file being read, under its hidden name until it is whole, written through the
   // part's descriptor. The worker's temporary files (read while they grow, or kept for the
   // encoder) have none.
-  std::unique_ptr<platform::PartFile> part_;
+  std::unique_ptr<platform::OutputFile> part_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // guards posted events
 };
 

@@ -8,6 +8,7 @@
 #include "platform/process/priority.h"
 #include "zazodur/parallel_encodings.h"
 #include "zazodur/worker.h"
+#include "platform/files/file_operations.h"
 
 namespace zazodur {
 
@@ -46,6 +47,10 @@ void Worker::GrabJob(bool mp3) {
       if (again) continue;  // read again once the encodings are done
       // A target is written as a part, which a failed read has dropped already.
       if (!ok) error = WorseError(error, writeFailed ? kErrorWriteFailed : kErrorNoSource);
+      if (!ok && writeFailed) {
+        const std::string& reason = state_.device.grabWriteReason;
+        NoteWriteFailure({target, reason.empty() ? "the track's file could not be written" : reason});
+      }
     }
     i += 2;
     state_.pairIndex = i / 2;
@@ -154,8 +159,7 @@ bool Worker::GrabToFile(int track, const std::string& word, bool mp3, const std:
                    static_cast<int>(std::nearbyint(jobs::LeadingNumber(bitRateText) / 1000.0)),
                    state_.pairIndex);
   } else {
-    std::error_code ignored;  // without the encodings no MP3 can be made
-    std::filesystem::remove(trackFile, ignored);
+    platform::RemoveName(trackFile);  // without the encodings no MP3 can be made
   }
   return !device.grabFailed;
 }

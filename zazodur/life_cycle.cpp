@@ -4,8 +4,9 @@
 #include <thread>
 
 #include "platform/places/places.h"
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "zazodur/worker.h"
+#include "platform/files/file_operations.h"
 
 namespace zazodur {
 
@@ -32,7 +33,7 @@ Worker::Worker(KomApi& kom, platform::FormLoop& loop, WorkerHost& host, WorkerPa
 }
 
 void Worker::Start() {
-  platform::RemoveAbandonedParts(PartJournal());  // what a killed worker was writing
+  platform::RemoveAbandonedOutputs(PartJournal());  // what a killed worker was writing
   state_.watchdogLimit = kMissLimitUnseen;
   kom_.KomInit();
   SkipJobTakenEarlier();
@@ -125,8 +126,7 @@ void Worker::PostOwnJob(const char* number, const char* command) {
 
 void Worker::DeleteTempFile() {
   if (state_.paths.tempFile.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(state_.paths.tempFile, ignored);
+  platform::RemoveName(state_.paths.tempFile);
 }
 
 // The temporary folder belongs to this run alone; it goes when the worker ends.
@@ -140,8 +140,8 @@ void Worker::RemoveTempFolder() {
   for (const auto& entry : fs::directory_iterator(folder, error))
     if (entry.path().filename() != platform::kTempOwnerLock) return;
   if (error) return;
-  fs::remove(folder / platform::kTempOwnerLock, error);
-  fs::remove(folder, error);
+  platform::RemoveName(folder / platform::kTempOwnerLock);
+  platform::RemoveName(folder);
 }
 
 void Worker::Unload() {

@@ -20,6 +20,7 @@
 #include "zazodur/test_panel.h"
 #include "zazodur/worker.h"
 #include "zazodur/writer_controller.h"
+#include "platform/files/file_operations.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ int main(int argc, char** argv) {
       [&host, owner] { return host.MainProgramPresent() && ::getppid() == owner; },
       [&places, &host] {
         std::fputs("zazodur: stuck in a job after its program has gone; ending\n", stderr);
-        std::error_code ignored;
-        std::filesystem::remove_all(places.PrivateTempFolder(), ignored);
+        platform::DeleteForGood({places.PrivateTempFolder()});
         host.EndProcess(kOwnerGoneExitCode);
       });
   worker.OnTick([&ownerWatch] { ownerWatch.Beat(); });

@@ -78,7 +78,7 @@ void ParallelEncodings::NameInOrder() {
     Encoding& e = *encodings_[k];
     if (e.ended) continue;
     if (!e.made) return;
-    if (e.part->Commit(beat_)) {
+    if (e.part->Publish(beat_)) {
       End(e, 0);
     } else {
       Failed(k, kErrorWriteFailed);
@@ -90,10 +90,10 @@ void ParallelEncodings::NameInOrder() {
 void ParallelEncodings::Start(std::size_t k, int job) {
   Encoding& e = *encodings_[k];
   // The library makes the part and writes it only through its own descriptor.
-  e.part = std::make_unique<platform::PartFile>(e.mp3, journal_, platform::PartMaker::kWriter);
+  e.part = std::make_unique<platform::OutputFile>(e.mp3, platform::PublishAs::kReplace, journal_, platform::Maker::kWriter);
   if (!e.part->IsOpen()) return Failed(k, kErrorWriteFailed);
   encoder_.LoadEncoder();
-  const int started = encoder_.StartFileJob(job, e.wav.c_str(), e.part->Path().c_str(), e.kbps);
+  const int started = encoder_.StartFileJob(job, e.wav.c_str(), e.part->WriterPath().c_str(), e.kbps);
   if (started != 0 || !e.part->Adopt()) {
     encoder_.StopJob(job);  // the library removes what it made
     return Failed(k, started != 0 ? ErrorOfEncoderResult(started) : kErrorWriteFailed);
@@ -107,6 +107,9 @@ void ParallelEncodings::Start(std::size_t k, int job) {
 // alone: it waits to be tried so, and what comes after it gives way.
 void ParallelEncodings::Failed(std::size_t k, int error) {
   Encoding& e = *encodings_[k];
+  // The encoder library does not tell why its writes failed; the naming does.
+  const bool told = e.part && !e.part->Failure().reason.empty();
+  e.failure = told ? e.part->Failure() : platform::FileFailure{e.mp3, "the encoder could not write it"};
   if (error != kErrorWriteFailed || !(e.shared || Crowded(k))) return End(e, error);
   e.job = 0;
   e.progress = 0;
@@ -165,6 +168,7 @@ void ParallelEncodings::End(Encoding& e, int error) {
   e.part.reset();  // a part not named goes with it
   Delete(e.wav);
   error_ = WorseError(error_, error);
+  if (error == kErrorWriteFailed && writeFailure_) writeFailure_(e.failure);
 }
 
 void ParallelEncodings::BeginRead(int pair) {

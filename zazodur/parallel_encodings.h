@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "zazodur/encoder_api.h"
 
 namespace zazodur {
@@ -58,6 +58,10 @@ class ParallelEncodings {
   int Count() const { return int(encodings_.size()); }
   int ProgressSum() const;  // per mille of each queued encoding added up; an ended one 1000
   int Error() const { return error_; }  // worst code of the MP3s not made; 0 when none
+  // Told of each MP3 that could not be written for good, with the reason when one is known.
+  void OnWriteFailure(std::function<void(const platform::FileFailure&)> told) {
+    writeFailure_ = std::move(told);
+  }
   // Changes with each StopAll, so that a job sees its encodings were stopped under it.
   int Generation() const { return generation_; }
   // Every encoding stopped: its part dropped, its WAV and every waiting WAV removed; all are
@@ -74,7 +78,8 @@ class ParallelEncodings {
     bool made = false;   // whole in its part, until the earlier ones have their names
     bool shared = false; // other tracks' files took room on the disk while it ran
     bool ended = false;
-    std::unique_ptr<platform::PartFile> part;
+    std::unique_ptr<platform::OutputFile> part;
+    platform::FileFailure failure;  // of its last try
   };
 
   int Limit() const;  // how many may run at once now
@@ -91,6 +96,7 @@ class ParallelEncodings {
   std::string journal_;
   int processors_;
   std::function<void()> beat_;
+  std::function<void(const platform::FileFailure&)> writeFailure_;
   bool reserveOne_ = true;
   std::vector<std::unique_ptr<Encoding>> encodings_;  // in the order they were queued
   int error_ = 0;

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <string_view>
 
-#include "platform/files/file_names.h"
+#include "platform/files/output_file.h"
 #include "platform/files/regular_file.h"
 #include "platform/files/write_behind.h"
 
@@ -50,18 +49,6 @@ int OpenSubFolder(int dir, const std::string& part) {
   return fd;
 }
 
-// A new, empty temporary file in dir; its name goes to name.
-int CreateTemporary(int dir, std::string& name) {
-  static std::mt19937 random{std::random_device{}()};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = ".tg-staging-" + std::to_string(random());
-    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0644);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& below,
@@ -76,33 +63,22 @@ bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& b
   Fd from(platform::OpenRegularFile(source));
   if (!from.Ok()) return false;
 
-  std::string temporary;
-  Fd to(CreateTemporary(dir.Get(), temporary));
-  if (!to.Ok()) return false;
-  // The folder as reached through its descriptor, never again by the path's links.
-  const std::string here = "/proc/self/fd/" + std::to_string(dir.Get()) + "/";
-  // Synced before it takes its name: the burn reads it from the disk, and a write error the
-  // copy's waits or this sync report fails it. The name is given through the descriptor (a
-  // second copy to the same target replaces the first).
-  bool whole = platform::CopyInSteps(from.Get(), to.Get(), keepGoing) && ::fsync(to.Get()) == 0 &&
-               platform::NameOpenFileReplacing(to.Get(), here + temporary, here + below.back());
-  platform::RemoveIfStillNames(here + temporary, to.Get());
-  whole = to.Close() && whole;  // a full disk may show only at the close
-  return whole;
+  // The folder as reached through its descriptor, never again by the path's links. The copy
+  // is synced before it takes its name: the burn reads it from the disk, and a write error the
+  // copy's waits or the sync report fails it. A second copy to the same target replaces the
+  // first.
+  platform::OutputFile to("/proc/self/fd/" + std::to_string(dir.Get()) + "/" + below.back(),
+                          platform::PublishAs::kReplace);
+  return to.IsOpen() && platform::CopyInSteps(from.Get(), to.Descriptor(), keepGoing) &&
+         to.Publish();
 }
 
 bool CopyWorkerFile(const std::string& source, const std::string& target, const CopyBeat& keepGoing) {
   Fd from(platform::OpenRegularFile(source));
   if (!from.Ok()) return false;
-  ::unlink(target.c_str());
-  Fd to(platform::CreateNewFile(target, 0600));
-  if (!to.Ok()) return false;
-  bool whole = platform::CopyInSteps(from.Get(), to.Get(), keepGoing) && ::fsync(to.Get()) == 0;
-  // A job that took over meanwhile may have made a file of its own under the name.
-  const bool ours = platform::NameStillNames(target, to.Get());
-  whole = to.Close() && whole;
-  if (!whole && ours) ::unlink(target.c_str());
-  return whole;
+  platform::OutputFile to(target, platform::PublishAs::kReplace);
+  return to.IsOpen() && platform::CopyInSteps(from.Get(), to.Descriptor(), keepGoing) &&
+         to.Publish();
 }
 
 }  // namespace zazodur

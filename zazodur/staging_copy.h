@@ -17,10 +17,10 @@ struct StagedFile {
 
 // Copies source to the file that `below` names inside folder (its components, as
 // jobs::PathBelow gives them). No symbolic link is followed on the way: folder itself and every
-// folder below it must be a real folder (a missing one is made). The copy is written under a
-// temporary name beside the target and given its name, through its descriptor, once whole and
-// synced; a source that is not a regular file, or any failed step (a write, a wait for the disk,
-// the sync), leaves the target as it was and answers false. The copy goes in chunks, however
+// folder below it must be a real folder (a missing one is made). The copy is an output file
+// (platform/files/output_file.h) that replaces the target only once whole and synced; a source
+// that is not a regular file, or any failed step (a write, a wait for the disk, the sync, the
+// close), leaves the target as it was and answers false. The copy goes in chunks, however
 // slow the media: keepGoing(bytes copied) is asked between them, and its false ends the copy as
 // failed.
 using CopyBeat = std::function<bool(std::int64_t copied)>;
@@ -28,8 +28,8 @@ bool CopyIntoFolder(const std::string& folder, const std::vector<std::string>& b
                     const std::string& source, const CopyBeat& keepGoing = {});
 
 // Copies the regular file source over target, a file of the worker's own (its temporary
-// file), in chunks as above; false on any failure or when keepGoing ended it, and then no
-// target is left.
+// file), in chunks as above; false on any failure or when keepGoing ended it, and then the
+// target is as it was.
 bool CopyWorkerFile(const std::string& source, const std::string& target, const CopyBeat& keepGoing);
 
 }  // namespace zazodur

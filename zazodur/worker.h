@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "platform/files/output_file.h"
 #include "platform/process/form_loop.h"
 #include "zazodur/kom_api.h"
 #include "zazodur/staging_copy.h"
@@ -136,6 +137,9 @@ class Worker {
   // Only rewrites the status text (no job is read): the beat of a worker inside one long step
   // of a job, such as the sync of a large file, which nothing may disturb. Safe anywhere.
   void BeatStatus();
+  // Lists an output the job could not write, with the system's reason, for the main program's
+  // box (the status text carries only the error code).
+  void NoteWriteFailure(const platform::FileFailure& failure);
   void ReportAndYield();
   void AktuellerStop();
   int ResetJobCounters();
@@ -160,7 +164,7 @@ class Worker {
   FileResult DecodeFile(const std::string& source, const std::string& target,
                         const std::string& word,
                         const std::function<void(int stepProgress)>& onStep = {});
-  // Where the parts of the job outputs being written are listed (see platform/files/part_file.h).
+  // Where the parts of the job outputs being written are listed (see platform/files/output_file.h).
   std::string PartJournal() const { return state_.paths.windowsDir + "writing"; }
   // Is path the temporary file, or a track a grab to MP3 keeps for its encoder? Neither needs a
   // part: nobody takes them for whole, and a killed worker's temporary folder goes whole.

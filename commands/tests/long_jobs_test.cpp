@@ -14,6 +14,8 @@
 #include "command_fixture.h"
 #include "commands/long_jobs.h"
 #include "platform/fakes/scripted_message_box.h"
+#include "platform/places/places.h"
+#include "platform/files/text_file.h"
 
 namespace {
 
@@ -143,7 +145,9 @@ TEST_F(LongJobTest, AReadFailureTheWorkerReportsIsShownNamingTheTracks) {
   EXPECT_EQ(boxes.Shown()[0].text, "unreadable: One.mp3, Three.mp3");
 }
 
-// An encode or decode that ended with an error names the sources whose files were not made.
+// An encode or decode that ended with an error names the files that were not made: by the
+// output that could not be written, with the reason the worker was given, or by the source
+// that could not be read.
 TEST_F(LongJobTest, AConversionNamesTheFilesTheWorkerCouldNotMake) {
   const std::string a = Touch("a.wav"), b = Touch("b.wav"), c = Touch("c.wav");
   StartWith(".Answers.Count = 3\n.Answers.FullPath.0 = " + a + "\n.Answers.FullPath.1 = " + b +
@@ -151,8 +155,11 @@ TEST_F(LongJobTest, AConversionNamesTheFilesTheWorkerCouldNotMake) {
   for (int error : {10, 11, 0}) {
     for (const char* made : {"a.mp3", "b.mp3", "c.mp3"}) fs::remove(In(made));
     platform::ScriptedMessageBox boxes;
-    FinishingWorker worker("encode", error, [this](const jobs::JobRecord&) {
+    FinishingWorker worker("encode", error, [this](const jobs::JobRecord& job) {
       std::ofstream(In("b.mp3")) << "whole";
+      const std::string list = platform::Places::Get().StateFolder() + "/write-failures";
+      platform::WriteFileAtomic(list, std::to_string(job.number) + "\nNo space left on device\t" +
+                                          In("a.mp3") + "\n");
     });
     EXPECT_TRUE(Call("Encode", "C_ArchivLister"));
     if (error == 0) {
@@ -160,8 +167,8 @@ TEST_F(LongJobTest, AConversionNamesTheFilesTheWorkerCouldNotMake) {
       continue;
     }
     ASSERT_EQ(boxes.Shown().size(), 1u) << error;
-    EXPECT_EQ(boxes.Shown()[0].text, (error == 10 ? "not written: " : "not read: ") +
-                                         std::string("a.wav, c.wav"));
+    EXPECT_EQ(boxes.Shown()[0].text, error == 10 ? "not written: a.mp3 (No space left on device), c.mp3"
+                                                 : "not read: a.wav, c.wav");
   }
 }
 

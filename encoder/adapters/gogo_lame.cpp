@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "encoder/gogo_interface.h"
 #include "encoder/wav_format.h"
 #include "platform/files/file_names.h"
+#include "platform/files/output_file.h"
 
 static_assert(std::endian::native == std::endian::little, "WAV samples are read in place");
 
@@ -42,7 +44,7 @@ struct Coder {
   int input_fd = -1;
   uint64_t read_pos = 0, data_end = 0;
   int output = -1;
-  bool owns_output = false;  // made here for kToFile
+  std::unique_ptr<platform::NamedOutput> owned_output;  // made here for kToFile
   lame_adapter::LameSession lame;
   std::vector<int16_t> pcm;
   std::vector<uint8_t> mp3;
@@ -71,10 +73,14 @@ int CloseCoder() {
     std::vector<uint8_t> tag = g_coder.ended ? g_coder.lame.InfoTag() : std::vector<uint8_t>{};
     if (!tag.empty() && (lseek(g_coder.output, 0, SEEK_SET) != 0 || !WriteOutput(tag)))
       answer = gogo::kWriteError;
-    if (g_coder.owns_output && close(g_coder.output) != 0) answer = gogo::kWriteError;
+    // A file made here is whole only when the tag is in and the file synced and named.
+    if (g_coder.owned_output && (answer != gogo::kOk || !g_coder.ended))
+      g_coder.owned_output->Remove();
+    else if (g_coder.owned_output && !g_coder.owned_output->Finish())
+      answer = gogo::kWriteError;
   }
   g_coder.output = -1;
-  g_coder.owns_output = false;
+  g_coder.owned_output.reset();
   CloseInput();
   g_coder.lame.Close();
   g_coder.ready = g_coder.ended = false;
@@ -110,9 +116,9 @@ bool OpenOutput() {
     return g_coder.output >= 0;
   }
   if (g_config.output_path.empty()) return false;
-  g_coder.output = platform::CreateNewFile(g_config.output_path);
-  g_coder.owns_output = g_coder.output >= 0;
-  return g_coder.owns_output;
+  g_coder.owned_output = std::make_unique<platform::NamedOutput>(g_config.output_path);
+  g_coder.output = g_coder.owned_output->Descriptor();
+  return g_coder.output >= 0;
 }
 
 int Detect() {

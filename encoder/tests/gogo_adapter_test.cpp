@@ -52,7 +52,9 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A name that is there already, as a link, a dangling link or a file, is never opened.
+// A name that is there already as a link or a dangling link is never opened; a file there is
+// never written into, and replaced only by a whole MP3 (a coder closed before its last frame
+// leaves it as it was).
 TEST(GogoAdapter, AFileOutputIsMadeAnewAndNeverThroughWhatIsThere) {
   const Gogo gogo;
   ASSERT_TRUE(gogo.initialize && gogo.set && gogo.detect && gogo.frame && gogo.close) << dlerror();
@@ -61,11 +63,13 @@ TEST(GogoAdapter, AFileOutputIsMadeAnewAndNeverThroughWhatIsThere) {
   enctest::WriteBytes(victim, {'n', 'o', 't', 'e', 's'});
   std::filesystem::create_symlink(victim, dir / "link.mp3");
   std::filesystem::create_symlink(dir / "nothing.mp3", dir / "dangling.mp3");
-  for (const char* name : {"link.mp3", "dangling.mp3", "precious.txt"}) {
+  for (const char* name : {"link.mp3", "dangling.mp3"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(gogo.Detect(dir, gogo::kToFile, (dir / name).c_str()), gogo::kOutputError);
     gogo.close();
   }
+  EXPECT_EQ(gogo.Detect(dir, gogo::kToFile, victim.c_str()), gogo::kOk);
+  EXPECT_EQ(gogo.close(), gogo::kOk);
   EXPECT_EQ(ReadAll(victim), "notes");
   EXPECT_FALSE(enctest::Exists(dir / "nothing.mp3"));
 

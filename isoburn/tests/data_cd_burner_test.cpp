@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 
 #include "kom/tests/cd_image_fixture.h"
+#include "platform/fakes/refused_calls.h"
 #include "platform/fakes/scratch_folder.h"
 #include "platform/places/places.h"
 #include "platform/files/text_file.h"
@@ -133,7 +136,14 @@ TEST_F(DataCdBurnerTest, AStoppedBurnLeavesNoHalfImage) {
   // Big enough that the write is still under way when it is first followed, however fast the disk.
   ASSERT_TRUE(platform::WriteFileAtomic(folder_ / "stage/big.wav", std::string(48 << 20, 'x')));
   const std::string image = folder_ / "stopped.iso";
-  const std::string working = image + ".tunegarden-writing";
+  const std::string working = folder_ / ".stopped.iso.abcdef.part";
+  // The working files of the image: hidden names beside it.
+  const auto workingFiles = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      count += entry.path().filename().string().starts_with(".stopped.iso.");
+    return count;
+  };
   ASSERT_TRUE(platform::WriteFileAtomic(image, "the disc before"));
   const pid_t child = ::fork();
   if (child == 0) {
@@ -147,14 +157,14 @@ TEST_F(DataCdBurnerTest, AStoppedBurnLeavesNoHalfImage) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stopped under way, not written";
   EXPECT_TRUE(platform::ReadFile(image) == "the disc before");
-  EXPECT_FALSE(std::filesystem::exists(working));
+  EXPECT_EQ(workingFiles(), 0);
 
   ASSERT_TRUE(platform::WriteFileAtomic(working, "left by a killed burn"));
   std::string volume = "CD";
   ASSERT_EQ(WriteDirs(List({folder_ / "single file.mp3"}), volume, 0, "stdio:" + image), 1);
   const std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
   EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;
-  EXPECT_FALSE(std::filesystem::exists(working));
+  EXPECT_EQ(workingFiles(), 0);
 }
 
 // An unmounted data disc (here a disc image in a CD drive) listed by its drive root is copied
@@ -184,6 +194,48 @@ TEST_F(DataCdBurnerTest, ADataDiscListedByItsDriveRootIsCopiedWhole) {
   EXPECT_EQ(std::filesystem::file_size(extracted), 3000u);
   std::string info = Output({"xorriso", "-indev", copy, "-pvd_info"});
   EXPECT_NE(info.find("Volume Id    : MY MIX\n"), std::string::npos) << info;
+}
+
+}  // namespace
+}  // namespace isoburn
+
+namespace isoburn {
+namespace {
+
+// A data-CD image onto a disk without hard links, rename flags or modes (a stick through its
+// FUSE driver, a share) is written as cp writes there, replacing the disc before it whole.
+TEST_F(DataCdBurnerTest, AnImageIsWrittenOnADiskWithoutHardLinksOrRenameFlags) {
+  const std::string image = folder_ / "stick.iso";
+  ASSERT_TRUE(platform::WriteFileAtomic(image, "the disc before"));
+  const int answer = platform::fakes::RunWithRefusedCalls(platform::fakes::FuseFatDisk(), [&] {
+    std::string volume = "CD";
+    return WriteDirs(List({folder_ / "single file.mp3"}), volume, 0, "stdio:" + image) == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(answer, 0);
+  const std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
+  EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;
+}
+
+// In a shared folder another member keeps putting a link to the user's file beside the image,
+// at the name a writer would use by name: the image is written only into a file it made
+// itself, through its descriptor, never through a link at any name.
+TEST_F(DataCdBurnerTest, AnImageIsNeverWrittenThroughALinkBesideIt) {
+  const std::string image = folder_ / "disc.iso", precious = folder_ / "precious.txt";
+  const std::string beside = image + ".tunegarden-writing";
+  ASSERT_TRUE(platform::WriteFileAtomic(precious, "my notes"));
+  std::atomic<bool> done{false};
+  std::thread member([&] {
+    while (!done) (void)::symlink(precious.c_str(), beside.c_str());
+  });
+  std::string volume = "CD";
+  const int written = WriteDirs(List({folder_ / "single file.mp3"}), volume, 0, "stdio:" + image);
+  done = true;
+  member.join();
+  std::filesystem::remove(beside);
+  EXPECT_EQ(written, 1);
+  EXPECT_TRUE(platform::ReadFile(precious) == "my notes") << "the image was written through the link";
+  const std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
+  EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "journey/audio_probe.h"
 #include "journey/fixtures.h"
 #include "journey/session.h"
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "ui/bitmap_image.h"
 
 namespace journey {
@@ -57,7 +57,7 @@ std::vector<std::string> PartsIn(const fs::path& folder) {
   std::vector<std::string> parts;
   std::error_code error;
   for (const auto& e : fs::directory_iterator(folder, error))
-    if (platform::IsPartName(e.path().filename())) parts.push_back(e.path().filename());
+    if (platform::IsWorkingName(e.path().filename())) parts.push_back(e.path().filename());
   return parts;
 }
 
@@ -367,7 +367,7 @@ TEST_F(GrabJourney, AGrabToMp3OntoAFillingDiskKeepsWhatFitsAndNamesTheRest) {
   session.input().Click(window.At(kStart));  // every track comes ticked
   ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10))) << session.Output();
   EXPECT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(120))) << session.Output();
-  EXPECT_NE(session.Output().find("These tracks could not be saved; the disk may be full: Track05.mp3. The other"),
+  EXPECT_NE(session.Output().find("These tracks could not be saved: Track05.mp3 ("),
             std::string::npos)
       << session.Output();
   for (int n : {1, 2, 3, 4, 6}) {

@@ -56,7 +56,11 @@ TEST(SoundDecode, WorkedNumbersOfAMillionBytes) {
   const std::vector<int16_t> pcm = fixtures::Ramp(250000, 2);
   fixtures::WriteFile(dir.File("a.wav"), fixtures::WavBytes(pcm, 44100, 2, 16));
   ASSERT_EQ(SoundPlay(dir.File("a.wav").c_str(), 0, dir.File("out.wav").c_str()), 1);
-  const std::string provisional = fixtures::ReadFile(dir.File("out.wav"));
+  // Until it is whole the WAV lives under its working name beside the target.
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
+  std::string provisional;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().filename().string().starts_with(".out.wav.")) provisional = fixtures::ReadFile(entry.path());
   const auto header = CanonicalWavHeader(1000000);
   EXPECT_EQ(provisional, std::string(header.begin(), header.end()));
 
@@ -193,9 +197,10 @@ TEST(SoundDecode, AFullDiskLeavesNoFile) {
 }
 
 // The target is written only through the descriptor that made it: a link to a file of the
-// user's, swapped in under its name between two steps (a group-writable music folder), is
-// never written through; the decode goes on into its own file and no file of the user's
-// changes. Something already under the name that is no regular file is not replaced.
+// user's, put under the target's name between two steps (a group-writable music folder), is
+// never written through; the decode goes on into its own file, which replaces the link only
+// when whole, and no file of the user's changes. Something already under the name when the
+// decode starts that is no regular file is not replaced.
 TEST(SoundDecode, TheTargetIsNeverWrittenAgainByItsName) {
   TempDir dir;
   fixtures::WriteFile(dir.File("long.wav"), fixtures::WavBytes(fixtures::Ramp(300000, 2), 44100, 2, 16));
@@ -208,7 +213,8 @@ TEST(SoundDecode, TheTargetIsNeverWrittenAgainByItsName) {
   const std::vector<int> steps = Steps();
   EXPECT_EQ(steps.back(), 1000);
   EXPECT_TRUE(fixtures::ReadFile(dir.File("precious.txt")) == "my notes") << "written through the link";
-  EXPECT_TRUE(std::filesystem::is_symlink(out));
+  EXPECT_FALSE(std::filesystem::is_symlink(out));
+  ExpectCanonical(fixtures::ReadFile(out));
 
   std::filesystem::remove(out);
   std::filesystem::create_symlink(dir.File("precious.txt"), out);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/files/file_names.h"
+#include "platform/files/output_file.h"
 #include "platform/cd/volumes.h"
 #include "platform/files/write_behind.h"
 
@@ -35,9 +36,7 @@ class WavWriter {
     if (given >= 0) {
       fd_ = given;
     } else {
-      std::error_code ignored;
-      std::filesystem::remove(path, ignored);
-      fd_ = owned_ = CreateNewFile(path);
+      fd_ = owned_ = CreateFollowedFile(path);
     }
     if (fd_ >= 0) behind_.emplace(fd_);
     if (fd_ >= 0 && !Write(CdWavHeader(dataBytes).data(), 44)) Close();
@@ -215,7 +214,7 @@ void CdGrabDevice::ReadTrack(std::uint64_t serial, std::string device, int32_t f
                              int32_t sectors, int mode, std::string target, int fd) {
   cdio_loglevel_default = CDIO_LOG_ERROR;
   WavWriter wav(target, fd, static_cast<uint32_t>(sectors) * kCdSectorBytes);
-  if (!wav.Open()) return Send(EventKind::WriteFailure, 0, serial);
+  if (!wav.Open()) return Send(EventKind::WriteFailure, 0, serial, errno);
   auto source = OpenSource(device, firstLsn, mode);
   if (!source) return Send(EventKind::Failure, 0, serial);
   std::vector<uint8_t> chunk(size_t(kChunkSectors) * kCdSectorBytes);
@@ -225,16 +224,17 @@ void CdGrabDevice::ReadTrack(std::uint64_t serial, std::string device, int32_t f
     const uint32_t n = static_cast<uint32_t>(std::min(kChunkSectors, sectors - done));
     if (!source->Read(firstLsn + done, n, chunk.data())) return Send(EventKind::Failure, 0, serial);
     if (!wav.Write(chunk.data(), size_t(n) * kCdSectorBytes))
-      return Send(EventKind::WriteFailure, 0, serial);
+      return Send(EventKind::WriteFailure, 0, serial, errno);
     done += static_cast<int32_t>(n);
     const int perMille = static_cast<int>(int64_t(done) * 1000 / sectors);
     if (perMille != reported && done < sectors) Send(EventKind::Position, reported = perMille, serial);
   }
-  Send(wav.Finish() ? EventKind::Complete : EventKind::WriteFailure, 1000, serial);
+  const bool whole = wav.Finish();
+  Send(whole ? EventKind::Complete : EventKind::WriteFailure, 1000, serial, whole ? 0 : errno);
 }
 
-void CdGrabDevice::Send(EventKind kind, int position, std::uint64_t serial) {
-  if (sink_) sink_(Event{kind, position, serial});
+void CdGrabDevice::Send(EventKind kind, int position, std::uint64_t serial, int error) {
+  if (sink_) sink_(Event{kind, position, serial, error});
 }
 
 }  // namespace platform

@@ -24,6 +24,7 @@ class CdGrabDevice {
     EventKind kind;
     int position;      // per mille of the track read so far (Position)
     std::uint64_t read;  // the read that sent it, as ReadSerial counts
+    int error = 0;       // WriteFailure: the errno the file's write, sync or making gave
   };
   // Called on the reader thread (on the caller's for a read that cannot start); the receiver
   // hands the event over to its own thread.
@@ -64,7 +65,7 @@ class CdGrabDevice {
   void Start(int track, const std::string& target, int fd);
   void ReadTrack(std::uint64_t serial, std::string device, int32_t firstLsn, int32_t sectors,
                  int mode, std::string target, int fd);
-  void Send(EventKind kind, int position, std::uint64_t serial);
+  void Send(EventKind kind, int position, std::uint64_t serial, int error = 0);
 
   std::vector<std::string> devices_;
   EventSink sink_;

@@ -4,6 +4,7 @@
 // The drive is grabbed only for each step and released after it, so that the data-CD server can
 // take it in between.
 #include <libburn/libburn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "platform/cd/writer.h"
+#include "platform/files/file_names.h"
+#include "platform/files/output_file.h"
 
 // libburn declares itself inside namespace burn when compiled as C++.
 using namespace burn;
@@ -87,23 +90,24 @@ burn_disc_status SettledStatus(burn_drive* drive) {
   return status;
 }
 
-// Copies the samples of track into path, reporting percent; false when stopped or failed.
+// Copies the samples of track into a new file at path, whole and synced, reporting percent;
+// false, with nothing left at path, when stopped or failed. made describes the file written.
 bool CopySamples(const WavTrack& track, const std::string& path,
-                 const std::function<bool(int)>& progress) {
+                 const std::function<bool(int)>& progress, struct stat& made) {
   std::ifstream in(track.path, std::ios::binary);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!in.seekg(static_cast<std::streamoff>(track.dataOffset)) || !out) return false;
+  OutputFile out(path, PublishAs::kReplace);
+  if (!in.seekg(static_cast<std::streamoff>(track.dataOffset)) || !out.IsOpen()) return false;
   std::vector<char> buffer(1 << 20);
   std::uint64_t done = 0;
   while (done < track.dataBytes) {
     const std::uint64_t n = std::min<std::uint64_t>(buffer.size(), track.dataBytes - done);
     if (!in.read(buffer.data(), static_cast<std::streamsize>(n)) ||
-        !out.write(buffer.data(), static_cast<std::streamsize>(n)))
+        !out.Write(std::string_view(buffer.data(), n)))
       return false;
     done += n;
     if (!progress(static_cast<int>(done * 100 / track.dataBytes))) return false;
   }
-  return static_cast<bool>(out.flush());
+  return ::fstat(out.Descriptor(), &made) == 0 && out.Publish();
 }
 
 class BurnWriterBackEnd final : public CdWriterBackEnd {
@@ -129,8 +133,9 @@ class BurnWriterBackEnd final : public CdWriterBackEnd {
                   const std::function<bool(int)>& progress) override {
     const std::string kept = tempFolder_ + "/burn-track" + std::to_string(pending_.size()) + ".pcm";
     const auto copied = [&](int percent) { return progress(last ? percent / 10 : percent); };
-    if (tempFolder_.empty() || !CopySamples(track, kept, copied)) return false;
-    pending_.push_back(kept);
+    struct stat made {};
+    if (tempFolder_.empty() || !CopySamples(track, kept, copied, made)) return false;
+    pending_.push_back({kept, made});
     if (!last) return true;
     const bool written = BurnDisc(Address(adapter), speed, progress);
     Discard();
@@ -138,8 +143,7 @@ class BurnWriterBackEnd final : public CdWriterBackEnd {
   }
 
   void Discard() override {
-    std::error_code ignored;
-    for (const std::string& path : pending_) fs::remove(path, ignored);
+    for (const auto& [path, made] : pending_) RemoveIfStillNames(path, made);
     pending_.clear();
   }
 
@@ -161,7 +165,8 @@ class BurnWriterBackEnd final : public CdWriterBackEnd {
     burn_disc_add_session(disc, session, BURN_POS_END);
     std::vector<burn_track*> tracks;
     bool ok = true;
-    for (const std::string& path : pending_) {
+    for (const Pending& pending : pending_) {
+      const std::string& path = pending.path;
       burn_track* track = burn_track_create();
       tracks.push_back(track);
       burn_track_define_data(track, 0, 0, 1, BURN_AUDIO);  // pads the last sector
@@ -212,7 +217,11 @@ class BurnWriterBackEnd final : public CdWriterBackEnd {
   std::string tempFolder_;
   bool scanned_ = false;
   std::vector<std::string> found_;
-  std::vector<std::string> pending_;  // sample files of the tracks so far
+  struct Pending {
+    std::string path;
+    struct stat made;
+  };
+  std::vector<Pending> pending_;  // sample files of the tracks so far
 };
 
 }  // namespace

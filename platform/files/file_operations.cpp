@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/files/file_names.h"
+#include "platform/files/output_file.h"
 #include "platform/files/write_behind.h"
 
 namespace platform {
@@ -124,7 +126,7 @@ std::string WriteTrashInfo(const std::string& trash, const std::string& name,
         FittedName(name, kNameMax - kInfoSuffix.size() - suffix.size()) + suffix;
     if (Exists(trash + "/files/" + candidate)) continue;
     const std::string info = trash + "/info/" + candidate + kInfoSuffix;
-    const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = CreateNewFileAt(AT_FDCWD, info, O_WRONLY, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       reason = Reason(errno);
@@ -215,26 +217,70 @@ uint64_t SizeOf(const std::string& path) {
   return total;
 }
 
-// The hidden folder one copy writes into, locked while it lives; with a journal, a locked record
-// that names the target folder is made first, so that a killed copy's folder is found again.
+std::string RandomLetters(int count) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static thread_local std::mt19937 generator{std::random_device{}()};
+  std::string text;
+  for (int i = 0; i < count; ++i) text += kLetters[generator() % (sizeof kLetters - 1)];
+  return text;
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Removes everything below the folder open at dir, each name relative to its folder's
+// descriptor and no link followed, so that a folder swapped in anywhere is never entered.
+void EmptyFolderAt(int dir) {
+  const int copy = ::openat(dir, ".", kFolderFlags);
+  DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+  if (!listing) {
+    if (copy >= 0) ::close(copy);
+    return;
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : names) {
+    if (::unlinkat(dir, name.c_str(), 0) == 0) continue;
+    const int sub = ::openat(dir, name.c_str(), kFolderFlags);
+    if (sub < 0) continue;
+    EmptyFolderAt(sub);
+    ::close(sub);
+    ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+// The hidden folder one copy writes into, held by its descriptor from its making and locked
+// while it lives; everything in it is made and named relative to that descriptor, so that a
+// folder or link swapped in for it in a shared folder is never written into or through. With a
+// journal, a locked record that names the target folder is made first, so that a killed copy's
+// folder is found again.
 class Staging {
  public:
   Staging(const std::string& folder, const std::string& journal) {
     if (!journal.empty()) Record(folder, journal);
+    folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+      reason_ = Reason(errno);
+      return;
+    }
     for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-      std::string path = folder + "/" + kStagingPrefix + "XXXXXX";
-      if (!::mkdtemp(path.data())) {
+      const std::string name = kStagingPrefix + RandomLetters(6);
+      if (::mkdirat(folderFd_, name.c_str(), 0700) != 0) {
+        if (errno == EEXIST) continue;
         reason_ = Reason(errno);
         return;
       }
-      const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      // A cleaner may have taken the new folder for a left one before it was locked.
-      struct stat opened, named;
+      const int fd = ::openat(folderFd_, name.c_str(), kFolderFlags);
+      // A cleaner may have taken the new folder for a left one before it was locked, or another
+      // user swapped a folder of theirs in.
+      struct stat opened {};
       if (fd >= 0 && !LockedByOthers(fd) && ::fstat(fd, &opened) == 0 &&
-          ::lstat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-          opened.st_dev == named.st_dev) {
+          opened.st_uid == ::geteuid() && NamesFileAt(folderFd_, name, opened)) {
         fd_ = fd;
-        path_ = path;
+        name_ = name;
       } else if (fd >= 0) {
         ::close(fd);
       }
@@ -242,11 +288,14 @@ class Staging {
     if (fd_ < 0 && reason_.empty()) reason_ = "no hidden folder for the copy could be made";
   }
   ~Staging() {
-    std::error_code ignored;
     if (fd_ >= 0) {
-      fs::remove_all(path_, ignored);
+      EmptyFolderAt(fd_);
+      struct stat held {};
+      if (::fstat(fd_, &held) == 0 && NamesFileAt(folderFd_, name_, held))
+        ::unlinkat(folderFd_, name_.c_str(), AT_REMOVEDIR);
       ::close(fd_);
     }
+    if (folderFd_ >= 0) ::close(folderFd_);
     if (recordFd_ >= 0) {
       RemoveIfStillNames(record_, recordFd_);
       ::close(recordFd_);
@@ -257,7 +306,8 @@ class Staging {
 
   bool Ready() const { return fd_ >= 0; }
   const std::string& Why() const { return reason_; }
-  const std::string& Path() const { return path_; }
+  int Fd() const { return fd_; }
+  int FolderFd() const { return folderFd_; }
   std::string Sync() const { return ::fsync(fd_) == 0 ? "" : Reason(errno); }
 
  private:
@@ -271,8 +321,9 @@ class Staging {
     std::string making;
     recordFd_ = ::open(journal.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (recordFd_ < 0) {
-      making = journal + "/making-XXXXXX";
-      recordFd_ = ::mkostemp(making.data(), O_CLOEXEC);
+      making = "making-" + RandomLetters(6);
+      recordFd_ = CreateNewFileAt(AT_FDCWD, journal + "/" + making, O_RDWR, 0600);
+      making = journal + "/" + making;
     }
     if (recordFd_ < 0) return;
     if (::flock(recordFd_, LOCK_EX) == 0 && WriteAll(recordFd_, folder + "\n") &&
@@ -285,27 +336,25 @@ class Staging {
   }
 
   bool NameRecord(const std::string& journal, const std::string& making) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      record_ = journal + "/copy-";
-      for (int i = 0; i < 6; ++i) record_ += kLetters[random() % (sizeof kLetters - 1)];
-      const bool named = making.empty() ? NameOpenFile(recordFd_, making, record_)
-                                        : RenameNoReplace(making, record_).empty();
-      if (named) return true;
-      if (errno != EEXIST) break;
+      record_ = journal + "/copy-" + RandomLetters(6);
+      const int named = NameNew(recordFd_, AT_FDCWD, making, AT_FDCWD, record_);
+      if (named == 0) return true;
+      if (named != EEXIST) break;
     }
     record_.clear();
     return false;
   }
 
-  std::string path_, record_, reason_;
-  int fd_ = -1, recordFd_ = -1;
+  std::string name_, record_, reason_;
+  int fd_ = -1, folderFd_ = -1, recordFd_ = -1;
 };
 
-// Copies one regular file through its own descriptors in chunks, then syncs it. Anything else
-// (a pipe, a device) is refused: it could wait for ever or never end.
-std::string CopyFile(const std::string& from, const std::string& to, FileProgress* progress) {
+// Copies one regular file through its own descriptors in chunks into a new file name in the
+// folder dir, then syncs it. Anything else (a pipe, a device) is refused: it could wait for ever
+// or never end. A mode the disk cannot hold (FAT through FUSE) does not fail the copy.
+std::string CopyFile(const std::string& from, int dir, const std::string& name,
+                     FileProgress* progress) {
   const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return Reason(errno);
   struct stat info;
@@ -313,7 +362,7 @@ std::string CopyFile(const std::string& from, const std::string& to, FileProgres
     ::close(in);
     return "not a regular file";
   }
-  const int out = CreateNewFile(to, 0600);
+  const int out = CreateNewFileAt(dir, name, O_WRONLY, 0600);
   std::string reason = out < 0 ? Reason(errno) : "";
   int64_t counted = 0;
   const bool copied = out >= 0 && CopyInSteps(in, out, [&](int64_t done) {
@@ -324,36 +373,43 @@ std::string CopyFile(const std::string& from, const std::string& to, FileProgres
   if (reason.empty() && !copied)
     reason = progress && progress->Cancelled() ? std::string(kCancelled) : Reason(errno);
   if (reason.empty() && progress && progress->Cancelled()) reason = kCancelled;
-  if (reason.empty() && ::fchmod(out, info.st_mode & 0777) != 0) reason = Reason(errno);
+  if (reason.empty() && !ChangeModeWherePossible(out, info.st_mode & 0777)) reason = Reason(errno);
   if (reason.empty() && ::fsync(out) != 0) reason = Reason(errno);
   if (out >= 0 && ::close(out) != 0 && reason.empty()) reason = Reason(errno);
   ::close(in);
   return reason;
 }
 
-// Copies a file, link or folder tree to a target that must not exist yet, each folder synced
-// once its entries are in. What it made stays for the caller's hidden folder to take away.
-std::string CopyTree(const std::string& from, const std::string& to, FileProgress* progress) {
+// Copies a file, link or folder tree to the new name in the folder dir, each folder synced once
+// its entries are in. What it made stays for the caller's hidden folder to take away.
+std::string CopyTree(const std::string& from, int dir, const std::string& name,
+                     FileProgress* progress) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(from, error);
   if (error) return error.message();
   if (fs::is_symlink(status)) {
-    fs::copy_symlink(from, to, error);
-    return error ? error.message() : "";
+    const fs::path target = fs::read_symlink(from, error);
+    if (error) return error.message();
+    return ::symlinkat(target.c_str(), dir, name.c_str()) == 0 ? "" : Reason(errno);
   }
-  if (!fs::is_directory(status)) return CopyFile(from, to, progress);
-  if (::mkdir(to.c_str(), 0700) != 0) return Reason(errno);
+  if (!fs::is_directory(status)) return CopyFile(from, dir, name, progress);
+  if (::mkdirat(dir, name.c_str(), 0700) != 0) return Reason(errno);
+  const int sub = ::openat(dir, name.c_str(), kFolderFlags);
+  if (sub < 0) return Reason(errno);
+  std::string reason;
   for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
-    const std::string reason =
-        CopyTree(entry.path().string(), to + "/" + entry.path().filename().string(), progress);
-    if (!reason.empty()) return reason;
+    reason = CopyTree(entry.path().string(), sub, entry.path().filename().string(), progress);
+    if (!reason.empty()) break;
   }
-  if (error) return error.message();
+  if (reason.empty() && error) reason = error.message();
   struct stat info;
   // The owner keeps the right to change it, so that a copy cut short can always be taken away.
-  if (::stat(from.c_str(), &info) != 0 || ::chmod(to.c_str(), (info.st_mode & 0777) | S_IRWXU) != 0)
-    return Reason(errno);
-  return SyncFolder(to);
+  if (reason.empty() && (::stat(from.c_str(), &info) != 0 ||
+                         !ChangeModeWherePossible(sub, (info.st_mode & 0777) | S_IRWXU)))
+    reason = Reason(errno);
+  if (reason.empty() && ::fsync(sub) != 0) reason = Reason(errno);
+  ::close(sub);
+  return reason;
 }
 
 // Copies the item whole into its hidden folder beside the target, syncs it, and only then gives
@@ -363,13 +419,15 @@ std::string CopyWhole(const std::string& from, const std::string& folder, FilePr
                       const std::string& journal) {
   Staging staging(folder, journal);
   if (!staging.Ready()) return staging.Why();
-  const std::string inside = staging.Path() + "/" + BaseName(from);
-  std::string reason = CopyTree(from, inside, progress);
+  const std::string name = BaseName(from);
+  std::string reason = CopyTree(from, staging.Fd(), name, progress);
   if (reason.empty()) reason = staging.Sync();
   for (int attempt = 0; reason.empty() && attempt < 8; ++attempt) {
-    reason = RenameNoReplace(inside, FreeNameFor(folder + "/" + BaseName(from)));
-    if (reason == Reason(EEXIST)) reason.clear();  // taken meanwhile: choose again
-    else if (reason.empty()) return SyncFolder(folder);
+    const std::string free = BaseName(FreeNameFor(folder + "/" + name));
+    const int renamed = RenameNoReplaceAt(staging.Fd(), name, staging.FolderFd(), free);
+    if (renamed == EEXIST) continue;  // taken meanwhile: choose again
+    if (renamed != 0) return Reason(renamed);
+    return ::fsync(staging.FolderFd()) == 0 ? "" : Reason(errno);
   }
   return reason.empty() ? "no free name in the folder" : reason;
 }
@@ -427,11 +485,8 @@ std::vector<FileFailure> EachItem(const std::vector<std::string>& paths, FilePro
 }  // namespace
 
 std::string RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return "";
-  if (errno != EINVAL && errno != ENOSYS) return Reason(errno);
-  // A file system without the no-replace flag: look first, then rename.
-  if (Exists(to)) return Reason(EEXIST);
-  return ::rename(from.c_str(), to.c_str()) == 0 ? "" : Reason(errno);
+  const int renamed = RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+  return renamed == 0 ? "" : Reason(renamed);
 }
 
 std::vector<FileFailure> MoveToTrash(const std::vector<std::string>& paths,
@@ -484,9 +539,9 @@ void RemoveLeftCopies(const std::string& folder) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && !LockedByOthers(fd)) {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && !LockedByOthers(fd)) {
+      EmptyFolderAt(fd);
+      if (NamesFileAt(AT_FDCWD, path, info)) ::rmdir(path.c_str());
     }
     ::close(fd);
   }
@@ -533,6 +588,13 @@ void FileProgress::Begin(const std::string& path) {
 void FileProgress::Add(uint64_t amount) {
   std::lock_guard<std::mutex> lock(mutex_);
   now_.done += amount;
+}
+
+bool RemoveName(const std::string& path) {
+  if (path.empty()) return true;
+  std::error_code error;
+  fs::remove(path, error);
+  return !Exists(path);
 }
 
 std::string FreeNameFor(const std::string& path) {

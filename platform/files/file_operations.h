@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/output_file.h"
+
 namespace platform {
 
 // How far one operation has come, and the wish to stop it: written by the thread that runs the
@@ -40,11 +42,6 @@ class FileProgress {
   std::atomic<bool> cancelled_{false};
 };
 
-// One failed item of an operation: the path and the system's reason.
-struct FileFailure {
-  std::string path;
-  std::string reason;
-};
 
 // Renames without replacing: fails (EEXIST) when the new name is taken. Gives "" on success,
 // else the reason.
@@ -81,6 +78,10 @@ void RemoveLeftCopies(const std::string& folder);
 // For each record in the journal folder whose copy no longer runs: removes the hidden copy
 // folders that copy's target folder holds, then the record. Run at start-up.
 void RemoveLeftCopiesFromJournal(const std::string& journalFolder);
+
+// Removes the file, link (itself) or empty folder at path: the deletions made by name that the
+// jobs ask for (a temporary file, a track's file). True when nothing is left there.
+bool RemoveName(const std::string& path);
 
 // The path itself when nothing exists there, else "name (2).ext", "name (3).ext"...
 std::string FreeNameFor(const std::string& path);

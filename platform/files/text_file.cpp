@@ -1,6 +1,7 @@
 #include "platform/files/text_file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,84 +97,39 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
   return SplitOwnedLines(std::move(*bytes));
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-  ReplacementFile file(path);
-  return file.IsOpen() && WriteAll(file.Descriptor(), bytes) && file.Commit();
-}
-
 namespace {
 
-constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr size_t kRandomPart = 6;  // the XXXXXX of mkstemp
+constexpr int kLinkHops = 8;
 
-// "<path>.tmp-" with the file's name shortened (never inside a character) so that the whole
-// temporary name still fits: a file whose own name is already long can be written too.
-std::string TemporaryPrefix(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t room = kNameMax - kTemporaryMark.size() - kRandomPart;
-  return path.substr(0, nameStart) + FittedName(std::string_view(path).substr(nameStart), room) +
-         std::string(kTemporaryMark);
-}
-
-// Locked at once, so only the moment between making and locking is open to a cleaner; the
-// name check catches that moment and makes another.
-int MakeLockedTemporary(std::string& temp, const std::string& path) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    temp = TemporaryPrefix(path) + std::string(kRandomPart, 'X');
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX) == 0 && NameStillNames(temp, fd)) return fd;
-    ::close(fd);
+// The file a save replaces: at the end of the links the user put at the name (each link's
+// target taken in the link's own folder); another user's link is never followed.
+std::string SavedFile(const std::string& path) {
+  std::string at = path;
+  for (int hop = 0; hop < kLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid != ::geteuid())
+      return at;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return at;
+    target.resize(static_cast<size_t>(n));
+    const size_t slash = at.find_last_of('/');
+    at = target.front() == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
   }
-  return -1;
+  return at;
 }
 
 }  // namespace
 
-void RemoveStaleTemporaries(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string prefix =
-      TemporaryPrefix(path).substr(slash == std::string::npos ? 0 : slash + 1);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> candidates;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name.size() == prefix.size() + kRandomPart && name.substr(0, prefix.size()) == prefix)
-      candidates.emplace_back(name);
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, FileFailure* failure) {
+  OutputFile file(SavedFile(path), PublishAs::kReplace);
+  bool saved = file.IsOpen();
+  if (saved) {
+    file.Write(bytes);  // a failed write is told by the publish
+    saved = file.Publish();
   }
-  ::closedir(dir);
-  for (const std::string& name : candidates)
-    RemoveIfAbandoned(slash == std::string::npos ? name : folder + name);
-}
-
-ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
-  RemoveStaleTemporaries(path_);
-  fd_ = MakeLockedTemporary(temp_, path_);
-}
-
-ReplacementFile::~ReplacementFile() {
-  if (fd_ < 0) return;
-  RemoveIfStillNames(temp_, fd_);
-  ::close(fd_);
-}
-
-bool ReplacementFile::Commit() {
-  if (fd_ < 0) return false;
-  // The copy keeps the lock until the rename, so nobody takes the file for stale before it has
-  // its name; closing the writer's descriptor still reports a late write error.
-  int keep = ::dup(fd_);
-  bool ok = keep >= 0 && ::fsync(fd_) == 0;
-  ok = (::close(fd_) == 0) && ok;
-  fd_ = -1;
-  // In a folder others may write into, the temporary's name can be taken over while it syncs:
-  // only the file written here is renamed into place.
-  ok = ok && NameStillNames(temp_, keep) && ::rename(temp_.c_str(), path_.c_str()) == 0;
-  if (!ok && keep >= 0) RemoveIfStillNames(temp_, keep);
-  if (keep >= 0) ::close(keep);
-  return ok;
+  if (!saved && failure) *failure = file.Failure();
+  return saved;
 }
 
 }  // namespace platform

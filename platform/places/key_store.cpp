@@ -242,7 +242,7 @@ KeyStore& KeyStore::User() {
 }
 
 // Opening the store clears what killed saves left, as every later save does.
-KeyStore::KeyStore(std::string path) : path_(std::move(path)) { RemoveStaleTemporaries(path_); }
+KeyStore::KeyStore(std::string path) : path_(std::move(path)) { RemoveAbandonedOutputsOf(path_); }
 
 void KeyStore::Read(const std::function<void(const Node&)>& reader) const {
   FileLock lock(path_ + ".lock");

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "jobs/job_texts.h"
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 
 namespace zazodur::testing {
 
@@ -52,8 +52,14 @@ int FakeKom::KomGetVar(int index) { return index >= 0 && index <= 9 ? vars[index
 std::string FinalName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/') + 1;
   const std::string name = path.substr(slash);
-  if (!platform::IsPartName(name)) return path;
-  return path.substr(0, slash) + name.substr(1, name.size() - 1 - 12);
+  if (!platform::IsWorkingName(name)) return path;
+  // A writer is handed its working file through the held folder: the folder as the user sees it.
+  std::string folder = path.substr(0, slash);
+  if (folder.starts_with("/proc/self/fd/")) {
+    std::error_code ignored;
+    folder = std::filesystem::read_symlink(folder.substr(0, folder.size() - 1), ignored).string() + "/";
+  }
+  return folder + name.substr(1, name.size() - 1 - 12);
 }
 
 int FakeKom::SoundPlay(const char* path, int number, const char* target) {

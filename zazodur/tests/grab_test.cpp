@@ -251,7 +251,7 @@ class GrabMp3Test : public GrabTest {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(folder_)) {
       const std::string name = e.path().filename();
-      if (platform::IsPartName(name) || name.starts_with("zrt_track")) left.push_back(name);
+      if (platform::IsWorkingName(name) || name.starts_with("zrt_track")) left.push_back(name);
     }
     return left;
   }

@@ -37,7 +37,7 @@
 #include "kom/tests/sound_fixtures.h"
 #include "platform/cd/grab.h"
 #include "platform/fakes/temporary_places.h"
-#include "platform/files/part_file.h"
+#include "platform/files/output_file.h"
 #include "platform/places/places.h"
 #include "platform/process/presence_lock.h"
 #include "zazodur/iso_server_link.h"
@@ -807,7 +807,7 @@ TEST_F(WorkerProcessTest, WhatKilledProcessesLeftIsRemovedByTheNextWorker) {
 std::vector<std::string> PartsIn(const std::string& folder) {
   std::vector<std::string> parts;
   for (const auto& e : fs::directory_iterator(folder))
-    if (platform::IsPartName(e.path().filename())) parts.push_back(e.path().filename());
+    if (platform::IsWorkingName(e.path().filename())) parts.push_back(e.path().filename());
   return parts;
 }
 
@@ -1337,7 +1337,7 @@ TEST_F(BurnProcessTest, AudioCdOfAWavAndAnMp3ReadsBackEqual) {
   EXPECT_NE(ReadFile(cue).find("TRACK 02 AUDIO"), std::string::npos);
 }
 
-// A link put at the image's working CUE name while the disc is written (here: while its second
+// A link put at the image's working BIN name while the disc is written (here: while its second
 // track is decoded) is never written through: the burn fails with error 10, the file the link
 // points at stays as it was and no disc takes its names.
 TEST_F(BurnProcessTest, ALinkAtTheImagesWorkingNameFailsTheBurnAndLeavesItsTargetAlone) {
@@ -1350,18 +1350,29 @@ TEST_F(BurnProcessTest, ALinkAtTheImagesWorkingNameFailsTheBurnAndLeavesItsTarge
   WorkerProcess worker;
   PostJobWithFiles(46, "write", {wav, mp3});
   const std::uintmax_t firstTrack = fs::file_size(wav) - 44;
-  const std::string workingBin = Root() + "/media/linked.bin.tunegarden-writing";
+  // The BIN's working file, once it holds the first track.
+  const auto workingBin = [&]() -> std::string {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(Root() + "/media", error))
+      if (entry.path().filename().string().starts_with(".linked.bin.") &&
+          fs::file_size(entry.path(), error) >= firstTrack && !error)
+        return entry.path();
+    return "";
+  };
   const auto end = Clock::now() + std::chrono::seconds(20);
-  std::error_code error;
-  while (Clock::now() < end && !(fs::file_size(workingBin, error) >= firstTrack && !error))
+  while (Clock::now() < end && workingBin().empty())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_FALSE(fs::exists(cue + ".tunegarden-writing")) << "the disc was finished already";
-  fs::create_symlink(victim, cue + ".tunegarden-writing");
+  const std::string working = workingBin();
+  ASSERT_FALSE(working.empty());
+  ASSERT_FALSE(fs::exists(cue)) << "the disc was finished already";
+  fs::remove(working);
+  fs::create_symlink(victim, working);
   EXPECT_EQ(BurnEnds(46, "write"), 10);
   EXPECT_EQ(ReadFile(victim), "someone's");
   EXPECT_FALSE(fs::exists(cue));
   EXPECT_FALSE(fs::exists(Root() + "/media/linked.bin"));
-  fs::remove(cue + ".tunegarden-writing");
+  EXPECT_TRUE(fs::is_symlink(working)) << "what another user put there stays";
+  fs::remove(working);
 }
 
 // A worker killed at several moments of an audio CD leaves nothing that looks like a disc, and
@@ -1379,7 +1390,7 @@ TEST_F(BurnProcessTest, AnAudioCdKilledMidwayIsWrittenWholeByTheNextWorker) {
   auto imageBytes = [&] {
     std::uintmax_t most = 0;
     for (const auto& entry : fs::directory_iterator(Root() + "/media"))
-      if (entry.path().filename().string().starts_with("killed.bin"))
+      if (entry.path().filename().string().find("killed.bin") != std::string::npos)
         most = std::max(most, entry.file_size());
     return most;
   };
@@ -1836,7 +1847,7 @@ TEST_F(WorkerProcessTest, ARunningGrabsWavIsLeftByAnotherWorkersCleanUp) {
     const std::vector<std::string> parts = PartsIn(folder);
     return !parts.empty() && fs::file_size(folder + "/" + parts[0]) > (1 << 20);
   }, 30000));
-  platform::RemoveAbandonedParts(platform::Places::Get().StateFolder() + "/writing");
+  platform::RemoveAbandonedOutputs(platform::Places::Get().StateFolder() + "/writing");
   EXPECT_EQ(PartsIn(folder).size(), 1u) << "the running grab's file was taken";
   EXPECT_EQ(JobError(76, "grab", 60000), 0);
   ::unsetenv("TUNEGARDEN_CD_IMAGES");
@@ -2058,7 +2069,7 @@ class SwappingNeighbour {
   void Swap(const std::string& name) {
     const std::string part = folder_ + "/" + name;
     std::error_code error;
-    if (!platform::IsPartName(name) || fs::is_symlink(part, error)) return;
+    if (!platform::IsWorkingName(name) || fs::is_symlink(part, error)) return;
     if (::rename(part.c_str(), (folder_ + "/aside-" + std::to_string(swaps_)).c_str()) != 0) return;
     if (::symlink(victim_.c_str(), part.c_str()) == 0) ++swaps_;
   }

@@ -22,6 +22,7 @@
 
 #include "platform/cd/drive.h"
 #include "platform/cd/grab.h"
+#include "platform/files/output_file.h"
 
 namespace platform {
 namespace {
@@ -125,7 +126,9 @@ TEST_F(CdWriterTest, ResetRemovesTheImageOfAnUnfinishedDisc) {
   ASSERT_EQ(Write(Wav("1.wav", pcm, CdWavHeader(uint32_t(pcm.size()))), false),
             CdWriterDevice::EventKind::Complete);
   EXPECT_FALSE(fs::exists(folder_ + "/disc.bin")) << "an unfinished image never has the disc's names";
-  EXPECT_EQ(ImageFiles(folder_), std::vector<std::string>{"disc.bin.tunegarden-writing"});
+  const std::vector<std::string> files = ImageFiles(folder_);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].starts_with(".disc.bin.") && IsWorkingName(files[0])) << files[0];
   device_->Reset();
   EXPECT_EQ(ImageFiles(folder_), std::vector<std::string>{});
   EXPECT_EQ(device_->NotReady(), 0) << "the drive takes a new disc";
@@ -138,11 +141,14 @@ TEST_F(CdWriterTest, WhatAKilledWriteLeftIsWrittenOver) {
     const char* moment;
     std::function<void()> make;
   } cases[] = {
-      {"during a track", [&] { std::ofstream(folder_ + "/disc.bin.tunegarden-writing") << "half"; }},
-      {"between the finishing steps", [&] {
-         std::ofstream(folder_ + "/disc.bin.tunegarden-writing") << "whole";
-         std::ofstream(folder_ + "/disc.cue.tunegarden-writing") << "FILE";
-         fs::create_hard_link(folder_ + "/disc.bin.tunegarden-writing", folder_ + "/disc.bin");
+      {"during a track", [&] { std::ofstream(folder_ + "/.disc.bin.abcdef.part") << "half"; }},
+      {"before the naming", [&] {
+         std::ofstream(folder_ + "/.disc.bin.abcdef.part") << "whole";
+         std::ofstream(folder_ + "/.disc.cue.abcdef.part") << "FILE";
+       }},
+      {"between the BIN's naming and the CUE's", [&] {
+         std::ofstream(folder_ + "/.disc.bin.abcdef.part") << "whole";
+         fs::create_hard_link(folder_ + "/.disc.bin.abcdef.part", folder_ + "/disc.bin");
        }},
   };
   const std::string pcm = Samples(588, 5);
@@ -191,45 +197,41 @@ TEST_F(CdWriterTest, AFileTakingTheDiscsNameMidwayIsKept) {
   EXPECT_EQ(kept, "someone's");
 }
 
-// A disc finished but for dropping its working name loses that name at the next start.
+// A finished disc is no blank one, whatever working files a killed write left beside it; its
+// names stay as they are.
 TEST_F(CdWriterTest, AFinishedDiscKeepsOnlyItsOwnNames) {
   device_.reset();
   std::ofstream(folder_ + "/disc.bin") << "whole";
   std::ofstream(cue_) << "FILE";
-  fs::create_hard_link(folder_ + "/disc.bin", folder_ + "/disc.bin.tunegarden-writing");
+  std::ofstream(folder_ + "/.disc.bin.abcdef.part") << "left";
   auto backEnd = MakeImageWriterBackEnd(cue_);
-  EXPECT_EQ(ImageFiles(folder_), (std::vector<std::string>{"disc.bin", "disc.cue"}));
   EXPECT_FALSE(backEnd->DiscReady(0));
+  EXPECT_EQ(ReadFile(folder_ + "/disc.bin"), "whole");
+  EXPECT_EQ(ReadFile(cue_), "FILE");
 }
 
 // A link put at one of the image's working names between two steps never leads a write, nor a
 // name, to the file it points at: the disc fails and that file stays as it was.
 TEST_F(CdWriterTest, ALinkSwappedInForAWorkingNameIsNeverWrittenThrough) {
-  const struct {
-    const char* name;
-    std::string working;
-  } cases[] = {
-      {"the BIN's, after its first track", folder_ + "/disc.bin.tunegarden-writing"},
-      {"the CUE's, before the last track", folder_ + "/disc.cue.tunegarden-writing"},
-  };
   const std::string pcm = Samples(588, 7);
   const std::string wav = Wav("1.wav", pcm, CdWavHeader(uint32_t(pcm.size())));
   const std::string victim = folder_ + "/victim.wav";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::ofstream(victim) << "someone's";
-    ASSERT_EQ(Write(wav, false), CdWriterDevice::EventKind::Complete);
-    fs::remove(c.working);
-    fs::create_symlink(victim, c.working);
-    EXPECT_EQ(Write(wav, true), CdWriterDevice::EventKind::Failure);
-    device_->Reset();
-    EXPECT_TRUE(ReadFile(victim) == "someone's") << "written through the link";
-    EXPECT_FALSE(fs::exists(cue_));
-    EXPECT_FALSE(fs::exists(folder_ + "/disc.bin"));
-    fs::remove(c.working);
-    EXPECT_EQ(ImageFiles(folder_), std::vector<std::string>{});
-    EXPECT_EQ(device_->NotReady(), 0) << "the drive takes a new disc";
-  }
+  std::ofstream(victim) << "someone's";
+  ASSERT_EQ(Write(wav, false), CdWriterDevice::EventKind::Complete);
+  const std::vector<std::string> files = ImageFiles(folder_);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string working = folder_ + "/" + files[0];
+  fs::remove(working);
+  fs::create_symlink(victim, working);
+  EXPECT_EQ(Write(wav, true), CdWriterDevice::EventKind::Failure);
+  device_->Reset();
+  EXPECT_TRUE(ReadFile(victim) == "someone's") << "written through the link";
+  EXPECT_FALSE(fs::exists(cue_));
+  EXPECT_FALSE(fs::exists(folder_ + "/disc.bin"));
+  EXPECT_TRUE(fs::is_symlink(working)) << "what another user put there stays";
+  fs::remove(working);
+  EXPECT_EQ(ImageFiles(folder_), std::vector<std::string>{});
+  EXPECT_EQ(device_->NotReady(), 0) << "the drive takes a new disc";
 }
 
 // What strace records of this process while fn runs, each descriptor shown with its path; empty
@@ -300,13 +302,13 @@ TEST_F(CdWriterTest, AnImagesBytesAreSyncedBeforeItsNamesAndEachNameBeforeTheNex
         return i;
     return lines.size();
   };
-  const std::size_t binNamed = find(0, {"link", "\"" + folder_ + "/disc.bin\""});
-  const std::size_t cueNamed = find(0, {"\"" + folder_ + "/disc.cue\""});
+  const std::size_t binNamed = find(0, {"link", "\"disc.bin\""});
+  const std::size_t cueNamed = find(0, {"link", "\"disc.cue\""});
   ASSERT_LT(binNamed, lines.size()) << trace;
   ASSERT_LT(cueNamed, lines.size()) << trace;
   EXPECT_LT(binNamed, cueNamed) << trace;
-  EXPECT_LT(find(0, {"fsync(", "/disc.bin.tunegarden-writing>"}), binNamed) << trace;
-  EXPECT_LT(find(0, {"fsync(", "/disc.cue.tunegarden-writing>"}), cueNamed) << trace;
+  EXPECT_LT(find(0, {"fsync(", "/.disc.bin."}), binNamed) << trace;
+  EXPECT_LT(find(0, {"fsync(", "/.disc.cue."}), cueNamed) << trace;
   const std::string folderSync = "<" + folder_ + ">)";
   EXPECT_LT(find(binNamed, {"fsync(", folderSync}), cueNamed) << trace;
   EXPECT_LT(find(cueNamed, {"fsync(", folderSync}), lines.size()) << trace;
@@ -370,6 +372,20 @@ TEST_F(CdWriterTest, TheLibburnWriterReportsAnAudioDiscItCannotWriteAsFailed) {
   ASSERT_EQ(Write(wav, false), CdWriterDevice::EventKind::Complete) << "held back for the disc";
   EXPECT_EQ(Write(wav, true), CdWriterDevice::EventKind::Failure);
   EXPECT_FALSE(fs::exists(folder_ + "/burn-track0.pcm"));
+}
+
+// A track whose samples cannot all be copied (its WAV is shorter than its header says, as a
+// file cut short) fails, and leaves no sample file of its own behind.
+TEST_F(CdWriterTest, ATrackThatCannotBeCopiedWholeLeavesNoSampleFile) {
+  auto backEnd = MakeBurnWriterBackEnd("stdio:" + folder_ + "/data.iso", folder_);
+  const std::string pcm = Samples(588, 9);
+  const std::string wav = Wav("short.wav", pcm, CdWavHeader(uint32_t(pcm.size())));
+  const WavTrack cut{wav, 44, pcm.size() * 2};
+  EXPECT_FALSE(backEnd->WriteTrack(0, cut, false, 1, [](int) { return true; }));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder_))
+    if (entry.path().filename() != "short.wav") left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/fakes/refused_calls.h"
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/slow_reads.h"
 #include "platform/windows/file_dialogs.h"
@@ -459,6 +461,67 @@ TEST(FileDialogs, OnlyZenitysOwnLineFeedIsTakenOffTheAnswer) {
     EXPECT_EQ(answer.path, c.path) << c.script;
     EXPECT_EQ(answer.problem.empty(), !c.refused) << c.script;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Copy and Move onto a disk that has no modes (FAT through its FUSE driver, whose chmod is
+// "Function not implemented"), no hard links and no rename flags work, as cp and mv do there.
+TEST(FileOperations, CopyAndMoveWorkOnADiskWithoutModesLinksOrRenameFlags) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "stick");
+  fs::create_directories(folder / "Album/Live");
+  Write(folder / "song.wav", "a song");
+  Write(folder / "moved.wav", "moved");
+  Write(folder / "Album/Live/b.wav", "b");
+  const int answer = platform::fakes::RunWithRefusedCalls(platform::fakes::FuseFatDisk(), [&] {
+    const auto copied = platform::CopyInto({folder / "song.wav", folder / "Album"}, folder / "stick", false);
+    const auto moved = platform::CopyInto({folder / "moved.wav"}, folder / "stick", true);
+    return copied.empty() && moved.empty() ? 0 : 1;
+  });
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(Read(folder / "stick/song.wav"), "a song");
+  EXPECT_EQ(Read(folder / "stick/Album/Live/b.wav"), "b");
+  EXPECT_EQ(Read(folder / "stick/moved.wav"), "moved");
+  EXPECT_FALSE(fs::exists(folder / "moved.wav"));
+}
+
+// In a folder the user shares, another member moves the copy's hidden folder aside the moment
+// it fills and puts a link to the user's private folder in its place: the copy still lands in
+// the shared folder, and nothing of the private folder is moved, written or removed.
+TEST(FileOperations, AHiddenFolderSwappedForALinkNeverLeadsTheCopyElsewhere) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "shared");
+  fs::create_directories(folder / "private");
+  fs::create_directories(folder / "music");
+  Write(folder / "private/song.wav", "private notes");
+  Write(folder / "music/song.wav", std::string(32 << 20, 's'));
+  bool swapped = false;
+  for (int attempt = 0; attempt < 5 && !swapped; ++attempt) {
+    for (const auto& e : fs::directory_iterator(folder / "shared")) fs::remove_all(e.path());
+    platform::FileProgress progress;
+    std::atomic<bool> done{false};
+    std::thread member([&] {
+      while (!done && progress.Read().done == 0) std::this_thread::yield();
+      for (const auto& e : fs::directory_iterator(folder / "shared")) {
+        const std::string name = e.path().filename();
+        if (done || !name.starts_with(".tunegarden-copy-")) continue;
+        fs::rename(e.path(), e.path().string() + "-aside");
+        fs::create_directory_symlink(folder / "private", e.path());
+        swapped = true;
+      }
+    });
+    const auto failures = platform::CopyInto({folder / "music/song.wav"}, folder / "shared", false, &progress);
+    done = true;
+    member.join();
+    EXPECT_TRUE(failures.empty() || swapped);
+  }
+  if (!swapped) GTEST_SKIP() << "the copy ended before the other member could swap its folder";
+  EXPECT_EQ(Read(folder / "private/song.wav"), "private notes");
+  EXPECT_EQ(fs::file_size(folder / "shared/song.wav"), std::uintmax_t(32) << 20);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "private"), {}), 1);
 }
 
 }  // namespace

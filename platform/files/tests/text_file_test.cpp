@@ -99,21 +99,21 @@ namespace {
 // being written (locked) and files that only look alike are not.
 TEST_F(AtomicWrite, StaleTemporariesGoAtTheNextWriteLiveOnesStay) {
   std::string path = dir_ + "/list.m3u";
-  const char* kept[] = {"list.m3u.backup", "list.m3u.tmp-toolong", "other.m3u.tmp-Ab12Cd",
-                        "list.m3u.tmp-"};
+  const char* kept[] = {"list.m3u.backup", ".list.m3u.toolong.part", ".other.m3u.Ab12Cd.part",
+                        ".list.m3u..part"};
   for (const char* name : kept) ASSERT_TRUE(platform::WriteFileAtomic(dir_ + "/" + name, "x"));
-  for (const char* stale : {"list.m3u.tmp-Ab12Cd", "list.m3u.tmp-zzzzzz"})
+  for (const char* stale : {".list.m3u.Ab12Cd.part", ".list.m3u.zzzzzz.part"})
     std::ofstream(dir_ + "/" + stale) << "half";
-  platform::ReplacementFile live(path);
+  platform::OutputFile live(path, platform::PublishAs::kReplace);
   ASSERT_TRUE(live.IsOpen());
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/list.m3u.tmp-Ab12Cd"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/.list.m3u.Ab12Cd.part"));
 
-  std::ofstream(dir_ + "/list.m3u.tmp-zzzzzz") << "half";
+  std::ofstream(dir_ + "/.list.m3u.zzzzzz.part") << "half";
   ASSERT_TRUE(platform::WriteFileAtomic(path, "song.mp3\r\n"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/list.m3u.tmp-zzzzzz"));
-  EXPECT_TRUE(std::filesystem::exists(live.TemporaryPath()));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/.list.m3u.zzzzzz.part"));
+  EXPECT_TRUE(std::filesystem::exists(live.Path()));
   for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + name)) << name;
-  EXPECT_TRUE(live.Commit());
+  EXPECT_TRUE(live.Publish());
   EXPECT_EQ(platform::ReadFile(path), "");
 }
 }  // namespace
@@ -125,16 +125,16 @@ TEST_F(AtomicWrite, ALinkSwappedInForTheTemporaryIsNeverRenamedIntoPlace) {
   const std::string path = dir_ + "/shared.m3u", precious = dir_ + "/precious.txt";
   ASSERT_TRUE(platform::WriteFileAtomic(path, "old.mp3\r\n"));
   std::ofstream(precious) << "keep me";
-  platform::ReplacementFile file(path);
+  platform::OutputFile file(path, platform::PublishAs::kReplace);
   ASSERT_TRUE(file.IsOpen());
-  ASSERT_TRUE(platform::WriteAll(file.Descriptor(), "new.mp3\r\n"));
-  std::filesystem::remove(file.TemporaryPath());
-  std::filesystem::create_symlink(precious, file.TemporaryPath());
-  EXPECT_FALSE(file.Commit());
+  ASSERT_TRUE(file.Write("new.mp3\r\n"));
+  std::filesystem::remove(file.Path());
+  std::filesystem::create_symlink(precious, file.Path());
+  EXPECT_FALSE(file.Publish());
   EXPECT_FALSE(std::filesystem::is_symlink(path)) << "the link took the list's name";
   EXPECT_EQ(platform::ReadFile(path), "old.mp3\r\n");
   EXPECT_EQ(platform::ReadFile(precious), "keep me");
-  EXPECT_TRUE(std::filesystem::is_symlink(file.TemporaryPath()))
+  EXPECT_TRUE(std::filesystem::is_symlink(file.Path()))
       << "what another user put there stays";
 }
 }  // namespace
@@ -145,7 +145,7 @@ namespace {
 TEST_F(AtomicWrite, AFileWithTheLongestNameIsWrittenAndItsStaleTemporaryRemoved) {
   const std::string name = std::string(251, 'n') + ".m3u";
   const std::string path = dir_ + "/" + name;
-  const std::string stale = dir_ + "/" + std::string(244, 'n') + ".tmp-Ab12Cd";
+  const std::string stale = dir_ + "/." + std::string(242, 'n') + ".Ab12Cd.part";
   std::ofstream(stale) << "half";
   ASSERT_TRUE(std::filesystem::exists(stale));
   ASSERT_TRUE(platform::WriteFileAtomic(path, "song.mp3\r\n"));
@@ -172,4 +172,53 @@ TEST_F(AtomicWrite, AFifoUnderTheNameReadsAsNothingWithoutWaiting) {
   ASSERT_TRUE(platform::WriteFileAtomic(path, "x"));
   EXPECT_EQ(platform::ReadFile(path), "x");
 }
+}  // namespace
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A saved list keeps the mode it had (another account, a media server, still reads it), and a
+// link the user put at the name stays a link: its target is replaced, in its own folder.
+TEST_F(AtomicWrite, ASavedFileKeepsItsModeAndTheUsersLink) {
+  const mode_t umask = ::umask(077);  // the usual private umask makes the difference show
+  const std::string list = dir_ + "/shared.m3u";
+  std::ofstream(list) << "old.mp3\r\n";
+  ASSERT_EQ(::chmod(list.c_str(), 0644), 0);
+  EXPECT_TRUE(platform::WriteFileAtomic(list, "new.mp3\r\n"));
+  EXPECT_EQ(ModeOf(list), 0644u);
+  EXPECT_EQ(platform::ReadFile(list), "new.mp3\r\n");
+
+  std::filesystem::create_directory(dir_ + "/lists");
+  const std::string real = dir_ + "/lists/real.m3u", link = dir_ + "/link.m3u";
+  std::ofstream(real) << "old.mp3\r\n";
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  std::filesystem::create_symlink("lists/real.m3u", link);
+  EXPECT_TRUE(platform::WriteFileAtomic(link, "linked.mp3\r\n"));
+  ::umask(umask);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(platform::ReadFile(real), "linked.mp3\r\n");
+  EXPECT_EQ(ModeOf(real), 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ + "/lists"), {}), 1);
+}
+
+// Another user's link at the name is never followed: the save fails, naming the file, and the
+// link and what it points at stay as they were.
+TEST_F(AtomicWrite, ALinkOfAnotherUserIsNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make";
+  const std::string target = dir_ + "/precious.txt", link = dir_ + "/list.m3u";
+  std::ofstream(target) << "keep me";
+  std::filesystem::create_symlink(target, link);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  platform::FileFailure failure;
+  EXPECT_FALSE(platform::WriteFileAtomic(link, "songs\r\n", &failure));
+  EXPECT_EQ(failure.path, link);
+  EXPECT_FALSE(failure.reason.empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(platform::ReadFile(target), "keep me");
+}
+
 }  // namespace

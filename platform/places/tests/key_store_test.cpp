@@ -174,7 +174,7 @@ TEST_F(KeyStoreTest, ASaveCutOffByACrashLeavesTheOldFile) {
 
 TEST_F(KeyStoreTest, OpeningTheStoreRemovesWhatKilledSavesLeft) {
   ASSERT_TRUE(store.SetString("K", "", "v"));
-  for (const char* left : {"keys.txt.tmp-a1b2c3", "keys.txt.tmp-QWERTY"})
+  for (const char* left : {".keys.txt.a1b2c3.part", ".keys.txt.QWERTY.part"})
     ASSERT_TRUE(platform::WriteFileAtomic(dir / left, std::string(1000, 'x')));
   KeyStore reopened(path);
   EXPECT_EQ(FilesIn(dir.Path()), 2u);
