@@ -1,9 +1,11 @@
 #include "platform/fakes/test_fs_mount.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +78,14 @@ std::vector<std::string> Arguments(const TestFsOptions& options) {
 }
 
 }  // namespace
+
+std::string ModeText(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", st.st_mode & 07777);
+  return text;
+}
 
 bool IsMountPoint(const std::string& path) {
   std::ifstream info("/proc/self/mountinfo");

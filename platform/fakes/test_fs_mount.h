@@ -64,6 +64,10 @@ class TestFsMount {
   pid_t pid_ = -1;
 };
 
+// The permission bits of a file as octal text ("0640"), as tests of kept modes compare them; ""
+// when it cannot be read.
+std::string ModeText(const std::string& path);
+
 // True while path is a mount point of this system (read from /proc/self/mountinfo).
 bool IsMountPoint(const std::string& path);
 

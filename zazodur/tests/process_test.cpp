@@ -2268,6 +2268,11 @@ TEST_P(WriterOnDiskTest, EndsWithoutErrorAndLeavesEachOutputWholeUnderItsName) {
   if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
   ASSERT_TRUE(disk.Mounted()) << disk.Why();
   const DiskJob job = writer.prepare(disk.Path());
+  // A replaced file keeps its mode, where the disk keeps modes at all (a FAT stick does not).
+  const bool modes = !kind.options.noChmod;
+  auto older = [](const std::string& name) { return name.starts_with("older"); };
+  for (const auto& [name, whole] : job.outputs)
+    if (modes && older(name)) ::chmod((disk.Path() + "/" + name).c_str(), 0640);
   WorkerProcess worker;
   job.post(70);
   EXPECT_EQ(JobError(70, job.word, 60000), 0) << ReadSlot(kStatusSlot);
@@ -2275,7 +2280,10 @@ TEST_P(WriterOnDiskTest, EndsWithoutErrorAndLeavesEachOutputWholeUnderItsName) {
   for (const auto& e : fs::directory_iterator(disk.Path())) names.insert(e.path().filename());
   for (const auto& [name, whole] : job.outputs) {
     expected.insert(name);
-    EXPECT_TRUE(whole(disk.Path() + "/" + name)) << name << " is not whole";
+    const std::string path = disk.Path() + "/" + name;
+    EXPECT_TRUE(whole(path)) << name << " is not whole";
+    if (modes && older(name) && fs::exists(path))
+      EXPECT_EQ(platform::fakes::ModeText(path), "0640") << name << " lost the older file's mode";
   }
   EXPECT_EQ(names, expected);
 }
