@@ -1251,6 +1251,16 @@ class BurnProcessTest : public WorkerProcessTest {
     EXPECT_TRUE(JobEnds(number, word, 60000)) << ReadSlot(kStatusSlot);
     return Status().error;
   }
+
+ public:
+  // The main program's job for an audio CD of these files.
+  static void PostAudioCd(int number, const std::vector<std::string>& files) {
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "99"}, {"iso", "0"}})
+      job.Add(key, value);
+    for (size_t i = 0; i < files.size(); ++i) job.AddFile(static_cast<int>(i), files[i]);
+    PostJob(job.Close());
+  }
   // The main program's job for a data CD of the staging folder.
   static void PostDataCd(int number, const std::string& staging, const char* speed = "0") {
     jobs::JobTextBuilder job(number);
@@ -2182,20 +2192,29 @@ std::function<bool(const std::string&)> Holds(const std::string& bytes) {
 void PutOlderFile(const std::string& path) { std::ofstream(path) << "an older file"; }
 
 const DiskWriter kDiskWriters[] = {
-    {"Decode", [](const std::string& folder) {
+    {"Decode",
+     [](const std::string& folder) {
        const std::string mp3 = MakeMp3(Root() + "/media/disk-src.mp3", 1.0);
        PutOlderFile(folder + "/older.wav");
        auto whole = [](const std::string& p) { return WholeWav(p, 900); };
-       return DiskJob{[=](int n) { PostJobWithFiles(n, "decode", {mp3, folder + "/new.wav", mp3, folder + "/older.wav"}); },
+       return DiskJob{[=](int n) {
+                        PostJobWithFiles(n, "decode",
+                                         {mp3, folder + "/new.wav", mp3, folder + "/older.wav"});
+                      },
                       "decode", {{"new.wav", whole}, {"older.wav", whole}}};
      }},
-    {"Encode", [](const std::string& folder) {
+    {"Encode",
+     [](const std::string& folder) {
        const std::string wav = MakeWav("disk-src.wav", 1.0);
        PutOlderFile(folder + "/older.mp3");
-       return DiskJob{[=](int n) { PostJobWithSpeed(n, "encode", {wav, folder + "/new.mp3", wav, folder + "/older.mp3"}); },
+       return DiskJob{[=](int n) {
+                        PostJobWithSpeed(n, "encode",
+                                         {wav, folder + "/new.mp3", wav, folder + "/older.mp3"});
+                      },
                       "encode", {{"new.mp3", Mp3OfMs(1000)}, {"older.mp3", Mp3OfMs(1000)}}};
      }},
-    {"GrabToWav", [](const std::string& folder) {
+    {"GrabToWav",
+     [](const std::string& folder) {
        const std::vector<std::string> tracks = UseDisc("disk-grab", {75, 150});
        PutOlderFile(folder + "/older.wav");
        return DiskJob{[=](int n) {
@@ -2204,7 +2223,8 @@ const DiskWriter kDiskWriters[] = {
                       },
                       "grab", {{"new.wav", Holds(tracks[0])}, {"older.wav", Holds(tracks[1])}}};
      }},
-    {"GrabToMp3", [](const std::string& folder) {
+    {"GrabToMp3",
+     [](const std::string& folder) {
        UseDisc("disk-grab", {75, 150});
        PutOlderFile(folder + "/older.mp3");
        return DiskJob{[=](int n) {
@@ -2213,24 +2233,21 @@ const DiskWriter kDiskWriters[] = {
                       },
                       "grab", {{"new.mp3", Mp3OfMs(1000)}, {"older.mp3", Mp3OfMs(2000)}}};
      }},
-    {"AudioCdImage", [](const std::string& folder) {
+    {"AudioCdImage",
+     [](const std::string& folder) {
        const std::string wav = MakeWav("disk-cd.wav", 1.0);
        ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", (folder + "/audio.cue").c_str(), 1);
        std::string sectors = ReadFile(wav).substr(44);
-       sectors.resize((sectors.size() + fixtures::kSectorBytes - 1) / fixtures::kSectorBytes *
-                      fixtures::kSectorBytes, '\0');
-       return DiskJob{[=](int n) {
-                        jobs::JobTextBuilder job(n);
-                        for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "99"}, {"iso", "0"}})
-                          job.Add(key, value);
-                        job.AddFile(0, wav);
-                        PostJob(job.Close());
-                      },
-                      "write",
-                      {{"audio.cue", [](const std::string& p) { return ReadFile(p).find("TRACK 01 AUDIO") != std::string::npos; }},
-                       {"audio.bin", Holds(sectors)}}};
+       const size_t sector = fixtures::kSectorBytes;
+       sectors.resize((sectors.size() + sector - 1) / sector * sector, '\0');
+       auto cue = [](const std::string& p) {
+         return ReadFile(p).find("TRACK 01 AUDIO") != std::string::npos;
+       };
+       return DiskJob{[=](int n) { BurnProcessTest::PostAudioCd(n, {wav}); },
+                      "write", {{"audio.cue", cue}, {"audio.bin", Holds(sectors)}}};
      }},
-    {"DataCdImage", [](const std::string& folder) {
+    {"DataCdImage",
+     [](const std::string& folder) {
        ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + folder + "/data.iso").c_str(), 1);
        const std::string staging = Root() + "/media/disk-staging";
        fs::remove_all(staging);
@@ -2238,19 +2255,11 @@ const DiskWriter kDiskWriters[] = {
        const std::string song = MakeWav("disk-data-song.wav", 0.5);
        std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
            << song << "\r\n" << staging << "/Rock/song.wav\r\n";
-       return DiskJob{[=](int n) {
-                        jobs::JobTextBuilder job(n);
-                        for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
-                                                  {"dir", "1"}, {"volume", "MP3 CDROM"}})
-                          job.Add(key, value);
-                        job.AddFile(0, staging);
-                        PostJob(job.Close());
-                      },
-                      "write",
-                      {{"data.iso", [](const std::string& p) {
-                         return ProgramOutput({"xorriso", "-indev", p, "-find", "/", "-exec", "lsdl"})
-                                    .find("/Rock/song.wav") != std::string::npos;
-                       }}}};
+       auto lists = [](const std::string& p) {
+         return BurnProcessTest::Tree(p).find("/Rock/song.wav") != std::string::npos;
+       };
+       return DiskJob{[=](int n) { BurnProcessTest::PostDataCd(n, staging); }, "write",
+                      {{"data.iso", lists}}};
      }},
 };
 
