@@ -250,8 +250,10 @@ int main(int argc, char **argv) {
     fprintf(stderr, "tg_test_fs: %s: %s\n", places[0], strerror(errno));
     return 1;
   }
-  /* The kernel checks permissions by the files' modes, as on a real disk. */
-  char *fuse_argv[] = {argv[0], "-f", "-o", "default_permissions,fsname=tg_test_fs,subtype=tg_test_fs",
+  /* The kernel checks permissions by the files' modes, as on a real disk. The idle-thread limit
+   * is named because libfuse 3.14 otherwise warns about its unset default on every mount. */
+  char *fuse_argv[] = {argv[0], "-f", "-o",
+                       "default_permissions,fsname=tg_test_fs,subtype=tg_test_fs,max_idle_threads=8",
                        (char *)places[1], NULL};
   return fuse_main(5, fuse_argv, &operations, NULL);
 }
