@@ -1261,6 +1261,15 @@ class BurnProcessTest : public WorkerProcessTest {
     for (size_t i = 0; i < files.size(); ++i) job.AddFile(static_cast<int>(i), files[i]);
     PostJob(job.Close());
   }
+  // As the main program prepares a data CD: staging emptied, and a burn list that copies one
+  // new song (of name) there as Rock/song.wav.
+  static void ListOneSong(const std::string& staging, const std::string& name) {
+    fs::remove_all(staging);
+    fs::create_directories(staging + "/Rock");
+    const std::string song = MakeWav(name, 0.5);
+    std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
+        << song << "\r\n" << staging << "/Rock/song.wav\r\n";
+  }
   // The main program's job for a data CD of the staging folder.
   static void PostDataCd(int number, const std::string& staging, const char* speed = "0") {
     jobs::JobTextBuilder job(number);
@@ -1285,11 +1294,8 @@ TEST_F(BurnProcessTest, DataCdThroughTheIsoServerAndItsCopy) {
   const std::string image = Media("data.iso");
   ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image).c_str(), 1);
   const std::string staging = Root() + "/media/staging";
-  fs::remove_all(staging);
-  fs::create_directories(staging + "/Rock");
-  const std::string song = MakeWav("data-song.wav", 0.5);
-  std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
-      << song << "\r\n" << staging << "/Rock/song.wav\r\n";
+  ListOneSong(staging, "data-song.wav");
+  const std::string song = Root() + "/media/data-song.wav";
   auto worker = std::make_unique<WorkerProcess>();
   PostDataCd(20, staging);
   EXPECT_EQ(BurnEnds(20, "write"), 0);
@@ -2250,11 +2256,7 @@ const DiskWriter kDiskWriters[] = {
      [](const std::string& folder) {
        ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + folder + "/data.iso").c_str(), 1);
        const std::string staging = Root() + "/media/disk-staging";
-       fs::remove_all(staging);
-       fs::create_directories(staging + "/Rock");
-       const std::string song = MakeWav("disk-data-song.wav", 0.5);
-       std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
-           << song << "\r\n" << staging << "/Rock/song.wav\r\n";
+       BurnProcessTest::ListOneSong(staging, "disk-data-song.wav");
        auto lists = [](const std::string& p) {
          return BurnProcessTest::Tree(p).find("/Rock/song.wav") != std::string::npos;
        };
