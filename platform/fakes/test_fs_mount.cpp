@@ -147,13 +147,12 @@ void TestFsMount::Mount(const std::string& program, const TestFsOptions& options
 }
 
 void TestFsMount::Unmount() {
-  bool busy = false;
-  if (IsMountPoint(mountPoint_) && Run("fusermount3", {"-u", mountPoint_}) != 0) {
-    busy = true;  // a file on it is still open: detached now, and its program ended below
-    Run("fusermount3", {"-uz", mountPoint_});
-  }
-  // Unmounted, the program ends on its own; one that does not is ended (and unmounts itself).
-  if (pid_ > 0 && (busy || !WaitFor([&] { return !ChildRunning(pid_); }))) EndChild(pid_);
+  const bool mounted = IsMountPoint(mountPoint_);
+  const bool unmounted = mounted && Run("fusermount3", {"-u", mountPoint_}) == 0;
+  // Busy (a file on it still open): detached now, gone once let go.
+  if (mounted && !unmounted) Run("fusermount3", {"-uz", mountPoint_});
+  // Unmounted, the program ends on its own; any other is ended (and unmounts itself if it can).
+  if (pid_ > 0 && !(unmounted && WaitFor([&] { return !ChildRunning(pid_); }))) EndChild(pid_);
   pid_ = -1;
 }
 
