@@ -10,7 +10,8 @@ function(tg_add_test name)
                                              TG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # A journey runs an X server, the program and its worker: it takes two of ctest's slots, so
   # a parallel run does not starve the journeys' waits.
-  set(properties TIMEOUT 300)
+  # A test that skips (GTEST_SKIP) counts as not run, never as passed.
+  set(properties TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()
@@ -28,4 +29,15 @@ endfunction()
 function(tg_stage_library target)
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TG_STAGE})
   set_property(GLOBAL APPEND PROPERTY TG_STAGED_TARGETS ${target})
+endfunction()
+
+# tg_use_test_fs(<target>): the test program runs tools/test_fs (TG_TEST_FS_PROGRAM names it; empty
+# when libfuse3 is missing, and the tests that mount it then count as skipped).
+function(tg_use_test_fs target)
+  if(FUSE3_FOUND)
+    target_compile_definitions(${target} PRIVATE TG_TEST_FS_PROGRAM="$<TARGET_FILE:tg_test_fs>")
+    add_dependencies(${target} tg_test_fs)
+  else()
+    target_compile_definitions(${target} PRIVATE TG_TEST_FS_PROGRAM="")
+  endif()
 endfunction()

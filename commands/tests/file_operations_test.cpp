@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/slow_reads.h"
+#include "platform/fakes/test_fs_mount.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/files/text_file.h"
 #include "playlists/current_playlist.h"
@@ -386,5 +388,61 @@ TEST_F(FileOperationsTest, NewFoldersGoBesideOrInsideAndATakenNameIsReported) {
   EXPECT_FALSE(Call("NewFolder", "C_Archiv"));  // Escape
   EXPECT_FALSE(Call("NewFolder", "C_ArchivLister"));  // not allowed from there
 }
+
+// The disks users keep music on (tools/test_fs): songs copied and moved onto a FAT stick, a
+// network share and a plain disk arrive whole under their names, with nothing else left there,
+// and no box says otherwise.
+class FileOperationsOnDiskTest : public FileOperationsTest,
+                                 public ::testing::WithParamInterface<platform::fakes::TestDisk> {
+ protected:
+  static std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
+    return names;
+  }
+};
+
+TEST_P(FileOperationsOnDiskTest, CopyAndMoveArriveWholeUnderTheirNames) {
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, folder_.Path(), GetParam().options);
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const std::string album = disk.Path() + "/Album", lists = disk.Path() + "/lists";
+  fs::create_directories(album);
+  fs::create_directories(lists + "/sub");
+  Touch(album + "/song.wav", "older");
+  Touch(folder_ / "song.wav", "new");
+  Touch(folder_ / "moved.wav", "moved");
+  Touch(lists + "/a.m3u", "list");
+
+  // A copy beside an older song of the same name: a name of its own.
+  Items("ExplorerLister", "C_ExplorerLister", "FullPath", {folder_ / "song.wav"});
+  Answer("ArchivTree", "C_Archiv", "FullPath", album);
+  Drop("ExplorerLister", "C_ExplorerLister", "ArchivTree", "C_Archiv");
+  EXPECT_TRUE(Call("Copy", "DND"));
+  // Copy with Shift held moves the song from another disk.
+  Items("ExplorerLister", "C_ExplorerLister", "FullPath", {folder_ / "moved.wav"});
+  commands::ShiftKeyHeld = [] { return true; };
+  EXPECT_TRUE(Call("Copy", "DND"));
+  // Move within the disk.
+  Items("PlaylistTree", "C_Playlist", "FullPath", {lists + "/a.m3u"});
+  engine_->Set("PlaylistTree", "C_Playlist", "CommandTarget", lists + "/sub");
+  Drop("PlaylistTree", "C_Playlist", "PlaylistTree", "C_Playlist");
+  EXPECT_TRUE(Call("Move", "DND"));
+
+  for (const auto& box : boxes_.Shown()) ADD_FAILURE() << box.caption << ": " << box.text;
+  EXPECT_EQ(Read(album + "/song.wav"), "older");
+  EXPECT_EQ(Read(album + "/song (2).wav"), "new");
+  EXPECT_EQ(Read(album + "/moved.wav"), "moved");
+  EXPECT_EQ(Read(lists + "/sub/a.m3u"), "list");
+  EXPECT_EQ(Names(album), (std::set<std::string>{"moved.wav", "song (2).wav", "song.wav"}));
+  EXPECT_EQ(Names(lists), std::set<std::string>{"sub"});
+  EXPECT_EQ(Names(lists + "/sub"), std::set<std::string>{"a.m3u"});
+  EXPECT_TRUE(fs::exists(folder_ / "song.wav"));
+  EXPECT_FALSE(fs::exists(folder_ / "moved.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FileOperationsOnDiskTest,
+                         ::testing::ValuesIn(platform::fakes::kTestDisks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/scripted_file_dialog.h"
 #include "platform/fakes/scripted_message_box.h"
+#include "platform/fakes/test_fs_mount.h"
 #include "platform/places/places.h"
 #include "platform/files/text_file.h"
 #include "playlists/current_playlist.h"
@@ -240,5 +241,43 @@ TEST_F(PlaylistCommandsTest, ADialogThatCannotOpenSaysWhyAndCancels) {
   EXPECT_EQ(boxes_.Shown()[0].text, "no zenity here");
   EXPECT_EQ(Log(), Lines{"B_Browse.State=Passiv"});
 }
+
+// The disks users keep music on (tools/test_fs): a playlist saved onto a FAT stick, a network
+// share or a plain disk, new and then over itself, holds the list under its name and nothing
+// else is left there.
+class PlaylistSaveOnDiskTest : public PlaylistCommandsTest,
+                               public ::testing::WithParamInterface<platform::fakes::TestDisk> {};
+
+TEST_P(PlaylistSaveOnDiskTest, SavedNewAndOverItselfTheListIsWholeUnderItsName) {
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, folder_.Path(), GetParam().options);
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const std::string list = disk.Path() + "/list.m3u";
+  dialogs_.Answer(list);
+  EXPECT_TRUE(Call("SavePlaylist"));
+  EXPECT_EQ(Read(list), "/m/one.mp3\r\n/m/two.mp3\r\n");
+
+  // Saved over, it keeps its mode (others read it: a media server), where the disk keeps modes.
+  const bool modes = !GetParam().options.noChmod;
+  if (modes) fs::permissions(list, fs::perms(0644), fs::perm_options::replace);
+  CurrentPlaylist::WorkingFile().Lines[2] = "/m/three.mp3";
+  CurrentPlaylist::WorkingFile().Modified = true;
+  dialogs_.Answer(list);
+  boxes_.Answer(BoxAnswer::Yes);  // replace it?
+  EXPECT_TRUE(Call("SavePlaylist"));
+  EXPECT_EQ(Read(list), "/m/one.mp3\r\n/m/two.mp3\r\n/m/three.mp3\r\n");
+  EXPECT_EQ(SavedPath(), list);
+  EXPECT_FALSE(CurrentPlaylist::IsModified());
+  if (modes) EXPECT_EQ(platform::fakes::ModeText(list), "0644") << "the list lost its mode";
+  for (size_t i = 1; i < boxes_.Shown().size(); ++i)
+    ADD_FAILURE() << boxes_.Shown()[i].caption << ": " << boxes_.Shown()[i].text;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(disk.Path())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, Lines{"list.m3u"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, PlaylistSaveOnDiskTest,
+                         ::testing::ValuesIn(platform::fakes::kTestDisks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "kom/tests/sound_fixtures.h"
 #include "platform/cd/grab.h"
 #include "platform/fakes/temporary_places.h"
+#include "platform/fakes/test_fs_mount.h"
 #include "platform/files/output_file.h"
 #include "platform/places/places.h"
 #include "platform/process/presence_lock.h"
@@ -1250,6 +1251,25 @@ class BurnProcessTest : public WorkerProcessTest {
     EXPECT_TRUE(JobEnds(number, word, 60000)) << ReadSlot(kStatusSlot);
     return Status().error;
   }
+
+ public:
+  // The main program's job for an audio CD of these files.
+  static void PostAudioCd(int number, const std::vector<std::string>& files) {
+    jobs::JobTextBuilder job(number);
+    for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "99"}, {"iso", "0"}})
+      job.Add(key, value);
+    for (size_t i = 0; i < files.size(); ++i) job.AddFile(static_cast<int>(i), files[i]);
+    PostJob(job.Close());
+  }
+  // As the main program prepares a data CD: staging emptied, and a burn list that copies one
+  // new song (of name) there as Rock/song.wav.
+  static void ListOneSong(const std::string& staging, const std::string& name) {
+    fs::remove_all(staging);
+    fs::create_directories(staging + "/Rock");
+    const std::string song = MakeWav(name, 0.5);
+    std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
+        << song << "\r\n" << staging << "/Rock/song.wav\r\n";
+  }
   // The main program's job for a data CD of the staging folder.
   static void PostDataCd(int number, const std::string& staging, const char* speed = "0") {
     jobs::JobTextBuilder job(number);
@@ -1274,11 +1294,8 @@ TEST_F(BurnProcessTest, DataCdThroughTheIsoServerAndItsCopy) {
   const std::string image = Media("data.iso");
   ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + image).c_str(), 1);
   const std::string staging = Root() + "/media/staging";
-  fs::remove_all(staging);
-  fs::create_directories(staging + "/Rock");
-  const std::string song = MakeWav("data-song.wav", 0.5);
-  std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
-      << song << "\r\n" << staging << "/Rock/song.wav\r\n";
+  ListOneSong(staging, "data-song.wav");
+  const std::string song = Root() + "/media/data-song.wav";
   auto worker = std::make_unique<WorkerProcess>();
   PostDataCd(20, staging);
   EXPECT_EQ(BurnEnds(20, "write"), 0);
@@ -2164,6 +2181,142 @@ TEST_F(WorkerProcessTest, AWorkerReadingASlowShareTakesStopNewJobsAndEndAtOnce) 
   PostCommand(number + 2, "ende");
   EXPECT_EQ(worker.WaitExit(kTakenMs), 0);
 }
+
+// The disks users keep music on: each writer of the worker onto a FAT stick, a network share
+// and a plain disk of the test file system (tools/test_fs), through the real worker.
+
+// One writer's job into a folder on the disk: how it is posted, the word it reports, and the
+// files it must leave there, each with its test of wholeness. An "older" file is one that stood
+// at the name before and must be replaced.
+struct DiskJob {
+  std::function<void(int number)> post;
+  const char* word;
+  std::map<std::string, std::function<bool(const std::string&)>> outputs;
+};
+struct DiskWriter {
+  const char* name;
+  // Makes the sources (off the disk) and what the disk holds before, names the writers in the
+  // environment the worker inherits, and gives the job.
+  std::function<DiskJob(const std::string& folder)> prepare;
+};
+
+std::function<bool(const std::string&)> Mp3OfMs(long ms) {
+  return [ms](const std::string& p) { return std::abs(Mp3LengthMs(p) - ms) < 100; };
+}
+std::function<bool(const std::string&)> Holds(const std::string& bytes) {
+  return [bytes](const std::string& p) { return ReadFile(p) == bytes; };
+}
+void PutOlderFile(const std::string& path) { std::ofstream(path) << "an older file"; }
+
+const DiskWriter kDiskWriters[] = {
+    {"Decode",
+     [](const std::string& folder) {
+       const std::string mp3 = MakeMp3(Root() + "/media/disk-src.mp3", 1.0);
+       PutOlderFile(folder + "/older.wav");
+       auto whole = [](const std::string& p) { return WholeWav(p, 900); };
+       return DiskJob{[=](int n) {
+                        PostJobWithFiles(n, "decode",
+                                         {mp3, folder + "/new.wav", mp3, folder + "/older.wav"});
+                      },
+                      "decode", {{"new.wav", whole}, {"older.wav", whole}}};
+     }},
+    {"Encode",
+     [](const std::string& folder) {
+       const std::string wav = MakeWav("disk-src.wav", 1.0);
+       PutOlderFile(folder + "/older.mp3");
+       return DiskJob{[=](int n) {
+                        PostJobWithSpeed(n, "encode",
+                                         {wav, folder + "/new.mp3", wav, folder + "/older.mp3"});
+                      },
+                      "encode", {{"new.mp3", Mp3OfMs(1000)}, {"older.mp3", Mp3OfMs(1000)}}};
+     }},
+    {"GrabToWav",
+     [](const std::string& folder) {
+       const std::vector<std::string> tracks = UseDisc("disk-grab", {75, 150});
+       PutOlderFile(folder + "/older.wav");
+       return DiskJob{[=](int n) {
+                        PostJobWithSpeed(n, "grabwav", {"D:/Track01.cda", folder + "/new.wav",
+                                                        "D:/Track02.cda", folder + "/older.wav"});
+                      },
+                      "grab", {{"new.wav", Holds(tracks[0])}, {"older.wav", Holds(tracks[1])}}};
+     }},
+    {"GrabToMp3",
+     [](const std::string& folder) {
+       UseDisc("disk-grab", {75, 150});
+       PutOlderFile(folder + "/older.mp3");
+       return DiskJob{[=](int n) {
+                        PostJobWithSpeed(n, "grabmp3", {"D:/Track01.cda", folder + "/new.mp3",
+                                                        "D:/Track02.cda", folder + "/older.mp3"});
+                      },
+                      "grab", {{"new.mp3", Mp3OfMs(1000)}, {"older.mp3", Mp3OfMs(2000)}}};
+     }},
+    {"AudioCdImage",
+     [](const std::string& folder) {
+       const std::string wav = MakeWav("disk-cd.wav", 1.0);
+       ::setenv("TUNEGARDEN_CD_WRITER_IMAGE", (folder + "/audio.cue").c_str(), 1);
+       std::string sectors = ReadFile(wav).substr(44);
+       const size_t sector = fixtures::kSectorBytes;
+       sectors.resize((sectors.size() + sector - 1) / sector * sector, '\0');
+       auto cue = [](const std::string& p) {
+         return ReadFile(p).find("TRACK 01 AUDIO") != std::string::npos;
+       };
+       return DiskJob{[=](int n) { BurnProcessTest::PostAudioCd(n, {wav}); },
+                      "write", {{"audio.cue", cue}, {"audio.bin", Holds(sectors)}}};
+     }},
+    {"DataCdImage",
+     [](const std::string& folder) {
+       ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + folder + "/data.iso").c_str(), 1);
+       const std::string staging = Root() + "/media/disk-staging";
+       BurnProcessTest::ListOneSong(staging, "disk-data-song.wav");
+       auto lists = [](const std::string& p) {
+         return BurnProcessTest::Tree(p).find("/Rock/song.wav") != std::string::npos;
+       };
+       return DiskJob{[=](int n) { BurnProcessTest::PostDataCd(n, staging); }, "write",
+                      {{"data.iso", lists}}};
+     }},
+};
+
+void PrintTo(const DiskWriter& writer, std::ostream* out) { *out << writer.name; }
+
+class WriterOnDiskTest
+    : public BurnProcessTest,
+      public ::testing::WithParamInterface<std::tuple<DiskWriter, platform::fakes::TestDisk>> {};
+
+// On every disk the job ends without an error, and each output is whole under its final name
+// with nothing else left beside it.
+TEST_P(WriterOnDiskTest, EndsWithoutErrorAndLeavesEachOutputWholeUnderItsName) {
+  const auto& [writer, kind] = GetParam();
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, Root() + "/media", kind.options);
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const DiskJob job = writer.prepare(disk.Path());
+  // A replaced file keeps its mode, where the disk keeps modes at all (a FAT stick does not).
+  const bool modes = !kind.options.noChmod;
+  auto older = [](const std::string& name) { return name.starts_with("older"); };
+  for (const auto& [name, whole] : job.outputs)
+    if (modes && older(name)) ::chmod((disk.Path() + "/" + name).c_str(), 0640);
+  WorkerProcess worker;
+  job.post(70);
+  EXPECT_EQ(JobError(70, job.word, 60000), 0) << ReadSlot(kStatusSlot);
+  std::set<std::string> names, expected;
+  for (const auto& e : fs::directory_iterator(disk.Path())) names.insert(e.path().filename());
+  for (const auto& [name, whole] : job.outputs) {
+    expected.insert(name);
+    const std::string path = disk.Path() + "/" + name;
+    EXPECT_TRUE(whole(path)) << name << " is not whole";
+    if (modes && older(name) && fs::exists(path))
+      EXPECT_EQ(platform::fakes::ModeText(path), "0640") << name << " lost the older file's mode";
+  }
+  EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, WriterOnDiskTest,
+                         ::testing::Combine(::testing::ValuesIn(kDiskWriters),
+                                            ::testing::ValuesIn(platform::fakes::kTestDisks)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "On" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace zazodur

@@ -1,0 +1,88 @@
+// The test file system itself: on each disk it refuses exactly what it was told to, and mirrors
+// everything else; once the mount object goes, nothing is left mounted or running.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/test_fs_mount.h"
+
+namespace platform::fakes {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The error of a call that answered -1, or 0 when it worked.
+int ErrorOf(int result) { return result == 0 ? 0 : errno; }
+
+class TestFsTest : public ::testing::TestWithParam<TestDisk> {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_P(TestFsTest, RefusesWhatItIsToldToAndMirrorsTheRest) {
+  const TestFsOptions& options = GetParam().options;
+  TestFsMount disk(TG_TEST_FS_PROGRAM, scratch_.Path(), options);
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const std::string a = disk.Path() + "/a.wav", b = disk.Path() + "/b.wav";
+  std::ofstream(a, std::ios::binary) << "sound";
+  EXPECT_EQ(Read(disk.Backing() + "/a.wav"), "sound");
+
+  EXPECT_EQ(ErrorOf(::link(a.c_str(), b.c_str())), options.noLinks ? EPERM : 0);
+  ::unlink(b.c_str());
+  EXPECT_EQ(ErrorOf(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE)),
+            options.noRenameFlags ? EINVAL : 0);
+  ::rename(b.c_str(), a.c_str());
+  EXPECT_EQ(ErrorOf(::rename(a.c_str(), b.c_str())), 0) << "a plain rename always works";
+  const int fd = ::open(b.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(ErrorOf(::fchmod(fd, 0640)), options.noChmod ? ENOSYS : 0);
+  EXPECT_EQ(ErrorOf(::chmod(b.c_str(), 0640)), options.noChmod ? ENOSYS : 0);
+  ::close(fd);
+  EXPECT_EQ(ErrorOf(::mkdir((disk.Path() + "/Album").c_str(), 0755)), 0);
+  EXPECT_TRUE(fs::is_directory(disk.Backing() + "/Album"));
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf(::unlink(b.c_str())), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(options.unlinkDelayMs));
+  EXPECT_FALSE(fs::exists(disk.Backing() + "/b.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, TestFsTest, ::testing::ValuesIn(kTestDisks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Unmounted and reaped when the object goes, also while a file on it is still open.
+TEST(TestFsMountTest, LeavesNothingMountedOrRunning) {
+  ScratchFolder scratch;
+  std::string mountPoint;
+  int open = -1;
+  {
+    TestFsMount disk(TG_TEST_FS_PROGRAM, scratch.Path(), {});
+    if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+    ASSERT_TRUE(disk.Mounted()) << disk.Why();
+    mountPoint = disk.Path();
+    open = ::open((mountPoint + "/held.wav").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    EXPECT_GE(open, 0);
+  }
+  EXPECT_FALSE(IsMountPoint(mountPoint));
+  if (open >= 0) ::close(open);
+  EXPECT_FALSE(fs::exists(mountPoint)) << "the disk's folders go with it";
+}
+
+}  // namespace
+}  // namespace platform::fakes
