@@ -5,7 +5,7 @@
 #include "install/delimited_fields.h"
 #include "install/install_path.h"
 #include "install/installation.h"
-#include "install/installed_tree.h"
+#include "platform/files/held_tree.h"
 #include "platform/windows/message_box.h"
 #include "platform/files/text_file.h"
 
@@ -27,14 +27,14 @@ bool IsShortcut(const std::string& entry) {
 
 // One pass over the list; the second pass also collects the script lines for what is left.
 // The running installer's own file stays for the script's first line, so that its folder stays.
-void RemoveListed(const std::vector<std::string>& fields, const InstalledTree& tree,
+void RemoveListed(const std::vector<std::string>& fields, const platform::HeldTree& tree,
                   const std::string& path, std::string* leftovers) {
   for (size_t k = 1; k < fields.size(); ++k) {
     bool isFolder = !fields[k].empty() && fields[k][0] == '#';
     std::optional<std::string> entry = SafeListEntry(isFolder ? fields[k].substr(1) : fields[k]);
     if (!entry || (!isFolder && (IsShortcut(*entry) || *entry == kSelf))) continue;
     // Only what is still there on a way of real folders is left to the script.
-    if (tree.Remove(*entry, isFolder) != Removal::Left || !leftovers) continue;
+    if (tree.Remove(*entry, isFolder) != platform::Removal::Left || !leftovers) continue;
     std::string target = path + *entry;
     *leftovers += isFolder ? "rmdir -- " + ShellQuote(WithoutTrailingSlash(target)) + " 2>/dev/null\n"
                            : "rm -f -- " + ShellQuote(target) + "\n";
@@ -83,7 +83,7 @@ std::string ProgrammDeinstallation(const InstallerContext& context, const Instal
 
   std::vector<std::string> fields =
       ReadDelimitedFields(context.installerFolder + "iliste").value_or(std::vector<std::string>{});
-  const InstalledTree tree(path);
+  const platform::HeldTree tree(path);
   RemoveListed(fields, tree, path, nullptr);
   std::string script = ScriptHead(context.installerPid);
   RemoveListed(fields, tree, path, &script);

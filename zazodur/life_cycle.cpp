@@ -154,8 +154,7 @@ void Worker::Unload() {
 // The journal of the files being written, once nothing is listed in it; a folder that still
 // lists a part stays for the next start to clear.
 void Worker::RemoveEmptyPartJournal() {
-  std::error_code error;
-  if (!state_.paths.windowsDir.empty()) std::filesystem::remove(PartJournal(), error);
+  if (!state_.paths.windowsDir.empty()) platform::RemoveJournalIfEmpty(PartJournal());
 }
 
 void Worker::FatalExit() {

@@ -463,6 +463,10 @@ void NamedOutput::Remove() {
   if (made_.st_ino != 0) RemoveIfStillNames(name_, made_);
 }
 
+void RemoveJournalIfEmpty(const std::string& journalFolder) {
+  if (!journalFolder.empty()) ::rmdir(journalFolder.c_str());  // refused while it lists anything
+}
+
 void RemoveAbandonedOutputs(const std::string& journalFolder) {
   DIR* dir = ::opendir(journalFolder.c_str());
   if (!dir) return;

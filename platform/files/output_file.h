@@ -24,9 +24,8 @@
 // Outside this room, only these touch names: locks (platform/process/presence_lock.cpp, the
 // owner lock of the worker's private temporary folder in platform/places/places.cpp, which also
 // makes and removes that folder), shared memory (platform/process/shared_memory.cpp), sockets
-// (platform/windows/instance_channel.cpp, isoburn/rpc_socket.cpp, isoburn/automation_server.cpp)
-// and the uninstaller, which removes the tree it installed relative to held folders
-// (install/installed_tree.cpp).
+// (platform/windows/instance_channel.cpp, isoburn/rpc_socket.cpp, isoburn/automation_server.cpp).
+// held_tree.cpp removes names below a held folder for the uninstaller, never through a link.
 #pragma once
 
 #include <fcntl.h>
@@ -199,6 +198,10 @@ bool IsWorkingName(const std::string& name);
 // files still held by a live writer stay, and an entry whose folder is away (an unmounted
 // stick) stays until the folder is back. Only names of the form of a working file are removed.
 void RemoveAbandonedOutputs(const std::string& journalFolder);
+
+// Removes the journal folder once it lists nothing (a writer's last act); a folder that still
+// lists an entry stays for the next sweep.
+void RemoveJournalIfEmpty(const std::string& journalFolder);
 
 // Removes target and its working file when both name one file of this user whose writer is
 // gone: an output published with KeepWorkingName whose writer was killed before it dropped

@@ -1,4 +1,4 @@
-#include "install/installed_tree.h"
+#include "platform/files/held_tree.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace install {
+namespace platform {
 namespace {
 
 // The names of a relative path; empty when it is no plain path below the folder.
@@ -38,14 +38,14 @@ Removal RemoveName(int folder, const std::string& name, bool wantFolder) {
 
 }  // namespace
 
-InstalledTree::InstalledTree(const std::string& root)
+HeldTree::HeldTree(const std::string& root)
     : root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
-InstalledTree::~InstalledTree() {
+HeldTree::~HeldTree() {
   if (root_ >= 0) ::close(root_);
 }
 
-Removal InstalledTree::Remove(const std::string& relative, bool folder) const {
+Removal HeldTree::Remove(const std::string& relative, bool folder) const {
   const std::vector<std::string> names = Names(relative);
   if (root_ < 0 || names.empty()) return Removal::Refused;
   int at = root_;
@@ -61,4 +61,4 @@ Removal InstalledTree::Remove(const std::string& relative, bool folder) const {
   return result;
 }
 
-}  // namespace install
+}  // namespace platform
