@@ -379,7 +379,8 @@ bool OutputFile::Publish(const std::function<void()>& between) {
   const bool named = error == 0 && NamesFileAt(folderFd_, name_, file);
   // A late error of the file just named: a new one goes while its name still names it.
   if (file >= 0 && ::close(file) != 0 && error == 0) error = errno;
-  if (error != 0 && named && publish_ == PublishAs::kNew) ::unlinkat(folderFd_, name_.c_str(), 0);
+  if (error != 0 && named && publish_ == PublishAs::kNew)
+    RemoveAtIfStillNames(folderFd_, name_, published_);
   if (error != 0) {
     Discard();
     return Fail(target_, error);
