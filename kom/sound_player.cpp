@@ -16,6 +16,9 @@ constexpr int64_t kSeekLead = 70560;      // half a ring: what sounds before a s
 constexpr int32_t kIdleOffset = 1800;     // play offset shown while the output has not moved
 constexpr int32_t kWavHeader = 44;
 constexpr auto kTickPeriod = std::chrono::milliseconds(30);
+// While the output runs the player ticks when it has taken ring bytes or a request came; this
+// bounds the wait should the device stall.
+constexpr auto kOutputWait = std::chrono::milliseconds(250);
 constexpr int kGrabTries = 12;
 constexpr auto kGrabRetry = std::chrono::milliseconds(4);
 
@@ -97,6 +100,7 @@ bool SoundPlayer::Init(bool start_thread) {
     if (env_.frees_decoder) BASSDEC_Free();
     return false;
   }
+  output_->OnConsumed([this] { Wake(); });
   if (start_thread) StartThread();
   return true;
 }
@@ -115,7 +119,12 @@ void SoundPlayer::PlayerThread() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(stop_mutex_);
-      if (stop_cv_.wait_for(lock, kTickPeriod, [this] { return stop_event_; })) break;
+      // Until the output starts the ticks fill the ring on their own; then each tick follows
+      // the output's taking of bytes, which is when there is room to refill and a new position.
+      const auto wait = state_ == 2 ? kOutputWait : kTickPeriod;
+      stop_cv_.wait_for(lock, wait, [this] { return stop_event_ || woken_; });
+      if (stop_event_) break;
+      woken_ = false;
     }
     if (stop_flag_ > 0) break;
     PlayerTick();
@@ -146,6 +155,14 @@ void SoundPlayer::ReleasePlayer() {
   stream_ = 0;
   if (env_.frees_decoder) BASSDEC_Free();
   output_.reset();
+}
+
+void SoundPlayer::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(stop_mutex_);
+    woken_ = true;
+  }
+  stop_cv_.notify_all();
 }
 
 void SoundPlayer::SignalStop() {
@@ -256,12 +273,14 @@ void SoundPlayer::Pitch(int rate) {
   rate = std::clamp(rate, 100, 100000);
   if ((rate > 43288 && rate < 44200) || rate == kJogOff) rate = 44100;  // jog off: normal
   requested_rate_ = rate;
+  Wake();
 }
 
 void SoundPlayer::Seek(int percent) {
   seek_request_ = 0;
   seek_percent_ = percent;
   seek_request_ = 1;
+  Wake();
 }
 
 void SoundPlayer::WriteRingOffset(int32_t value) {

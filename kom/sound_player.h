@@ -61,7 +61,8 @@ class SoundPlayer {
   // Plays a stream that the caller registered with the decoder; the player frees it.
   int PlayHandle(DecoderHandle handle, bool start_thread = true);
 
-  // One player tick (the thread calls it every 30 ms; tests call it on a virtual clock).
+  // One player tick (the thread calls it every 30 ms until the output starts, then each time the
+  // output has taken bytes or a request came; tests call it on a virtual clock).
   void PlayerTick();
 
   int Position() const { return position_; }
@@ -88,6 +89,7 @@ class SoundPlayer {
   void StartThread();
   void PlayerThread();
   void SignalStop();  // asks the player thread to end (from either thread)
+  void Wake();        // asks the player thread for a tick now (from any thread)
   void ReleasePlayer();
   void ApplySeek(int64_t played);
   // Play offset, time and position; false when the title is over.
@@ -109,6 +111,7 @@ class SoundPlayer {
   std::mutex stop_mutex_;
   std::condition_variable stop_cv_;
   bool stop_event_ = false;  // guarded by stop_mutex_; private to this process
+  bool woken_ = false;       // guarded by stop_mutex_: a tick is due now
   std::atomic<bool> thread_running_{false};
 
   std::atomic<int> state_{0};

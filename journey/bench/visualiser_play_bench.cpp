@@ -185,8 +185,7 @@ int StartAudacious(Session& session, const std::string& song) {
   std::ofstream(registry, std::ios::binary | std::ios::trunc) << text;
   std::ofstream(config / "config", std::ios::binary | std::ios::trunc) << "[skins]\nvis_type=3\n";
   session.SetEnvironment("SDL_DISKAUDIOFILE", sound.string());
-  // SDL's disk driver then waits its buffer's own length between writes: the pace of playback.
-  if (!session.StartProgram("/usr/bin/env", {"-u", "SDL_DISKAUDIODELAY", "audacious", "--qt", song}) ||
+  if (!session.StartProgram("audacious", {"--qt", song}) ||
       !WaitFor([&] { return AudioProbe(sound.string()).Seconds() > 2; }, Seconds(60))) {
     std::fprintf(stderr, "audacious does not play\n%s", session.Output().c_str());
     return 4;

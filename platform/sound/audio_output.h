@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,8 @@ class RingReader {
   uint64_t PlayedBytes() const { return played_.load(std::memory_order_acquire); }
 
  private:
+  size_t Copy(int16_t* out, size_t frames, uint64_t avail_frames);
+
   const int16_t* ring_;
   uint64_t ring_frames_;
   uint64_t pos_ = 0;  // absolute ring frame position, 32.32 fixed point
@@ -46,12 +49,33 @@ class AudioOutput {
   virtual uint64_t PlayedBytes() = 0;
   virtual void SetRate(int hz) = 0;
   virtual void SetGain(uint32_t gain) = 0;
+  // Called on the device's thread each time it has taken ring bytes, so that a refill need not
+  // poll for room. Set before Start.
+  void OnConsumed(std::function<void()> consumed) { consumed_ = std::move(consumed); }
+
+ protected:
+  void TellConsumed() {
+    if (consumed_) consumed_();
+  }
+
+ private:
+  std::function<void()> consumed_;
 };
 
 using AudioOutputFactory = std::unique_ptr<AudioOutput> (*)(const uint8_t* ring, uint32_t ring_bytes);
 
-// Opens the default sound device (SDL) for the ring; null when no device opens.
+// Opens the default sound device (SDL) for the ring; null when no device opens. Its buffer is
+// short, for interface sounds that must start at once.
 std::unique_ptr<AudioOutput> OpenAudioOutput(const uint8_t* ring, uint32_t ring_bytes);
+// The same for music, whose ring holds far more than the device's buffer: a buffer of about
+// 93 ms, so the device wakes four times less often. Its played bytes move on smoothly within
+// each buffer's time rather than by whole buffers.
+std::unique_ptr<AudioOutput> OpenMusicOutput(const uint8_t* ring, uint32_t ring_bytes);
+
+// Ring bytes heard by now, when the device took `taken` bytes at `at` (ns) on top of `before`
+// for a buffer that sounds for `buffer_ns`: what was taken, spread over the buffer's time.
+// Never above before + taken; a multiple of 4.
+uint64_t HeardBytes(uint64_t before, uint64_t taken, int64_t at, int64_t buffer_ns, int64_t now);
 
 // In-memory output on a virtual clock: Advance renders as the device callback would and keeps
 // what was sounded.
