@@ -32,8 +32,8 @@ void RingReader::SetGain(uint32_t gain) {
   gain_.store(std::min(gain, kUnityGain), std::memory_order_relaxed);
 }
 
-// At the ring's own rate and full gain the frames are the ring's bytes: copied a run at a time.
-size_t RingReader::Copy(int16_t* out, size_t frames, uint64_t avail_frames) {
+// At the ring's own rate the frames are the ring's bytes: copied a run at a time, then scaled.
+size_t RingReader::Copy(int16_t* out, size_t frames, uint64_t avail_frames, uint32_t gain) {
   size_t k = 0;
   while (k < frames) {
     const uint64_t i = pos_ >> 32;
@@ -41,6 +41,8 @@ size_t RingReader::Copy(int16_t* out, size_t frames, uint64_t avail_frames) {
     const uint64_t at = i % ring_frames_;
     const size_t run = size_t(std::min<uint64_t>({frames - k, avail_frames - i, ring_frames_ - at}));
     std::memcpy(out + 2 * k, ring_ + at * 2, run * 4);
+    if (gain != kUnityGain)
+      for (int16_t* s = out + 2 * k; s != out + 2 * (k + run); ++s) *s = int16_t((int32_t{*s} * int64_t{gain}) >> 16);
     k += run;
     pos_ += uint64_t(run) << 32;
   }
@@ -52,8 +54,7 @@ size_t RingReader::Render(int16_t* out, size_t frames, uint64_t available) {
   const uint64_t avail_frames = available / 4;
   const uint64_t step = step_.load(std::memory_order_relaxed);
   const uint32_t gain = gain_.load(std::memory_order_relaxed);
-  if (step == StepFor(kOutputRate) && uint32_t(pos_) == 0 && gain == kUnityGain)
-    return Copy(out, frames, avail_frames);
+  if (step == StepFor(kOutputRate) && uint32_t(pos_) == 0) return Copy(out, frames, avail_frames, gain);
   size_t k = 0;
   for (; k < frames; ++k) {
     const uint64_t i = pos_ >> 32;

@@ -27,7 +27,7 @@ class RingReader {
   uint64_t PlayedBytes() const { return played_.load(std::memory_order_acquire); }
 
  private:
-  size_t Copy(int16_t* out, size_t frames, uint64_t avail_frames);
+  size_t Copy(int16_t* out, size_t frames, uint64_t avail_frames, uint32_t gain);
 
   const int16_t* ring_;
   uint64_t ring_frames_;

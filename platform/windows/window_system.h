@@ -112,8 +112,9 @@ class WindowSystem {
   static constexpr Millis kRestInterval = 52 * kTimerInterval;
   // How long the timers keep their pace after the last input or posted task.
   static constexpr Millis kRestAfter = 2500;
-  // A paced timer's period: what a playing song's status needs (the worker writes it this often).
-  static constexpr Millis kPacedInterval = 5 * kTimerInterval;
+  // A paced timer's period, for a playing song's status: the time shown then still steps once a
+  // second, as a period that divides the second keeps each step a second after the last.
+  static constexpr Millis kPacedInterval = 500;
 
   WindowSystem(std::unique_ptr<WindowBackend> backend, Clock& clock);
   ~WindowSystem();
