@@ -16,8 +16,9 @@ constexpr int64_t kSeekLead = 70560;      // half a ring: what sounds before a s
 constexpr int32_t kIdleOffset = 1800;     // play offset shown while the output has not moved
 constexpr int32_t kWavHeader = 44;
 constexpr auto kTickPeriod = std::chrono::milliseconds(30);
-// While the output runs the player ticks when it has taken ring bytes or a request came; this
-// bounds the wait should the device stall.
+// While the output runs the player ticks when it has taken this much since the last tick (room
+// for four refill blocks) or a request came; kOutputWait bounds the wait should it stall.
+constexpr int64_t kWakeRoom = 4 * kRefillBlock;
 constexpr auto kOutputWait = std::chrono::milliseconds(250);
 constexpr int kGrabTries = 12;
 constexpr auto kGrabRetry = std::chrono::milliseconds(4);
@@ -100,7 +101,12 @@ bool SoundPlayer::Init(bool start_thread) {
     if (env_.frees_decoder) BASSDEC_Free();
     return false;
   }
-  output_->OnConsumed([this] { Wake(); });
+  taken_ = 0;
+  wake_taken_ = kWakeRoom;
+  output_->OnConsumed([this](uint64_t taken) {
+    taken_ = int64_t(taken);
+    if (int64_t(taken) >= wake_taken_) Wake();
+  });
   if (start_thread) StartThread();
   return true;
 }
@@ -126,6 +132,7 @@ void SoundPlayer::PlayerThread() {
       if (stop_event_) break;
       woken_ = false;
     }
+    wake_taken_ = taken_ + kWakeRoom;
     if (stop_flag_ > 0) break;
     PlayerTick();
   }

@@ -62,7 +62,7 @@ class SoundPlayer {
   int PlayHandle(DecoderHandle handle, bool start_thread = true);
 
   // One player tick (the thread calls it every 30 ms until the output starts, then each time the
-  // output has taken bytes or a request came; tests call it on a virtual clock).
+  // output has taken 160 ms more or a request came; tests call it on a virtual clock).
   void PlayerTick();
 
   int Position() const { return position_; }
@@ -112,6 +112,9 @@ class SoundPlayer {
   std::condition_variable stop_cv_;
   bool stop_event_ = false;  // guarded by stop_mutex_; private to this process
   bool woken_ = false;       // guarded by stop_mutex_: a tick is due now
+  // Ring bytes the output has taken in all (its thread writes it), and how many it must have
+  // taken before it wakes the player thread for the next tick.
+  std::atomic<int64_t> taken_{0}, wake_taken_{0};
   std::atomic<bool> thread_running_{false};
 
   std::atomic<int> state_{0};

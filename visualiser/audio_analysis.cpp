@@ -15,7 +15,7 @@ namespace {
 constexpr int kSearchLimit = 1024;  // samples the zero-crossing search may move
 constexpr int32_t kIdleOffset = 1800;   // the player's offset before the output has moved
 constexpr int64_t kBytesPerSecond = 176400;
-constexpr int64_t kCarryMs = 120;       // a little more than one output buffer
+constexpr int64_t kCarryMs = 250;       // the longest the player waits between its writes
 constexpr int kBuckets = 4096;
 constexpr int kGainIndices = 8;
 

@@ -92,7 +92,7 @@ size_t FakeAudioOutput::Advance(size_t frames) {
   std::vector<int16_t> block(frames * 2, 0);
   const size_t got = reader_.Render(block.data(), frames, submitted_);
   sounded_.insert(sounded_.end(), block.begin(), block.begin() + got * 2);
-  TellConsumed();
+  TellConsumed(reader_.PlayedBytes());
   return got;
 }
 
@@ -190,7 +190,7 @@ class SdlAudioOutput : public AudioOutput {
       taken_ = reader_.PlayedBytes() - before;
       taken_at_ = NowNs();
     }
-    TellConsumed();
+    TellConsumed(before + taken_);
   }
 
   RingReader reader_;

@@ -49,17 +49,17 @@ class AudioOutput {
   virtual uint64_t PlayedBytes() = 0;
   virtual void SetRate(int hz) = 0;
   virtual void SetGain(uint32_t gain) = 0;
-  // Called on the device's thread each time it has taken ring bytes, so that a refill need not
-  // poll for room. Set before Start.
-  void OnConsumed(std::function<void()> consumed) { consumed_ = std::move(consumed); }
+  // Called on the device's thread each time it has taken ring bytes, with the bytes it has taken
+  // in all, so that a refill need not poll for room. Set before Start.
+  void OnConsumed(std::function<void(uint64_t taken)> consumed) { consumed_ = std::move(consumed); }
 
  protected:
-  void TellConsumed() {
-    if (consumed_) consumed_();
+  void TellConsumed(uint64_t taken) {
+    if (consumed_) consumed_(taken);
   }
 
  private:
-  std::function<void()> consumed_;
+  std::function<void(uint64_t)> consumed_;
 };
 
 using AudioOutputFactory = std::unique_ptr<AudioOutput> (*)(const uint8_t* ring, uint32_t ring_bytes);
