@@ -122,6 +122,7 @@ void SoundPlayer::StartThread() {
 }
 
 void SoundPlayer::PlayerThread() {
+  auto last_tick = std::chrono::steady_clock::now();
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(stop_mutex_);
@@ -129,9 +130,13 @@ void SoundPlayer::PlayerThread() {
       // the output's taking of bytes, which is when there is room to refill and a new position.
       const auto wait = state_ == 2 ? kOutputWait : kTickPeriod;
       stop_cv_.wait_for(lock, wait, [this] { return stop_event_ || woken_; });
+      // A device faster than playback (a file writer) would wake it at once: ticks stay at
+      // least a period apart, so that each position stands a while.
+      stop_cv_.wait_until(lock, last_tick + kTickPeriod, [this] { return stop_event_; });
       if (stop_event_) break;
       woken_ = false;
     }
+    last_tick = std::chrono::steady_clock::now();
     wake_taken_ = taken_ + kWakeRoom;
     if (stop_flag_ > 0) break;
     PlayerTick();

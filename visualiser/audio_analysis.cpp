@@ -55,8 +55,8 @@ int32_t FollowPlayOffset(PlayOffsetFollower& follower, int32_t stored, int64_t n
   // Nothing plays yet, or any more: the offset stands.
   if (stored <= 0 || stored == kIdleOffset || ringSize < 4) return stored;
   const int64_t elapsed = std::clamp<int64_t>(nowMs - follower.seenMs, 0, kCarryMs);
-  const int64_t carried = (stored + elapsed * kBytesPerSecond / 1000) % (ringSize & ~3);
-  return static_cast<int32_t>(carried & ~int64_t{3});
+  const int64_t carried = stored + ((elapsed * kBytesPerSecond / 1000) & ~int64_t{3});
+  return static_cast<int32_t>(carried % (ringSize & ~3));
 }
 
 AudioRingView ChannelAudioRing() {
