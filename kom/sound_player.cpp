@@ -93,6 +93,7 @@ bool SoundPlayer::Init(bool start_thread) {
   ring_ = env_.ring ? env_.ring() : nullptr;
   if (ring_ == nullptr) return false;
   filled_ = 0;
+  ring_full_ = false;
   offset_ = 0;
   sounded_ = 0;
   applied_rate_ = platform::kOutputRate;
@@ -126,9 +127,9 @@ void SoundPlayer::PlayerThread() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(stop_mutex_);
-      // Until the output starts the ticks fill the ring on their own; then each tick follows
-      // the output's taking of bytes, which is when there is room to refill and a new position.
-      const auto wait = state_ == 2 ? kOutputWait : kTickPeriod;
+      // Until the output starts, and while the ring has room, the ticks come every period; a
+      // full ring waits for the output to take bytes, which makes room and a new position.
+      const auto wait = state_ == 2 && ring_full_ ? kOutputWait : kTickPeriod;
       stop_cv_.wait_for(lock, wait, [this] { return stop_event_ || woken_; });
       // A device faster than playback (a file writer) would wake it at once: ticks stay at
       // least a period apart, so that each position stands a while.
@@ -319,6 +320,8 @@ void SoundPlayer::PlayerTick() {
   if (seek_request_ == 1) ApplySeek(played);
   if (!Report(played)) return;
   Refill(played);
+  // A refill is bounded: while it leaves room, the next tick comes a period later.
+  ring_full_ = played + kRingBytes - filled_ - kRefillGuard < kRefillBlock;
   if (state_ == 1 && filled_ >= kStartFill) {
     state_ = 2;
     output_->Start();

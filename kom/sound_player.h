@@ -61,8 +61,9 @@ class SoundPlayer {
   // Plays a stream that the caller registered with the decoder; the player frees it.
   int PlayHandle(DecoderHandle handle, bool start_thread = true);
 
-  // One player tick (the thread calls it every 30 ms until the output starts, then each time the
-  // output has taken 160 ms more or a request came; tests call it on a virtual clock).
+  // One player tick (the thread calls it every 30 ms until the output starts and while the ring
+  // has room; with the ring full, when the output has taken 160 ms more or a request came;
+  // tests call it on a virtual clock).
   void PlayerTick();
 
   int Position() const { return position_; }
@@ -115,6 +116,7 @@ class SoundPlayer {
   // Ring bytes the output has taken in all (its thread writes it), and how many it must have
   // taken before it wakes the player thread for the next tick.
   std::atomic<int64_t> taken_{0}, wake_taken_{0};
+  bool ring_full_ = false;  // the last tick left no room for a refill block (player thread)
   std::atomic<bool> thread_running_{false};
 
   std::atomic<int> state_{0};

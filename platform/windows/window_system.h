@@ -112,9 +112,10 @@ class WindowSystem {
   static constexpr Millis kRestInterval = 52 * kTimerInterval;
   // How long the timers keep their pace after the last input or posted task.
   static constexpr Millis kRestAfter = 2500;
-  // A paced timer's period, for a playing song's status: the time shown then still steps once a
-  // second, as a period that divides the second keeps each step a second after the last.
-  static constexpr Millis kPacedInterval = 500;
+  // A paced timer's period, for a playing song's status: the position slider of a short song
+  // still moves several times a second, and the time shown steps once a second, as a period
+  // that divides the second keeps each step a second after the last.
+  static constexpr Millis kPacedInterval = 250;
 
   WindowSystem(std::unique_ptr<WindowBackend> backend, Clock& clock);
   ~WindowSystem();
