@@ -83,7 +83,7 @@ class FakeAudioOutput : public AudioOutput {
  public:
   FakeAudioOutput(const uint8_t* ring, uint32_t ring_bytes) : reader_(ring, ring_bytes) {}
   void Start() override { started_ = true; }
-  void Submit(uint32_t bytes) override { submitted_ += bytes; }
+  void Submit(uint32_t bytes) override { submitted_ += bytes; }  // may come from another thread
   uint64_t PlayedBytes() override { return reader_.PlayedBytes(); }
   void SetRate(int hz) override { rate_ = hz; reader_.SetRate(hz); }
   void SetGain(uint32_t gain) override { reader_.SetGain(gain); }
@@ -99,7 +99,7 @@ class FakeAudioOutput : public AudioOutput {
   RingReader reader_;
   bool started_ = false;
   int rate_ = kOutputRate;
-  uint64_t submitted_ = 0;
+  std::atomic<uint64_t> submitted_{0};
   std::vector<int16_t> sounded_;
 };
 
