@@ -319,9 +319,12 @@ void SoundPlayer::PlayerTick() {
   if (!grab_mode_) FollowLength();
   if (seek_request_ == 1) ApplySeek(played);
   if (!Report(played)) return;
-  Refill(played);
+  // The ring may be refilled up to the guard behind what the device has taken, which is ahead
+  // of what it has sounded by up to one of its buffers.
+  const int64_t taken = int64_t(output_->TakenBytes());
+  Refill(taken);
   // A refill is bounded: while it leaves room, the next tick comes a period later.
-  ring_full_ = played + kRingBytes - filled_ - kRefillGuard < kRefillBlock;
+  ring_full_ = taken + kRingBytes - filled_ - kRefillGuard < kRefillBlock;
   if (state_ == 1 && filled_ >= kStartFill) {
     state_ = 2;
     output_->Start();
@@ -366,8 +369,8 @@ bool SoundPlayer::Report(int64_t played) {
   return true;
 }
 
-void SoundPlayer::Refill(int64_t played) {
-  int64_t n = played + kRingBytes - filled_ - kRefillGuard;
+void SoundPlayer::Refill(int64_t taken) {
+  int64_t n = taken + kRingBytes - filled_ - kRefillGuard;
   n = std::min<int64_t>(n / kRefillBlock * kRefillBlock, kMaxRefill);
   if (n < kRefillBlock) return;
   const int64_t start = filled_;

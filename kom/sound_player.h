@@ -95,7 +95,7 @@ class SoundPlayer {
   void ApplySeek(int64_t played);
   // Play offset, time and position; false when the title is over.
   bool Report(int64_t played);
-  void Refill(int64_t played);
+  void Refill(int64_t taken);
   void WriteRingOffset(int32_t value);
   void FillPiece(int32_t at, int32_t bytes, int64_t source_position);
   bool DecodeForward(uint8_t* piece, int32_t bytes);

@@ -22,9 +22,9 @@ struct AudioRingView {
 // carried on as below). Frame thread only.
 AudioRingView ChannelAudioRing();
 
-// The player writes its offset each time the output has taken about 160 ms, less often than
-// frames are drawn: between its writes the offset is carried on at the ring's rate from when it
-// was first seen, for at most the longest the player waits between writes.
+// The player writes its offset each time the output has taken a buffer (about 186 ms), less
+// often than frames are drawn: between its writes the offset is carried on at the ring's rate
+// from when it was first seen, for at most the longest the player waits between writes.
 struct PlayOffsetFollower {
   int32_t stored = -1;  // the player's last offset
   int64_t seenMs = 0;   // when it was first seen

@@ -155,6 +155,7 @@ class SdlAudioOutput : public AudioOutput {
     std::lock_guard<std::mutex> lock(heard_mutex_);
     return HeardBytes(before_, taken_, taken_at_, buffer_ns_, NowNs());
   }
+  uint64_t TakenBytes() override { return reader_.PlayedBytes(); }
   void SetRate(int hz) override { reader_.SetRate(hz); }
   void SetGain(uint32_t gain) override { reader_.SetGain(gain); }
 
@@ -222,7 +223,7 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(const uint8_t* ring, uint32_t ring_
 }
 
 std::unique_ptr<AudioOutput> OpenMusicOutput(const uint8_t* ring, uint32_t ring_bytes) {
-  return OpenSdlOutput(ring, ring_bytes, 4096, true);
+  return OpenSdlOutput(ring, ring_bytes, 8192, true);
 }
 
 }  // namespace platform

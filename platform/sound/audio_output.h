@@ -47,6 +47,9 @@ class AudioOutput {
   virtual void Submit(uint32_t bytes) = 0;
   // Ring bytes sounded since Start: monotonic, a multiple of 4.
   virtual uint64_t PlayedBytes() = 0;
+  // Ring bytes the device has taken since Start, sounded or still in its buffer: what the ring
+  // may be refilled behind. Monotonic, a multiple of 4, never below PlayedBytes.
+  virtual uint64_t TakenBytes() { return PlayedBytes(); }
   virtual void SetRate(int hz) = 0;
   virtual void SetGain(uint32_t gain) = 0;
   // Called on the device's thread each time it has taken ring bytes, with the bytes it has taken
@@ -68,7 +71,7 @@ using AudioOutputFactory = std::unique_ptr<AudioOutput> (*)(const uint8_t* ring,
 // short, for interface sounds that must start at once.
 std::unique_ptr<AudioOutput> OpenAudioOutput(const uint8_t* ring, uint32_t ring_bytes);
 // The same for music, whose ring holds far more than the device's buffer: a buffer of about
-// 93 ms, so the device wakes four times less often. Its played bytes move on smoothly within
+// 186 ms, so the device wakes eight times less often. Its played bytes move on smoothly within
 // each buffer's time rather than by whole buffers.
 std::unique_ptr<AudioOutput> OpenMusicOutput(const uint8_t* ring, uint32_t ring_bytes);
 
