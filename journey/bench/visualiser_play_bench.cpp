@@ -257,9 +257,9 @@ int RunPairs(const std::string& mode, double seconds, int pairs) {
     ratios.push_back(b.Together() > 0 ? a.Together() / b.Together() : 0);
     std::printf("pair %d: %.3f s against %.3f s, %.2fx\n", i + 1, a.Together(), b.Together(), ratios.back());
   }
-  std::printf("visualiser %s against audacious, %d pairs over %.0f s of playing: medians %.3f s against "
+  std::printf("visualiser %s against audacious, %d pair%s over %.0f s of playing: medians %.3f s against "
               "%.3f s, %.2fx pair by pair (pairs",
-              mode.c_str(), pairs, seconds, Median(ours), Median(theirs), Median(ratios));
+              mode.c_str(), pairs, pairs == 1 ? "" : "s", seconds, Median(ours), Median(theirs), Median(ratios));
   for (double r : ratios) std::printf(" %.2f", r);
   std::printf(")\n");
   return 0;
