@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   shell.visualiserRunning = [] { return visualiser::VisualiserActive.load(); };
   shell.animationOn = [] { return commands::VisualiserEnabled.load(); };
   shell.workerStalled = [] { return commands::WorkerStalled(); };
-  shell.busy = [] { return commands::StatusPollBusy() || visualiser::VisualiserActive.load(); };
+  shell.busy = [] { return commands::StatusPollUrgent() || visualiser::VisualiserActive.load(); };
   shell.measureText = [](const std::string& face, int size, const std::string& text, int& width,
                          int& height) {
     ui::Font font;

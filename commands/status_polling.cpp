@@ -56,9 +56,9 @@ std::string PlayTimeText(int32_t milliseconds) {
   return text;
 }
 
-bool StatusPollBusy() {
-  return SongPlaying || SeekPending || JobDialogActive || JobAwaited;
-}
+bool StatusPollBusy() { return SongPlaying || StatusPollUrgent(); }
+
+bool StatusPollUrgent() { return SeekPending || JobDialogActive || JobAwaited; }
 
 bool WorkerStallWatch::Stalled(const std::string& statusText,
                                const platform::ProcessActivity& activity, bool owed,

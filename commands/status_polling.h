@@ -12,10 +12,13 @@ namespace commands {
 // seconds (two digits). 65000 gives "01:05"; a negative time shows as "00:00".
 std::string PlayTimeText(int32_t milliseconds);
 
-// Whether the status poll has work on every 40 ms tick: a song plays, the position slider is
-// held, a job's progress dialog is open or a posted job is not yet in the worker's status.
-// While it is false the worker's status only changes through a job this program posts.
+// Whether the status poll has work: a song plays, the position slider is held, a job's progress
+// dialog is open or a posted job is not yet in the worker's status. While it is false the
+// worker's status only changes through a job this program posts.
 bool StatusPollBusy();
+// The part of it that wants every 40 ms tick: all but a song playing on its own, whose status
+// the worker rewrites only every 200 ms.
+bool StatusPollUrgent();
 
 // Tells a stuck worker from a slow one. A living worker rewrites its status text several times a
 // second (a fresh status number each time) and does its long work in bounded steps; one on a

@@ -230,6 +230,7 @@ int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServic
   platform::WindowSystem::SetCurrent(&system);
   system.SetProcedure(WindowProc);
   system.SetTickDemand(TicksWanted);
+  system.SetPacedDemand(TicksPaced);
   platform::Millis lastReap = 0;
   system.SetIdleHook([&] {
     if (clock.Now() - lastReap < 1000) return;

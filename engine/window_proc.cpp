@@ -271,6 +271,8 @@ bool TipPending() {
 
 bool TicksWanted() { return Shell().busy() || TipPending() || HelpOpenerWatched(); }
 
+bool TicksPaced() { return Shell().songPlaying(); }
+
 void WindowProc(const WindowMessage& message) {
   auto found = WindowHandleMap().find(message.window);
   if (found == WindowHandleMap().end()) {

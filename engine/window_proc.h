@@ -42,8 +42,8 @@ struct ShellServices {
   std::function<bool()> visualiserRunning = [] { return false; };
   std::function<bool()> animationOn = [] { return true; };  // quick tips only while true
   std::function<bool()> workerPresent = [] { return true; };
-  // Work that the 40 ms tick drives with no input coming (playback, a job, the visualiser);
-  // while it is false and nothing happens the ticks may rest.
+  // Work that the 40 ms tick drives with no input coming (a job, a seek, the visualiser); while
+  // it is false and nothing happens the ticks may rest, at the status pace while a song plays.
   std::function<bool()> busy = [] { return false; };
   std::function<void()> startWorker = [] {};
   // The worker lives but has stopped answering while this program waits on it.
@@ -99,6 +99,9 @@ void CheckQuickTip(FrameworkWindow& window);
 // Whether the ticks have work while no input comes: the shell is busy, or a quick tip is still
 // to show for the pointer resting on a window. The loop's tick demand.
 bool TicksWanted();
+// Whether resting ticks keep the pace of the worker's status: a song plays, and the time and
+// the position slider follow it.
+bool TicksPaced();
 // Replaces DroppedFiles by the paths of a drop, in the order the drop gives them.
 void CollectDroppedFiles(const std::vector<std::string>& files);
 void PlayShellFile(const std::string& path);

@@ -218,9 +218,9 @@ std::vector<std::string> Session::ProgramEnvironment() const {
       {"XDG_CACHE_HOME", CacheFolder().string()},
       {"XDG_RUNTIME_DIR", RuntimeFolder().string()},
       {"SDL_VIDEODRIVER", "x11"},
+      // Without SDL_DISKAUDIODELAY the disk driver waits each buffer's own length between
+      // writes, so every device (music, interface sounds) writes at the pace of playback.
       {"SDL_AUDIODRIVER", "disk"},
-      // 1024 frames at 44100 Hz last 23 ms: the disk driver then writes at the pace of playback.
-      {"SDL_DISKAUDIODELAY", "23"},
       {"SDL_NO_SIGNAL_HANDLERS", "1"},
       // No session bus: without an address libdbus would "autolaunch" one through the X
       // server, which can block SDL's start for good.

@@ -72,7 +72,7 @@ CdDevice::CdDevice(std::unique_ptr<platform::CdDrive> drive)
       player_(PlayerEnvironment{
           .ring = [this] { return ring_.data(); },
           .offset_word_before_ring = false,
-          .open_output = platform::OpenAudioOutput,
+          .open_output = platform::OpenMusicOutput,
           .gain = ChannelGain,
           .frees_decoder = false,
       }) {

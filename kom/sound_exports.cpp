@@ -18,7 +18,7 @@ SoundPlayer& FilePlayer() {
   static SoundPlayer* player = new SoundPlayer(PlayerEnvironment{
       .ring = ChannelRing,
       .offset_word_before_ring = true,
-      .open_output = platform::OpenAudioOutput,
+      .open_output = platform::OpenMusicOutput,
       .gain = ChannelGain,
       .frees_decoder = true,
   });

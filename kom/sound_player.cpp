@@ -16,6 +16,10 @@ constexpr int64_t kSeekLead = 70560;      // half a ring: what sounds before a s
 constexpr int32_t kIdleOffset = 1800;     // play offset shown while the output has not moved
 constexpr int32_t kWavHeader = 44;
 constexpr auto kTickPeriod = std::chrono::milliseconds(30);
+// While the output runs the player ticks when it has taken this much since the last tick (room
+// for four refill blocks) or a request came; kOutputWait bounds the wait should it stall.
+constexpr int64_t kWakeRoom = 4 * kRefillBlock;
+constexpr auto kOutputWait = std::chrono::milliseconds(250);
 constexpr int kGrabTries = 12;
 constexpr auto kGrabRetry = std::chrono::milliseconds(4);
 
@@ -89,6 +93,7 @@ bool SoundPlayer::Init(bool start_thread) {
   ring_ = env_.ring ? env_.ring() : nullptr;
   if (ring_ == nullptr) return false;
   filled_ = 0;
+  ring_full_ = false;
   offset_ = 0;
   sounded_ = 0;
   applied_rate_ = platform::kOutputRate;
@@ -97,6 +102,12 @@ bool SoundPlayer::Init(bool start_thread) {
     if (env_.frees_decoder) BASSDEC_Free();
     return false;
   }
+  taken_ = 0;
+  wake_taken_ = kWakeRoom;
+  output_->OnConsumed([this](uint64_t taken) {
+    taken_ = int64_t(taken);
+    if (int64_t(taken) >= wake_taken_) Wake();
+  });
   if (start_thread) StartThread();
   return true;
 }
@@ -112,11 +123,22 @@ void SoundPlayer::StartThread() {
 }
 
 void SoundPlayer::PlayerThread() {
+  auto last_tick = std::chrono::steady_clock::now();
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(stop_mutex_);
-      if (stop_cv_.wait_for(lock, kTickPeriod, [this] { return stop_event_; })) break;
+      // Until the output starts, and while the ring has room, the ticks come every period; a
+      // full ring waits for the output to take bytes, which makes room and a new position.
+      const auto wait = state_ == 2 && ring_full_ ? kOutputWait : kTickPeriod;
+      stop_cv_.wait_for(lock, wait, [this] { return stop_event_ || woken_; });
+      // A device faster than playback (a file writer) would wake it at once: ticks stay at
+      // least a period apart, so that each position stands a while.
+      stop_cv_.wait_until(lock, last_tick + kTickPeriod, [this] { return stop_event_; });
+      if (stop_event_) break;
+      woken_ = false;
     }
+    last_tick = std::chrono::steady_clock::now();
+    wake_taken_ = taken_ + kWakeRoom;
     if (stop_flag_ > 0) break;
     PlayerTick();
   }
@@ -146,6 +168,14 @@ void SoundPlayer::ReleasePlayer() {
   stream_ = 0;
   if (env_.frees_decoder) BASSDEC_Free();
   output_.reset();
+}
+
+void SoundPlayer::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(stop_mutex_);
+    woken_ = true;
+  }
+  stop_cv_.notify_all();
 }
 
 void SoundPlayer::SignalStop() {
@@ -256,12 +286,14 @@ void SoundPlayer::Pitch(int rate) {
   rate = std::clamp(rate, 100, 100000);
   if ((rate > 43288 && rate < 44200) || rate == kJogOff) rate = 44100;  // jog off: normal
   requested_rate_ = rate;
+  Wake();
 }
 
 void SoundPlayer::Seek(int percent) {
   seek_request_ = 0;
   seek_percent_ = percent;
   seek_request_ = 1;
+  Wake();
 }
 
 void SoundPlayer::WriteRingOffset(int32_t value) {
@@ -287,7 +319,12 @@ void SoundPlayer::PlayerTick() {
   if (!grab_mode_) FollowLength();
   if (seek_request_ == 1) ApplySeek(played);
   if (!Report(played)) return;
-  Refill(played);
+  // The ring may be refilled up to the guard behind what the device has taken, which is ahead
+  // of what it has sounded by up to one of its buffers.
+  const int64_t taken = int64_t(output_->TakenBytes());
+  Refill(taken);
+  // A refill is bounded: while it leaves room, the next tick comes a period later.
+  ring_full_ = taken + kRingBytes - filled_ - kRefillGuard < kRefillBlock;
   if (state_ == 1 && filled_ >= kStartFill) {
     state_ = 2;
     output_->Start();
@@ -332,8 +369,8 @@ bool SoundPlayer::Report(int64_t played) {
   return true;
 }
 
-void SoundPlayer::Refill(int64_t played) {
-  int64_t n = played + kRingBytes - filled_ - kRefillGuard;
+void SoundPlayer::Refill(int64_t taken) {
+  int64_t n = taken + kRingBytes - filled_ - kRefillGuard;
   n = std::min<int64_t>(n / kRefillBlock * kRefillBlock, kMaxRefill);
   if (n < kRefillBlock) return;
   const int64_t start = filled_;

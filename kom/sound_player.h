@@ -61,7 +61,9 @@ class SoundPlayer {
   // Plays a stream that the caller registered with the decoder; the player frees it.
   int PlayHandle(DecoderHandle handle, bool start_thread = true);
 
-  // One player tick (the thread calls it every 30 ms; tests call it on a virtual clock).
+  // One player tick (the thread calls it every 30 ms until the output starts and while the ring
+  // has room; with the ring full, when the output has taken 160 ms more or a request came;
+  // tests call it on a virtual clock).
   void PlayerTick();
 
   int Position() const { return position_; }
@@ -88,11 +90,12 @@ class SoundPlayer {
   void StartThread();
   void PlayerThread();
   void SignalStop();  // asks the player thread to end (from either thread)
+  void Wake();        // asks the player thread for a tick now (from any thread)
   void ReleasePlayer();
   void ApplySeek(int64_t played);
   // Play offset, time and position; false when the title is over.
   bool Report(int64_t played);
-  void Refill(int64_t played);
+  void Refill(int64_t taken);
   void WriteRingOffset(int32_t value);
   void FillPiece(int32_t at, int32_t bytes, int64_t source_position);
   bool DecodeForward(uint8_t* piece, int32_t bytes);
@@ -109,6 +112,11 @@ class SoundPlayer {
   std::mutex stop_mutex_;
   std::condition_variable stop_cv_;
   bool stop_event_ = false;  // guarded by stop_mutex_; private to this process
+  bool woken_ = false;       // guarded by stop_mutex_: a tick is due now
+  // Ring bytes the output has taken in all (its thread writes it), and how many it must have
+  // taken before it wakes the player thread for the next tick.
+  std::atomic<int64_t> taken_{0}, wake_taken_{0};
+  bool ring_full_ = false;  // the last tick left no room for a refill block (player thread)
   std::atomic<bool> thread_running_{false};
 
   std::atomic<int> state_{0};

@@ -1,6 +1,7 @@
 #include "visualiser/audio_analysis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,9 @@ namespace visualiser {
 namespace {
 
 constexpr int kSearchLimit = 1024;  // samples the zero-crossing search may move
+constexpr int32_t kIdleOffset = 1800;   // the player's offset before the output has moved
+constexpr int64_t kBytesPerSecond = 176400;
+constexpr int64_t kCarryMs = 250;       // the longest the player waits between its writes
 constexpr int kBuckets = 4096;
 constexpr int kGainIndices = 8;
 
@@ -43,12 +47,27 @@ void ClearSamples(EffectContext& c) {
 
 }  // namespace
 
+int32_t FollowPlayOffset(PlayOffsetFollower& follower, int32_t stored, int64_t nowMs, int32_t ringSize) {
+  if (stored != follower.stored) {
+    follower.stored = stored;
+    follower.seenMs = nowMs;
+  }
+  // Nothing plays yet, or any more: the offset stands.
+  if (stored <= 0 || stored == kIdleOffset || ringSize < 4) return stored;
+  const int64_t elapsed = std::clamp<int64_t>(nowMs - follower.seenMs, 0, kCarryMs);
+  const int64_t carried = stored + ((elapsed * kBytesPerSecond / 1000) & ~int64_t{3});
+  return static_cast<int32_t>(carried % (ringSize & ~3));
+}
+
 AudioRingView ChannelAudioRing() {
+  static PlayOffsetFollower follower;
   AudioRingView view;
   view.bytes = static_cast<const uint8_t*>(KomGetPointer());
   if (!view.bytes) return view;
   view.size = KomGetBreite();
-  view.playOffset = kom::LoadRingPlayOffset();
+  const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
+  view.playOffset = FollowPlayOffset(follower, kom::LoadRingPlayOffset(), nowMs, view.size);
   return view;
 }
 

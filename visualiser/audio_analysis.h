@@ -18,8 +18,18 @@ struct AudioRingView {
   int32_t playOffset = 0;          // the player's byte offset in the ring
 };
 
-// The ring of this process's channel (KomGetPointer, KomGetBreite and the offset before it).
+// The ring of this process's channel (KomGetPointer, KomGetBreite and the offset before it,
+// carried on as below). Frame thread only.
 AudioRingView ChannelAudioRing();
+
+// The player writes its offset each time the output has taken a buffer (about 186 ms), less
+// often than frames are drawn: between its writes the offset is carried on at the ring's rate
+// from when it was first seen, for at most the longest the player waits between writes.
+struct PlayOffsetFollower {
+  int32_t stored = -1;  // the player's last offset
+  int64_t seenMs = 0;   // when it was first seen
+};
+int32_t FollowPlayOffset(PlayOffsetFollower& follower, int32_t stored, int64_t nowMs, int32_t ringSize);
 
 // Left and right samples of every column and the windowed FFT input in bit-reversed order;
 // zeros without a ring.

@@ -86,6 +86,25 @@ TEST_F(StatusPollTest, APostedJobKeepsThePollBusyUntilTheStatusCarriesItOrTheWai
   EXPECT_FALSE(commands::StatusPollBusy());
 }
 
+// A song playing on its own keeps the poll busy, but not urgent: its status changes only every
+// 200 ms, so the ticks may slow to that pace; a seek, a job dialog or a posted job may not.
+TEST_F(StatusPollTest, ASongPlayingAloneIsBusyButNotUrgent) {
+  WriteStatus("play", 250, 65000, 3);
+  Tick();
+  EXPECT_TRUE(commands::StatusPollBusy());
+  EXPECT_FALSE(commands::StatusPollUrgent());
+  commands::SeekPending = true;
+  EXPECT_TRUE(commands::StatusPollUrgent());
+  commands::SeekPending = false;
+  commands::JobDialogActive = true;
+  EXPECT_TRUE(commands::StatusPollUrgent());
+  commands::JobDialogActive = false;
+  commands::JobNumber = 10;
+  commands::PostCommandJob("stop");  // job 10, not yet in the status
+  Tick();
+  EXPECT_TRUE(commands::StatusPollUrgent());
+}
+
 TEST_F(StatusPollTest, AnUnchangedPlayStatusTouchesNothing) {
   WriteStatus("play", 250, 65000, 3);
   Tick();

@@ -334,6 +334,26 @@ TEST_F(WindowProcTest, TicksAreWantedWhileTheShellIsBusyOrATipIsStillToShow) {
   EXPECT_FALSE(TicksWanted());
 }
 
+// A song playing on its own needs its status followed, not every 40 ms tick: the resting ticks
+// keep the status pace, and the worker is still looked for every 52 ticks they stand for.
+TEST_F(WindowProcTest, WhileOnlyASongPlaysTheTicksKeepTheStatusPace) {
+  bool playing = false;
+  Shell().songPlaying = [&] { return playing; };
+  EXPECT_FALSE(TicksPaced());
+  playing = true;
+  EXPECT_TRUE(TicksPaced());
+  EXPECT_FALSE(TicksWanted());
+  int starts = 0;
+  Shell().workerPresent = [] { return false; };
+  Shell().startWorker = [&] { ++starts; };
+  system->SetTickDemand(TicksWanted);
+  system->SetPacedDemand(TicksPaced);
+  // 26 paced ticks of 250 ms stand for 156 = 3 x 52 ticks.
+  const platform::Millis end = 2520 + 26 * platform::WindowSystem::kPacedInterval + 1;
+  while (clock.Now() < end) system->PumpOnce(end - clock.Now());
+  EXPECT_EQ(starts, 1 + 3);
+}
+
 TEST_F(WindowProcTest, OtherWindowsCountTicksButDoNotLookForTheWorker) {
   WindowHandleMap().erase(main->Handle());
   auto other = Open("[Record]");

@@ -5,9 +5,15 @@
 // Not a test. It waits for every process it started (the worker too, which leaves the program's
 // process group), so a timer from outside sees the whole cost:
 //
-//   bench_visualiser_play on|off|covered [seconds]   (default 12 s of playing measured)
+//   bench_visualiser_play on|off|covered|audacious [seconds] [pairs]
+//   (default 12 s of playing measured, of a song 24 s longer)
 //   ("covered": on, with another program's plain window over the whole main window)
+//   ("audacious": Debian's audacious, when installed, in the same setting: its classic skinned
+//   interface with its visualisation off, SDL output to disk audio at the pace of its buffer)
+//   (pairs N: N runs of the mode interleaved with N of audacious, each a fresh session, then
+//   every pair's ratio and the medians)
 //   scripts/bench-pair 5 'build/journey/bench_visualiser_play on' 'build/journey/bench_visualiser_play off'
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -96,8 +102,105 @@ double Total(const std::map<std::string, ThreadUse>& used) {
   return ns / 1e9;
 }
 
-int Run(const std::string& mode, double seconds) {
-  const bool on = mode != "off";
+// The song both players play: three tones in turn, so that a visualiser's picture changes as it
+// does with music.
+bool WriteSong(const std::string& song, double seconds) {
+  const double part = (seconds + 24) / 3;
+  return WriteTonesWav(song, {{220, part, 0.8}, {660, part, 0.5}, {330, part, 0.9}});
+}
+
+// Starts the staged program playing the song, and waits until it has played 2 s.
+int StartProgram(Session& session, const std::string& mode, const std::string& song) {
+  if (mode == "off") {
+    fs::create_directories(session.UserFolder());
+    std::ofstream(session.UserFolder() / "tunegarden.opt", std::ios::binary)
+        << "Option.Animation.Value=Off\r\n";
+  }
+  const auto window = session.Start({song}) ? session.WaitForMainWindow(Seconds(60)) : std::nullopt;
+  if (!window) {
+    std::fprintf(stderr, "the program did not come up\n%s", session.Output().c_str());
+    return 3;
+  }
+  // Start-up and the visualiser's first frames are not what is measured.
+  if (!WaitFor([&] { return session.WorkerAudio().Seconds() > 2; }, Seconds(30))) {
+    std::fprintf(stderr, "the song does not play\n%s", session.Output().c_str());
+    return 4;
+  }
+  if (mode == "covered") {
+    Display* x = session.screen().X();
+    const Rect& area = window->area;
+    const ::Window cover = XCreateSimpleWindow(x, DefaultRootWindow(x), area.x, area.y,
+                                               unsigned(area.width), unsigned(area.height), 0, 0, 0);
+    XMapRaised(x, cover);
+    XSync(x, False);
+    std::this_thread::sleep_for(Seconds(1));  // the frame under way, then the cover holds
+  }
+  return 0;
+}
+
+// Enables exactly one plugin of a kind in audacious's plugin registry (lines "<kind> <path>",
+// then that plugin's fields, "enabled 0|1" among them).
+void EnablePlugin(std::string& registry, const std::string& kind, const std::string& file) {
+  std::istringstream in(registry);
+  std::string out, line;
+  bool chosen = false, current = false;
+  while (std::getline(in, line)) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && line.compare(space, 2, " /") == 0) {  // a plugin's first line
+      current = line.compare(0, space, kind) == 0;
+      chosen = line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0;
+    }
+    if (current && line.rfind("enabled ", 0) == 0) line = chosen ? "enabled 1" : "enabled 0";
+    out += line + "\n";
+  }
+  registry = out;
+}
+
+// Starts audacious in the session playing the song with its classic skinned interface (Qt, the
+// default toolkit), its visualisation off and SDL output; waits until it has played 2 s.
+int StartAudacious(Session& session, const std::string& song) {
+  const fs::path config = session.ConfigFolder() / "audacious";
+  const fs::path registry = config / "plugin-registry";
+  const fs::path sound = session.AudioFolder() / "audacious.raw";
+  // A first run without an interface writes the registry of the installed plugins as it ends.
+  if (!session.StartProgram("audacious", {"--headless"}) ||
+      !WaitFor([&] { return fs::exists(config / "playlists"); }, Seconds(30))) {
+    std::fprintf(stderr, "audacious does not start (apt-get install audacious)\n%s", session.Output().c_str());
+    return 3;
+  }
+  for (pid_t pid : session.LiveProcesses()) ::kill(pid, SIGTERM);
+  if (!session.WaitForExit(Seconds(60)) || !fs::exists(registry)) {
+    std::fprintf(stderr, "audacious wrote no plugin registry\n%s", session.Output().c_str());
+    return 3;
+  }
+  std::string text;
+  {
+    std::ifstream in(registry, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  EnablePlugin(text, "iface", "/skins-qt.so");
+  EnablePlugin(text, "output", "/sdlout.so");
+  std::ofstream(registry, std::ios::binary | std::ios::trunc) << text;
+  std::ofstream(config / "config", std::ios::binary | std::ios::trunc) << "[skins]\nvis_type=3\n";
+  session.SetEnvironment("SDL_DISKAUDIOFILE", sound.string());
+  if (!session.StartProgram("audacious", {"--qt", song}) ||
+      !WaitFor([&] { return AudioProbe(sound.string()).Seconds() > 2; }, Seconds(60))) {
+    std::fprintf(stderr, "audacious does not play\n%s", session.Output().c_str());
+    return 4;
+  }
+  return 0;
+}
+
+// The CPU of one run over `seconds` of playing: program (or player) and X server; prints each
+// thread's share, the busiest first, with its wake-ups a second.
+struct Figure {
+  double program = 0, server = 0;
+  double Together() const { return program + server; }
+};
+
+int Run(const std::string& mode, double seconds, Figure& figure) {
   Sample before, after;
   {
     Session session;
@@ -105,42 +208,18 @@ int Run(const std::string& mode, double seconds) {
       std::fprintf(stderr, "%s\n", session.Problem().c_str());
       return 2;
     }
-    // Three tones in turn, so that the picture changes as it does with music.
     const std::string song = (session.MusicFolder() / "song.wav").string();
-    const double part = (seconds + 20) / 3;
-    if (!WriteTonesWav(song, {{220, part, 0.8}, {660, part, 0.5}, {330, part, 0.9}})) return 2;
-    if (!on) {
-      fs::create_directories(session.UserFolder());
-      std::ofstream(session.UserFolder() / "tunegarden.opt", std::ios::binary)
-          << "Option.Animation.Value=Off\r\n";
-    }
-    const auto window = session.Start({song}) ? session.WaitForMainWindow(Seconds(60)) : std::nullopt;
-    if (!window) {
-      std::fprintf(stderr, "the program did not come up\n%s", session.Output().c_str());
-      return 3;
-    }
-    // Start-up and the visualiser's first frames are not what is measured.
-    if (!WaitFor([&] { return session.WorkerAudio().Seconds() > 2; }, Seconds(30))) {
-      std::fprintf(stderr, "the song does not play\n%s", session.Output().c_str());
-      return 4;
-    }
-    if (mode == "covered") {
-      Display* x = session.screen().X();
-      const Rect& area = window->area;
-      const ::Window cover = XCreateSimpleWindow(x, DefaultRootWindow(x), area.x, area.y,
-                                                 unsigned(area.width), unsigned(area.height), 0, 0, 0);
-      XMapRaised(x, cover);
-      XSync(x, False);
-      std::this_thread::sleep_for(Seconds(1));  // the frame under way, then the cover holds
-    }
+    if (!WriteSong(song, seconds)) return 2;
+    const int started = mode == "audacious" ? StartAudacious(session, song) : StartProgram(session, mode, song);
+    if (started != 0) return started;
     before = Take(session, session.ServerProcess());
     std::this_thread::sleep_for(Seconds(seconds));
     after = Take(session, session.ServerProcess());
   }
   const auto programUse = Used(before.program, after.program);
   const auto serverUse = Used(before.server, after.server);
-  const double program = Total(programUse), server = Total(serverUse);
-  // Each thread's share, the busiest first, with its wake-ups a second.
+  figure.program = Total(programUse);
+  figure.server = Total(serverUse);
   std::vector<ThreadUse> rows;
   for (const auto* use : {&programUse, &serverUse})
     for (const auto& [name, u] : *use) rows.push_back(u);
@@ -148,9 +227,41 @@ int Run(const std::string& mode, double seconds) {
   for (const ThreadUse& u : rows)
     if (u.ns > 0 || u.wakeups > 0)
       std::printf("  %-32s %7.3f s  %6.1f wake-ups/s\n", u.name.c_str(), u.ns / 1e9, u.wakeups / seconds);
-  std::printf("visualiser %s, %.0f s of a song playing: program and worker %.3f s, X server %.3f s, "
-              "together %.3f s of CPU\n",
-              mode.c_str(), seconds, program, server, program + server);
+  if (mode == "audacious")
+    std::printf("audacious, %.0f s of a song playing: player %.3f s, X server %.3f s, together %.3f s of CPU\n",
+                seconds, figure.program, figure.server, figure.Together());
+  else
+    std::printf("visualiser %s, %.0f s of a song playing: program and worker %.3f s, X server %.3f s, "
+                "together %.3f s of CPU\n",
+                mode.c_str(), seconds, figure.program, figure.server, figure.Together());
+  std::fflush(stdout);
+  return 0;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// `pairs` runs of the mode and of audacious in turn (the mode first), each in a fresh session,
+// so that a drift in the machine's speed touches both alike.
+int RunPairs(const std::string& mode, double seconds, int pairs) {
+  std::vector<double> ours, theirs, ratios;
+  for (int i = 0; i < pairs; ++i) {
+    Figure a, b;
+    if (int status = Run(mode, seconds, a); status != 0) return status;
+    if (int status = Run("audacious", seconds, b); status != 0) return status;
+    ours.push_back(a.Together());
+    theirs.push_back(b.Together());
+    ratios.push_back(b.Together() > 0 ? a.Together() / b.Together() : 0);
+    std::printf("pair %d: %.3f s against %.3f s, %.2fx\n", i + 1, a.Together(), b.Together(), ratios.back());
+  }
+  std::printf("visualiser %s against audacious, %d pair%s over %.0f s of playing: medians %.3f s against "
+              "%.3f s, %.2fx pair by pair (pairs",
+              mode.c_str(), pairs, pairs == 1 ? "" : "s", seconds, Median(ours), Median(theirs), Median(ratios));
+  for (double r : ratios) std::printf(" %.2f", r);
+  std::printf(")\n");
   return 0;
 }
 
@@ -159,13 +270,16 @@ int Run(const std::string& mode, double seconds) {
 int main(int argc, char** argv) {
   const std::string mode = argc >= 2 ? argv[1] : "";
   const double seconds = argc >= 3 ? std::atof(argv[2]) : 12;
-  if ((mode != "on" && mode != "off" && mode != "covered") || seconds <= 0) {
-    std::fprintf(stderr, "usage: %s on|off|covered [seconds]\n", argv[0]);
+  const int pairs = argc >= 4 ? std::atoi(argv[3]) : 0;
+  if ((mode != "on" && mode != "off" && mode != "covered" && mode != "audacious") || seconds <= 0 ||
+      pairs < 0 || (pairs > 0 && mode == "audacious")) {
+    std::fprintf(stderr, "usage: %s on|off|covered|audacious [seconds] [pairs]\n", argv[0]);
     return 1;
   }
   // The worker leaves the program's process group; as its reaper this process waits for it too.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  const int status = Run(mode, seconds);
+  Figure figure;
+  const int status = pairs > 0 ? RunPairs(mode, seconds, pairs) : Run(mode, seconds, figure);
   while (::waitpid(-1, nullptr, 0) > 0) {
   }
   return status;

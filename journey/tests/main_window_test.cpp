@@ -96,7 +96,7 @@ TEST_F(MainWindow, ASongHandedOverShowsOnTheComputerPageAndTitledAsADoubleClickT
 }
 
 // Idle, the program lets its timers rest; a click must wake it, and while the song plays the
-// position must go on moving long after the last input. The visualiser is off: its frames and
+// position and the time must go on moving long after the last input. The visualiser is off: its frames and
 // its quick tips would keep the program awake by themselves.
 TEST_F(MainWindow, AfterIdlingADoubleClickPlaysAndThePositionKeepsMovingWithoutInput) {
   Song("a440.wav", {440, 30});
@@ -116,6 +116,7 @@ TEST_F(MainWindow, AfterIdlingADoubleClickPlaysAndThePositionKeepsMovingWithoutI
     last = now;
   }
   EXPECT_GE(moves, 6) << "the position slider moved " << moves << " times in 2 s";
+  EXPECT_TRUE(Changes(kTime, Shot(kTime), 5, Seconds(3))) << "the time did not move";
 }
 
 TEST_F(MainWindow, OpeningAFolderInTheArchiveTreeFillsTheLister) {

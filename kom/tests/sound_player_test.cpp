@@ -375,6 +375,38 @@ TEST(SoundPlayer, FailuresReportPositionThousand) {
   EXPECT_EQ(rig.player.PlayFile(good, 0, false), 1);
 }
 
+// With the ring full the player thread waits for the device: each time it has taken bytes the
+// thread refills what was taken, and the position and the play offset move on.
+TEST(SoundPlayer, ItsThreadRefillsAndMovesOnAsTheDeviceTakesBytes) {
+  TempDir dir;
+  Rig rig;
+  ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", fixtures::Ramp(10 * 44100, 2), 44100, 2), 0), 1);
+  const auto guard = std::chrono::minutes(1);
+  auto wait_for = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + guard;
+    while (!done() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+  };
+  ASSERT_TRUE(wait_for([&] { return rig.player.State() == 2; }));
+  // The ring fills up to its guard behind the play position.
+  ASSERT_TRUE(wait_for([&] { return rig.output->submitted() >= uint64_t(kRingBytes - 26000 - 7056); }));
+  int32_t offset = Word(rig.memory);
+  for (int round = 0; round < 8; ++round) {
+    const uint64_t submitted = rig.output->submitted();
+    const int64_t sounded = rig.player.SoundedBytes();
+    rig.output->Advance(4096);  // two buffers of a music device
+    rig.output->Advance(4096);
+    EXPECT_TRUE(wait_for([&] { return rig.output->submitted() >= submitted + 4 * 7056; })) << round;
+    EXPECT_TRUE(wait_for([&] { return rig.player.SoundedBytes() > sounded; })) << round;
+    EXPECT_NE(Word(rig.memory), offset) << round;
+    offset = Word(rig.memory);
+  }
+  EXPECT_GT(rig.player.Position(), 0);
+  EXPECT_EQ(rig.output->sounded().size(), size_t(2 * 8 * 8192));
+  rig.player.Close();
+}
+
 TEST(SoundPlayer, CloseStopsTheThreadAndClearsTheRing) {
   TempDir dir;
   Rig rig;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,8 @@ class RingReader {
   uint64_t PlayedBytes() const { return played_.load(std::memory_order_acquire); }
 
  private:
+  size_t Copy(int16_t* out, size_t frames, uint64_t avail_frames, uint32_t gain);
+
   const int16_t* ring_;
   uint64_t ring_frames_;
   uint64_t pos_ = 0;  // absolute ring frame position, 32.32 fixed point
@@ -44,14 +47,38 @@ class AudioOutput {
   virtual void Submit(uint32_t bytes) = 0;
   // Ring bytes sounded since Start: monotonic, a multiple of 4.
   virtual uint64_t PlayedBytes() = 0;
+  // Ring bytes the device has taken since Start, sounded or still in its buffer: what the ring
+  // may be refilled behind. Monotonic, a multiple of 4, never below PlayedBytes.
+  virtual uint64_t TakenBytes() { return PlayedBytes(); }
   virtual void SetRate(int hz) = 0;
   virtual void SetGain(uint32_t gain) = 0;
+  // Called on the device's thread each time it has taken ring bytes, with the bytes it has taken
+  // in all, so that a refill need not poll for room. Set before Start.
+  void OnConsumed(std::function<void(uint64_t taken)> consumed) { consumed_ = std::move(consumed); }
+
+ protected:
+  void TellConsumed(uint64_t taken) {
+    if (consumed_) consumed_(taken);
+  }
+
+ private:
+  std::function<void(uint64_t)> consumed_;
 };
 
 using AudioOutputFactory = std::unique_ptr<AudioOutput> (*)(const uint8_t* ring, uint32_t ring_bytes);
 
-// Opens the default sound device (SDL) for the ring; null when no device opens.
+// Opens the default sound device (SDL) for the ring; null when no device opens. Its buffer is
+// short, for interface sounds that must start at once.
 std::unique_ptr<AudioOutput> OpenAudioOutput(const uint8_t* ring, uint32_t ring_bytes);
+// The same for music, whose ring holds far more than the device's buffer: a buffer of about
+// 186 ms, so the device wakes eight times less often. Its played bytes move on smoothly within
+// each buffer's time rather than by whole buffers.
+std::unique_ptr<AudioOutput> OpenMusicOutput(const uint8_t* ring, uint32_t ring_bytes);
+
+// Ring bytes heard by now, when the device took `taken` bytes at `at` (ns) on top of `before`
+// for a buffer that sounds for `buffer_ns`: what was taken, spread over the buffer's time.
+// Never above before + taken; a multiple of 4.
+uint64_t HeardBytes(uint64_t before, uint64_t taken, int64_t at, int64_t buffer_ns, int64_t now);
 
 // In-memory output on a virtual clock: Advance renders as the device callback would and keeps
 // what was sounded.
@@ -59,7 +86,7 @@ class FakeAudioOutput : public AudioOutput {
  public:
   FakeAudioOutput(const uint8_t* ring, uint32_t ring_bytes) : reader_(ring, ring_bytes) {}
   void Start() override { started_ = true; }
-  void Submit(uint32_t bytes) override { submitted_ += bytes; }
+  void Submit(uint32_t bytes) override { submitted_ += bytes; }  // may come from another thread
   uint64_t PlayedBytes() override { return reader_.PlayedBytes(); }
   void SetRate(int hz) override { rate_ = hz; reader_.SetRate(hz); }
   void SetGain(uint32_t gain) override { reader_.SetGain(gain); }
@@ -75,7 +102,7 @@ class FakeAudioOutput : public AudioOutput {
   RingReader reader_;
   bool started_ = false;
   int rate_ = kOutputRate;
-  uint64_t submitted_ = 0;
+  std::atomic<uint64_t> submitted_{0};
   std::vector<int16_t> sounded_;
 };
 

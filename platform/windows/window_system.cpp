@@ -756,23 +756,25 @@ bool WindowSystem::TakeMessage(WindowMessage& message) {
   message.window = dueId;
   message.ticks = static_cast<int>(std::max<Millis>(1, (due->timerDue - due->timerFrom) / kTimerInterval));
   due->timerFrom = now;
-  due->timerDue = now + (Resting(now) ? kRestInterval : kTimerInterval);
+  due->timerDue = now + TickInterval(now);
   return true;
 }
 
-bool WindowSystem::Resting(Millis now) const {
-  return busy_ && now - lastActivity_ >= kRestAfter && buttons_ == 0 && !busy_();
+Millis WindowSystem::TickInterval(Millis now) const {
+  if (!busy_ || now - lastActivity_ < kRestAfter || buttons_ != 0 || busy_()) return kTimerInterval;
+  return paced_ && paced_() ? kPacedInterval : kRestInterval;
 }
 
-// Brings resting timers back to the 40 ms pace once something happened or became busy.
+// Brings slower timers back to the pace wanted now once something happened or became busy.
 void WindowSystem::KeepPace() {
   Millis now = clock_.Now();
-  auto slow = [now](const Window& w) { return w.timer && w.timerDue > now + kTimerInterval; };
   bool anySlow = false;
-  for (auto& [id, window] : windows_) anySlow = anySlow || slow(*window);
-  if (!anySlow || Resting(now)) return;
   for (auto& [id, window] : windows_)
-    if (slow(*window)) window->timerDue = now + kTimerInterval;
+    anySlow = anySlow || (window->timer && window->timerDue > now + kTimerInterval);
+  if (!anySlow) return;
+  const Millis interval = TickInterval(now);
+  for (auto& [id, window] : windows_)
+    if (window->timer && window->timerDue > now + interval) window->timerDue = now + interval;
 }
 
 Millis WindowSystem::SleepBound(Millis waitMs) const {

@@ -113,6 +113,10 @@ class WindowSystem {
   static constexpr Millis kRestInterval = 52 * kTimerInterval;
   // How long the timers keep their pace after the last input or posted task.
   static constexpr Millis kRestAfter = 2500;
+  // A paced timer's period, for a playing song's status: the position slider of a short song
+  // still moves several times a second, and the time shown steps once a second, as a period
+  // that divides the second keeps each step a second after the last.
+  static constexpr Millis kPacedInterval = 250;
 
   WindowSystem(std::unique_ptr<WindowBackend> backend, Clock& clock);
   ~WindowSystem();
@@ -236,6 +240,9 @@ class WindowSystem {
   // input, a posted task or busy() turning true brings the 40 ms pace back. Without it (the
   // default) timers never rest. busy() runs on the loop's thread.
   void SetTickDemand(std::function<bool()> busy) { busy_ = std::move(busy); }
+  // While the timers would rest and paced() is true, they tick once per kPacedInterval instead.
+  // paced() runs on the loop's thread.
+  void SetPacedDemand(std::function<bool()> paced) { paced_ = std::move(paced); }
 
  private:
   struct Window;
@@ -257,7 +264,8 @@ class WindowSystem {
   void TranslateMouse(const BackendInput& input);
   void TranslateKey(const BackendInput& input);
   bool TakeMessage(WindowMessage& message);
-  bool Resting(Millis now) const;
+  // The timers' period now: kTimerInterval, kPacedInterval or kRestInterval.
+  Millis TickInterval(Millis now) const;
   void KeepPace();
   // The longest the loop may sleep before a timer or a cursor frame is due; < 0: no bound.
   Millis SleepBound(Millis waitMs) const;
@@ -273,6 +281,7 @@ class WindowSystem {
   std::map<WindowId, WindowProcedure> ownProcedures_;
   std::function<void()> idleHook_;
   std::function<bool()> busy_;
+  std::function<bool()> paced_;
   Millis lastActivity_ = 0;  // the last input or posted task
   std::map<WindowId, std::unique_ptr<Window>> windows_;
   std::map<WindowId, std::unique_ptr<Root>> roots_;

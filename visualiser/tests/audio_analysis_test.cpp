@@ -206,6 +206,31 @@ TEST_F(Analysis, TheSpectrumIsTheLogarithmOfTheMagnitude) {
 // other tests of this program compute them first when all run in one process.
 [[maybe_unused]] const std::string& kTemporaryPlaces = platform::fakes::UseTemporaryPlaces();
 
+// Between the player's writes the offset moves on at the ring's rate (176.4 bytes a ms, whole
+// frames), for at most 250 ms, around the ring; an offset that says nothing plays stands.
+TEST(ChannelRing, ThePlayOffsetMovesOnBetweenThePlayersWrites) {
+  struct Step {
+    int32_t stored;
+    int64_t nowMs;
+    int32_t seen;
+  } steps[] = {
+      {1000, 5000, 1000},    // a new write: as written
+      {1000, 5040, 8056},    // 40 ms later: 7056 bytes on
+      {1000, 5250, 45100},   // 250 ms: as far as it goes
+      {1000, 5600, 45100},   // a stalled player: no further
+      {140000, 5600, 140000},
+      {140000, 5020, 140000},  // an earlier clock reading: no step back
+      {140000, 5610, 644},     // past the ring's end: from its start
+      {1800, 9000, 1800},      // the output has not moved yet
+      {1800, 9100, 1800},
+      {0, 9100, 0},            // the song has ended
+      {0, 9300, 0},
+  };
+  PlayOffsetFollower follower;
+  for (const Step& s : steps)
+    EXPECT_EQ(FollowPlayOffset(follower, s.stored, s.nowMs, 141120), s.seen) << s.stored << " at " << s.nowMs;
+}
+
 TEST(ChannelRing, IsTheChannelsAudioRingWithThePlayersOffset) {
   kom::StoreRingPlayOffset(1234);
   const AudioRingView view = ChannelAudioRing();

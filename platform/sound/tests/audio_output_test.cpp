@@ -77,6 +77,58 @@ TEST(AudioOutput, GainScalesSamples) {
   EXPECT_EQ(out[19], -45);
 }
 
+// At the ring's own rate frames are copied a run at a time: the same samples as frame by frame,
+// scaled by the gain, across the ring's end and up to what was submitted.
+TEST(AudioOutput, AtTheRingsRateRunsAreTheRingScaled) {
+  const std::vector<int16_t> ring = RampRing(100);
+  for (uint32_t gain : {kUnityGain, kUnityGain / 2, kUnityGain * 3 / 4, 0u}) {
+    RingReader reader(Bytes(ring), uint32_t(ring.size() * 2));
+    reader.SetGain(gain);
+    std::vector<int16_t> skip(2 * 90), out(2 * 40);
+    ASSERT_EQ(reader.Render(skip.data(), 90, 400), 90u);
+    ASSERT_EQ(reader.Render(out.data(), 40, 400 + 4 * 25), 35u) << "only what was submitted";
+    for (size_t k = 0; k < 35; ++k) {
+      const size_t frame = (90 + k) % 100;
+      EXPECT_EQ(out[2 * k], int16_t((int64_t{ring[2 * frame]} * gain) >> 16)) << gain << " " << k;
+      EXPECT_EQ(out[2 * k + 1], int16_t((int64_t{ring[2 * frame + 1]} * gain) >> 16)) << gain << " " << k;
+    }
+    EXPECT_EQ(reader.PlayedBytes(), 4u * 125);
+  }
+}
+
+// What a music device reports as heard: the bytes its last buffer took, spread over the time
+// that buffer sounds; never more than it took, never backwards, whole frames.
+TEST(AudioOutput, HeardBytesSpreadABuffersBytesOverItsTime) {
+  struct Case {
+    int64_t now;
+    uint64_t heard;
+  } cases[] = {
+      {1000, 1000},                // just taken
+      {500, 1000},                 // a clock read before the take
+      {1000 + 46440000, 9192},     // half the buffer's time: half its bytes
+      {1000 + 92880000, 17384},    // its whole time: all it took
+      {1000 + 500000000, 17384},   // long after (a stalled device): no further
+  };
+  for (const Case& c : cases) EXPECT_EQ(HeardBytes(1000, 16384, 1000, 92880000, c.now), c.heard) << c.now;
+  EXPECT_EQ(HeardBytes(1000, 6, 0, 100, 25), 1000u) << "whole frames only";
+  EXPECT_EQ(HeardBytes(1000, 16384, 0, 0, 0), 17384u) << "a device of unknown buffer";
+}
+
+// The device tells how much it has taken in all after each buffer, so the player can refill
+// without polling.
+TEST(AudioOutput, EachTakeTellsTheBytesTakenInAll) {
+  const std::vector<int16_t> ring = RampRing(100);
+  FakeAudioOutput output(Bytes(ring), uint32_t(ring.size() * 2));
+  std::vector<uint64_t> told;
+  output.OnConsumed([&](uint64_t taken) { told.push_back(taken); });
+  output.Submit(400);
+  output.Start();
+  output.Advance(30);
+  output.Advance(30);
+  output.Advance(60);  // only 40 frames left to take
+  EXPECT_EQ(told, (std::vector<uint64_t>{120, 240, 400}));
+}
+
 TEST(AudioOutput, SdlDeviceOpensWithANamedDriverOnly) {
   std::vector<int16_t> ring(1000);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);

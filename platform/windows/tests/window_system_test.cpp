@@ -630,6 +630,39 @@ TEST_F(WindowSystemTest, IdleTimersRestUntilInputOrDemandAndCountTheTicksTheyRep
   EXPECT_EQ(ticks.back().second, 1);
 }
 
+// A song playing alone wants its status followed, at a slower pace than input or a job do.
+TEST_F(WindowSystemTest, PacedTimersTickAtTheStatusPaceAndGiveWayToDemandAndInput) {
+  TopLevel();
+  bool busy = false, paced = true;
+  system->SetTickDemand([&] { return busy; });
+  system->SetPacedDemand([&] { return paced; });
+  constexpr Millis paced_gap = WindowSystem::kPacedInterval, pace = WindowSystem::kTimerInterval;
+  auto ticks = RunUntil(*system, clock, 2520 + 4 * paced_gap, messages);
+  ASSERT_EQ(ticks.size(), 63u + 4u);
+  EXPECT_EQ(Gaps(2520, {ticks.begin() + 63, ticks.end()}),
+            (std::vector<Millis>(4, paced_gap)));
+  EXPECT_EQ(ticks.back().second, int(paced_gap / pace));  // each stands for the ticks it replaced
+  // A demand (a job, a seek, the visualiser) brings the 40 ms pace back at the next tick.
+  const Millis now = clock.Now();
+  busy = true;
+  ticks = RunUntil(*system, clock, now + paced_gap + 3 * pace, messages);
+  EXPECT_EQ(Gaps(now, ticks), (std::vector<Millis>{paced_gap, pace, pace, pace}));
+  // The song over, nothing paced: the timers rest once input has been still for kRestAfter.
+  busy = false;
+  paced = false;
+  fake->Push(Key(1, Key::Space));
+  const Millis typed = clock.Now();
+  ticks = RunUntil(*system, clock, typed + 2600 + WindowSystem::kRestInterval, messages);
+  ASSERT_GE(ticks.size(), 2u);
+  EXPECT_EQ(ticks.back().first - ticks[ticks.size() - 2].first, WindowSystem::kRestInterval);
+  // Input while paced: the 40 ms pace at once.
+  paced = true;
+  fake->Push(Key(1, Key::Space));
+  const Millis pressed = clock.Now();
+  ticks = RunUntil(*system, clock, pressed + 3 * pace, messages);
+  EXPECT_EQ(Gaps(pressed, ticks), (std::vector<Millis>{pace, pace, pace}));
+}
+
 TEST_F(WindowSystemTest, WithoutATickDemandTimersNeverRest) {
   TopLevel();
   auto ticks = RunUntil(*system, clock, 10000, messages);
