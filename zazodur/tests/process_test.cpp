@@ -1922,6 +1922,8 @@ TEST_F(BurnProcessTest, CdsOfAWavOnASlowShareKeepTheirStatusMovingToTheEnd) {
   fs::create_directories(staging);
   std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
       << wav << "\r\n" << staging << "/hour.wav\r\n";
+  // One worker at a time: a new one that met the old one's lock would end at once.
+  worker.reset();
   worker = std::make_unique<WorkerProcess>();
   jobs::JobTextBuilder job(74);
   for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
