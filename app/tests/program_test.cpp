@@ -22,6 +22,7 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -65,10 +66,20 @@ bool AllThreadsStopped(pid_t pid) {
   return !error;
 }
 
-// A started process with its output in a file.
+// A started process with its output in a file; killed and reaped when the object goes, so a
+// failed assertion never leaves it running.
 struct Process {
   pid_t pid = -1;
   fs::path output;
+
+  Process() = default;
+  Process(Process&& other) noexcept : pid(std::exchange(other.pid, -1)), output(std::move(other.output)) {}
+  Process& operator=(Process&&) = delete;
+  ~Process() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
 
   static Process Start(const std::vector<std::string>& argv, const fs::path& output) {
     Process process;
@@ -141,6 +152,8 @@ class Installation : public ::testing::Test {
       if (fs::remove_all(root, error) != static_cast<std::uintmax_t>(-1) && !error) break;
       std::this_thread::sleep_for(20ms);
     }
+    // A killed program or worker leaves the channel's block: this test named it, so it goes.
+    ::shm_unlink(channel.c_str());
   }
 
   Process Start(std::vector<std::string> arguments, const std::string& name) {
