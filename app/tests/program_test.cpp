@@ -66,6 +66,20 @@ bool AllThreadsStopped(pid_t pid) {
   return !error;
 }
 
+// The living processes whose program lies in folder (a copy deleted since counts), "pid
+// program" a line.
+std::string ProcessesIn(const fs::path& folder) {
+  std::string found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::error_code unreadable;
+    const std::string exe = fs::read_symlink(entry.path() / "exe", unreadable).string();
+    if (!unreadable && exe.starts_with(folder.string() + "/"))
+      found += entry.path().filename().string() + " " + exe + "\n";
+  }
+  return found;
+}
+
 // A started process with its output in a file; killed and reaped when the object goes, so a
 // failed assertion never leaves it running.
 struct Process {
@@ -273,7 +287,9 @@ TEST_F(Installation, AQuitLeavesNothingInTheRuntimeFolder) {
   Process main = Start({}, "main");
   ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 1 && fs::exists(socket); }, 10s))
       << main.Output();
-  std::this_thread::sleep_for(300ms);  // the worker's first status
+  // The worker's first status, without which the program's end is not sent to it.
+  ASSERT_TRUE(WaitFor([&] { return Count(ReadAll(user / "worker.log"), "ready\n") == 1; }, 60s))
+      << ReadAll(user / "worker.log");
   EXPECT_EQ(main.Terminate(), 0);
   ASSERT_TRUE(WaitFor([&] {
     return ReadAll(user / "worker.log").find("ende 0\n") != std::string::npos;
@@ -298,11 +314,13 @@ TEST_F(Installation, AChannelOfAnotherUserIsSaidBeforeAnythingStarts) {
   std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   ::unsetenv("DISPLAY");
   Process main = Start({"/music/a.mp3"}, "main");
-  int code = main.Wait(15s);
+  int code = main.Wait(60s);
   if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-  std::this_thread::sleep_for(300ms);  // a worker, had one been started, would be there now
 
   EXPECT_EQ(code, 1) << main.Output();
+  // The program has ended: a worker it had started would be a process now, or would have
+  // noted its start already.
+  EXPECT_EQ(ProcessesIn(program), "") << "a worker was started";
   const std::string said = main.Output();
   EXPECT_NE(said.find("[Sound channel] The sound channel cannot be opened: its file /dev/shm" +
                       channel + " belongs to the user nobody."),
