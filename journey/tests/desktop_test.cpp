@@ -192,6 +192,10 @@ TEST(SoundChannel, AnotherUsersChannelIsSaidInABoxAndNothingStarts) {
   const std::string channel = "/tg-journey-foreign-" + std::to_string(::getpid());
   const int fd = ::shm_open(channel.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
   ASSERT_GE(fd, 0);
+  const struct Made {  // the block goes however the test ends
+    const std::string& name;
+    ~Made() { ::shm_unlink(name.c_str()); }
+  } made{channel};
   ASSERT_EQ(::ftruncate(fd, 210000), 0);
   ASSERT_EQ(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
   ASSERT_EQ(::fchmod(fd, 0666), 0);
@@ -210,7 +214,6 @@ TEST(SoundChannel, AnotherUsersChannelIsSaidInABoxAndNothingStarts) {
   struct stat st {};
   EXPECT_EQ(::stat(("/dev/shm" + channel).c_str(), &st), 0) << "the other user's block was removed";
   EXPECT_EQ(st.st_uid, nobody->pw_uid);
-  ::shm_unlink(channel.c_str());
 }
 
 }  // namespace
