@@ -428,6 +428,20 @@ std::chrono::milliseconds Between(Clock::time_point from, Clock::time_point to) 
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from);
 }
 
+// True once the worker rests: two status writes most of a resting interval apart show that
+// nothing of an earlier job is under way any more. False when it did not rest within a minute.
+bool WorkerRests() {
+  const auto end = Clock::now() + std::chrono::minutes(1);
+  std::vector<Clock::time_point> last = NextStatusWrites(1);
+  while (!last.empty() && Clock::now() < end) {
+    const std::vector<Clock::time_point> next = NextStatusWrites(1);
+    if (next.empty()) return false;
+    if (Between(last[0], next[0]).count() >= Worker::kRestInterval * 3 / 4) return true;
+    last = next;
+  }
+  return false;
+}
+
 // Idle, the worker writes its status only once per resting tick rather than five times a
 // second; a job posted just after such a tick is taken at once all the same, through the
 // channel's bell, and a playing song is followed at the full pace. Each check is made between
@@ -1091,7 +1105,8 @@ TEST_F(WorkerProcessTest, AGrabToMp3StoppedOrReplacedMidwayLeavesNoMp3PartOrTrac
       ASSERT_TRUE(JobEnds(54, "grab", 15000)) << ReadSlot(kStatusSlot);
       EXPECT_TRUE(WholeWav(other, 120000));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // nothing may come back
+    // Nothing may come back, however long the worker took to let go of the job.
+    ASSERT_TRUE(WorkerRests()) << ReadSlot(kStatusSlot);
     EXPECT_TRUE(fs::is_empty(folder)) << PartsIn(folder).size();
     EXPECT_EQ(TracksKeptIn(NewTempFolder(before)), std::vector<std::string>{});
   }
