@@ -340,35 +340,81 @@ TEST_F(WorkerProcessTest, ASongThatCannotBeReadEndsAtOnceWithError11) {
   EXPECT_EQ(Status().error, 0);
 }
 
+std::string ReadFile(const std::string& path);
+
+// The worker with SDL's disk driver: what its device sounds lands in <folder>/zazodur.raw.
+class SoundingWorker {
+ public:
+  explicit SoundingWorker(const std::string& folder) : raw_(folder + "/zazodur.raw") {
+    fs::create_directories(folder);
+    fs::remove(raw_);
+    const std::string driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("TUNEGARDEN_DISK_AUDIO", folder.c_str(), 1);
+    worker_ = std::make_unique<WorkerProcess>();
+    ::setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    ::unsetenv("TUNEGARDEN_DISK_AUDIO");
+  }
+  std::uintmax_t Sounded() const {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(raw_, error);
+    return error ? 0 : size;
+  }
+  // The tone sounded from byte `from` on, over `ms` of device time once it has been sounded
+  // (a minute's guard): its frequency by the sign changes of the left channel, leaving out
+  // the silence a device sounds while the player falls behind. 0 when it was not sounded.
+  double ToneHz(std::uintmax_t from, int ms) const {
+    from -= from % 4;
+    const std::uintmax_t bytes = std::uintmax_t(ms) * 44100 / 1000 * 4;
+    if (!WaitUntil([&] { return Sounded() >= from + bytes; }, 60000)) return 0;
+    const std::string sound = ReadFile(raw_).substr(from, bytes);
+    int changes = 0, sounding = 0, last = 0;
+    for (size_t at = 0; at + 4 <= sound.size(); at += 4) {
+      int16_t left;
+      std::memcpy(&left, sound.data() + at, 2);
+      if (left == 0) continue;
+      ++sounding;
+      if (last != 0 && (left > 0) != (last > 0)) ++changes;
+      last = left;
+    }
+    return sounding == 0 ? 0 : changes / 2.0 * 44100 / sounding;
+  }
+
+ private:
+  std::string raw_;
+  std::unique_ptr<WorkerProcess> worker_;
+};
+
 TEST_F(WorkerProcessTest, SeekPitchAndJogThroughTheChannelVariables) {
-  const std::string wav = MakeWav("long.wav", 6.0);
-  WorkerProcess worker;
+  const std::string wav = MakeWav("long.wav", 12.0);
+  SoundingWorker worker(Root() + "/media/sounded");
   PostPlay(0, wav);
-  ASSERT_TRUE(WaitUntil([] { return Status().word == "play" && Status().progress > 0; }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Status().word == "play" && Status().progress > 0; }, 60000));
 
   Kom().KomSetVar(kVarSeek, 500);
-  ASSERT_TRUE(WaitUntil([] { return Status().progress >= 480; }, 3000)) << ReadSlot(kStatusSlot);
+  ASSERT_TRUE(WaitUntil([] { return Status().progress >= 480; }, 60000)) << ReadSlot(kStatusSlot);
 
-  auto advance = [](int ms) {
-    int before = Status().playTime;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return Status().playTime - before;
-  };
-  const int normal = advance(600);
+  // Twice the rate sounds the 440 Hz tone an octave up: what was already rendered at the old
+  // rate is sounded first, so the fast tone is taken a second of sound later.
+  const double normal = worker.ToneHz(worker.Sounded(), 300);
   Kom().KomSetVar(kVarPitch, 88200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const int fast = advance(600);
-  EXPECT_GT(fast, normal * 3 / 2) << "normal " << normal << " ms, fast " << fast << " ms";
+  const double fast = worker.ToneHz(worker.Sounded() + 176400, 300);
+  EXPECT_NEAR(normal, 440, 20);
+  EXPECT_NEAR(fast, 880, 40);
   Kom().KomSetVar(kVarPitch, 44100);
 
-  // A backward jog plays the file again from the same place towards its start.
+  // A backward jog plays the file again from the same place towards its start: the first
+  // position it shows lies near the last forward one, and a later one before it.
   const int forward = Status().progress;
   Kom().KomSetVar(kVarJog, -44100);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  const int first = Status().progress;
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  const int later = Status().progress;
-  EXPECT_LT(later, first) << "forward " << forward;
+  int first = -1, later = -1;
+  const bool backwards = WaitUntil([&] {
+    const int now = Status().progress;
+    if (first <= 0) first = now;
+    else if (now > 0 && now < first) later = now;
+    return later >= 0;
+  }, 60000);
+  EXPECT_TRUE(backwards) << "forward " << forward << ", first " << first << ": " << ReadSlot(kStatusSlot);
   EXPECT_NEAR(first, forward, 250);
 }
 
