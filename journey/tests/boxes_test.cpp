@@ -103,11 +103,11 @@ TEST_P(Boxes, AKeyRightAfterTheKeyThatClosesABoxActs) {
   auto opened = [&] { return Count(session.Output(), "[Help] "); };
   for (size_t round = 1; round <= 6; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    ASSERT_TRUE(WaitFor([&] { return opened() == round; }, Seconds(10)))
+    ASSERT_TRUE(WaitFor([&] { return opened() == round; }))
         << "F1 typed right after the box's Return opened nothing\n" << session.Output();
-    auto box = session.screen().WaitForWindow("Help", Seconds(10));
+    auto box = session.screen().WaitForWindow("Help");
     ASSERT_TRUE(box);
-    ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }, Seconds(5)))
+    ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }))
         << "the box has not the keyboard";
     // As a quick hand types: F1 goes down the moment Return comes up.
     session.input().KeyDown("Return");
@@ -115,7 +115,7 @@ TEST_P(Boxes, AKeyRightAfterTheKeyThatClosesABoxActs) {
     session.input().KeyDown("F1");
     session.input().KeyUp("F1");
   }
-  ASSERT_TRUE(WaitFor([&] { return opened() == 7; }, Seconds(10)));
+  ASSERT_TRUE(WaitFor([&] { return opened() == 7; }));
   AnswerWithKeys("Help", "Escape");
 }
 

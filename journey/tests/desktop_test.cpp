@@ -142,11 +142,11 @@ TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
     session.input().DoubleClick(At(ListerRow(0)));
     ASSERT_TRUE(Hears(440)) << Heard();
     const Rect view = OnScreen(kSmallView);
-    EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }, Seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }))
         << "the small view stands still while the song plays";
     // A tone's spectrum may stand still; dark it must not stay.
-    ASSERT_TRUE(WaitFor([&] { return session.WorkerAudio().Seconds() > 10; }, Seconds(15)));
-    EXPECT_TRUE(WaitFor([&] { return Lit(session, view) > 300; }, Seconds(3)))
+    ASSERT_TRUE(WaitFor([&] { return session.WorkerAudio().Seconds() > 10; }));
+    EXPECT_TRUE(WaitFor([&] { return Lit(session, view) > 300; }))
         << "the small view went dark while the song plays on";
     session.Stop();
   }
