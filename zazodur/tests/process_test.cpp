@@ -1649,7 +1649,7 @@ TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
   const std::string staging = Root() + "/media/stuck-staging";
   fs::create_directories(staging);
   WorkerProcess worker;
-  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 60000));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // its watch has seen the program
   const std::string socket = platform::Places::Get().RuntimeFolder() + "/ZRT_AX_Burn.Iso_Burn";
   fs::remove(socket);
@@ -1667,19 +1667,24 @@ TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
       if (pid > 0) ::kill(pid, SIGKILL);
     }
   } killAtEnd{server};
-  for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+  for (auto end = Clock::now() + std::chrono::minutes(1); Clock::now() < end;) {
     if (server < 0) server = ChildNamed(worker.Pid(), "iso_zrt");
     if (server > 0 && fs::exists(socket)) break;
   }
   ASSERT_TRUE(server > 0 && fs::exists(socket));
   ::kill(server, SIGSTOP);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::string stuck = ReadSlot(kStatusSlot);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  ASSERT_EQ(ReadSlot(kStatusSlot), stuck) << "the worker is not stuck";
+  // Stuck: its status stands still for longer than its ticks would leave it, however long the
+  // worker took to reach its call to the stopped server.
+  std::string stuck = ReadSlot(kStatusSlot);
+  Clock::time_point since = Clock::now();
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string now = ReadSlot(kStatusSlot);
+    if (now != stuck) stuck = now, since = Clock::now();
+    return Clock::now() - since >= std::chrono::milliseconds(2500);
+  }, 60000)) << "the worker is not stuck";
 
   mainProgram_.reset();
-  EXPECT_NE(worker.WaitExit(30000), -1);
+  EXPECT_NE(worker.WaitExit(60000), -1);
 }
 
 // Burn lists that reach outside the staging folder, as a crafted file name once made the main
@@ -1796,6 +1801,8 @@ Followed FollowJob(int number, const char* word, int timeoutMs) {
 // or a copy on the slow medium would take over five seconds in one call, and the status must
 // still move at least every two.
 constexpr int kLongestStandMs = 2000;
+// Only keeps a test from hanging: on a starved machine a minute's encode can take minutes.
+constexpr int kFollowGuardMs = 300000;
 constexpr int kSlowKbps = 2000;  // a 60 s CD-format WAV (10.6 MB) takes 5.3 s at this pace
 
 TEST_F(WorkerProcessTest, ADecodeOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
@@ -1805,7 +1812,7 @@ TEST_F(WorkerProcessTest, ADecodeOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
   SlowMedia stick(folder, kSlowKbps, 0);
   WorkerProcess worker;
   PostJobWithFiles(70, "decode", {mp3, folder + "/hour.wav"});
-  const Followed f = FollowJob(70, "decode", 60000);
+  const Followed f = FollowJob(70, "decode", kFollowGuardMs);
   EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
   EXPECT_LT(f.longestStandMs, kLongestStandMs);
   EXPECT_EQ(f.error, 0);
@@ -1820,7 +1827,7 @@ TEST_F(WorkerProcessTest, AGrabToWavOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
   SlowMedia stick(folder, kSlowKbps, 0);
   WorkerProcess worker;
   PostJobWithSpeed(71, "grabwav", {"D:/Track01.cda", folder + "/t1.wav"});
-  const Followed f = FollowJob(71, "grab", 60000);
+  const Followed f = FollowJob(71, "grab", kFollowGuardMs);
   ::unsetenv("TUNEGARDEN_CD_IMAGES");
   EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
   EXPECT_LT(f.longestStandMs, kLongestStandMs);
@@ -1969,7 +1976,7 @@ TEST_F(BurnProcessTest, CdsOfAWavOnASlowShareKeepTheirStatusMovingToTheEnd) {
     audio.Add(key, value);
   audio.AddFile(0, wav);
   PostJob(audio.Close());
-  Followed f = FollowJob(73, "write", 120000);
+  Followed f = FollowJob(73, "write", kFollowGuardMs);
   EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
   EXPECT_LT(f.longestStandMs, kLongestStandMs) << "audio CD";
   EXPECT_EQ(f.error, 0);
@@ -1992,7 +1999,7 @@ TEST_F(BurnProcessTest, CdsOfAWavOnASlowShareKeepTheirStatusMovingToTheEnd) {
     job.Add(key, value);
   job.AddFile(0, staging);
   PostJob(job.Close());
-  f = FollowJob(74, "write", 120000);
+  f = FollowJob(74, "write", kFollowGuardMs);
   fs::permissions(share, fs::perms::owner_all);
   EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
   EXPECT_LT(f.longestStandMs, kLongestStandMs) << "data CD";
@@ -2078,7 +2085,7 @@ TEST_F(BurnProcessTest, JobsOnSlowMediaKeepTheirStatusMovingToTheEnd) {
       job.Add(key, value);
     for (size_t i = 0; i < files.size(); ++i) job.AddFile(static_cast<int>(i), files[i]);
     PostJob(job.Close());
-    const Followed f = FollowJob(number, c.word, 60000);
+    const Followed f = FollowJob(number, c.word, kFollowGuardMs);
     EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
     EXPECT_LT(f.longestStandMs, kLongestStandMs);
     EXPECT_EQ(f.error, 0);
