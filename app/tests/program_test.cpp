@@ -159,13 +159,17 @@ class Installation : public ::testing::Test {
     channel = "/tg-program-test-" + std::to_string(::getpid());
   }
   ~Installation() override {
-    // A worker started just before the program ended may still be writing its log.
-    std::error_code error;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      for (pid_t worker : WorkerPids()) ::kill(worker, SIGKILL);
-      if (fs::remove_all(root, error) != static_cast<std::uintmax_t>(-1) && !error) break;
+    // Every process of the program folder goes, also a worker started just before the program
+    // ended and not yet in its log: then nothing can join the channel again.
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+      std::istringstream left(ProcessesIn(program));
+      bool any = false;
+      for (std::string line; std::getline(left, line); any = true) ::kill(std::atoi(line.c_str()), SIGKILL);
+      if (!any) break;
       std::this_thread::sleep_for(20ms);
     }
+    std::error_code error;
+    fs::remove_all(root, error);
     // A killed program or worker leaves the channel's block: this test named it, so it goes.
     ::shm_unlink(channel.c_str());
   }
