@@ -85,9 +85,9 @@ class Screen {
   // The topmost mapped window with exactly this title.
   std::optional<TopWindow> Find(const std::string& title) const;
   // Waits until a window of that title is mapped; gives its latest place.
-  std::optional<TopWindow> WaitForWindow(const std::string& title, Seconds timeout = Seconds(15)) const;
+  std::optional<TopWindow> WaitForWindow(const std::string& title, Seconds timeout = kGuard) const;
   // Waits until no window of that title is mapped.
-  bool WaitForWindowGone(const std::string& title, Seconds timeout = Seconds(10)) const;
+  bool WaitForWindowGone(const std::string& title, Seconds timeout = kGuard) const;
   // Mapped windows that were not in `before` (by id): pop-ups, quick tips, message boxes.
   std::vector<TopWindow> NewWindows(const std::vector<TopWindow>& before) const;
   // True while the keys go to the window: it (or a window inside it) holds the keyboard focus,
@@ -113,7 +113,7 @@ class Screen {
   // Waits until region `area` differs from `before` (an image of that same area) in at least
   // `pixels` pixels; true when it does.
   bool WaitForChange(const Rect& area, const Image& before, int pixels = 1,
-                     Seconds timeout = Seconds(5)) const;
+                     Seconds timeout = kGuard) const;
   // Waits until region `area` stays the same over two captures `settle` apart: the program
   // has finished painting. Gives that image.
   Image WaitForStill(const Rect& area, Seconds settle = Seconds(0.3), Seconds timeout = Seconds(5)) const;

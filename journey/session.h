@@ -93,7 +93,7 @@ class Session {
   bool StartProgram(const fs::path& program, const std::vector<std::string>& arguments = {});
   bool Running() const;
   // Waits for the program to end by itself; true when it did within the timeout.
-  bool WaitForExit(Seconds timeout = Seconds(10));
+  bool WaitForExit(Seconds timeout = kGuard);
   // How the program ended (its exit code, or 128 + signal), once WaitForExit saw it end.
   std::optional<int> ExitStatus() const { return exit_status_; }
   // Kills the program, its worker and every process they started.
@@ -115,7 +115,7 @@ class Session {
   Screen& screen() { return *screen_; }
   Input& input() { return *input_; }
   // The main window once it is mapped and painted where it stands (null after the timeout).
-  std::optional<TopWindow> WaitForMainWindow(Seconds timeout = Seconds(20));
+  std::optional<TopWindow> WaitForMainWindow(Seconds timeout = kGuard);
 
   // A process's disk-audio recording: AudioOf(kWorkerProcess) is where songs play.
   AudioProbe AudioOf(const std::string& process) const {
@@ -127,7 +127,7 @@ class Session {
   // Answers a message box of this title with a key ("Return" or "Escape") once the box has the
   // keyboard (the harness never hands it over); true when the box appeared and went away.
   bool AnswerMessageBox(const std::string& title, const std::string& key = "Return",
-                        Seconds timeout = Seconds(10));
+                        Seconds timeout = kGuard);
 
   // A number the staged database gives a control ("LV_Archiv", "Y"), so that journeys follow
   // the skin's layout; -1 when the section or attribute is missing.

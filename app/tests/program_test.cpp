@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -66,16 +67,28 @@ bool AllThreadsStopped(pid_t pid) {
   return !error;
 }
 
-// A started process with its output in a file; killed when it goes still running (a test that
-// failed midway leaves nothing behind).
+// The living processes whose program lies in folder (a copy deleted since counts), "pid
+// program" a line.
+std::string ProcessesIn(const fs::path& folder) {
+  std::string found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::error_code unreadable;
+    const std::string exe = fs::read_symlink(entry.path() / "exe", unreadable).string();
+    if (!unreadable && exe.starts_with(folder.string() + "/"))
+      found += entry.path().filename().string() + " " + exe + "\n";
+  }
+  return found;
+}
+
+// A started process with its output in a file; killed and reaped when the object goes, so a
+// failed assertion never leaves it running.
 struct Process {
   pid_t pid = -1;
   fs::path output;
 
   Process() = default;
-  Process(Process&& other) noexcept : pid(other.pid), output(std::move(other.output)) {
-    other.pid = -1;
-  }
+  Process(Process&& other) noexcept : pid(std::exchange(other.pid, -1)), output(std::move(other.output)) {}
   Process& operator=(Process&&) = delete;
   ~Process() {
     if (pid <= 0) return;
@@ -165,13 +178,19 @@ class Installation : public ::testing::Test {
     channel = "/tg-program-test-" + std::to_string(::getpid());
   }
   ~Installation() override {
-    // A worker started just before the program ended may still be writing its log.
-    std::error_code error;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      for (pid_t worker : WorkerPids()) ::kill(worker, SIGKILL);
-      if (fs::remove_all(root, error) != static_cast<std::uintmax_t>(-1) && !error) break;
+    // Every process of the program folder goes, also a worker started just before the program
+    // ended and not yet in its log: then nothing can join the channel again.
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+      std::istringstream left(ProcessesIn(program));
+      bool any = false;
+      for (std::string line; std::getline(left, line); any = true) ::kill(std::atoi(line.c_str()), SIGKILL);
+      if (!any) break;
       std::this_thread::sleep_for(20ms);
     }
+    std::error_code error;
+    fs::remove_all(root, error);
+    // A killed program or worker leaves the channel's block: this test named it, so it goes.
+    ::shm_unlink(channel.c_str());
   }
 
   Process Start(std::vector<std::string> arguments, const std::string& name) {
@@ -291,7 +310,9 @@ TEST_F(Installation, AQuitLeavesNothingInTheRuntimeFolder) {
   Process main = Start({}, "main");
   ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 1 && fs::exists(socket); }, 10s))
       << main.Output();
-  std::this_thread::sleep_for(300ms);  // the worker's first status
+  // The worker's first status, without which the program's end is not sent to it.
+  ASSERT_TRUE(WaitFor([&] { return Count(ReadAll(user / "worker.log"), "ready\n") == 1; }, 60s))
+      << ReadAll(user / "worker.log");
   EXPECT_EQ(main.Terminate(), 0);
   ASSERT_TRUE(WaitFor([&] {
     return ReadAll(user / "worker.log").find("ende 0\n") != std::string::npos;
@@ -316,11 +337,13 @@ TEST_F(Installation, AChannelOfAnotherUserIsSaidBeforeAnythingStarts) {
   std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   ::unsetenv("DISPLAY");
   Process main = Start({"/music/a.mp3"}, "main");
-  int code = main.Wait(15s);
+  int code = main.Wait(60s);
   if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-  std::this_thread::sleep_for(300ms);  // a worker, had one been started, would be there now
 
   EXPECT_EQ(code, 1) << main.Output();
+  // The program has ended: a worker it had started would be a process now, or would have
+  // noted its start already.
+  EXPECT_EQ(ProcessesIn(program), "") << "a worker was started";
   const std::string said = main.Output();
   EXPECT_NE(said.find("[Sound channel] The sound channel cannot be opened: its file /dev/shm" +
                       channel + " belongs to the user nobody."),

@@ -129,15 +129,16 @@ inline constexpr const char* kPlayerSection = R"(
 ))
 )";
 
-// Answers every job in the slot with a finished status under the word, as the worker would on
-// its ticks, until destroyed.
+// Answers every job posted to the slot after it was made with a finished status under the
+// word, as the worker would on its ticks, until destroyed. A job already standing in the slot
+// was an earlier worker's: it is left alone, so an earlier pass's job never makes files again.
 class FinishingWorker {
  public:
   // work runs once for each job before its status is written (the files the worker made).
   explicit FinishingWorker(std::string word, int error = 0,
                            std::function<void(const jobs::JobRecord&)> work = {})
-      : thread_([this, word, error, work] {
-          int32_t done = -1;
+      : standing_(StandingJob()), thread_([this, word, error, work] {
+          int32_t done = standing_;
           while (!stop_) {
             jobs::JobRecord job;
             job.number = -1;
@@ -160,6 +161,13 @@ class FinishingWorker {
   }
 
  private:
+  static int32_t StandingJob() {
+    jobs::JobRecord job;
+    job.number = -1;
+    return jobs::ApplyJobText(kom::ReadSlot(kom::kJobSlot), job) ? job.number : -1;
+  }
+
+  const int32_t standing_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

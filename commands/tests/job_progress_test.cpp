@@ -261,16 +261,23 @@ TEST_F(JobProgressDialogTest, AWorkerThatGoesAwayEndsTheDialogWithAMessage) {
   EXPECT_EQ(boxes.Shown()[0].text, "The worker stopped");
 }
 
+// A dialog that missed the first worker (no poll came between the two statuses on a starved
+// machine) is cancelled after a minute, so the case fails instead of hanging.
 TEST_F(JobProgressDialogTest, AReplacedWorkerCountsAsGone) {
   const int job = PostGrab();
   platform::ScriptedMessageBox boxes;
-  Worker([job] {
+  std::atomic<bool> ended{false};
+  Worker([this, job, &ended] {
     UntilTheDialogIsOpen();
     KomSetString(Status("grab", 200, job, 0, "100").c_str(), kom::kStatusSlot);
     Pause(400);
     KomSetString(Status("grab", 200, job, 0, "101").c_str(), kom::kStatusSlot);
+    for (int waited = 0; waited < 60000 && !ended; waited += 10) Pause(10);
+    if (!ended) commands::PlayerCommand::OnCancel(*player_, "Cancel", "true");
   });
   player_->ShowJobProgress("Grab", "Tracks", "grab");
+  ended = true;
+  worker_.join();
   EXPECT_TRUE(player_->workerLost);
   EXPECT_EQ(boxes.Shown().size(), 1u);
 }

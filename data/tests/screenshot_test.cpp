@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/process/spawn.h"
@@ -26,19 +27,19 @@ constexpr const char* kConvert = "/usr/bin/convert";  // ImageMagick; the first 
 // The main window: 750 x 540, centred on the 1024 x 768 screen (no window manager moves it).
 constexpr int kLeft = 137, kTop = 114, kWidth = 750, kHeight = 540;
 
-// Runs a program to its end (at most 20 s); true when it could be started.
+// Runs a program to its end; one still running after a minute is ended. True when it could be
+// started and ended by itself.
 bool RunToEnd(const std::string& program, const std::vector<std::string>& arguments) {
   pid_t pid = platform::SpawnProcess({program, arguments, "", false});
   if (pid < 0) return false;
-  for (int i = 0; i < 2000 && platform::ChildRunning(pid); ++i) std::this_thread::sleep_for(10ms);
-  return true;
+  for (int i = 0; i < 6000 && platform::ChildRunning(pid); ++i) std::this_thread::sleep_for(10ms);
+  const bool ended = !platform::ChildRunning(pid);
+  platform::EndChild(pid, 0);
+  return ended;
 }
 
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGKILL);
-  for (int i = 0; i < 200 && platform::ChildRunning(pid); ++i) std::this_thread::sleep_for(10ms);
-}
+// Ends the child (killed once graceMs have passed) and waits until it is reaped.
+void Stop(pid_t pid, int graceMs = 0) { platform::EndChild(pid, graceMs); }
 
 // A binary PPM (P6) as rows of RGB bytes.
 struct Screenshot {
@@ -83,8 +84,10 @@ class Screenshots : public ::testing::Test {
   }
   void TearDown() override {
     Stop(program);
-    Stop(xvfb);
+    Stop(xvfb, 5000);  // a terminated X server removes its lock and socket
     if (!folder.empty()) fs::remove_all(folder);
+    // The killed program leaves the channel's block it made under this test's name.
+    if (!channel.empty()) ::shm_unlink(channel.c_str());
   }
 
   int StartXvfb() {
@@ -113,7 +116,8 @@ class Screenshots : public ::testing::Test {
     ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-    ::setenv("TUNEGARDEN_KOM_NAME", ("/tg-shot-" + std::to_string(::getpid())).c_str(), 1);
+    channel = "/tg-shot-" + std::to_string(::getpid());
+    ::setenv("TUNEGARDEN_KOM_NAME", channel.c_str(), 1);
     program = platform::SpawnProcess({(folder / "stage" / "tunegarden").string(), {},
                                       (folder / "stage").string(), false});
     ASSERT_GT(program, 0);
@@ -152,6 +156,7 @@ class Screenshots : public ::testing::Test {
   }
 
   fs::path folder;
+  std::string channel;  // the shared-memory channel's name, once the program is started
   int display = 0;
   pid_t xvfb = -1;
   pid_t program = -1;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "isoburn/automation_client.h"
@@ -47,15 +48,24 @@ class IsoServerProcessTest : public ::testing::Test {
     fs::remove(result_);
   }
 
+  // Every process the test started and did not see end is killed and reaped, also when the
+  // test failed midway.
   void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0) running_.insert(pid_);
+    while (!running_.empty()) Kill(*running_.begin());
   }
 
   pid_t Spawn(std::vector<std::string> arguments = {}) {
-    return platform::SpawnProcess({ServerProgram(), std::move(arguments), "", false});
+    return Started(platform::SpawnProcess({ServerProgram(), std::move(arguments), "", false}));
+  }
+  pid_t Started(pid_t pid) {
+    if (pid > 0) running_.insert(pid);
+    return pid;
+  }
+  void Kill(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    running_.erase(pid);
   }
 
   // Creates the object as the worker does: every 100 ms until AX_Exe_ID answers.
@@ -71,10 +81,13 @@ class IsoServerProcessTest : public ::testing::Test {
   }
 
   // Waits for the process to end by itself; its exit code, or -1 when it did not end.
-  static int WaitForExit(pid_t pid, int ms = 5000) {
+  int WaitForExit(pid_t pid, int ms = 5000) {
     for (int waited = 0; waited < ms; waited += 20) {
       int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        running_.erase(pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
@@ -92,6 +105,7 @@ class IsoServerProcessTest : public ::testing::Test {
   std::string image_;
   std::string result_;
   pid_t pid_ = -1;
+  std::set<pid_t> running_;  // started here and not yet reaped
 };
 
 TEST_F(IsoServerProcessTest, BurnsAStagingFolderAndReportsOk) {
@@ -161,8 +175,7 @@ TEST_F(IsoServerProcessTest, ASecondServerLeavesTheClassToTheFirst) {
 TEST_F(IsoServerProcessTest, AKilledServerIsReplacedByTheNextStart) {
   pid_ = Spawn();
   ASSERT_TRUE(CreateObject());
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
+  Kill(pid_);
   pid_ = Spawn();  // finds the dead server's socket and takes its place
   auto object = CreateObject();
   ASSERT_TRUE(object);
@@ -183,8 +196,7 @@ TEST_F(IsoServerProcessTest, AKilledServersFilesGoAndALiveOnesStay) {
   EXPECT_TRUE(fs::exists(lock));
   EXPECT_EQ(object->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
 
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
+  Kill(pid_);
   pid_ = -1;
   ASSERT_TRUE(fs::exists(socket));
   RemoveLeftServerFiles(runtime, kIsoBurnProgId);
@@ -285,8 +297,8 @@ TEST_F(IsoServerProcessTest, AServerWhoseTeardownHangsEndsAtItsGraceAfterTheWork
     ~Unreap() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
   } unreap;
   // A stand-in worker: a shell that starts the server and waits for it.
-  const pid_t worker =
-      platform::SpawnProcess({"/bin/sh", {"-c", "\"$0\" & wait", ServerProgram()}, "", false});
+  const pid_t worker = Started(
+      platform::SpawnProcess({"/bin/sh", {"-c", "\"$0\" & wait", ServerProgram()}, "", false}));
   ASSERT_GT(worker, 0);
   auto object = CreateObject();
   ASSERT_TRUE(object);
@@ -297,8 +309,7 @@ TEST_F(IsoServerProcessTest, AServerWhoseTeardownHangsEndsAtItsGraceAfterTheWork
   ASSERT_TRUE(deaf.Connected());
   ASSERT_TRUE(deaf.ServerStuck());
 
-  ::kill(worker, SIGKILL);
-  ::waitpid(worker, nullptr, 0);
+  Kill(worker);
   const auto died = std::chrono::steady_clock::now();
   const int code = WaitForExit(pid_, 60000);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - died);

@@ -75,12 +75,12 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
     auto opened = [&] { return Count(session.Output(), "[Help] "); };
     for (size_t round = 1; round <= rounds; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      ASSERT_TRUE(WaitFor([&] { return opened() == round; }, Seconds(10)))
+      ASSERT_TRUE(WaitFor([&] { return opened() == round; }))
           << "F1 typed right after the box's Return opened " << opened() - (round - 1)
           << " boxes\n" << session.Output();
-      auto box = session.screen().WaitForWindow("Help", Seconds(10));
+      auto box = session.screen().WaitForWindow("Help");
       ASSERT_TRUE(box);
-      ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }, Seconds(5)))
+      ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }))
           << "the box has not the keyboard";
       session.input().KeyDown("Return");
       session.input().KeyUp("Return");
@@ -88,7 +88,7 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
       session.input().KeyDown("F1");
       session.input().KeyUp("F1");
     }
-    ASSERT_TRUE(WaitFor([&] { return opened() == rounds + 1; }, Seconds(10)))
+    ASSERT_TRUE(WaitFor([&] { return opened() == rounds + 1; }))
         << "F1 typed right after the box's Return opened " << opened() - rounds << " boxes\n"
         << session.Output();
     AnswerWithKeys("Help", "Escape");

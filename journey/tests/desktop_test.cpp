@@ -211,11 +211,11 @@ TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
     session.input().DoubleClick(At(ListerRow(0)));
     ASSERT_TRUE(Hears(440)) << Heard();
     const Rect view = OnScreen(kSmallView);
-    EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }, Seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }))
         << "the small view stands still while the song plays";
     // A tone's spectrum may stand still; dark it must not stay.
-    ASSERT_TRUE(WaitFor([&] { return session.WorkerAudio().Seconds() > 10; }, Seconds(15)));
-    EXPECT_TRUE(WaitFor([&] { return Lit(session, view) > 300; }, Seconds(3)))
+    ASSERT_TRUE(WaitFor([&] { return session.WorkerAudio().Seconds() > 10; }));
+    EXPECT_TRUE(WaitFor([&] { return Lit(session, view) > 300; }))
         << "the small view went dark while the song plays on";
     session.Stop();
   }
@@ -261,6 +261,10 @@ TEST(SoundChannel, AnotherUsersChannelIsSaidInABoxAndNothingStarts) {
   const std::string channel = "/tg-journey-foreign-" + std::to_string(::getpid());
   const int fd = ::shm_open(channel.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
   ASSERT_GE(fd, 0);
+  const struct Made {  // the block goes however the test ends
+    const std::string& name;
+    ~Made() { ::shm_unlink(name.c_str()); }
+  } made{channel};
   ASSERT_EQ(::ftruncate(fd, 210000), 0);
   ASSERT_EQ(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
   ASSERT_EQ(::fchmod(fd, 0666), 0);
@@ -279,7 +283,6 @@ TEST(SoundChannel, AnotherUsersChannelIsSaidInABoxAndNothingStarts) {
   struct stat st {};
   EXPECT_EQ(::stat(("/dev/shm" + channel).c_str(), &st), 0) << "the other user's block was removed";
   EXPECT_EQ(st.st_uid, nobody->pw_uid);
-  ::shm_unlink(channel.c_str());
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ class MainWindow : public ::testing::Test {
   Rect OnScreen(const Rect& r) const { return {window.area.x + r.x, window.area.y + r.y, r.width, r.height}; }
   Image Shot(const Rect& r) { return session.screen().Capture(OnScreen(r)); }
   // Waits until window-relative area `r` differs from `before` in at least `pixels` pixels.
-  bool Changes(const Rect& r, const Image& before, int pixels = 20, Seconds timeout = Seconds(5)) {
+  bool Changes(const Rect& r, const Image& before, int pixels = 20, Seconds timeout = kGuard) {
     return session.screen().WaitForChange(OnScreen(r), before, pixels, timeout);
   }
   // Pixels of `r` that are not the colour of its top-left pixel: how much is drawn there.
@@ -90,7 +90,7 @@ class MainWindow : public ::testing::Test {
     return image.width * image.height -
            PixelsOfColour(image, {0, 0, image.width, image.height}, image.Rgb(0, 0), 6);
   }
-  bool Hears(double hz, Seconds timeout = Seconds(10)) {
+  bool Hears(double hz, Seconds timeout = kGuard) {
     return WaitFor([&] { return session.WorkerAudio().Playing(hz); }, timeout);
   }
   std::string Heard() const {
@@ -135,7 +135,7 @@ class MainWindow : public ::testing::Test {
   // Presses "-" 30 times; true once the level falls below 90 % of `full`.
   bool MinusLowersTheLevel(double full) {
     for (int i = 0; i < 30; ++i) session.input().Key("minus");
-    return WaitFor([&] { return Level() < full * 0.9; }, Seconds(3));
+    return WaitFor([&] { return Level() < full * 0.9; });
   }
 
   Session session;

@@ -107,16 +107,19 @@ TEST_F(MainWindow, AfterIdlingADoubleClickPlaysAndThePositionKeepsMovingWithoutI
   session.input().DoubleClick(At(ListerRow(0)));
   EXPECT_TRUE(Hears(440)) << Heard();
   std::this_thread::sleep_for(Seconds(4));  // well past the pace that input alone keeps
+  // Counted over two seconds of the song's sound rather than of the wall clock: on a starved
+  // machine both the program and the worker's device fall behind.
   int moves = 0;
   Image last = Shot(kPosition);
-  for (int sample = 0; sample < 20; ++sample) {
-    std::this_thread::sleep_for(Seconds(0.1));
+  const double from = session.WorkerAudio().Seconds();
+  ASSERT_TRUE(WaitFor([&] {
     Image now = Shot(kPosition);
     moves += DifferingPixels(now, last) > 0;
     last = now;
-  }
-  EXPECT_GE(moves, 6) << "the position slider moved " << moves << " times in 2 s";
-  EXPECT_TRUE(Changes(kTime, Shot(kTime), 5, Seconds(3))) << "the time did not move";
+    return session.WorkerAudio().Seconds() >= from + 2;
+  }, kGuard, std::chrono::milliseconds(100))) << "the song stopped sounding";
+  EXPECT_GE(moves, 6) << "the position slider moved " << moves << " times in 2 s of the song";
+  EXPECT_TRUE(Changes(kTime, Shot(kTime), 5, kGuard)) << "the time did not move";
 }
 
 TEST_F(MainWindow, OpeningAFolderInTheArchiveTreeFillsTheLister) {

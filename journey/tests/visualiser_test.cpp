@@ -244,7 +244,7 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   // A click on the small view opens the scene with the bigger view, which moves.
   Click(*window, {kSmallView.x + 70, kSmallView.y + 40});
   const Rect sceneView = OnScreen(*window, kSceneView);
-  ASSERT_TRUE(WaitFor([&] { return Movement(session, sceneView) > 2000; }, Seconds(10)))
+  ASSERT_TRUE(WaitFor([&] { return Movement(session, sceneView) > 2000; }))
       << "the scene's view does not move\n" << session.Output();
 
   // The sliders: pace a quarter, fade three quarters of the way.
@@ -264,7 +264,8 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   EXPECT_TRUE(WaitFor([&] {
     return DifferingPixels(session.screen().Capture(), desktop, OnScreen(*window, {0, 0, 750, 540})) > 50000;
   })) << "the main window still shows over the full-screen picture";
-  EXPECT_GT(Movement(session, screen), 2000) << "the full-screen picture does not move";
+  EXPECT_TRUE(WaitFor([&] { return Movement(session, screen) > 2000; }))
+      << "the full-screen picture does not move";
 
   session.input().Key("Escape");
   EXPECT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << session.Output();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -29,11 +30,29 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The ISO server as a thread of the test: started, created and ended as the worker asks.
+// The worker's clock as the server's thread sees it: its time is the worker's, and only the
+// worker moves it; the server's waits are short real ones, after which it looks again.
+class FollowingClock final : public platform::Clock {
+ public:
+  explicit FollowingClock(platform::Clock& clock) : clock_(clock) {}
+  platform::Millis Now() const override { return clock_.Now(); }
+  void Sleep(platform::Millis) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+  void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, platform::Millis) override {
+    cv.wait_for(lock, std::chrono::milliseconds(1));
+  }
+
+ private:
+  platform::Clock& clock_;
+};
+
+// The ISO server as a thread of the test: started, created and ended as the worker asks, on
+// the worker's clock. Ended, it is gone as a killed server is: its burn leaves no verdict.
 class ThreadIsoServer final : public IsoServerLink {
  public:
   ThreadIsoServer(std::string folder) : folder_(std::move(folder)) {}
   ~ThreadIsoServer() override { EndPrograms(); }
+
+  void Follow(platform::Clock& clock) { clock_ = std::make_unique<FollowingClock>(clock); }
 
   static constexpr std::int32_t kProcessId = 4711;
   bool answers = true;       // false: the program never serves its class
@@ -51,10 +70,11 @@ class ThreadIsoServer final : public IsoServerLink {
     }
     ++starts;
     if (!answers || thread_.joinable()) return;
-    loop_ = std::make_unique<platform::FormLoop>(clock_);
+    loop_ = std::make_unique<platform::FormLoop>(*clock_);
     burn_ = std::make_unique<isoburn::IsoBurn>(
         *loop_, Routines(),
-        isoburn::IsoBurnHost{[this] { return folder_ + "/"; }, [] { return kProcessId; }, [] {}, {}});
+        isoburn::IsoBurnHost{[this] { return folder_ + "/"; }, [] { return kProcessId; }, [] {},
+                             [this] { return Ended(); }});
     server_ = isoburn::AutomationServer::Start(
         isoburn::ClassSocketPath(folder_, kIsoServerProgId), kIsoServerProgId,
         isoburn::IsoBurnMembers(*burn_), *loop_);
@@ -95,8 +115,13 @@ class ThreadIsoServer final : public IsoServerLink {
     return routines;
   }
 
+  bool Ended() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ended_;
+  }
+
   std::string folder_;
-  platform::SystemClock clock_;
+  std::unique_ptr<platform::Clock> clock_;
   std::unique_ptr<platform::FormLoop> loop_;
   std::unique_ptr<isoburn::IsoBurn> burn_;
   std::unique_ptr<isoburn::AutomationServer> server_;
@@ -108,11 +133,15 @@ class ThreadIsoServer final : public IsoServerLink {
 
 class DataCdTest : public ::testing::Test {
  protected:
+  // The server's thread follows the worker's clock: it goes before the clock does.
+  void TearDown() override { server_.EndPrograms(); }
+
   // The worker runs on real time, or on a clock that moves only when slept on.
   void MakeWorker(bool realTime) {
     clock_ = realTime ? std::unique_ptr<platform::Clock>(new platform::SystemClock)
                       : std::unique_ptr<platform::Clock>(new platform::ManualClock);
     loop_ = std::make_unique<platform::FormLoop>(*clock_);
+    server_.Follow(*clock_);
     worker_ = std::make_unique<Worker>(kom_, *loop_, host_,
                                        WorkerPaths{folder_ / "zrt_mp00.tmp", folder_.Path() + "/", ""});
     worker_->devices().isoServer = &server_;

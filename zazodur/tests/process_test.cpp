@@ -341,35 +341,81 @@ TEST_F(WorkerProcessTest, ASongThatCannotBeReadEndsAtOnceWithError11) {
   EXPECT_EQ(Status().error, 0);
 }
 
+std::string ReadFile(const std::string& path);
+
+// The worker with SDL's disk driver: what its device sounds lands in <folder>/zazodur.raw.
+class SoundingWorker {
+ public:
+  explicit SoundingWorker(const std::string& folder) : raw_(folder + "/zazodur.raw") {
+    fs::create_directories(folder);
+    fs::remove(raw_);
+    const std::string driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("TUNEGARDEN_DISK_AUDIO", folder.c_str(), 1);
+    worker_ = std::make_unique<WorkerProcess>();
+    ::setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    ::unsetenv("TUNEGARDEN_DISK_AUDIO");
+  }
+  std::uintmax_t Sounded() const {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(raw_, error);
+    return error ? 0 : size;
+  }
+  // The tone sounded from byte `from` on, over `ms` of device time once it has been sounded
+  // (a minute's guard): its frequency by the sign changes of the left channel, leaving out
+  // the silence a device sounds while the player falls behind. 0 when it was not sounded.
+  double ToneHz(std::uintmax_t from, int ms) const {
+    from -= from % 4;
+    const std::uintmax_t bytes = std::uintmax_t(ms) * 44100 / 1000 * 4;
+    if (!WaitUntil([&] { return Sounded() >= from + bytes; }, 60000)) return 0;
+    const std::string sound = ReadFile(raw_).substr(from, bytes);
+    int changes = 0, sounding = 0, last = 0;
+    for (size_t at = 0; at + 4 <= sound.size(); at += 4) {
+      int16_t left;
+      std::memcpy(&left, sound.data() + at, 2);
+      if (left == 0) continue;
+      ++sounding;
+      if (last != 0 && (left > 0) != (last > 0)) ++changes;
+      last = left;
+    }
+    return sounding == 0 ? 0 : changes / 2.0 * 44100 / sounding;
+  }
+
+ private:
+  std::string raw_;
+  std::unique_ptr<WorkerProcess> worker_;
+};
+
 TEST_F(WorkerProcessTest, SeekPitchAndJogThroughTheChannelVariables) {
-  const std::string wav = MakeWav("long.wav", 6.0);
-  WorkerProcess worker;
+  const std::string wav = MakeWav("long.wav", 12.0);
+  SoundingWorker worker(Root() + "/media/sounded");
   PostPlay(0, wav);
-  ASSERT_TRUE(WaitUntil([] { return Status().word == "play" && Status().progress > 0; }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return Status().word == "play" && Status().progress > 0; }, 60000));
 
   Kom().KomSetVar(kVarSeek, 500);
-  ASSERT_TRUE(WaitUntil([] { return Status().progress >= 480; }, 3000)) << ReadSlot(kStatusSlot);
+  ASSERT_TRUE(WaitUntil([] { return Status().progress >= 480; }, 60000)) << ReadSlot(kStatusSlot);
 
-  auto advance = [](int ms) {
-    int before = Status().playTime;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return Status().playTime - before;
-  };
-  const int normal = advance(600);
+  // Twice the rate sounds the 440 Hz tone an octave up: what was already rendered at the old
+  // rate is sounded first, so the fast tone is taken a second of sound later.
+  const double normal = worker.ToneHz(worker.Sounded(), 300);
   Kom().KomSetVar(kVarPitch, 88200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const int fast = advance(600);
-  EXPECT_GT(fast, normal * 3 / 2) << "normal " << normal << " ms, fast " << fast << " ms";
+  const double fast = worker.ToneHz(worker.Sounded() + 176400, 300);
+  EXPECT_NEAR(normal, 440, 20);
+  EXPECT_NEAR(fast, 880, 40);
   Kom().KomSetVar(kVarPitch, 44100);
 
-  // A backward jog plays the file again from the same place towards its start.
+  // A backward jog plays the file again from the same place towards its start: the first
+  // position it shows lies near the last forward one, and a later one before it.
   const int forward = Status().progress;
   Kom().KomSetVar(kVarJog, -44100);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  const int first = Status().progress;
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  const int later = Status().progress;
-  EXPECT_LT(later, first) << "forward " << forward;
+  int first = -1, later = -1;
+  const bool backwards = WaitUntil([&] {
+    const int now = Status().progress;
+    if (first <= 0) first = now;
+    else if (now > 0 && now < first) later = now;
+    return later >= 0;
+  }, 60000);
+  EXPECT_TRUE(backwards) << "forward " << forward << ", first " << first << ": " << ReadSlot(kStatusSlot);
   EXPECT_NEAR(first, forward, 250);
 }
 
@@ -427,6 +473,20 @@ std::vector<Clock::time_point> NextStatusWrites(int count) {
 
 std::chrono::milliseconds Between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from);
+}
+
+// True once the worker rests: two status writes most of a resting interval apart show that
+// nothing of an earlier job is under way any more. False when it did not rest within a minute.
+bool WorkerRests() {
+  const auto end = Clock::now() + std::chrono::minutes(1);
+  std::vector<Clock::time_point> last = NextStatusWrites(1);
+  while (!last.empty() && Clock::now() < end) {
+    const std::vector<Clock::time_point> next = NextStatusWrites(1);
+    if (next.empty()) return false;
+    if (Between(last[0], next[0]).count() >= Worker::kRestInterval * 3 / 4) return true;
+    last = next;
+  }
+  return false;
 }
 
 // Idle, the worker writes its status only once per resting tick rather than five times a
@@ -1092,7 +1152,8 @@ TEST_F(WorkerProcessTest, AGrabToMp3StoppedOrReplacedMidwayLeavesNoMp3PartOrTrac
       ASSERT_TRUE(JobEnds(54, "grab", 15000)) << ReadSlot(kStatusSlot);
       EXPECT_TRUE(WholeWav(other, 120000));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // nothing may come back
+    // Nothing may come back, however long the worker took to let go of the job.
+    ASSERT_TRUE(WorkerRests()) << ReadSlot(kStatusSlot);
     EXPECT_TRUE(fs::is_empty(folder)) << PartsIn(folder).size();
     EXPECT_EQ(TracksKeptIn(NewTempFolder(before)), std::vector<std::string>{});
   }
@@ -1616,7 +1677,7 @@ TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
   const std::string staging = Root() + "/media/stuck-staging";
   fs::create_directories(staging);
   WorkerProcess worker;
-  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 3000));
+  ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 60000));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // its watch has seen the program
   const std::string socket = platform::Places::Get().RuntimeFolder() + "/ZRT_AX_Burn.Iso_Burn";
   fs::remove(socket);
@@ -1634,19 +1695,24 @@ TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
       if (pid > 0) ::kill(pid, SIGKILL);
     }
   } killAtEnd{server};
-  for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+  for (auto end = Clock::now() + std::chrono::minutes(1); Clock::now() < end;) {
     if (server < 0) server = ChildNamed(worker.Pid(), "iso_zrt");
     if (server > 0 && fs::exists(socket)) break;
   }
   ASSERT_TRUE(server > 0 && fs::exists(socket));
   ::kill(server, SIGSTOP);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::string stuck = ReadSlot(kStatusSlot);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  ASSERT_EQ(ReadSlot(kStatusSlot), stuck) << "the worker is not stuck";
+  // Stuck: its status stands still for longer than its ticks would leave it, however long the
+  // worker took to reach its call to the stopped server.
+  std::string stuck = ReadSlot(kStatusSlot);
+  Clock::time_point since = Clock::now();
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string now = ReadSlot(kStatusSlot);
+    if (now != stuck) stuck = now, since = Clock::now();
+    return Clock::now() - since >= std::chrono::milliseconds(2500);
+  }, 60000)) << "the worker is not stuck";
 
   mainProgram_.reset();
-  EXPECT_NE(worker.WaitExit(30000), -1);
+  EXPECT_NE(worker.WaitExit(60000), -1);
 }
 
 // Burn lists that reach outside the staging folder, as a crafted file name once made the main
@@ -1763,6 +1829,8 @@ Followed FollowJob(int number, const char* word, int timeoutMs) {
 // or a copy on the slow medium would take over five seconds in one call, and the status must
 // still move at least every two.
 constexpr int kLongestStandMs = 2000;
+// Only keeps a test from hanging: on a starved machine a minute's encode can take minutes.
+constexpr int kFollowGuardMs = 300000;
 constexpr int kSlowKbps = 2000;  // a 60 s CD-format WAV (10.6 MB) takes 5.3 s at this pace
 
 TEST_F(WorkerProcessTest, ADecodeOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
@@ -1772,7 +1840,7 @@ TEST_F(WorkerProcessTest, ADecodeOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
   SlowMedia stick(folder, kSlowKbps, 0);
   WorkerProcess worker;
   PostJobWithFiles(70, "decode", {mp3, folder + "/hour.wav"});
-  const Followed f = FollowJob(70, "decode", 60000);
+  const Followed f = FollowJob(70, "decode", kFollowGuardMs);
   EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
   EXPECT_LT(f.longestStandMs, kLongestStandMs);
   EXPECT_EQ(f.error, 0);
@@ -1787,7 +1855,7 @@ TEST_F(WorkerProcessTest, AGrabToWavOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
   SlowMedia stick(folder, kSlowKbps, 0);
   WorkerProcess worker;
   PostJobWithSpeed(71, "grabwav", {"D:/Track01.cda", folder + "/t1.wav"});
-  const Followed f = FollowJob(71, "grab", 60000);
+  const Followed f = FollowJob(71, "grab", kFollowGuardMs);
   ::unsetenv("TUNEGARDEN_CD_IMAGES");
   EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
   EXPECT_LT(f.longestStandMs, kLongestStandMs);
@@ -1936,7 +2004,7 @@ TEST_F(BurnProcessTest, CdsOfAWavOnASlowShareKeepTheirStatusMovingToTheEnd) {
     audio.Add(key, value);
   audio.AddFile(0, wav);
   PostJob(audio.Close());
-  Followed f = FollowJob(73, "write", 120000);
+  Followed f = FollowJob(73, "write", kFollowGuardMs);
   EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
   EXPECT_LT(f.longestStandMs, kLongestStandMs) << "audio CD";
   EXPECT_EQ(f.error, 0);
@@ -1950,6 +2018,8 @@ TEST_F(BurnProcessTest, CdsOfAWavOnASlowShareKeepTheirStatusMovingToTheEnd) {
   fs::create_directories(staging);
   std::ofstream(platform::Places::Get().StateFolder() + "/burnfertig.tmp", std::ios::binary)
       << wav << "\r\n" << staging << "/hour.wav\r\n";
+  // One worker at a time: a new one that met the old one's lock would end at once.
+  worker.reset();
   worker = std::make_unique<WorkerProcess>();
   jobs::JobTextBuilder job(74);
   for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"},
@@ -1957,7 +2027,7 @@ TEST_F(BurnProcessTest, CdsOfAWavOnASlowShareKeepTheirStatusMovingToTheEnd) {
     job.Add(key, value);
   job.AddFile(0, staging);
   PostJob(job.Close());
-  f = FollowJob(74, "write", 120000);
+  f = FollowJob(74, "write", kFollowGuardMs);
   fs::permissions(share, fs::perms::owner_all);
   EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
   EXPECT_LT(f.longestStandMs, kLongestStandMs) << "data CD";
@@ -2043,7 +2113,7 @@ TEST_F(BurnProcessTest, JobsOnSlowMediaKeepTheirStatusMovingToTheEnd) {
       job.Add(key, value);
     for (size_t i = 0; i < files.size(); ++i) job.AddFile(static_cast<int>(i), files[i]);
     PostJob(job.Close());
-    const Followed f = FollowJob(number, c.word, 60000);
+    const Followed f = FollowJob(number, c.word, kFollowGuardMs);
     EXPECT_TRUE(f.ended) << ReadSlot(kStatusSlot);
     EXPECT_LT(f.longestStandMs, kLongestStandMs);
     EXPECT_EQ(f.error, 0);
