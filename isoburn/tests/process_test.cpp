@@ -23,6 +23,7 @@
 #include "isoburn/rpc_socket.h"
 #include "isoburn/rpc_wire.h"
 #include "platform/fakes/temporary_places.h"
+#include "platform/fakes/test_fs_mount.h"
 #include "platform/places/places.h"
 #include "platform/process/presence_lock.h"
 #include "platform/process/spawn.h"
@@ -138,6 +139,72 @@ TEST_F(IsoServerProcessTest, BurnWithoutWriterReportsNotOk) {
   object->Call("IsoBurn_BurnStart", flags);
   EXPECT_EQ(BurnResult(), "not ok");
 }
+
+// The song's bytes begin within the image's first 100 kB and fill the next 400 kB.
+constexpr std::size_t kSongBytes = 400 * 1024;
+constexpr long long kInsideTheSong = 300 * 1024;
+
+// Disks whose failure the writing program learns of late: the kernel's writeback (a local disk),
+// or the close of the open file that wrote (a share that stores on close and cannot sync).
+struct FailingDisk {
+  const char* name;
+  platform::fakes::TestFsOptions options;
+  bool stores;  // the disk stores the whole image
+};
+const FailingDisk kFailingDisks[] = {
+    {"WritebackWorks", {.writebackCache = true}, true},
+    {"WritebackOfTheSongFails", {.writebackCache = true, .writeFailsAt = kInsideTheSong}, false},
+    {"ShareTellsOnlyTheWritersCloseThatTheSongWasNotStored", {.flushFailsAt = kInsideTheSong}, false},
+};
+
+void PrintTo(const FailingDisk& disk, std::ostream* out) { *out << disk.name; }
+
+class IsoServerFailingDiskTest : public IsoServerProcessTest,
+                                 public ::testing::WithParamInterface<FailingDisk> {};
+
+// The burn reports "ok" only when the image on the disk holds the song: a write error told late
+// fails the burn, and the older image stays whole under its name with nothing left beside it.
+TEST_P(IsoServerFailingDiskTest, ReportsOkOnlyWhenTheImageOnTheDiskHoldsTheSong) {
+  const FailingDisk& kind = GetParam();
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, root_, kind.options);
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  std::string song(kSongBytes, '\0');
+  for (std::size_t i = 0; i < song.size(); ++i) song[i] = static_cast<char>('a' + i * 7 % 26);
+  const std::string stage = root_ + "/song-stage";
+  fs::create_directories(stage);
+  ASSERT_TRUE(platform::WriteFileAtomic(stage + "/song.wav", song));
+  ASSERT_TRUE(platform::WriteFileAtomic(disk.Path() + "/data.iso", "an older image"));
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + disk.Path() + "/data.iso").c_str(), 1);
+
+  pid_ = Spawn();
+  auto object = CreateObject();
+  ASSERT_TRUE(object);
+  object->Call("IsoBurn_Init");
+  std::vector<RpcValue> files{stage, std::string()};
+  object->Call("IsoBurn_AddFiles", files);
+  std::vector<RpcValue> flags{std::int32_t{0}};
+  ASSERT_TRUE(object->Call("IsoBurn_BurnStart", flags).has_value());
+  EXPECT_EQ(BurnResult(60000), std::string(kind.stores ? "ok" : "not ok"));
+
+  // What the disk holds, read past the kernel's cache of the mount.
+  const std::string kept = platform::ReadFile(disk.Backing() + "/data.iso").value_or("");
+  if (kind.stores) {
+    const size_t at = kept.find(song);
+    ASSERT_NE(at, std::string::npos) << "the image does not hold the song";
+    EXPECT_LE(at, std::size_t{100 * 1024}) << "the failing byte would not be the song's";
+  } else {
+    EXPECT_TRUE(kept == "an older image")
+        << "an image of " << kept.size() << " bytes took the older one's name; it holds the song: "
+        << (kept.find(song) != std::string::npos ? "yes" : "no");
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(disk.Backing())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"data.iso"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, IsoServerFailingDiskTest, ::testing::ValuesIn(kFailingDisks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IsoServerProcessTest, UnregserverEndsAtOnceAndServesNothing) {
   pid_t pid = Spawn({"/UNREGSERVER"});
