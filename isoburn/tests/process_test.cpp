@@ -145,7 +145,8 @@ constexpr std::size_t kSongBytes = 400 * 1024;
 constexpr long long kInsideTheSong = 300 * 1024;
 
 // Disks whose failure the writing program learns of late: the kernel's writeback (a local disk),
-// or the close of the open file that wrote (a share that stores on close and cannot sync).
+// or the first close of the open file that wrote (a share that stores on close, cannot sync and
+// tells its failure once).
 struct FailingDisk {
   const char* name;
   platform::fakes::TestFsOptions options;
@@ -154,7 +155,7 @@ struct FailingDisk {
 const FailingDisk kFailingDisks[] = {
     {"WritebackWorks", {.writebackCache = true}, true},
     {"WritebackOfTheSongFails", {.writebackCache = true, .writeFailsAt = kInsideTheSong}, false},
-    {"ShareTellsOnlyTheWritersCloseThatTheSongWasNotStored", {.flushFailsAt = kInsideTheSong}, false},
+    {"ShareTellsOnceAtTheWritersCloseThatTheSongWasNotStored", {.flushFailsAt = kInsideTheSong}, false},
 };
 
 void PrintTo(const FailingDisk& disk, std::ostream* out) { *out << disk.name; }

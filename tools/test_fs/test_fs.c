@@ -14,9 +14,9 @@
  *                           --writeback-cache the error shows only when the page is written
  *                           back, as on a disk whose writeback fails
  *     --flush-eio-at=N      a write that covers byte N of a file is answered but not stored, and
- *                           every later flush (close) of that open file answers EIO; fsync is
+ *                           the next flush (close) of that open file answers EIO, once; fsync is
  *                           not supported (ENOSYS): a share that sends written data on close
- *                           tells its failure only to the open file that wrote it
+ *                           tells its failure once, and only to the open file that wrote it
  *
  * It runs in the foreground, multi-threaded (a late unlink holds up no other call), and ends when
  * it is unmounted, on SIGTERM (unmounting itself), or when the process that started it ends. The
@@ -49,7 +49,8 @@ static struct {
   long long flush_eio_at; /* -1: no flush fails */
 } fs = {.write_eio_at = -1, .flush_eio_at = -1};
 
-/* The open files (by their backing descriptor) whose written data the share failed to store. */
+/* The open files (by their backing descriptor) whose written data the share failed to store and
+ * has not told yet. */
 enum { kMaxHandles = 4096 };
 static int unstored[kMaxHandles];
 
@@ -202,7 +203,7 @@ static int tfs_statfs(const char *path, struct statvfs *st) {
 static int tfs_flush(const char *path, struct fuse_file_info *fi) {
   (void)path;
   const int fd = (int)fi->fh;
-  return fd < kMaxHandles && __atomic_load_n(&unstored[fd], __ATOMIC_SEQ_CST) ? -EIO : 0;
+  return fd < kMaxHandles && __atomic_exchange_n(&unstored[fd], 0, __ATOMIC_SEQ_CST) ? -EIO : 0;
 }
 
 static int tfs_release(const char *path, struct fuse_file_info *fi) {

@@ -2278,9 +2278,9 @@ const DiskWriter kDiskWriters[] = {
 
 void PrintTo(const DiskWriter& writer, std::ostream* out) { *out << writer.name; }
 
-// A data-CD image onto a share that tells its failure to store the image only to the open file
-// that wrote it (at its close; it cannot sync): the job fails with error 10, and the older
-// image stays whole under its name with nothing left beside it.
+// A data-CD image onto a share that tells its failure to store the image once, and only to the
+// open file that wrote it (at its close; it cannot sync): the job fails with error 10, and the
+// older image stays whole under its name with nothing left beside it.
 TEST_F(BurnProcessTest, ADataCdImageTheShareFailsToStoreEndsWithError10) {
   platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, Root() + "/media", {.flushFailsAt = 100000});
   if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
