@@ -81,6 +81,19 @@ class IsoServerProcessTest : public ::testing::Test {
     return -1;
   }
 
+  // Starts a server and a burn of the folder stage, as the worker does; the object burning, or
+  // none when the server did not serve it.
+  std::unique_ptr<AutomationObject> StartBurnOf(const std::string& stage) {
+    pid_ = Spawn();
+    auto object = CreateObject();
+    if (!object) return nullptr;
+    object->Call("IsoBurn_Init");
+    std::vector<RpcValue> files{stage, std::string()};
+    object->Call("IsoBurn_AddFiles", files);
+    std::vector<RpcValue> flags{std::int32_t{0}};
+    return object->Call("IsoBurn_BurnStart", flags).has_value() ? std::move(object) : nullptr;
+  }
+
   // The burn's result file once it is there; none when it did not come within ms.
   std::optional<std::string> BurnResult(int ms = 10000) {
     for (int waited = 0; waited < ms && !fs::exists(result_); waited += 50)
@@ -178,14 +191,7 @@ TEST_P(IsoServerFailingDiskTest, ReportsOkOnlyWhenTheImageOnTheDiskHoldsTheSong)
   ASSERT_TRUE(platform::WriteFileAtomic(disk.Path() + "/data.iso", "an older image"));
   ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + disk.Path() + "/data.iso").c_str(), 1);
 
-  pid_ = Spawn();
-  auto object = CreateObject();
-  ASSERT_TRUE(object);
-  object->Call("IsoBurn_Init");
-  std::vector<RpcValue> files{stage, std::string()};
-  object->Call("IsoBurn_AddFiles", files);
-  std::vector<RpcValue> flags{std::int32_t{0}};
-  ASSERT_TRUE(object->Call("IsoBurn_BurnStart", flags).has_value());
+  ASSERT_TRUE(StartBurnOf(stage));
   EXPECT_EQ(BurnResult(60000), std::string(kind.stores ? "ok" : "not ok"));
 
   // What the disk holds, read past the kernel's cache of the mount.
@@ -287,14 +293,8 @@ TEST_F(IsoServerProcessTest, TheBurningClientNeverGivesWay) {
   std::string stage = root_ + "/pipe-stage";
   fs::create_directories(stage);
   ASSERT_TRUE(platform::WriteFileAtomic(stage + "/a.mp3", std::string(3000, 'x')));
-  pid_ = Spawn();
-  auto burner = CreateObject();
+  auto burner = StartBurnOf(stage);
   ASSERT_TRUE(burner);
-  burner->Call("IsoBurn_Init");
-  std::vector<RpcValue> files{stage, std::string()};
-  burner->Call("IsoBurn_AddFiles", files);
-  std::vector<RpcValue> flags{std::int32_t{0}};
-  ASSERT_TRUE(burner->Call("IsoBurn_BurnStart", flags).has_value());
 
   std::vector<std::unique_ptr<AutomationObject>> others;
   for (int i = 0; i < 16; ++i) {
