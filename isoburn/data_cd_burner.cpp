@@ -6,14 +6,18 @@
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/cd/drive.h"
 #include "platform/files/file_names.h"
@@ -204,6 +208,72 @@ std::optional<std::string> ImageFileOf(const std::string& address) {
   return path;
 }
 
+// The burn library writes an image file into a pipe, and it is copied into the output here:
+// only the output ever closes the output's descriptors, so a write error that a share tells
+// once, at the first close of the file that wrote (a close the library does not check), still
+// fails the publish.
+class ImagePipe {
+ public:
+  // Starts the copy into file, which the copy alone uses until Finish.
+  explicit ImagePipe(platform::OutputFile& file) : file_(file) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    readFd_ = ends[0];
+    writeFd_ = ends[1];
+    copy_ = std::thread([this] { Copy(); });
+  }
+  ~ImagePipe() { Finish(); }
+  ImagePipe(const ImagePipe&) = delete;
+  ImagePipe& operator=(const ImagePipe&) = delete;
+
+  // The end the library writes into (it writes through a dup of it); -1 when there is none.
+  int WriteEnd() const { return writeFd_; }
+  // Call once the library has let go of the pipe: waits for the copy to end. True when every
+  // byte reached the output's writes (their errors are kept for its publish as well).
+  bool Finish() {
+    if (writeFd_ >= 0) ::close(writeFd_);
+    writeFd_ = -1;
+    released_ = true;
+    if (copy_.joinable()) copy_.join();
+    if (readFd_ >= 0) ::close(readFd_);
+    readFd_ = -1;
+    return !failed_;
+  }
+
+ private:
+  // Drains the pipe to its end also after a failed write, so that the library never blocks. Once
+  // the library has let go, an empty pipe is the end, even were a dup of its end left open.
+  void Copy() {
+    std::string chunk(std::size_t{1} << 16, '\0');
+    for (;;) {
+      pollfd ready{readFd_, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, 50);
+      if (polled < 0 && errno != EINTR) {
+        failed_ = true;
+        return;
+      }
+      if (polled <= 0) {
+        if (released_) return;
+        continue;
+      }
+      const ssize_t n = ::read(readFd_, chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = failed_ || n < 0;
+        return;
+      }
+      if (!failed_ && !file_.Write(std::string_view(chunk.data(), static_cast<std::size_t>(n))))
+        failed_ = true;
+    }
+  }
+
+  platform::OutputFile& file_;
+  int readFd_ = -1, writeFd_ = -1;
+  bool failed_ = false;  // the copy's own; read after the join
+  std::atomic<bool> released_{false};
+  std::thread copy_;
+};
+
 // Write speed in kB/s for the flag bits of the speed code; 0 is the drive's fastest.
 int RequestedSpeed(std::int32_t flags) {
   if (flags & 2) return static_cast<int>(std::ceil(kCdSpeedKilobytes));
@@ -334,23 +404,22 @@ std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::in
   IsoImage* image = BuildImage(entries, volumeName);
   if (!image) return 0;
   burn::burn_source* source = ImageSource(image);
-  // An image file is an output of its own: the burn library writes into the file it made,
-  // through a descriptor of it (never a name), and the image takes the disc's name only once
-  // whole and synced; a write error the burn took fails the publish too.
+  // An image file is an output of its own: the burn library writes into a file it made (never
+  // a name), through a pipe, and the image takes the disc's name only once whole and synced.
   std::optional<platform::OutputFile> image_file;
   if (const std::optional<std::string> path = ImageFileOf(driveAddress))
     image_file.emplace(*path, platform::PublishAs::kReplace);
-  const int handed =
-      image_file && image_file->IsOpen() ? ::fcntl(image_file->Descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+  std::optional<ImagePipe> pipe;
+  if (image_file && image_file->IsOpen()) pipe.emplace(*image_file);
   bool written = false;
-  if (source && (!image_file || handed >= 0)) {
-    GrabbedDrive drive(image_file ? std::string(kStdioPrefix) + "/dev/fd/" + std::to_string(handed)
-                                  : driveAddress,
+  if (source && (!image_file || (pipe && pipe->WriteEnd() >= 0))) {
+    GrabbedDrive drive(pipe ? std::string(kStdioPrefix) + "/dev/fd/" + std::to_string(pipe->WriteEnd())
+                            : driveAddress,
                        stop);
     written = drive.get() && BurnTrack(drive.get(), source, flags, stop);
   }
   if (source) burn_source_free(source);
-  if (handed >= 0 && ::close(handed) != 0) written = false;
+  if (pipe && !pipe->Finish()) written = false;
   iso_image_unref(image);
   if (image_file) written = written && image_file->Publish();
   return written ? 1 : 0;

@@ -24,6 +24,7 @@
 #include "isoburn/rpc_socket.h"
 #include "isoburn/rpc_wire.h"
 #include "platform/fakes/temporary_places.h"
+#include "platform/fakes/test_fs_mount.h"
 #include "platform/places/places.h"
 #include "platform/process/presence_lock.h"
 #include "platform/process/spawn.h"
@@ -93,6 +94,19 @@ class IsoServerProcessTest : public ::testing::Test {
     return -1;
   }
 
+  // Starts a server and a burn of the folder stage, as the worker does; the object burning, or
+  // none when the server did not serve it.
+  std::unique_ptr<AutomationObject> StartBurnOf(const std::string& stage) {
+    pid_ = Spawn();
+    auto object = CreateObject();
+    if (!object) return nullptr;
+    object->Call("IsoBurn_Init");
+    std::vector<RpcValue> files{stage, std::string()};
+    object->Call("IsoBurn_AddFiles", files);
+    std::vector<RpcValue> flags{std::int32_t{0}};
+    return object->Call("IsoBurn_BurnStart", flags).has_value() ? std::move(object) : nullptr;
+  }
+
   // The burn's result file once it is there; none when it did not come within ms.
   std::optional<std::string> BurnResult(int ms = 10000) {
     for (int waited = 0; waited < ms && !fs::exists(result_); waited += 50)
@@ -152,6 +166,66 @@ TEST_F(IsoServerProcessTest, BurnWithoutWriterReportsNotOk) {
   object->Call("IsoBurn_BurnStart", flags);
   EXPECT_EQ(BurnResult(), "not ok");
 }
+
+// The song's bytes begin within the image's first 100 kB and fill the next 400 kB.
+constexpr std::size_t kSongBytes = 400 * 1024;
+constexpr long long kInsideTheSong = 300 * 1024;
+
+// Disks whose failure the writing program learns of late: the kernel's writeback (a local disk),
+// or the first close of the open file that wrote (a share that stores on close, cannot sync and
+// tells its failure once).
+struct FailingDisk {
+  const char* name;
+  platform::fakes::TestFsOptions options;
+  bool stores;  // the disk stores the whole image
+};
+const FailingDisk kFailingDisks[] = {
+    {"WritebackWorks", {.writebackCache = true}, true},
+    {"WritebackOfTheSongFails", {.writebackCache = true, .writeFailsAt = kInsideTheSong}, false},
+    {"ShareTellsOnceAtTheWritersCloseThatTheSongWasNotStored", {.flushFailsAt = kInsideTheSong}, false},
+};
+
+void PrintTo(const FailingDisk& disk, std::ostream* out) { *out << disk.name; }
+
+class IsoServerFailingDiskTest : public IsoServerProcessTest,
+                                 public ::testing::WithParamInterface<FailingDisk> {};
+
+// The burn reports "ok" only when the image on the disk holds the song: a write error told late
+// fails the burn, and the older image stays whole under its name with nothing left beside it.
+TEST_P(IsoServerFailingDiskTest, ReportsOkOnlyWhenTheImageOnTheDiskHoldsTheSong) {
+  const FailingDisk& kind = GetParam();
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, root_, kind.options);
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  std::string song(kSongBytes, '\0');
+  for (std::size_t i = 0; i < song.size(); ++i) song[i] = static_cast<char>('a' + i * 7 % 26);
+  const std::string stage = root_ + "/song-stage";
+  fs::create_directories(stage);
+  ASSERT_TRUE(platform::WriteFileAtomic(stage + "/song.wav", song));
+  ASSERT_TRUE(platform::WriteFileAtomic(disk.Path() + "/data.iso", "an older image"));
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + disk.Path() + "/data.iso").c_str(), 1);
+
+  ASSERT_TRUE(StartBurnOf(stage));
+  EXPECT_EQ(BurnResult(60000), std::string(kind.stores ? "ok" : "not ok"));
+
+  // What the disk holds, read past the kernel's cache of the mount.
+  const std::string kept = platform::ReadFile(disk.Backing() + "/data.iso").value_or("");
+  if (kind.stores) {
+    const size_t at = kept.find(song);
+    ASSERT_NE(at, std::string::npos) << "the image does not hold the song";
+    EXPECT_LE(at, std::size_t{100 * 1024}) << "the failing byte would not be the song's";
+  } else {
+    EXPECT_TRUE(kept == "an older image")
+        << "an image of " << kept.size() << " bytes took the older one's name; it holds the song: "
+        << (kept.find(song) != std::string::npos ? "yes" : "no");
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(disk.Backing())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"data.iso"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, IsoServerFailingDiskTest, ::testing::ValuesIn(kFailingDisks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IsoServerProcessTest, UnregserverEndsAtOnceAndServesNothing) {
   pid_t pid = Spawn({"/UNREGSERVER"});
@@ -231,14 +305,8 @@ TEST_F(IsoServerProcessTest, TheBurningClientNeverGivesWay) {
   std::string stage = root_ + "/pipe-stage";
   fs::create_directories(stage);
   ASSERT_TRUE(platform::WriteFileAtomic(stage + "/a.mp3", std::string(3000, 'x')));
-  pid_ = Spawn();
-  auto burner = CreateObject();
+  auto burner = StartBurnOf(stage);
   ASSERT_TRUE(burner);
-  burner->Call("IsoBurn_Init");
-  std::vector<RpcValue> files{stage, std::string()};
-  burner->Call("IsoBurn_AddFiles", files);
-  std::vector<RpcValue> flags{std::int32_t{0}};
-  ASSERT_TRUE(burner->Call("IsoBurn_BurnStart", flags).has_value());
 
   std::vector<std::unique_ptr<AutomationObject>> others;
   for (int i = 0; i < 16; ++i) {

@@ -74,6 +74,11 @@ std::vector<std::string> Arguments(const TestFsOptions& options) {
   if (options.noChmod) arguments.push_back("--no-chmod");
   if (options.unlinkDelayMs > 0)
     arguments.push_back("--unlink-delay-ms=" + std::to_string(options.unlinkDelayMs));
+  if (options.writebackCache) arguments.push_back("--writeback-cache");
+  if (options.writeFailsAt >= 0)
+    arguments.push_back("--write-eio-at=" + std::to_string(options.writeFailsAt));
+  if (options.flushFailsAt >= 0)
+    arguments.push_back("--flush-eio-at=" + std::to_string(options.flushFailsAt));
   return arguments;
 }
 

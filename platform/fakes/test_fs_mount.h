@@ -16,6 +16,12 @@ struct TestFsOptions {
   bool noRenameFlags = false;  // renameat2() with flags fails with EINVAL
   bool noChmod = false;        // chmod() and fchmod() fail with ENOSYS
   int unlinkDelayMs = 0;       // each unlink is answered this late
+  bool writebackCache = false; // written pages are written back later, as to a local disk
+  long long writeFailsAt = -1; // a write covering this byte of a file fails with EIO (with the
+                               // writeback cache: only when its page is written back)
+  long long flushFailsAt = -1; // a write covering this byte is answered but not stored; the
+                               // next close of that open file fails with EIO, once, and fsync
+                               // is not supported (a share that stores on close)
 };
 
 // The disks each writer is tried on; the plain one tells a fault of the test file system

@@ -8,6 +8,15 @@
  *                           with EINVAL; a plain rename works
  *     --no-chmod            chmod and fchmod are refused with ENOSYS
  *     --unlink-delay-ms=N   every unlink is answered N ms late
+ *     --writeback-cache     the kernel keeps written pages and writes them back later (on a
+ *                           flush, a sync or in the background), as it does for a local disk
+ *     --write-eio-at=N      a write that covers byte N of a file fails with EIO; with
+ *                           --writeback-cache the error shows only when the page is written
+ *                           back, as on a disk whose writeback fails
+ *     --flush-eio-at=N      a write that covers byte N of a file is answered but not stored, and
+ *                           the next flush (close) of that open file answers EIO, once; fsync is
+ *                           not supported (ENOSYS): a share that sends written data on close
+ *                           tells its failure once, and only to the open file that wrote it
  *
  * It runs in the foreground, multi-threaded (a late unlink holds up no other call), and ends when
  * it is unmounted, on SIGTERM (unmounting itself), or when the process that started it ends. The
@@ -35,7 +44,19 @@ static struct {
   int backing;  /* descriptor of the backing folder; every path is taken relative to it */
   int no_links, no_rename_flags, no_chmod;
   long unlink_delay_ms;
-} fs;
+  int writeback_cache;
+  long long write_eio_at; /* -1: no write fails */
+  long long flush_eio_at; /* -1: no flush fails */
+} fs = {.write_eio_at = -1, .flush_eio_at = -1};
+
+/* The open files (by their backing descriptor) whose written data the share failed to store and
+ * has not told yet. */
+enum { kMaxHandles = 4096 };
+static int unstored[kMaxHandles];
+
+static int covers(long long at, size_t size, off_t offset) {
+  return at >= offset && at < offset + (off_t)size;
+}
 
 /* FUSE hands absolute paths within the mount; "/" is the backing folder itself. */
 static const char *rel(const char *path) {
@@ -46,7 +67,7 @@ static const char *rel(const char *path) {
 static int fail(void) { return -errno; }
 
 static void *tfs_init(struct fuse_conn_info *conn, struct fuse_config *cfg) {
-  (void)conn;
+  if (fs.writeback_cache) conn->want |= FUSE_CAP_WRITEBACK_CACHE;
   cfg->use_ino = 1;
   cfg->entry_timeout = 0;
   cfg->attr_timeout = 0;
@@ -164,6 +185,12 @@ static int tfs_read(const char *path, char *buffer, size_t size, off_t offset,
 static int tfs_write(const char *path, const char *buffer, size_t size, off_t offset,
                      struct fuse_file_info *fi) {
   (void)path;
+  if (covers(fs.write_eio_at, size, offset)) return -EIO;
+  const int fd = (int)fi->fh;
+  if (covers(fs.flush_eio_at, size, offset) && fd < kMaxHandles) {
+    __atomic_store_n(&unstored[fd], 1, __ATOMIC_SEQ_CST);
+    return (int)size;
+  }
   const ssize_t n = pwrite((int)fi->fh, buffer, size, offset);
   return n < 0 ? fail() : (int)n;
 }
@@ -173,14 +200,22 @@ static int tfs_statfs(const char *path, struct statvfs *st) {
   return fstatvfs(fs.backing, st) == 0 ? 0 : fail();
 }
 
+static int tfs_flush(const char *path, struct fuse_file_info *fi) {
+  (void)path;
+  const int fd = (int)fi->fh;
+  return fd < kMaxHandles && __atomic_exchange_n(&unstored[fd], 0, __ATOMIC_SEQ_CST) ? -EIO : 0;
+}
+
 static int tfs_release(const char *path, struct fuse_file_info *fi) {
   (void)path;
+  if ((int)fi->fh < kMaxHandles) __atomic_store_n(&unstored[(int)fi->fh], 0, __ATOMIC_SEQ_CST);
   close((int)fi->fh);
   return 0;
 }
 
 static int tfs_fsync(const char *path, int datasync, struct fuse_file_info *fi) {
   (void)path;
+  if (fs.flush_eio_at >= 0) return -ENOSYS;
   const int fd = (int)fi->fh;
   return (datasync ? fdatasync(fd) : fsync(fd)) == 0 ? 0 : fail();
 }
@@ -213,6 +248,7 @@ static const struct fuse_operations operations = {
     .read = tfs_read,
     .write = tfs_write,
     .statfs = tfs_statfs,
+    .flush = tfs_flush,
     .release = tfs_release,
     .fsync = tfs_fsync,
 };
@@ -220,7 +256,8 @@ static const struct fuse_operations operations = {
 static int usage(void) {
   fprintf(stderr,
           "usage: tg_test_fs [--no-links] [--no-rename-flags] [--no-chmod] "
-          "[--unlink-delay-ms=N] BACKING MOUNTPOINT\n");
+          "[--unlink-delay-ms=N] [--writeback-cache] [--write-eio-at=N] [--flush-eio-at=N] "
+          "BACKING MOUNTPOINT\n");
   return 2;
 }
 
@@ -241,6 +278,15 @@ int main(int argc, char **argv) {
       char *end = NULL;
       fs.unlink_delay_ms = strtol(a + 18, &end, 10);
       if (*end || fs.unlink_delay_ms < 0 || fs.unlink_delay_ms > 60000) return usage();
+    } else if (!strcmp(a, "--writeback-cache")) fs.writeback_cache = 1;
+    else if (!strncmp(a, "--write-eio-at=", 15)) {
+      char *end = NULL;
+      fs.write_eio_at = strtoll(a + 15, &end, 10);
+      if (*end || end == a + 15 || fs.write_eio_at < 0) return usage();
+    } else if (!strncmp(a, "--flush-eio-at=", 15)) {
+      char *end = NULL;
+      fs.flush_eio_at = strtoll(a + 15, &end, 10);
+      if (*end || end == a + 15 || fs.flush_eio_at < 0) return usage();
     } else if (a[0] == '-' || count == 2) return usage();
     else places[count++] = a;
   }

@@ -2348,6 +2348,27 @@ const DiskWriter kDiskWriters[] = {
 
 void PrintTo(const DiskWriter& writer, std::ostream* out) { *out << writer.name; }
 
+// A data-CD image onto a share that tells its failure to store the image once, and only to the
+// open file that wrote it (at its close; it cannot sync): the job fails with error 10, and the
+// older image stays whole under its name with nothing left beside it.
+TEST_F(BurnProcessTest, ADataCdImageTheShareFailsToStoreEndsWithError10) {
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, Root() + "/media", {.flushFailsAt = 100000});
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  PutOlderFile(disk.Path() + "/data.iso");
+  ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + disk.Path() + "/data.iso").c_str(), 1);
+  const std::string staging = Root() + "/media/unstored-staging";
+  ListOneSong(staging, "unstored-song.wav");
+  WorkerProcess worker;
+  PostDataCd(71, staging);
+  EXPECT_EQ(BurnEnds(71, "write"), 10);
+  const std::string kept = ReadFile(disk.Backing() + "/data.iso");
+  EXPECT_TRUE(kept == "an older file") << "an image of " << kept.size() << " bytes took its name";
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(disk.Backing())) names.insert(e.path().filename());
+  EXPECT_EQ(names, std::set<std::string>{"data.iso"});
+}
+
 class WriterOnDiskTest
     : public BurnProcessTest,
       public ::testing::WithParamInterface<std::tuple<DiskWriter, platform::fakes::TestDisk>> {};

@@ -66,6 +66,51 @@ TEST_P(TestFsTest, RefusesWhatItIsToldToAndMirrorsTheRest) {
 INSTANTIATE_TEST_SUITE_P(Disks, TestFsTest, ::testing::ValuesIn(kTestDisks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Disks that fail a write: where the writer learns of it, and that the disk never holds it.
+struct FailingWrite {
+  const char* name;
+  TestFsOptions options;
+  int writeError, syncError, closeError;
+};
+const FailingWrite kFailingWrites[] = {
+    {"AtOnce", {.writeFailsAt = 5000}, EIO, 0, 0},
+    {"AtWriteback", {.writebackCache = true, .writeFailsAt = 5000}, 0, EIO, 0},
+    {"OnlyAtTheWritersClose", {.flushFailsAt = 5000}, 0, 0, EIO},
+};
+void PrintTo(const FailingWrite& write, std::ostream* out) { *out << write.name; }
+
+class TestFsFailingWriteTest : public ::testing::TestWithParam<FailingWrite> {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_P(TestFsFailingWriteTest, TellsTheWriterWhereTheDiskWouldAndNeverHoldsTheWrite) {
+  const FailingWrite& kind = GetParam();
+  TestFsMount disk(TG_TEST_FS_PROGRAM, scratch_.Path(), kind.options);
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const std::string path = disk.Path() + "/song.wav", bytes(8192, 's');
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+  EXPECT_EQ(wrote < 0 ? errno : 0, kind.writeError);
+  // Opened after the write: a share tells its failure only to the open file that wrote.
+  const int later = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(later, 0);
+  EXPECT_EQ(ErrorOf(::fsync(fd)), kind.syncError);
+  EXPECT_EQ(ErrorOf(::close(fd)), kind.closeError);
+  if (kind.options.flushFailsAt >= 0) {
+    EXPECT_EQ(ErrorOf(::fsync(later)), 0);
+    EXPECT_EQ(ErrorOf(::close(later)), 0);
+  } else {
+    ::close(later);
+  }
+  EXPECT_NE(Read(disk.Backing() + "/song.wav"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, TestFsFailingWriteTest, ::testing::ValuesIn(kFailingWrites),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Unmounted and reaped when the object goes, also while a file on it is still open.
 TEST(TestFsMountTest, LeavesNothingMountedOrRunning) {
   ScratchFolder scratch;
