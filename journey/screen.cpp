@@ -358,6 +358,23 @@ void Screen::ResizeWindow(const TopWindow& window, int width, int height) const 
   XSync(display_, False);
 }
 
+void Screen::WatchPlaces(const TopWindow& window) const {
+  if (!display_) return;
+  XSelectInput(display_, window.id, StructureNotifyMask);
+  XSync(display_, False);
+}
+
+std::vector<Rect> Screen::PlacesSeen(const TopWindow& window) const {
+  std::vector<Rect> places;
+  if (!display_) return places;
+  XSync(display_, False);
+  XEvent event;
+  while (XCheckTypedWindowEvent(display_, window.id, ConfigureNotify, &event))
+    places.push_back({event.xconfigure.x, event.xconfigure.y, event.xconfigure.width,
+                      event.xconfigure.height});
+  return places;
+}
+
 std::optional<std::array<int, 4>> Screen::SizeLimits(const TopWindow& window) const {
   if (!display_) return std::nullopt;
   XSizeHints hints{};

@@ -98,6 +98,11 @@ class Screen {
   void MoveWindow(const TopWindow& window, Point to) const;
   // Sizes a top-level window from outside the program, the same two ways.
   void ResizeWindow(const TopWindow& window, int width, int height) const;
+  // From now on every place and size the server gives the window (its configure events, in the
+  // terms of its parent: the root, or a window manager's frame) is kept for PlacesSeen.
+  void WatchPlaces(const TopWindow& window) const;
+  // The places the watched window was given since WatchPlaces or the last call, oldest first.
+  std::vector<Rect> PlacesSeen(const TopWindow& window) const;
   // The smallest and largest size the window tells the window manager (WM_NORMAL_HINTS: width,
   // height, width, height); nothing when it names neither.
   std::optional<std::array<int, 4>> SizeLimits(const TopWindow& window) const;

@@ -113,9 +113,17 @@ class SizeFromOutside : public SizedWindow, public ::testing::WithParamInterface
       auto now = session.screen().Find(kMainWindowTitle);
       if (now) window = *now;
       return now && now->area.width == width && now->area.height == height;
-    }, Seconds(10));
+    });
     Settle();
     return std::to_string(window.area.width) + "x" + std::to_string(window.area.height);
+  }
+  // The places the window was given since the last call that leave the screen's top-left corner
+  // (a window standing on the screen, in its frame or not, is never given one); one a line.
+  std::string PlacesOffTheScreen() {
+    std::string off;
+    for (const Rect& r : session.screen().PlacesSeen(window))
+      if (r.x < 0 || r.y < 0) off += Text(r) + "\n";
+    return off;
   }
   std::string Limits() {
     auto limits = session.screen().SizeLimits(window);
@@ -133,9 +141,11 @@ TEST_P(SizeFromOutside, TellsItsLimitsAndTakesASizeWithinThem) {
   const std::string range = "750x540 to " + std::to_string(screen.width) + "x" + std::to_string(screen.height);
   EXPECT_EQ(Limits(), range);
   const Image before = Picture();
+  session.screen().WatchPlaces(window);
 
   session.screen().ResizeWindow(window, 860, 600);  // on the screen where it stands, centred
   ASSERT_EQ(SizedTo(860, 600), "860x600") << session.Output();
+  EXPECT_EQ(PlacesOffTheScreen(), "") << "the window left the screen while it took the size";
   const Image after = Picture();
   const std::string faults = LayoutFaults(before, after, 110, 60);
   if (!faults.empty()) Keep(after, "sized-from-outside");
@@ -145,6 +155,7 @@ TEST_P(SizeFromOutside, TellsItsLimitsAndTakesASizeWithinThem) {
   // Below the minimum: the window keeps to it.
   session.screen().ResizeWindow(window, 600, 400);
   EXPECT_EQ(SizedTo(750, 540), "750x540");
+  EXPECT_EQ(PlacesOffTheScreen(), "") << "the window left the screen while it kept its minimum";
   const Image again = Picture();
   const int differ = DifferingPixels(before, again, 0);
   if (differ) Keep(before, "before"), Keep(again, "at-the-minimum-again");

@@ -4,6 +4,7 @@
 #include "platform/x11/display.h"
 #include "platform/x11/frame.h"
 #include "platform/x11/screen_outline.h"
+#include "platform/x11/shape.h"
 #include "platform/x11/size_hints.h"
 
 #include <SDL.h>
@@ -120,20 +121,13 @@ class SdlBackend final : public WindowBackend {
     if (role == WindowRole::Menu) flags |= SDL_WINDOW_POPUP_MENU;
     if (kept) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     int w = std::max(1, area.width), h = std::max(1, area.height);
-    // A framed window keeps its rectangle: it is never made a shaped one.
-    SDL_Window* window =
-        decorated ? nullptr : SDL_CreateShapedWindow(title.c_str(), 0, 0, w, h, flags);
-    if (window) {
-      shaped_[id] = false;
-    } else {
-      window = SDL_CreateWindow(title.c_str(), area.x, area.y, w, h, flags);
-    }
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), area.x, area.y, w, h, flags);
     if (!window) {
       std::cerr << "cannot create window: " << SDL_GetError() << std::endl;
       return false;
     }
-    // A shaped window waits off screen for its first shape; ours stand where they are put.
-    SDL_SetWindowPosition(window, area.x, area.y);
+    // A framed window keeps its rectangle: it is never shaped.
+    if (!decorated) shapeable_.insert(id);
     Windows()[id] = window;
     if (!decorated) x11::AskNoDecoration(window);
     if (kept) x11::RefuseFocus(window);
@@ -153,7 +147,7 @@ class SdlBackend final : public WindowBackend {
     Windows().erase(id);
     asked_.erase(id);
     limits_.erase(id);
-    shaped_.erase(id);
+    shapeable_.erase(id);
     focusBefore_.erase(id);
   }
 
@@ -227,27 +221,10 @@ class SdlBackend final : public WindowBackend {
 
   void SetShape(WindowId id, int width, int height, const std::vector<uint8_t>& inside) override {
     SDL_Window* window = Of(id);
-    if (!window || !SDL_IsShapedWindow(window)) return;
-    int w = 0, h = 0, x = 0, y = 0;
+    if (!window || !shapeable_.count(id)) return;
+    int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!mask) return;
-    for (int row = 0; row < h; ++row) {
-      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(mask->pixels) + row * mask->pitch);
-      for (int col = 0; col < w; ++col) {
-        bool in = inside.empty() ||
-                  (col < width && row < height && inside[static_cast<size_t>(row) * width + col]);
-        out[col] = in ? 0xFFFFFFFFu : 0u;
-      }
-    }
-    SDL_WindowShapeMode mode;
-    mode.mode = ShapeModeBinarizeAlpha;
-    mode.parameters.binarizationCutoff = 128;
-    SDL_SetWindowShape(window, mask, &mode);
-    SDL_FreeSurface(mask);
-    SDL_SetWindowPosition(window, x, y);  // the first shape puts the window back where it began
-    shaped_[id] = true;
+    x11::SetShape(window, w, h, width, height, inside);
   }
 
   // The frame lives in memory shared with the X server where it can (see x11::SharedFrame),
@@ -599,7 +576,7 @@ class SdlBackend final : public WindowBackend {
   std::map<WindowId, std::unique_ptr<x11::SharedFrame>> shared_;
   mutable bool pointerKnown_ = false;  // the server's last answer still holds
   mutable int pointerX_ = 0, pointerY_ = 0;
-  std::map<WindowId, bool> shaped_;
+  std::set<WindowId> shapeable_;  // unframed: shaped by the skin
   std::unique_ptr<x11::ScreenOutline> outline_;  // made at the first outline shown
   std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed
   std::set<WindowId> destroyedOutside_;  // destroyed by another client, not yet let go of
