@@ -223,7 +223,7 @@ TEST(AutomationIdleTest, SilentClientsAreEndedSoOthersGetIn) {
   for (int i = 0; i < 16; ++i) silent.push_back(server.Silent());
   for (const auto& socket : silent) ASSERT_TRUE(socket);
   // No new client asked for room: only their silence can have ended them.
-  for (const auto& socket : silent) EXPECT_TRUE(IdleServer::EndedByServer(*socket));
+  for (const auto& socket : silent) ASSERT_TRUE(IdleServer::EndedByServer(*socket));
   auto late = server.Create();
   ASSERT_TRUE(late);
   EXPECT_TRUE(late->Call("Nothing").has_value());
