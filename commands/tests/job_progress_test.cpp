@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "command_fixture.h"
@@ -261,18 +262,32 @@ TEST_F(JobProgressDialogTest, AWorkerThatGoesAwayEndsTheDialogWithAMessage) {
   EXPECT_EQ(boxes.Shown()[0].text, "The worker stopped");
 }
 
-// A dialog that missed the first worker (no poll came between the two statuses on a starved
-// machine) is cancelled after a minute, so the case fails instead of hanging.
+// The worker that took the job is replaced once the dialog has read its status: the dialog
+// ends as lost. A dialog that misses it is cancelled after a minute, so the case fails instead
+// of hanging.
 TEST_F(JobProgressDialogTest, AReplacedWorkerCountsAsGone) {
   const int job = PostGrab();
   platform::ScriptedMessageBox boxes;
+  // Each poll reads the status first and then asks, from the polling thread, whether the
+  // worker is there: the second ask after a write ends a poll that began after it.
+  std::atomic<int> polls{0};
+  const std::thread::id main = std::this_thread::get_id();
+  engine::Shell().workerPresent = [&polls, main] {
+    if (std::this_thread::get_id() != main) ++polls;
+    return true;
+  };
   std::atomic<bool> ended{false};
-  Worker([this, job, &ended] {
-    UntilTheDialogIsOpen();
+  Worker([this, job, &polls, &ended] {
+    const auto until = [&ended](const std::function<bool()>& condition) {
+      for (int waited = 0; waited < 60000 && !ended && !condition(); waited += 5) Pause(5);
+      return condition();
+    };
+    until([] { return commands::JobDialogActive.load(); });
     KomSetString(Status("grab", 200, job, 0, "100").c_str(), kom::kStatusSlot);
-    Pause(400);
-    KomSetString(Status("grab", 200, job, 0, "101").c_str(), kom::kStatusSlot);
-    for (int waited = 0; waited < 60000 && !ended; waited += 10) Pause(10);
+    const int before = polls;
+    if (until([&] { return polls >= before + 2; }))
+      KomSetString(Status("grab", 200, job, 0, "101").c_str(), kom::kStatusSlot);
+    until([] { return false; });
     if (!ended) commands::PlayerCommand::OnCancel(*player_, "Cancel", "true");
   });
   player_->ShowJobProgress("Grab", "Tracks", "grab");

@@ -163,8 +163,12 @@ class IdleServer {
                          busy_ = true;
                          return {};
                        }});
+    const auto busy = [this] {
+      ++busyAsks_;
+      return busy_.load();
+    };
     server_ = AutomationServer::Start(ClassSocketPath(folder_.Path(), kProgId), kProgId,
-                                      std::move(members), loop_, {idleMs, [this] { return busy_.load(); }});
+                                      std::move(members), loop_, {idleMs, busy});
     thread_ = std::thread([this] { loop_.Run(); });
   }
   ~IdleServer() {
@@ -176,13 +180,38 @@ class IdleServer {
     return AutomationObject::Create(folder_.Path(), kProgId, 1000);
   }
   void Finish() { busy_ = false; }
+  // A client object that never calls, seen from its socket.
+  std::unique_ptr<LineSocket> Silent() {
+    auto socket = LineSocket::Connect(ClassSocketPath(folder_.Path(), kProgId));
+    std::string line;
+    if (!socket || !socket->WriteLine(EncodeCreate(kProgId)) ||
+        socket->ReadLine(line, kGuardMs) != LineSocket::Read::Line)
+      return nullptr;
+    return socket;
+  }
+  // True once the server has ended the silent object's connection (a minute's guard).
+  static bool EndedByServer(LineSocket& silent) {
+    std::string line;
+    return silent.ReadLine(line, kGuardMs) == LineSocket::Read::Closed;
+  }
+  // How often the server has asked whether work is under way: a silent object that started the
+  // work is asked about each time its silence passes the limit.
+  int BusyAsks() const { return busyAsks_; }
+  // Waits, with a minute's guard, until the server has asked again after `asks`.
+  bool AskedAfter(int asks) const {
+    for (int waited = 0; waited < kGuardMs && busyAsks_ <= asks; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return busyAsks_ > asks;
+  }
 
  private:
+  static constexpr int kGuardMs = 60000;
   platform::SystemClock clock_;
   platform::FormLoop loop_;
   platform::fakes::ScratchFolder folder_;
   int calls_ = 0;
   std::atomic<bool> busy_{false};
+  std::atomic<int> busyAsks_{0};
   std::unique_ptr<AutomationServer> server_;
   std::thread thread_;
 };
@@ -190,28 +219,30 @@ class IdleServer {
 // Clients that never call again took every connection for good; now their silence ends them.
 TEST(AutomationIdleTest, SilentClientsAreEndedSoOthersGetIn) {
   IdleServer server;
-  std::vector<std::unique_ptr<AutomationObject>> silent;
-  for (int i = 0; i < 16; ++i) silent.push_back(server.Create());
-  for (const auto& object : silent) ASSERT_TRUE(object);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<std::unique_ptr<LineSocket>> silent;
+  for (int i = 0; i < 16; ++i) silent.push_back(server.Silent());
+  for (const auto& socket : silent) ASSERT_TRUE(socket);
+  // No new client asked for room: only their silence can have ended them.
+  for (const auto& socket : silent) ASSERT_TRUE(IdleServer::EndedByServer(*socket));
   auto late = server.Create();
   ASSERT_TRUE(late);
   EXPECT_TRUE(late->Call("Nothing").has_value());
-  EXPECT_FALSE(silent[0]->Call("Nothing").has_value());
 }
 
 // The object that started the work waits silently for it; other silent objects are ended.
 TEST(AutomationIdleTest, SilenceDoesNotCountForTheObjectWhoseWorkIsUnderWay) {
   IdleServer server;
   auto waiting = server.Create();
-  auto bystander = server.Create();
+  auto bystander = server.Silent();
   ASSERT_TRUE(waiting && bystander);
   ASSERT_TRUE(waiting->Call("Start").has_value());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Its silence has passed the limit once the server asks whether its work is under way.
+  ASSERT_TRUE(server.AskedAfter(server.BusyAsks()));
   EXPECT_TRUE(waiting->Call("Nothing").has_value());
-  EXPECT_FALSE(bystander->Call("Nothing").has_value());
+  EXPECT_TRUE(IdleServer::EndedByServer(*bystander));
+  const int asks = server.BusyAsks();
   server.Finish();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(server.AskedAfter(asks));  // its silence passed the limit with the work over
   EXPECT_FALSE(waiting->Call("Nothing").has_value());
 }
 

@@ -57,33 +57,38 @@ TEST(InterfaceSoundFile, ReadsPcmAsStereoSixteenBitFrames) {
 }
 
 // An output that tells when it is closed.
+// The device sounds the whole sound only when the closer asks it for the second time, after the
+// sound's length: the first answer says nothing was played.
 struct WatchedOutput : platform::FakeAudioOutput {
   using FakeAudioOutput::FakeAudioOutput;
   ~WatchedOutput() override { closed = true; }
+  uint64_t PlayedBytes() override {
+    if (++asks == 2) Advance(4410);
+    return FakeAudioOutput::PlayedBytes();
+  }
   static inline std::atomic<bool> closed{false};
-  static inline WatchedOutput* last = nullptr;
+  static inline std::atomic<int> asks{0};
 };
 
 std::unique_ptr<platform::AudioOutput> OpenWatched(const uint8_t* ring, uint32_t bytes) {
   auto output = std::make_unique<WatchedOutput>(ring, bytes);
   WatchedOutput::closed = false;
-  WatchedOutput::last = output.get();
+  WatchedOutput::asks = 0;
   return output;
 }
 
-// An output left open after its sound keeps a device thread waking for nothing.
+// An output left open after its sound keeps a device thread waking for nothing; one closed when
+// its length is over cuts off a device that has not sounded it yet.
 TEST(InterfaceSoundOutput, ClosesOnceTheSoundHasPlayed) {
   using namespace std::chrono_literals;
   test::TempDir dir;
   test::WriteBytes(dir.File("s.wav"), Wav(1, 2, 44100, 16, std::string(4410 * 4, '\x10')));  // 0.1 s
   SetInterfaceSoundOutput(&OpenWatched);
   ASSERT_TRUE(PlayInterfaceSound(dir.File("s.wav")));
-  std::this_thread::sleep_for(400ms);  // its length is over, but the device has not sounded it
-  EXPECT_FALSE(WatchedOutput::closed);
-  WatchedOutput::last->Advance(4410);
   // A minute is only a guard: the close follows the device's sounding, however busy the machine.
   for (int i = 0; i < 3000 && !WatchedOutput::closed; ++i) std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(WatchedOutput::closed);
+  EXPECT_EQ(WatchedOutput::asks, 2) << "closed before the device had sounded it, or long after";
   SetInterfaceSoundOutput(nullptr);
 }
 

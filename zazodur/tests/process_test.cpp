@@ -27,11 +27,13 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
 
 #include "isoburn/rpc_socket.h"
+#include "isoburn/rpc_wire.h"
 #include "jobs/job_texts.h"
 #include "kom/tests/cd_image_fixture.h"
 #include "kom/tests/sound_fixtures.h"
@@ -1669,50 +1671,96 @@ TEST_F(BurnProcessTest, AWorkerKilledMidBurnTakesItsBurnWithIt) {
   EXPECT_LT(fs::file_size(first), fs::file_size(second)) << "the old disc was finished";
 }
 
+// A burn server of the test's own, holding the class's presence so that the server the worker
+// starts ends at once: it answers the creation and the process id as the real one would (naming
+// the worker's own started server), then leaves the next call unanswered for as long as it lives.
+class HeldIsoServer {
+ public:
+  HeldIsoServer()
+      : presence_(platform::PresenceLock::TryAcquire(kIsoServerProgId)),
+        path_(isoburn::ClassSocketPath(platform::Places::Get().RuntimeFolder(), kIsoServerProgId)),
+        listening_(presence_ ? isoburn::ListenAt(path_) : -1) {}
+  ~HeldIsoServer() {
+    held_.reset();
+    if (listening_ >= 0) ::close(listening_);
+    if (presence_) ::unlink(path_.c_str());
+  }
+  bool Ready() const { return listening_ >= 0; }
+
+  // Serves worker's connections until one is inside a call past the process id; that call's
+  // member, or empty when none came within timeoutMs.
+  std::string HoldNextCall(pid_t worker, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < end) {
+      pollfd p{listening_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const int fd = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      auto socket = std::make_unique<isoburn::LineSocket>(fd);
+      std::string member = Serve(*socket, worker);
+      if (member.empty()) continue;  // the worker gave up this connection and tries again
+      held_ = std::move(socket);
+      return member;
+    }
+    return {};
+  }
+
+ private:
+  static constexpr int kLineMs = 10000;
+  std::optional<isoburn::RpcRequest> NextCall(isoburn::LineSocket& socket) {
+    std::string line;
+    if (socket.ReadLine(line, kLineMs) != isoburn::LineSocket::Read::Line) return std::nullopt;
+    return isoburn::DecodeRequest(line);
+  }
+  bool Answer(isoburn::LineSocket& socket, isoburn::RpcValue result) {
+    isoburn::RpcResponse response;
+    response.ok = true;
+    response.result = std::move(result);
+    return socket.WriteLine(isoburn::EncodeResponse(response));
+  }
+  std::string Serve(isoburn::LineSocket& socket, pid_t worker) {
+    std::string line;
+    if (socket.ReadLine(line, kLineMs) != isoburn::LineSocket::Read::Line ||
+        !isoburn::DecodeCreate(line) || !Answer(socket, {}))
+      return {};
+    const auto id = NextCall(socket);
+    if (!id || id->member != "AX_Exe_ID") return {};
+    // The server the worker started has ended by now, or will; its process stays until reaped.
+    pid_t started = -1;
+    WaitUntil([&] { return (started = ChildNamed(worker, "iso_zrt")) > 0; }, kLineMs);
+    if (started <= 0 || !Answer(socket, std::int32_t(started))) return {};
+    const auto held = NextCall(socket);
+    return held ? held->member : std::string();
+  }
+
+  std::unique_ptr<platform::PresenceLock> presence_;
+  std::string path_;
+  int listening_;
+  std::unique_ptr<isoburn::LineSocket> held_;
+};
+
 // A burn server that stops answering leaves the worker waiting in a call: no tick runs, so the
 // tick's watch on the main program cannot end it. When the program is gone the worker must end
 // all the same, so that its presence does not keep the next program's worker from starting.
 TEST_F(BurnProcessTest, AWorkerStuckInAJobEndsWhenItsProgramHasGone) {
+  constexpr int kOwnerGoneExitCode = 4;  // the worker's code for an end by its last watch
   ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + Media("stuck.iso")).c_str(), 1);
   const std::string staging = Root() + "/media/stuck-staging";
   fs::create_directories(staging);
   WorkerProcess worker;
   ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }, 60000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // its watch has seen the program
-  const std::string socket = platform::Places::Get().RuntimeFolder() + "/ZRT_AX_Burn.Iso_Burn";
-  fs::remove(socket);
+  HeldIsoServer server;
+  ASSERT_TRUE(server.Ready());
   jobs::JobTextBuilder job(26);
   for (auto [key, value] : {std::pair{"command", "write"}, {"speed", "0"}, {"iso", "1"}})
     job.Add(key, value);
   job.AddFile(0, staging);
   PostJob(job.Close());
-  // Caught as soon as it serves, before the worker's calls to it are through.
-  pid_t server = -1;
-  // A stopped server would hold the test's output open for good, whatever ends the test.
-  const struct KillAtEnd {
-    const pid_t& pid;
-    ~KillAtEnd() {
-      if (pid > 0) ::kill(pid, SIGKILL);
-    }
-  } killAtEnd{server};
-  for (auto end = Clock::now() + std::chrono::minutes(1); Clock::now() < end;) {
-    if (server < 0) server = ChildNamed(worker.Pid(), "iso_zrt");
-    if (server > 0 && fs::exists(socket)) break;
-  }
-  ASSERT_TRUE(server > 0 && fs::exists(socket));
-  ::kill(server, SIGSTOP);
-  // Stuck: its status stands still for longer than its ticks would leave it, however long the
-  // worker took to reach its call to the stopped server.
-  std::string stuck = ReadSlot(kStatusSlot);
-  Clock::time_point since = Clock::now();
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::string now = ReadSlot(kStatusSlot);
-    if (now != stuck) stuck = now, since = Clock::now();
-    return Clock::now() - since >= std::chrono::milliseconds(2500);
-  }, 60000)) << "the worker is not stuck";
+  // The call has reached the server and waits for its answer: the worker is stuck in it.
+  ASSERT_EQ(server.HoldNextCall(worker.Pid(), 60000), "IsoBurn_Init") << ReadSlot(kStatusSlot);
 
   mainProgram_.reset();
-  EXPECT_NE(worker.WaitExit(60000), -1);
+  EXPECT_EQ(worker.WaitExit(60000), kOwnerGoneExitCode);
 }
 
 // Burn lists that reach outside the staging folder, as a crafted file name once made the main
