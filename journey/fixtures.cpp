@@ -104,4 +104,10 @@ bool RunTool(const std::vector<std::string>& command) {
   return false;
 }
 
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
 }  // namespace journey

@@ -28,4 +28,7 @@ std::string WriteCdImage(const std::string& folder, const std::string& name,
 // Runs a program (looked up in PATH) to its end, up to 60 s; true when it exits with 0.
 bool RunTool(const std::vector<std::string>& command);
 
+// How many times what stands in text (a message in the program's output, say).
+size_t Count(const std::string& text, const std::string& what);
+
 }  // namespace journey

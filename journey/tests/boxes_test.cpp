@@ -21,12 +21,6 @@ constexpr const char* kNoViewer =
     "echo 'xdg-open: no method available for opening' \"$1\" >&2\n"
     "exit 3\n";
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
-
 bool Installed(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path ? path : "/usr/bin:/bin");

@@ -164,8 +164,8 @@ class BurnJourney : public ::testing::Test {
   }
   // The error messages of the burns and copies all say what could not be done.
   bool AnyErrorShown() { return session_.Output().find("could not") != std::string::npos; }
-  bool MessageShown(const std::string& text) {
-    return WaitFor([&] { return session_.Output().find(text) != std::string::npos; }, Seconds(60));
+  bool MessageShown(const std::string& text, size_t times = 1) {
+    return WaitFor([&] { return Count(session_.Output(), text) >= times; }, Seconds(60));
   }
   // Burns the playlist as a data CD and waits until image holds its last song.
   void BurnPlaylistAsDataCd(const fs::path& image) {
@@ -408,7 +408,13 @@ TEST_F(BurnJourney, AMissingWriterAnUnreadyOneAndTooMuchEndWithTheirMessage) {
   Confirm(kBurnCaption);
   EXPECT_TRUE(MessageShown("larger than one CD")) << session_.Output();
   EXPECT_TRUE(session_.AnswerMessageBox(kBurnCaption, "Escape"));
-  EXPECT_FALSE(WaitFor([&] { return fs::exists(image); }, Seconds(5)));
+  // Asked again, the same warning comes back: the answer was taken and no job was posted, since a
+  // job's progress window would keep every command from the burn button.
+  Click(kBurnButton);
+  Confirm(kBurnCaption);
+  EXPECT_TRUE(MessageShown("larger than one CD", 2)) << session_.Output();
+  EXPECT_TRUE(session_.AnswerMessageBox(kBurnCaption, "Escape"));
+  EXPECT_FALSE(fs::exists(image));
 }
 
 
@@ -430,8 +436,14 @@ TEST_F(BurnJourney, AFolderNameWithALineFeedIsRefusedAndNothingElsewhereIsTouche
   EXPECT_NE(session_.Output().find("Evil[line break]" + elsewhere.string()), std::string::npos)
       << "the message names the file";
   EXPECT_TRUE(session_.AnswerMessageBox("Job"));
+  // Asked again, the same refusal comes back: no job was posted, since a job's progress window
+  // would keep the menu's command from the program.
+  ArchiveMenu(0, kMenuBurnFolder);
+  Confirm(kBurnCaption);
+  EXPECT_TRUE(MessageShown("holds a line break", 2)) << session_.Output();
+  EXPECT_TRUE(session_.AnswerMessageBox("Job"));
   EXPECT_EQ(ReadAll(elsewhere), "the user's own");
-  EXPECT_FALSE(WaitFor([&] { return fs::exists(image); }, Seconds(5)));
+  EXPECT_FALSE(fs::exists(image));
 }
 }  // namespace
 }  // namespace journey

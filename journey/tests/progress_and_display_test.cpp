@@ -28,12 +28,6 @@ constexpr const char* kNoViewer =
 constexpr const char* kDisplayGone = "the display has gone";
 constexpr int kKilobytesPerSecond = 4000;
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
-
 // Another program's plain window (xlogo, titled "xlogo"), a process of its own on the session's
 // display; ended with the test, or with the display.
 class PlainClient {
