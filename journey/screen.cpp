@@ -403,6 +403,61 @@ std::array<long, 4> Screen::FrameExtents(const TopWindow& window) const {
   return extents;
 }
 
+bool Screen::ManagerRoundTrip(Seconds timeout) const {
+  if (!display_) return false;
+  const Window root = DefaultRootWindow(display_);
+  const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+  XSelectInput(display_, probe, PropertyChangeMask);
+  XEvent ask{};
+  ask.xclient.type = ClientMessage;
+  ask.xclient.window = probe;
+  ask.xclient.message_type = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
+  ask.xclient.format = 32;
+  XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+  XSync(display_, False);
+  const bool answered = WaitFor([&] {
+    XEvent event;
+    while (XCheckTypedWindowEvent(display_, probe, PropertyNotify, &event))
+      if (event.xproperty.atom == extents) return true;
+    return false;
+  }, timeout);
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+  return answered;
+}
+
+bool Screen::PingProgram(const TopWindow& window, Seconds timeout) const {
+  if (!display_) return false;
+  static long pings = 0;
+  const long mark = ++pings;
+  const Window root = DefaultRootWindow(display_);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, root, &attributes);
+  // The answer comes back as a client message to the root window.
+  XSelectInput(display_, root, attributes.your_event_mask | SubstructureNotifyMask);
+  XEvent ping{};
+  ping.xclient.type = ClientMessage;
+  ping.xclient.window = window.id;
+  ping.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  ping.xclient.format = 32;
+  ping.xclient.data.l[0] = long(XInternAtom(display_, "_NET_WM_PING", False));
+  ping.xclient.data.l[1] = mark;
+  ping.xclient.data.l[2] = long(window.id);
+  XSendEvent(display_, window.id, False, NoEventMask, &ping);
+  XSync(display_, False);
+  const bool answered = WaitFor([&] {
+    XEvent event;
+    while (XCheckTypedWindowEvent(display_, root, ClientMessage, &event))
+      if (event.xclient.data.l[0] == ping.xclient.data.l[0] && event.xclient.data.l[1] == mark)
+        return true;
+    return false;
+  }, timeout);
+  XSelectInput(display_, root, attributes.your_event_mask);
+  XSync(display_, False);
+  return answered;
+}
+
 Image Screen::Capture(const Rect& wanted) const {
   Image image;
   if (!display_) return image;

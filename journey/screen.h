@@ -109,6 +109,13 @@ class Screen {
   // The window manager's frame around the window (_NET_FRAME_EXTENTS: left, right, top,
   // bottom); all 0 when no manager frames it.
   std::array<long, 4> FrameExtents(const TopWindow& window) const;
+  // A round trip through the window manager: asks it for the frame a fresh window of ours would
+  // get (_NET_REQUEST_FRAME_EXTENTS) and waits for its answer. A manager handles its events in
+  // order, so whatever reached it before (a press, a restack) is done once this is true.
+  bool ManagerRoundTrip(Seconds timeout = kGuard) const;
+  // Pings the program that owns the window (_NET_WM_PING) and waits for its answer: it has read
+  // every event the server gave it before. Twice in a row, it has also acted on them.
+  bool PingProgram(const TopWindow& window, Seconds timeout = kGuard) const;
 
   // What the screen shows now in `area` (the whole screen by default).
   Image Capture(const Rect& area) const;

@@ -219,12 +219,15 @@ TEST_F(OverTheMainWindow, TheProgressWindowStaysAboveTheMainWindowUnderAWindowMa
     }
     return main >= 0 && copy > main;
   };
-  // The manager hands the main window the keys and restacks on the press; the progress window
-  // must stay above it from then on.
-  ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(window); }, Seconds(5)))
+  // The manager hands the main window the keys and restacks on the press. Once the program has
+  // read and acted on what followed (two pings answered) and the manager has done all it was
+  // handed before (a round trip), the progress window must still be above.
+  ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(window); }))
       << "the press did not reach the main window";
-  EXPECT_FALSE(WaitFor([&] { return !above(); }, Seconds(2)))
-      << "the progress window went behind the main window";
+  ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+  ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+  ASSERT_TRUE(session.screen().ManagerRoundTrip()) << "the window manager does not answer";
+  EXPECT_TRUE(above()) << "the progress window went behind the main window";
   EXPECT_FALSE(CopyEnded()) << "the copy ended before the stacking was looked at";
 }
 
