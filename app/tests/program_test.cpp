@@ -2,6 +2,7 @@
 // launch, relaunch and exit job, and the main scene on a real X server.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +48,11 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+// Every wait for the program is a guard of a minute: only a fault takes that long, however busy
+// the machine.
+constexpr std::chrono::milliseconds kGuard = 60s;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kGuard) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -112,7 +118,7 @@ struct Process {
     return process;
   }
   // The exit code, or -1 when it did not end in time (it is then killed).
-  int Wait(std::chrono::milliseconds limit = 10s) {
+  int Wait(std::chrono::milliseconds limit = kGuard) {
     if (pid < 0) return -1;
     int status = 0;
     bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
@@ -128,6 +134,41 @@ struct Process {
     return Wait();
   }
   std::string Output() const { return ReadAll(output); }
+};
+
+// The program's channel as a worker sees it, through the program folder's own library: the job
+// slot, read and written. The library finds the channel by TUNEGARDEN_KOM_NAME.
+class ChannelPeer {
+ public:
+  explicit ChannelPeer(const fs::path& library) : handle_(::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (!handle_) return;
+    set_ = reinterpret_cast<SetString>(::dlsym(handle_, "KomSetString"));
+    get_ = reinterpret_cast<GetString>(::dlsym(handle_, "KomGetString"));
+    close_ = reinterpret_cast<Close>(::dlsym(handle_, "KomClose"));
+  }
+  ~ChannelPeer() {
+    if (close_) close_();
+    if (handle_) ::dlclose(handle_);
+  }
+  ChannelPeer(const ChannelPeer&) = delete;
+  ChannelPeer& operator=(const ChannelPeer&) = delete;
+
+  bool Joined() const { return set_ && get_ && close_; }
+  bool WriteJob(const std::string& text) { return set_ && set_(text.c_str(), 0) == 0; }
+  // The job slot's text; "" without the channel.
+  std::string ReadJob() {
+    std::string buffer(30000, '\0');
+    return get_ && get_(buffer.data(), 0) == 0 ? std::string(buffer.c_str()) : std::string();
+  }
+
+ private:
+  using SetString = int32_t (*)(const char*, int32_t);
+  using GetString = int32_t (*)(char*, int32_t);
+  using Close = int32_t (*)();
+  void* handle_;
+  SetString set_ = nullptr;
+  GetString get_ = nullptr;
+  Close close_ = nullptr;
 };
 
 // Sets (or with nullptr, removes) an environment variable for the processes a test starts, and
@@ -223,14 +264,14 @@ class Installation : public ::testing::Test {
 
 TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
   Process first = Start({"/music/first.mp3"}, "first");  // a song of its own: the player lives
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s)) << first.Output();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); })) << first.Output();
 
   Process second = Start({"/music/My Song.mp3"}, "second");
   EXPECT_EQ(second.Wait(), 0);
   EXPECT_EQ(ReadAll(user / "play"), "/music/My Song.mp3\r\n");
   EXPECT_TRUE(WaitFor([&] {
     return ReadAll(user / "worker.log").find("play /music/My Song.mp3\n") != std::string::npos;
-  }, 5s)) << ReadAll(user / "worker.log");
+  })) << ReadAll(user / "worker.log");
 
   Process third = Start({}, "third");  // no file: only brings the first forward
   EXPECT_EQ(third.Wait(), 0);
@@ -244,7 +285,7 @@ TEST_F(Installation, ASecondInstanceHandsItsFileToTheFirstAndEnds) {
   // The hand-over is no news for the terminal the program was started from.
   EXPECT_EQ(first.Output().find("song update"), std::string::npos) << first.Output();
   Process alone = Start({"/music/x.mp3"}, "alone");  // the first is gone: this one runs
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(socket); }));
   EXPECT_EQ(alone.Terminate(), 0);
 }
 
@@ -260,9 +301,9 @@ TEST_F(Installation, ASecondInstanceGivesUpOnAFirstThatDoesNotAnswer) {
     return ::connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   };
   Process first = Start({}, "first");
-  ASSERT_TRUE(WaitFor(connectOne, 10s)) << first.Output();  // listening, not only bound
+  ASSERT_TRUE(WaitFor(connectOne)) << first.Output();  // listening, not only bound
   ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
-  ASSERT_TRUE(WaitFor([&] { return AllThreadsStopped(first.pid); }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return AllThreadsStopped(first.pid); }));
   while (waiting.size() < 64 && connectOne()) {
   }
   ASSERT_EQ(errno, EAGAIN) << "the backlog should be full";
@@ -271,53 +312,53 @@ TEST_F(Installation, ASecondInstanceGivesUpOnAFirstThatDoesNotAnswer) {
   ::unsetenv("DISPLAY");
   auto started = std::chrono::steady_clock::now();
   Process second = Start({"/music/x.mp3"}, "second");
-  int code = second.Wait(20s);
+  int code = second.Wait();
   auto took = std::chrono::steady_clock::now() - started;
   if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
   for (int fd : waiting) ::close(fd);
   ::kill(first.pid, SIGCONT);
   EXPECT_EQ(code, 1) << second.Output();
-  EXPECT_LT(took, 10s);
+  EXPECT_LT(took, 10s) << "it tries for three seconds: ending soon after is what is asked";
   EXPECT_NE(second.Output().find("does not answer"), std::string::npos) << second.Output();
   EXPECT_EQ(first.Terminate(), 0);
 }
 
 TEST_F(Installation, TheWorkerIsStartedRestartedWhenItDiesAndToldToEndAtExit) {
   Process main = Start({}, "main");
-  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 1; }, 10s)) << main.Output();
+  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 1; })) << main.Output();
   pid_t firstWorker = WorkerPids()[0];
   ASSERT_EQ(::kill(firstWorker, SIGKILL), 0);
   // The watch looks every 52nd tick, about every two seconds.
-  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 2; }, 10s)) << main.Output();
+  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 2; })) << main.Output();
   EXPECT_NE(WorkerPids()[1], firstWorker);
   // The first worker was reaped: no zombie is left of it.
   EXPECT_TRUE(WaitFor([&] {
     std::ifstream stat("/proc/" + std::to_string(firstWorker) + "/stat");
     return !stat;
-  }, 5s));
+  }));
   // Once the new worker has joined the channel, the program's end reaches it.
-  ASSERT_TRUE(WaitFor([&] { return Count(ReadAll(user / "worker.log"), "ready\n") == 2; }, 10s))
+  ASSERT_TRUE(WaitFor([&] { return Count(ReadAll(user / "worker.log"), "ready\n") == 2; }))
       << ReadAll(user / "worker.log");
   EXPECT_EQ(main.Terminate(), 0);
   EXPECT_TRUE(WaitFor([&] {
     return ReadAll(user / "worker.log").find("ende 0\n") != std::string::npos;
-  }, 5s)) << ReadAll(user / "worker.log");
+  })) << ReadAll(user / "worker.log");
 }
 
 // A quit leaves nothing in the runtime folder once the worker has ended: no instance socket, no
 // lock file of the program, its window, its worker or the channel.
 TEST_F(Installation, AQuitLeavesNothingInTheRuntimeFolder) {
   Process main = Start({}, "main");
-  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 1 && fs::exists(socket); }, 10s))
+  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 1 && fs::exists(socket); }))
       << main.Output();
   // The worker's first status, without which the program's end is not sent to it.
-  ASSERT_TRUE(WaitFor([&] { return Count(ReadAll(user / "worker.log"), "ready\n") == 1; }, 60s))
+  ASSERT_TRUE(WaitFor([&] { return Count(ReadAll(user / "worker.log"), "ready\n") == 1; }))
       << ReadAll(user / "worker.log");
   EXPECT_EQ(main.Terminate(), 0);
   ASSERT_TRUE(WaitFor([&] {
     return ReadAll(user / "worker.log").find("ende 0\n") != std::string::npos;
-  }, 5s)) << ReadAll(user / "worker.log");
-  EXPECT_TRUE(WaitFor([&] { return RuntimeFiles().empty(); }, 5s)) << RuntimeFiles();
+  })) << ReadAll(user / "worker.log");
+  EXPECT_TRUE(WaitFor([&] { return RuntimeFiles().empty(); })) << RuntimeFiles();
   EXPECT_FALSE(fs::exists("/dev/shm" + channel));
 }
 
@@ -337,7 +378,7 @@ TEST_F(Installation, AChannelOfAnotherUserIsSaidBeforeAnythingStarts) {
   std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   ::unsetenv("DISPLAY");
   Process main = Start({"/music/a.mp3"}, "main");
-  int code = main.Wait(60s);
+  int code = main.Wait();
   if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
 
   EXPECT_EQ(code, 1) << main.Output();
@@ -357,12 +398,23 @@ TEST_F(Installation, AChannelOfAnotherUserIsSaidBeforeAnythingStarts) {
   ::shm_unlink(channel.c_str());
 }
 
+// Every start of the worker first empties the job slot (1000 blanks): a note left there is
+// emptied once by each try. Three emptied notes are at least two watches that found the worker
+// missing, the program living on after the first of them.
 TEST_F(Installation, AMissingWorkerIsNoError) {
   fs::remove(program / "runtime" / "zazodur");
   Process main = Start({}, "main");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s)) << main.Output();
-  std::this_thread::sleep_for(2500ms);  // past one watch of the worker
-  EXPECT_EQ(main.Terminate(), 0);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); })) << main.Output();
+  ChannelPeer channel(program / "libzrt_kom.so");
+  ASSERT_TRUE(channel.Joined());
+  for (int tries = 0; tries < 3; ++tries) {
+    ASSERT_TRUE(channel.WriteJob("#note#"));
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string job = channel.ReadJob();
+      return !job.empty() && job.find_first_not_of(' ') == std::string::npos;
+    })) << "try " << tries << " of the worker's start never came\n" << main.Output();
+  }
+  EXPECT_EQ(main.Terminate(), 0) << main.Output();
 }
 
 TEST_F(Installation, AFatalErrorAfterTheMainWindowOpenedEndsCleanlyWithItsCode) {
@@ -445,7 +497,7 @@ struct XServer {
                                root / "xvfb.out")) {}
   ~XServer() { process.Terminate(); }
   bool Up() const {
-    return WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + name.substr(1)); }, 60s);
+    return WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + name.substr(1)); });
   }
   bool ShowsMainWindow() const {
     return Shell("/usr/bin/xwininfo -display " + name + " -root -tree 2>/dev/null")
@@ -465,25 +517,36 @@ TEST_F(Installation, TheMainSceneShowsOnAnXServer) {
   EnvironmentChange display("DISPLAY", server.name.c_str());
   EnvironmentChange driver("SDL_VIDEODRIVER", "x11");
   Process main = Start({}, "main");
-  bool shown = WaitFor([&] { return server.ShowsMainWindow(); }, 10s);
-  std::this_thread::sleep_for(500ms);  // its first paint
-  fs::path shot = root / "shot.ppm";
-  Shell("/usr/bin/xwd -silent -root -display " + server.name + " | /usr/bin/convert xwd:- " +
-        shot.string());
-  EXPECT_EQ(main.Terminate(), 0) << main.Output();
-  ASSERT_TRUE(shown) << main.Output();
-
+  const bool shown = WaitFor([&] { return server.ShowsMainWindow(); });
+  // The fixture's main window: 300 x 200 at 50, 40, its back buffer black, on a white screen.
+  const std::vector<std::pair<int, int>> inside{{50, 40}, {349, 40}, {50, 239}, {349, 239}, {200, 140}};
+  const std::vector<std::pair<int, int>> outside{{49, 40}, {50, 39}, {350, 239}, {349, 240}, {600, 400}};
   int width = 0, height = 0;
-  std::vector<Pixel> pixels = ReadPpm(shot, width, height);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  std::vector<Pixel> pixels;
   auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
   auto dark = [&](int x, int y) { Pixel p = at(x, y); return p.r < 16 && p.g < 16 && p.b < 16; };
   auto white = [&](int x, int y) { Pixel p = at(x, y); return p.r > 240 && p.g > 240 && p.b > 240; };
-  // The fixture's main window: 300 x 200 at 50, 40, its back buffer black, on a white screen.
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{50, 40}, {349, 40}, {50, 239}, {349, 239}, {200, 140}})
-    EXPECT_TRUE(dark(x, y)) << x << "," << y;
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{49, 40}, {50, 39}, {350, 239}, {349, 240}, {600, 400}})
-    EXPECT_TRUE(white(x, y)) << x << "," << y;
+  auto painted = [&] {
+    for (auto [x, y] : inside)
+      if (!dark(x, y)) return false;
+    for (auto [x, y] : outside)
+      if (!white(x, y)) return false;
+    return true;
+  };
+  // Shots are taken until the first paint is in one; the last is looked at, painted or not.
+  const fs::path shot = root / "shot.ppm";
+  if (shown) WaitFor([&] {
+    Shell("/usr/bin/xwd -silent -root -display " + server.name + " | /usr/bin/convert xwd:- " +
+          shot.string());
+    pixels = ReadPpm(shot, width, height);
+    return pixels.size() == 800u * 600u && painted();
+  });
+  EXPECT_EQ(main.Terminate(), 0) << main.Output();
+  ASSERT_TRUE(shown) << main.Output();
+
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  for (auto [x, y] : inside) EXPECT_TRUE(dark(x, y)) << x << "," << y;
+  for (auto [x, y] : outside) EXPECT_TRUE(white(x, y)) << x << "," << y;
 }
 
 // Started where no window can be shown (no DISPLAY, or one with no server) and no video driver
@@ -501,7 +564,7 @@ TEST_F(Installation, WithoutADisplayItSaysSoAndHoldsNothingForTheNextStart) {
     SCOPED_TRACE(headless.display ? headless.display : "no DISPLAY");
     EnvironmentChange display("DISPLAY", headless.display);
     Process main = Start({"/music/a.mp3"}, "headless");
-    EXPECT_EQ(main.Wait(60s), 1) << main.Output();
+    EXPECT_EQ(main.Wait(), 1) << main.Output();
     EXPECT_NE(main.Output().find("tunegarden needs a display: " + headless.said), std::string::npos)
         << main.Output();
     EXPECT_FALSE(fs::exists(user / "worker.log")) << "a worker was started";
@@ -514,7 +577,7 @@ TEST_F(Installation, WithoutADisplayItSaysSoAndHoldsNothingForTheNextStart) {
   ASSERT_TRUE(server.Up());
   EnvironmentChange display("DISPLAY", server.name.c_str());
   Process shown = Start({"/music/a.mp3"}, "shown");
-  EXPECT_TRUE(WaitFor([&] { return server.ShowsMainWindow(); }, 60s)) << shown.Output();
+  EXPECT_TRUE(WaitFor([&] { return server.ShowsMainWindow(); })) << shown.Output();
   EXPECT_EQ(shown.Terminate(), 0) << shown.Output();
 }
 

@@ -96,13 +96,15 @@ class BurnCommandsTest : public CommandTest {
   void TearDown() override {
     if (worker_.joinable()) worker_.join();
   }
-  // A worker that ends the next job with this error code once it is posted.
+  // A worker that ends the next job with this error code once it is posted and its dialog,
+  // which empties the status slot, is open. A minute is only a guard.
   void WorkerEnds(const std::string& word, int error) {
     const int job = commands::JobNumber;
     worker_ = std::thread([word, error, job] {
-      for (int i = 0; i < 400 && commands::JobNumber == job; ++i)
+      const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while ((commands::JobNumber == job || !commands::JobDialogActive) &&
+             std::chrono::steady_clock::now() < guard)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       jobs::StatusRecord status;
       status.word = word;
       status.progress = error ? 300 : 1000;

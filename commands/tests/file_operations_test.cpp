@@ -279,19 +279,28 @@ TEST_F(FileOperationsTest, ACopyRunsBesideTheWindowsUnderAProgressWindowNamedAft
     commands::ShiftKeyHeld = c.shift ? +[] { return true; } : +[] { return false; };
     std::atomic<bool> seen{false};
     std::string title;
-    // The window shows after a moment; the task then looks for it from the main thread.
+    // The window shows once the copy has lasted a moment: tasks posted one after another look
+    // for it from the main thread until one finds it (a minute at most), then the copy may end.
     std::thread poster([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      system.PostToMainThread([&] {
-        for (platform::WindowId id = 1; id < 100; ++id)
-          if (const auto* window = backend->Window(id); window && window->shown) title = window->title;
-        seen = true;
-        slow_reads::Release();
-      });
+      const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      std::atomic<int> looked{0};
+      for (int posted = 1; !seen && std::chrono::steady_clock::now() < guard; ++posted) {
+        system.PostToMainThread([&] {
+          for (platform::WindowId id = 1; id < 100; ++id)
+            if (const auto* window = backend->Window(id); window && window->shown) {
+              title = window->title;
+              seen = true;
+            }
+          ++looked;
+        });
+        while (looked < posted && std::chrono::steady_clock::now() < guard)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      slow_reads::Release();
     });
     EXPECT_TRUE(Call("Copy", "DND"));
     poster.join();
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(seen) << "no task found the progress window while the copy ran";
     EXPECT_EQ(title, c.title);
     const std::string copied = c.target + "/song.wav";
     EXPECT_EQ(Read(copied), song);

@@ -172,23 +172,51 @@ class JobProgressDialogTest : public commandtest::CommandTest {
   }
   void Worker(std::function<void()> script) { worker_ = std::thread(std::move(script)); }
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // Polls `condition` every 5 ms; false after a minute, which only a fault takes.
+  static bool Until(const std::function<bool()>& condition) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > guard) return false;
+      Pause(5);
+    }
+    return true;
+  }
   // The scripted worker's first status must come after the dialog emptied the slot.
   static void UntilTheDialogIsOpen() {
-    while (!commands::JobDialogActive) Pause(5);
+    Until([] { return commands::JobDialogActive.load(); });
+  }
+  // Each poll reads the status first and then asks, from the polling thread, whether the worker
+  // is there: counted, the asks tell when a poll that began after a write has ended.
+  void CountPolls() {
+    const std::thread::id main = std::this_thread::get_id();
+    engine::Shell().workerPresent = [this, main] {
+      if (std::this_thread::get_id() != main) ++polls_;
+      return present_.load();
+    };
+  }
+  // Waits until a poll that began now has ended, or the dialog has closed.
+  void UntilPolled() {
+    const int before = polls_;
+    Until([&] { return polls_ >= before + 2 || !commands::JobDialogActive; });
   }
 
   std::thread worker_;
+  std::atomic<int> polls_{0};
+  std::atomic<bool> present_{true};
 };
 
+// Each status stands until a poll has read it: the last song's end has had its chance to close
+// the dialog before the job's own end comes.
 TEST_F(JobProgressDialogTest, FollowsTheJobToItsEndAndCloses) {
   const int job = PostGrab();
+  CountPolls();
   std::atomic<bool> ownEndWritten{false};
-  Worker([job, &ownEndWritten] {
+  Worker([this, job, &ownEndWritten] {
     UntilTheDialogIsOpen();
     KomSetString(Status("play", 1000, job - 1).c_str(), kom::kStatusSlot);  // the last song
-    Pause(300);
+    UntilPolled();
     KomSetString(Status("grab", 500, job).c_str(), kom::kStatusSlot);
-    Pause(300);
+    UntilPolled();
     ownEndWritten = true;
     KomSetString(Status("grab", 1000, job).c_str(), kom::kStatusSlot);
   });
@@ -216,7 +244,7 @@ TEST_F(JobProgressDialogTest, CancelStopsTheJobWithinOnePoll) {
     return true;
   };
   Worker([this, &polls, &pollsAtCancel] {
-    Pause(400);
+    Until([&] { return polls > 0; });  // the dialog is open and polling
     commands::PlayerCommand::OnCancel(*player_, "Cancel", "true");
     pollsAtCancel = polls.load();
   });
@@ -234,7 +262,7 @@ TEST_F(JobProgressDialogTest, QuittingDuringTheDialogStopsTheJobAndPassesTheQuit
   platform::WindowSystem system(std::make_unique<platform::FakeWindowBackend>(clock), clock);
   platform::WindowSystem::SetCurrent(&system);
   Worker([&system] {
-    Pause(300);
+    UntilTheDialogIsOpen();
     system.PostQuit(0);
   });
   player_->ShowJobProgress("Grab", "Tracks", "grab");
@@ -248,13 +276,12 @@ TEST_F(JobProgressDialogTest, QuittingDuringTheDialogStopsTheJobAndPassesTheQuit
 TEST_F(JobProgressDialogTest, AWorkerThatGoesAwayEndsTheDialogWithAMessage) {
   const int job = PostGrab();
   platform::ScriptedMessageBox boxes;
-  std::atomic<bool> present{true};
-  engine::Shell().workerPresent = [&present] { return present.load(); };
-  Worker([job, &present] {
+  CountPolls();
+  Worker([this, job] {
     UntilTheDialogIsOpen();
     KomSetString(Status("grab", 200, job).c_str(), kom::kStatusSlot);
-    Pause(400);
-    present = false;  // the status stays as the dead worker left it
+    UntilPolled();
+    present_ = false;  // the status stays as the dead worker left it
   });
   player_->ShowJobProgress("Grab", "Tracks", "grab");
   EXPECT_TRUE(player_->workerLost);
@@ -298,33 +325,35 @@ TEST_F(JobProgressDialogTest, AReplacedWorkerCountsAsGone) {
 }
 
 // Whenever the worker that took the job is replaced or goes, the dialog ends as lost. A dialog
-// that misses it is cancelled after a while, so the case fails instead of hanging.
+// that misses it is cancelled after a minute, so the case fails instead of hanging.
 TEST_F(JobProgressDialogTest, AWorkerReplacedOrGoneAtAnyMomentEndsTheDialogAsLost) {
   struct Case {
     const char* name;
-    std::string tookJob;      // the status written before the dialog opens; empty for none
-    int replacedAfterMs;      // then the replacement writes its own status; -1 for never
+    std::string tookJob;  // the status written before the dialog opens; empty for none
+    bool replaced;        // the replacement writes its own status once the first poll has ended
     bool presentAtAll;
   };
   const Case cases[] = {
       // The first worker's status is there when the dialog opens, but no poll ever reads it.
-      {"replaced between the first polls", "100", 200, true},
-      {"gone before the dialog opens", "100", -1, false},
-      {"gone without ever writing", "", -1, false},
+      {"replaced between the first polls", "100", true, true},
+      {"gone before the dialog opens", "100", false, false},
+      {"gone without ever writing", "", false, false},
   };
   for (const Case& c : cases) {
     const int job = PostGrab();
     platform::ScriptedMessageBox boxes;
-    engine::Shell().workerPresent = [&c] { return c.presentAtAll; };
+    polls_ = 0;
+    present_ = c.presentAtAll;
+    CountPolls();
     if (!c.tookJob.empty())
       KomSetString(Status("grab", 200, job, 0, c.tookJob).c_str(), kom::kStatusSlot);
     std::atomic<bool> ended{false};
     Worker([this, job, &c, &ended] {
-      if (c.replacedAfterMs >= 0) {
-        Pause(c.replacedAfterMs);
+      if (c.replaced) {
+        Until([&] { return polls_ >= 1 || ended; });
         KomSetString(Status("grab", 200, job, 0, "101").c_str(), kom::kStatusSlot);
       }
-      for (int waited = 0; waited < 3000 && !ended; waited += 10) Pause(10);
+      Until([&ended] { return ended.load(); });
       if (!ended) commands::PlayerCommand::OnCancel(*player_, "Cancel", "true");
     });
     player_->ShowJobProgress("Grab", "Tracks", "grab");

@@ -24,6 +24,8 @@ using namespace std::chrono_literals;
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kXwd = "/usr/bin/xwd";
 constexpr const char* kConvert = "/usr/bin/convert";  // ImageMagick; the first on PATH may not be
+// Waits for the X server, the program and the tools: only a fault takes this long.
+constexpr auto kGuard = std::chrono::minutes(1);
 // The main window: 750 x 540, centred on the 1024 x 768 screen (no window manager moves it).
 constexpr int kLeft = 137, kTop = 114, kWidth = 750, kHeight = 540;
 
@@ -32,7 +34,9 @@ constexpr int kLeft = 137, kTop = 114, kWidth = 750, kHeight = 540;
 bool RunToEnd(const std::string& program, const std::vector<std::string>& arguments) {
   pid_t pid = platform::SpawnProcess({program, arguments, "", false});
   if (pid < 0) return false;
-  for (int i = 0; i < 6000 && platform::ChildRunning(pid); ++i) std::this_thread::sleep_for(10ms);
+  for (const auto guard = std::chrono::steady_clock::now() + kGuard;
+       platform::ChildRunning(pid) && std::chrono::steady_clock::now() < guard;)
+    std::this_thread::sleep_for(10ms);
   const bool ended = !platform::ChildRunning(pid);
   platform::EndChild(pid, 0);
   return ended;
@@ -98,7 +102,8 @@ class Screenshots : public ::testing::Test {
       xvfb = platform::SpawnProcess(
           {kXvfb, {":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "",
            false});
-      for (int i = 0; i < 500 && platform::ChildRunning(xvfb); ++i) {
+      for (const auto guard = std::chrono::steady_clock::now() + kGuard;
+           platform::ChildRunning(xvfb) && std::chrono::steady_clock::now() < guard;) {
         if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return n;
         std::this_thread::sleep_for(10ms);
       }
@@ -178,8 +183,10 @@ TEST_F(Screenshots, TheMainWindowShowsTheSkin) {
                  {"sel_playlists.bmp", 9, 374},    {"heading_archive.bmp", 227, 72}};
   Screenshot shot;
   bool shown = false;
-  for (int attempt = 0; attempt < 60 && !shown; ++attempt) {
-    std::this_thread::sleep_for(250ms);
+  // Shots are taken until the skin is in one; a minute is only a guard.
+  for (const auto guard = std::chrono::steady_clock::now() + kGuard;
+       !shown && std::chrono::steady_clock::now() < guard;) {
+    std::this_thread::sleep_for(50ms);
     shown = Take(shot, TG_SCREENSHOT_PATH) &&
             Differences(shot, stage + "play_up.bmp", 45, 502) == 0 &&
             Differences(shot, stage + "heading_archive.bmp", 227, 72) == 0;

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "engine/class_registry.h"
 #include "engine/control_engine.h"
@@ -53,14 +57,36 @@ class HelpPageTest : public ::testing::Test {
     folder.Write("bin/xdg-open", "#!/bin/sh\n" + script + "\n");
     ::chmod("bin/xdg-open", 0755);
   }
-  // Looks at the opener as the ticks do until it is no longer watched (real time passes for
-  // the child; the clock moves only as asked).
-  void WatchUntilDone(platform::Millis stepMs) {
-    for (int i = 0; i < 500 && HelpOpenerWatched(); ++i) {
-      clock.Advance(stepMs);
+  // Looks at the opener as the ticks do until it is no longer watched. The program's clock
+  // stands still meanwhile, so only the opener's own end stops the watch; a minute of real time
+  // is only a guard.
+  void WatchUntilDone() {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    CheckHelpOpened();
+    while (HelpOpenerWatched() && std::chrono::steady_clock::now() < guard) {
+      ::usleep(10000);
       CheckHelpOpened();
-      if (HelpOpenerWatched()) ::usleep(10000);
     }
+  }
+  // Waits until the opener that wrote its process id into `file` has ended (a minute at most).
+  static bool OpenerEnded(const std::string& file) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+      std::ifstream in(file);
+      std::string pid;
+      const bool named = std::getline(in, pid) && !pid.empty() && in.good();
+      if (named && !Running(pid)) return true;
+      if (std::chrono::steady_clock::now() > guard) return false;
+      ::usleep(10000);
+    }
+  }
+  // Whether the process runs: not gone, and not ended waiting to be reaped.
+  static bool Running(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
   }
   // The boxes shown from the `from`th on, as "caption: text".
   std::vector<std::string> Texts(size_t from = 0) const {
@@ -95,7 +121,7 @@ TEST_F(HelpPageTest, EveryFailureShowsOneBoxNamingThePage) {
     if (c.pagePresent) folder.Write(kHelpFile, "<html></html>");
     if (c.opener) Opener(c.opener);
     OpenHelp();
-    WatchUntilDone(40);
+    WatchUntilDone();
     EXPECT_FALSE(HelpOpenerWatched()) << c.what;
     // Without a page of the user's, the box names where the program's own page belongs.
     const std::string named =
@@ -108,11 +134,14 @@ TEST_F(HelpPageTest, AnOpenerThatEndsWellOrKeepsShowingThePageSaysNothing) {
   folder.Write(kHelpFile, "<html></html>");
   Opener("exit 0");
   OpenHelp();
-  WatchUntilDone(40);
+  WatchUntilDone();
   EXPECT_FALSE(HelpOpenerWatched());
   // xdg-open may stay with the viewer it started: after ten seconds it is left alone, and its
-  // later failure is no longer the page's.
-  Opener("/bin/sleep 1; exit 3");
+  // later failure is no longer the page's. This one fails only once the test lets it go (or
+  // its folder is gone).
+  Opener("echo $$ > opener.pid\n"
+         "while [ ! -e go ] && [ -e opener.pid ]; do sleep 0.01; done\n"
+         "exit 3");
   OpenHelp();
   clock.Advance(9000);
   CheckHelpOpened();
@@ -120,7 +149,9 @@ TEST_F(HelpPageTest, AnOpenerThatEndsWellOrKeepsShowingThePageSaysNothing) {
   clock.Advance(1000);
   CheckHelpOpened();
   EXPECT_FALSE(HelpOpenerWatched());
-  ::usleep(1200000);
+  folder.Write("go", "");
+  // The program's next look comes after the failure it must not report.
+  ASSERT_TRUE(OpenerEnded("opener.pid")) << "the opener never ended";
   CheckHelpOpened();
   EXPECT_TRUE(Texts().empty());
 }

@@ -61,7 +61,8 @@ TEST_F(InstallProgram, InstallsFromTheMediumAndUninstallsAgain) {
 
   ASSERT_EQ(Run(target + "/runtime/Install", "d", "y\n\n"), 0);
   // The clean-up script runs on its own once the installer has ended.
-  for (int i = 0; i < 100 && FileExists(target); ++i)
+  for (const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+       FileExists(target) && std::chrono::steady_clock::now() < guard;)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(FileExists(target)) << ReadText(scratch / "output");
   EXPECT_FALSE(FileExists(entry));

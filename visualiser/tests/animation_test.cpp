@@ -3,6 +3,9 @@
 // a real option set, and the sliders and level meters it moves.
 #include "visualiser/animation.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <thread>
 
@@ -236,15 +239,22 @@ TEST_F(AnimationControl, PauseKeepsTheRendererAndStopReleasesIt) {
   EXPECT_EQ(c().fieldCentreX, 2048);
 }
 
+// Each stop comes once the frame thread has drawn a frame of its own, so that it lands while
+// frames run however busy the machine.
 TEST_F(AnimationControl, StoppingWhileFramesRunJoinsTheThreadBeforeFreeing) {
   commands::SongPlaying = true;
+  // Read while the frame thread counts: a word is read whole.
+  auto frames = [] { return std::atomic_ref<int32_t>(TheAnimationRenderer().frameCounter).load(); };
   for (int round = 0; round < 5; ++round) {
     Visible("start");
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int32_t before = frames();
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (frames() == before && std::chrono::steady_clock::now() < guard)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_NE(frames(), before) << "round " << round << ": no frame was drawn";
     Visible("stop");
     EXPECT_FALSE(view_->ThreadRunning());
   }
-  EXPECT_GT(TheAnimationRenderer().frameCounter + 1, 0);
 }
 
 TEST_F(AnimationControl, PaceAndFadeSettings) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -27,6 +30,16 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Waits for a read are guards: only a fault takes a minute.
+constexpr auto kGuard = std::chrono::minutes(1);
+
+// Whether a thread of this process sleeps in the kernel, as one waiting in a join does.
+bool Sleeping(pid_t thread) {
+  const std::string stat = ReadAll("/proc/self/task/" + std::to_string(thread) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
 class CdGrabTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +60,7 @@ class CdGrabTest : public testing::Test {
   // Waits for the read's last event (completion or failure).
   CdGrabDevice::Event WaitEnd() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+    changed_.wait_for(lock, kGuard, [&] {
       return !events_.empty() && events_.back().kind != Kind::Position;
     });
     EXPECT_FALSE(events_.empty());
@@ -150,19 +163,26 @@ TEST_F(CdGrabTest, ReadsThatCannotStartFail) {
 }
 
 TEST_F(CdGrabTest, StopEndsTheReadAndANewReadMakesOlderEventsStale) {
-  // The reader pauses after its first chunk, so that the stop lands in the middle of the track.
-  bool paused = false;
+  // The reader holds after its first chunk until this thread waits inside the stop for it, so
+  // that the stop lands in the middle of the track however the threads are scheduled.
+  const pid_t tester = ::gettid();
+  std::atomic<bool> stopping{false};
+  bool held = false;
   CdGrabDevice grab({big_}, [&](const CdGrabDevice::Event& e) {
     Sink()(e);
-    if (!std::exchange(paused, true)) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (std::exchange(held, true)) return;
+    const auto guard = std::chrono::steady_clock::now() + kGuard;
+    while (!(stopping && Sleeping(tester)) && std::chrono::steady_clock::now() < guard)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   const std::string target = (folder_ / "stopped.wav").string();
   grab.Read(1, target);
   const std::uint64_t first = grab.ReadSerial();
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !events_.empty(); }));
+    ASSERT_TRUE(changed_.wait_for(lock, kGuard, [&] { return !events_.empty(); }));
   }
+  stopping = true;
   grab.Stop();
   ASSERT_EQ(events_.size(), 1u);  // nothing after the stop
   EXPECT_EQ(events_[0].kind, Kind::Position);

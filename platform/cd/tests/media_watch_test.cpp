@@ -42,7 +42,7 @@ TEST(MediaWatchTest, InsertsAndRemovalsAreReportedOnceEach) {
         },
         5);
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait_for(lock, std::chrono::seconds(5), [&] { return events.size() >= 4; });
+    changed.wait_for(lock, std::chrono::minutes(1), [&] { return events.size() >= 4; });
   }
   EXPECT_EQ(events, (std::vector<bool>{true, true, false, false}));
 }

@@ -35,6 +35,9 @@ std::string Samples(int frames, int seed) {
   return pcm;
 }
 
+// Waits for a write or a tracer are guards: only a fault takes a minute.
+constexpr auto kGuard = std::chrono::minutes(1);
+
 class CdWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,7 +69,7 @@ class CdWriterTest : public ::testing::Test {
     const std::size_t before = Ends();
     EXPECT_EQ(device_->StartWrite(), 0);
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return EndsLocked() > before; });
+    changed_.wait_for(lock, kGuard, [&] { return EndsLocked() > before; });
     return events_.back().kind;
   }
   std::size_t Ends() {
@@ -187,7 +190,7 @@ TEST_F(CdWriterTest, AFileTakingTheDiscsNameMidwayIsKept) {
   ASSERT_EQ(device_->StartWrite(), 0);
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return EndsLocked() > before; });
+    changed_.wait_for(lock, kGuard, [&] { return EndsLocked() > before; });
     EXPECT_EQ(events_.back().kind, CdWriterDevice::EventKind::Failure);
   }
   device_->Reset();
@@ -252,7 +255,8 @@ std::string Traced(const std::function<void()>& fn, std::string& why) {
       if (line.starts_with("TracerPid:")) return std::stoi(line.substr(10)) != 0;
     return false;
   };
-  for (int i = 0; i < 500 && !traced(); ++i) {
+  for (const auto guard = std::chrono::steady_clock::now() + kGuard;
+       !traced() && std::chrono::steady_clock::now() < guard;) {
     int code = 0;
     if (::waitpid(tracer, &code, WNOHANG) == tracer) {
       why = "strace could not trace this process (it needs strace and the right to trace)";

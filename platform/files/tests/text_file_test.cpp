@@ -162,7 +162,8 @@ TEST_F(AtomicWrite, AFifoUnderTheNameReadsAsNothingWithoutWaiting) {
   const std::string path = dir_ + "/tunegarden.opt";
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   auto read = std::async(std::launch::async, [&] { return platform::ReadFile(path); });
-  if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+  // A reader that waits for a writer waits for good: a minute only guards the suite.
+  if (read.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
     std::ofstream(path) << "";  // lets the stuck reader go before failing
     FAIL() << "reading a FIFO waited for a writer";
   }

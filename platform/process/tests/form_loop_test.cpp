@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -95,14 +96,17 @@ TEST(FormLoop, TimerRemovedByItsOwnHandlerStops) {
 TEST(FormLoop, QuitEndsRunAndEveryNestedPump) {
   platform::SystemClock clock;
   FormLoop loop(clock);
-  int nestedPumps = 0;
+  std::atomic<int> nestedPumps{0};
   bool innerSawQuit = false;
   std::thread other;
   loop.AddTimer(5, [&] {
-    // The quit comes from another thread while the wait below runs, however late this tick is.
+    // The quit comes from another thread once the wait below has pumped, however late this
+    // tick is (a minute is only a guard).
     if (!other.joinable()) {
       other = std::thread([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (nestedPumps == 0 && std::chrono::steady_clock::now() < guard)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         loop.Post([&] { loop.Quit(); });
       });
     }

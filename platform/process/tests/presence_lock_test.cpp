@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <filesystem>
-#include <future>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "platform/fakes/scratch_folder.h"
 
@@ -17,6 +25,30 @@ using platform::PresenceLock;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 using platform::fakes::ScratchFolder;
+
+// Whether a locker waits in the kernel for a lock on the file at `path` (a "->" line of
+// /proc/locks names it).
+bool SomeoneWaitsFor(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return false;
+  char id[64];
+  std::snprintf(id, sizeof id, " %02x:%02x:%llu ", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(id) != std::string::npos) return true;
+  return false;
+}
+
+// Polls until `condition` holds; false after a minute, which only a fault takes.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > guard) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 TEST(PresenceLock, OneHolderAtATime) {
   ScratchFolder dir;
@@ -111,7 +143,10 @@ TEST(FileLock, ALockerWaitingOnARemovedFileMovesToTheNewOne) {
   ASSERT_TRUE(holder->Lock(FileLock::Mode::Exclusive));
   FileLock waiter(path);  // opened while the file still stands
   auto locked = std::async(std::launch::async, [&] { return waiter.Lock(FileLock::Mode::Exclusive); });
-  EXPECT_EQ(locked.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  // The file goes only once the waiter is queued behind the holder (an assertion here would
+  // leave the future waiting for a lock that is never let go).
+  EXPECT_TRUE(Eventually([&] { return SomeoneWaitsFor(path); })) << "the locker never waited";
+  EXPECT_EQ(locked.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_TRUE(holder->RemoveWhileHeld());
   EXPECT_FALSE(Exists(path));
   holder.reset();

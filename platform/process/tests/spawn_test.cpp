@@ -6,12 +6,23 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
 
 namespace platform {
 namespace {
+
+// Waits until the child has ended; false after a minute, which only a fault takes.
+bool EndsWithinAGuard(pid_t child) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (ChildRunning(child)) {
+    if (std::chrono::steady_clock::now() > guard) return false;
+    ::usleep(10000);
+  }
+  return true;
+}
 
 // What each open descriptor of a process points at, by number.
 std::map<std::string, std::string> OpenDescriptors(const std::string& pid) {
@@ -40,9 +51,9 @@ TEST(ProcessSpawnTest, ChildHoldsOnlyTheStandardDescriptors) {
   const std::map<std::string, std::string> held = OpenDescriptors(std::to_string(child));
   const std::map<std::string, std::string> ours = OpenDescriptors("self");
   ::kill(child, SIGKILL);
-  for (int i = 0; i < 100 && ChildRunning(child); ++i) ::usleep(10000);
   ::close(leaked[0]);
   ::close(leaked[1]);
+  ASSERT_TRUE(EndsWithinAGuard(child));
   std::set<std::string> shared;
   for (const auto& [number, target] : held) {
     if (number == "0" || number == "1" || number == "2") continue;
@@ -63,7 +74,7 @@ TEST(ProcessSpawnTest, TellsHowAChildEnded) {
   for (const auto& c : cases) {
     pid_t child = SpawnProcess({"/bin/sh", {"-c", c.script}, "", false});
     ASSERT_GT(child, 0);
-    for (int i = 0; i < 500 && ChildRunning(child); ++i) ::usleep(10000);
+    ASSERT_TRUE(EndsWithinAGuard(child)) << c.script;
     EXPECT_EQ(ChildExitCode(child), std::optional<int>(c.code)) << c.script;
     EXPECT_EQ(ChildExitCode(child), std::nullopt) << c.script;
   }

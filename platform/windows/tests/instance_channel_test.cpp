@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -33,11 +37,19 @@ struct Received {
       arrived.notify_all();
     };
   }
-  bool WaitFor(size_t count, std::chrono::milliseconds limit) {
+  // A minute is only a guard.
+  bool WaitFor(size_t count) {
     std::unique_lock<std::mutex> lock(mutex);
-    return arrived.wait_for(lock, limit, [&] { return lines.size() >= count; });
+    return arrived.wait_for(lock, std::chrono::minutes(1), [&] { return lines.size() >= count; });
   }
 };
+
+// Whether the listener has read everything sent on `fd` (a Unix socket counts what its peer
+// has not yet taken).
+bool AllTaken(int fd) {
+  int unread = -1;
+  return ::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
+}
 
 sockaddr_un Address(const std::string& path) {
   sockaddr_un address{};
@@ -66,7 +78,7 @@ TEST(InstanceChannelTest, LinesReachTheListenerAndNobodyListensAfterIt) {
     ASSERT_NE(listener, nullptr);
     EXPECT_EQ(SendToInstance(path, {"Wubo Tunegarden Song Update 100000 100000", "raise"}),
               InstanceReply::Delivered);
-    received.WaitFor(2, std::chrono::seconds(5));
+    received.WaitFor(2);
     EXPECT_EQ(received.lines, (std::vector<std::string>{"Wubo Tunegarden Song Update 100000 100000",
                                                         "raise"}));
   }
@@ -79,10 +91,23 @@ TEST(InstanceChannelTest, ASlowPeerHoldsBackNobodyAndIsCutOffAtItsDeadline) {
   fakes::ScratchFolder folder;
   std::string path = folder.Path() + "/instance.sock";
   Received received;
-  auto listener = InstanceListener::Start(path, received.Sink());
+  int slow = -1;
+  std::atomic<bool> slowStillOpen{false};
+  // On the listener's thread, which alone ends its peers: whether the slow one still stands.
+  auto sink = received.Sink();
+  auto listener = InstanceListener::Start(path, [&](const std::string& line) {
+    pollfd ended{slow, POLLRDHUP, 0};
+    slowStillOpen = ::poll(&ended, 1, 0) == 0;
+    sink(line);
+  });
   ASSERT_NE(listener, nullptr);
-  int slow = ConnectRaw(path);
+  slow = ConnectRaw(path);
   ASSERT_GE(slow, 0);
+  // The listener has taken the slow peer in once it has read its first byte.
+  ASSERT_EQ(send(slow, "x", 1, MSG_NOSIGNAL), 1);
+  const auto guard = Clock::now() + std::chrono::minutes(1);
+  while (!AllTaken(slow) && Clock::now() < guard) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(AllTaken(slow)) << "the listener never read the slow peer";
   auto cutOff = std::async(std::launch::async, [slow] {
     Clock::time_point start = Clock::now();
     while (Clock::now() - start < std::chrono::seconds(8)) {
@@ -91,11 +116,12 @@ TEST(InstanceChannelTest, ASlowPeerHoldsBackNobodyAndIsCutOffAtItsDeadline) {
     }
     return Clock::now() - start;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(SendToInstance(path, {"raise"}), InstanceReply::Delivered);
-  EXPECT_TRUE(received.WaitFor(1, std::chrono::milliseconds(1000)));
+  EXPECT_TRUE(received.WaitFor(1));
+  EXPECT_TRUE(slowStillOpen) << "the line waited for the slow peer's end";
   auto held = cutOff.get();
   close(slow);
+  // The deadline is the behaviour: the peer goes at its time, not at its last byte.
   EXPECT_LT(held, std::chrono::milliseconds(InstanceListener::kConnectionLimitMs + 1500));
 }
 
@@ -113,7 +139,8 @@ TEST(InstanceChannelTest, SenderGivesUpOnAnInstanceThatTakesNothing) {
   auto reply = std::make_shared<std::promise<InstanceReply>>();
   std::future<InstanceReply> answer = reply->get_future();
   std::thread([path, reply] { reply->set_value(SendToInstance(path, {"raise"}, 500)); }).detach();
-  ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  // It gives up after its 500 ms; a minute only guards against waiting for good.
+  ASSERT_EQ(answer.wait_for(std::chrono::minutes(1)), std::future_status::ready);
   EXPECT_EQ(answer.get(), InstanceReply::NoAnswer);
   for (int fd : waiting) close(fd);
   close(stuck);
