@@ -140,7 +140,8 @@ struct Process {
 // slot, read and written. The library finds the channel by TUNEGARDEN_KOM_NAME.
 class ChannelPeer {
  public:
-  explicit ChannelPeer(const fs::path& library) : handle_(::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  explicit ChannelPeer(const fs::path& library)
+      : handle_(::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     if (!handle_) return;
     set_ = reinterpret_cast<SetString>(::dlsym(handle_, "KomSetString"));
     get_ = reinterpret_cast<GetString>(::dlsym(handle_, "KomGetString"));
@@ -519,8 +520,9 @@ TEST_F(Installation, TheMainSceneShowsOnAnXServer) {
   Process main = Start({}, "main");
   const bool shown = WaitFor([&] { return server.ShowsMainWindow(); });
   // The fixture's main window: 300 x 200 at 50, 40, its back buffer black, on a white screen.
-  const std::vector<std::pair<int, int>> inside{{50, 40}, {349, 40}, {50, 239}, {349, 239}, {200, 140}};
-  const std::vector<std::pair<int, int>> outside{{49, 40}, {50, 39}, {350, 239}, {349, 240}, {600, 400}};
+  using Points = std::vector<std::pair<int, int>>;
+  const Points inside{{50, 40}, {349, 40}, {50, 239}, {349, 239}, {200, 140}};
+  const Points outside{{49, 40}, {50, 39}, {350, 239}, {349, 240}, {600, 400}};
   int width = 0, height = 0;
   std::vector<Pixel> pixels;
   auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };

@@ -91,7 +91,7 @@ TEST(InstanceChannelTest, ASlowPeerHoldsBackNobodyAndIsCutOffAtItsDeadline) {
   fakes::ScratchFolder folder;
   std::string path = folder.Path() + "/instance.sock";
   Received received;
-  int slow = -1;
+  std::atomic<int> slow{-1};
   std::atomic<bool> slowStillOpen{false};
   // On the listener's thread, which alone ends its peers: whether the slow one still stands.
   auto sink = received.Sink();
@@ -106,9 +106,10 @@ TEST(InstanceChannelTest, ASlowPeerHoldsBackNobodyAndIsCutOffAtItsDeadline) {
   // The listener has taken the slow peer in once it has read its first byte.
   ASSERT_EQ(send(slow, "x", 1, MSG_NOSIGNAL), 1);
   const auto guard = Clock::now() + std::chrono::minutes(1);
-  while (!AllTaken(slow) && Clock::now() < guard) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!AllTaken(slow) && Clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(AllTaken(slow)) << "the listener never read the slow peer";
-  auto cutOff = std::async(std::launch::async, [slow] {
+  auto cutOff = std::async(std::launch::async, [slow = slow.load()] {
     Clock::time_point start = Clock::now();
     while (Clock::now() - start < std::chrono::seconds(8)) {
       if (send(slow, "x", 1, MSG_NOSIGNAL) != 1) return Clock::now() - start;
