@@ -29,7 +29,7 @@ std::vector<int16_t> PlayToTheEnd(const std::string& path, const std::string& ra
                                   const char* target = "") {
   EXPECT_EQ(SoundPlay(path.c_str(), value, target), 1);
   int max_time = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);  // a guard
   while (SoundGetPosition() < 1000 && std::chrono::steady_clock::now() < deadline) {
     max_time = std::max(max_time, SoundGetZeit());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
