@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -331,6 +332,22 @@ TEST_F(IsoServerProcessTest, TheBurningClientNeverGivesWay) {
 
 // A client that sends calls and never reads the answers: once its socket is full, the server's
 // answer waits on it for good, and so does the server's teardown.
+// Does a thread of the process sleep inside a send?
+bool SleepsInASend(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  const std::string send = std::to_string(SYS_sendto) + " ";
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::string call, stat;
+    std::getline(std::ifstream(task.path() / "syscall"), call);
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    const std::size_t close = stat.rfind(')');
+    if (call.starts_with(send) && close != std::string::npos && stat.compare(close, 3, ") S") == 0)
+      return true;
+  }
+  return false;
+}
+
 class DeafClient {
  public:
   explicit DeafClient(const std::string& socketPath) : socket_(LineSocket::Connect(socketPath)) {
@@ -344,15 +361,16 @@ class DeafClient {
       if (::send(socket_->fd(), calls.data(), calls.size(), MSG_NOSIGNAL) <= 0) break;
   }
   bool Connected() const { return socket_ != nullptr; }
-  // True once the server answers no more while calls of this client wait unread.
-  bool ServerStuck() const {
-    int answers = 0, unread = 0, before = -1;
-    for (int look = 0; look < 100; ++look) {
+  // True once a thread of the server sleeps in a send (only this client is sent to) while
+  // answers and calls of this client wait unread (a minute's guard).
+  bool ServerStuck(pid_t server) const {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (std::chrono::steady_clock::now() < guard) {
+      int answers = 0, unread = 0;
       ::ioctl(socket_->fd(), FIONREAD, &answers);
       ::ioctl(socket_->fd(), TIOCOUTQ, &unread);
-      if (answers > 0 && unread > 0 && answers == before) return true;
-      before = answers;
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      if (answers > 0 && unread > 0 && SleepsInASend(server)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
@@ -379,7 +397,7 @@ TEST_F(IsoServerProcessTest, AServerWhoseTeardownHangsEndsAtItsGraceAfterTheWork
   pid_ = std::get<std::int32_t>(id);
   const DeafClient deaf(ClassSocketPath(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId));
   ASSERT_TRUE(deaf.Connected());
-  ASSERT_TRUE(deaf.ServerStuck());
+  ASSERT_TRUE(deaf.ServerStuck(pid_));
 
   Kill(worker);
   const auto died = std::chrono::steady_clock::now();
