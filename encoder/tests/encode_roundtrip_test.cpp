@@ -54,7 +54,7 @@ TEST_F(EncodeRoundTrip, FileModeDecodesToTheSourceLength) {
     std::string in = dir_ / "in.wav", out = dir_ / "out.mp3";
     enctest::WriteBytes(in, enctest::MakeWav(spec));
     ASSERT_EQ(mp3encStartFile(in.c_str(), out.c_str(), 128), 0);
-    ASSERT_EQ(enctest::WaitForJobEnd(20000), 1000);
+    ASSERT_EQ(enctest::WaitForJobEnd(), 1000);
     mp3encStop();
     enctest::Decoded d = enctest::DecodeMp3(out);
     EXPECT_EQ(d.channels, c.channels);
@@ -111,7 +111,7 @@ TEST_F(EncodeRoundTrip, StreamModeEncodesAGrowingFileToItsFinalLength) {
   grab.join();
   EXPECT_EQ(mp3encGetProgress(), 500);  // still waiting: the stream is open
   EXPECT_EQ(mp3encStopStream(), 0);
-  ASSERT_EQ(enctest::WaitForJobEnd(10000), 1000);
+  ASSERT_EQ(enctest::WaitForJobEnd(), 1000);
   EXPECT_EQ(mp3encStop(), 0);
   enctest::Decoded d = enctest::DecodeMp3(out);
   EXPECT_EQ(d.channels, 2);
@@ -119,19 +119,31 @@ TEST_F(EncodeRoundTrip, StreamModeEncodesAGrowingFileToItsFinalLength) {
   EXPECT_LE(d.frames, static_cast<long>(frames) + kFrame);
 }
 
+// The stream waits at the end of what the file holds: a second written after the encoder has
+// taken every whole frame there is still encoded, up to the size found at StopStream.
 TEST_F(EncodeRoundTrip, StreamEndsAtTheSizeFoundAtStopStream) {
   LoadFresh(GogoFile::kOurs);
-  const size_t frames = 2 * 44100;
+  const size_t first = 2 * 44100, frames = first + 44100;
   std::string in = dir_ / "done.wav", out = dir_ / "done.mp3";
   enctest::WavSpec spec;
   spec.frames = frames;
-  enctest::WriteBytes(in, enctest::MakeWav(spec));
+  const std::vector<uint8_t> wav = enctest::MakeWav(spec);
+  const size_t firstBytes = 44 + first * 4;
+  enctest::WriteBytes(in, std::vector<uint8_t>(wav.begin(), wav.begin() + firstBytes));
   ASSERT_EQ(mp3encStopStream(), 0);  // before the start: each start clears the stream end
   ASSERT_EQ(mp3encStartStream(in.c_str(), out.c_str(), 128), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const uint64_t wholeFrames = first / kFrame * kFrame * 4;
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(enctest::kGuardMs);
+  while (zrtmp3enc::Record().bytes_consumed.load() < wholeFrames && mp3encGetProgress() == 500 &&
+         std::chrono::steady_clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(zrtmp3enc::Record().bytes_consumed.load(), wholeFrames) << mp3encGetProgress();
+  std::ofstream(in, std::ios::binary | std::ios::app)
+      .write(reinterpret_cast<const char*>(wav.data() + firstBytes),
+             static_cast<std::streamsize>(wav.size() - firstBytes));
   EXPECT_EQ(mp3encGetProgress(), 500);
   mp3encStopStream();
-  ASSERT_EQ(enctest::WaitForJobEnd(10000), 1000);
+  ASSERT_EQ(enctest::WaitForJobEnd(), 1000);
   mp3encStop();
   enctest::Decoded d = enctest::DecodeMp3(out);
   EXPECT_GE(d.frames, static_cast<long>(frames));

@@ -112,7 +112,7 @@ TEST_F(EncoderCodes, FinishedJobReadsThousandUntilStopped) {
     Load(kind);
     std::string out = dir_ / "out.mp3";
     ASSERT_EQ(mp3encStartFile(MakeInput(Input::kGood).c_str(), out.c_str(), 128), 0);
-    EXPECT_EQ(enctest::WaitForJobEnd(10000), 1000);
+    EXPECT_EQ(enctest::WaitForJobEnd(), 1000);
     EXPECT_EQ(mp3encGetProgress(), 1000);
     EXPECT_EQ(Record().busy.load(), 0);  // the thread cleared it
     EXPECT_EQ(mp3encStop(), 0);
@@ -155,7 +155,7 @@ TEST_F(EncoderCodes, StartWhileBusyAnswersMinusTwoAndLeavesTheJob) {
   EXPECT_FALSE(enctest::Exists(dir_ / "other.mp3"));
   EXPECT_EQ(mp3encLoadEncoder(), 1);  // must not reinitialise the encoder under the job
   mp3encStopStream();
-  EXPECT_EQ(enctest::WaitForJobEnd(10000), 1000);
+  EXPECT_EQ(enctest::WaitForJobEnd(), 1000);
   EXPECT_GT(enctest::DecodeMp3(out).frames, 0);
 }
 
@@ -176,6 +176,7 @@ TEST_F(EncoderCodes, StopEndsTheJobPromptlyAndRemovesThePartialFile) {
     EXPECT_LT(mp3encGetProgress(), 1000);
     auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(mp3encStop(), 0);
+    // Within a frame or a chunk, far below the stop's own 4 s wait: this time is the behaviour.
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
     EXPECT_EQ(Record().state.load(), kIdle);
     EXPECT_EQ(mp3encGetProgress(), kNotEncoding);
@@ -212,7 +213,7 @@ TEST_F(EncoderCodes, TimedOutStopLeavesTheLateThreadHarmless) {
   EXPECT_EQ(Record().state.load(), kIdle);  // the late thread's end was not recorded
   EXPECT_EQ(Record().busy.load(), 0);
   EXPECT_EQ(mp3encStartFile(in.c_str(), (dir_ / "b.mp3").c_str(), 128), 0);
-  EXPECT_EQ(enctest::WaitForJobEnd(2000), 1000);
+  EXPECT_EQ(enctest::WaitForJobEnd(), 1000);
 }
 
 TEST_F(EncoderCodes, HeaderOnlyWavFinishesAndReplacesAnExistingFile) {
@@ -223,7 +224,7 @@ TEST_F(EncoderCodes, HeaderOnlyWavFinishesAndReplacesAnExistingFile) {
     const std::vector<uint8_t> old(100000, 'x');
     enctest::WriteBytes(out, old);
     ASSERT_EQ(mp3encStartFile(in.c_str(), out.c_str(), 128), 0);
-    EXPECT_EQ(enctest::WaitForJobEnd(10000), 1000);
+    EXPECT_EQ(enctest::WaitForJobEnd(), 1000);
     EXPECT_EQ(mp3encStop(), 0);
     ASSERT_TRUE(enctest::Exists(out));
     EXPECT_LT(std::filesystem::file_size(out), old.size());
@@ -270,7 +271,7 @@ TEST_F(EncoderCodes, FailedWriteRemovesThePartialFile) {
     const rlimit limit{16384, 16384};
     setrlimit(RLIMIT_FSIZE, &limit);
     int32_t started = mp3encStartFile(in.c_str(), out.c_str(), 128);
-    bool failed = (started == 0 || started == kWriteError) && enctest::WaitForJobEnd(10000) == kNotEncoding &&
+    bool failed = (started == 0 || started == kWriteError) && enctest::WaitForJobEnd() == kNotEncoding &&
                   Record().error.load() == kWriteError;
     std::exit(failed && !enctest::Exists(out) ? 0 : 1);
   });
@@ -301,7 +302,11 @@ TEST_F(EncoderCodes, ProcessExitDuringAJobEndsCleanly) {
     Load(kind);
     std::string in = MakeInput(Input::kGood, 20);
     if (mp3encStartFile(in.c_str(), (dir_ / "out.mp3").c_str(), 128) != 0) std::_Exit(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Under way: the first frames are encoded (a minute's guard), the last are far off.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(enctest::kGuardMs);
+    while (mp3encGetProgress() == 0 && std::chrono::steady_clock::now() < guard)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (mp3encGetProgress() <= 0 || mp3encGetProgress() >= 1000) std::_Exit(4);
     std::exit(0);
   });
 }
@@ -326,7 +331,7 @@ TEST_F(EncoderCodes, NumberedEncodingsRunAtOnceAndWriteWhatEachWritesAlone) {
       enctest::WriteBytes(ins[i], enctest::MakeWav(spec));
       const std::string out = dir_ / "alone.mp3";
       ASSERT_EQ(mp3encStartFile(ins[i].c_str(), out.c_str(), 128), 0);
-      ASSERT_EQ(enctest::WaitForJobEnd(20000), 1000);
+      ASSERT_EQ(enctest::WaitForJobEnd(), 1000);
       ASSERT_EQ(mp3encStop(), 0);
       alone.push_back(ReadAll(out));
     }
@@ -337,7 +342,7 @@ TEST_F(EncoderCodes, NumberedEncodingsRunAtOnceAndWriteWhatEachWritesAlone) {
     int running = mp3encGetProgress() < 1000;
     for (int job = 1; job <= 3; ++job) running += mp3encGetProgressJob(job) < 1000;
     EXPECT_EQ(running, 4) << "the four encodings run at once";
-    EXPECT_EQ(enctest::WaitForJobEnd(20000), 1000);
+    EXPECT_EQ(enctest::WaitForJobEnd(), 1000);
     for (int job = 1; job <= 3; ++job) {
       int32_t progress;
       while ((progress = mp3encGetProgressJob(job)) >= 0 && progress < 1000)
@@ -389,7 +394,7 @@ TEST_F(EncoderCodes, QualityFlagFollowsLoadAndSetQuality) {
   std::string out = dir_ / "hq.mp3";
   ASSERT_EQ(mp3encSetQuality(1), 0);
   ASSERT_EQ(mp3encStartFile(MakeInput(Input::kGood).c_str(), out.c_str(), 128), 0);
-  EXPECT_EQ(enctest::WaitForJobEnd(10000), 1000);
+  EXPECT_EQ(enctest::WaitForJobEnd(), 1000);
 }
 
 TEST_F(EncoderCodes, UnloadStopsTheJobAndForgetsTheEncoder) {

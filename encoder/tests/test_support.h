@@ -49,8 +49,11 @@ enum class GogoFile { kNone, kOurs, kGarbage, kBroken, kRefusing, kSlow };
 // (links to the staged and fixture libraries), and points the loader at it.
 void UseAdapterFolder(const std::string& folder, GogoFile gogo, bool blade);
 
+// Only keeps a test from hanging: on a starved machine an encoding can take many seconds.
+inline constexpr int kGuardMs = 60000;
+
 // Polls the progress until it is 1000 or negative, or `limit_ms` pass; answers the last value.
-int32_t WaitForJobEnd(int limit_ms);
+int32_t WaitForJobEnd(int limit_ms = kGuardMs);
 
 // Loads the adapters staged in the program folder; every test ends stopped and unloaded.
 class EncoderTest : public ::testing::Test {

@@ -17,6 +17,8 @@ namespace isoburn {
 namespace {
 
 constexpr const char* kProgId = "Test.Class";
+// Only keeps a test from hanging where an answer must come: on a starved machine it can be slow.
+constexpr int kGuardMs = 60000;
 
 // A class with one member of each kind; Swap changes its by-reference arguments.
 std::vector<AutomationMember> TestMembers(int& calls) {
@@ -77,7 +79,7 @@ class AutomationTest : public ::testing::Test {
 
 TEST_F(AutomationTest, ByReferenceArgumentsComeBackChanged) {
   ASSERT_TRUE(server_);
-  auto object = AutomationObject::Create(folder_.Path(), kProgId);
+  auto object = AutomationObject::Create(folder_.Path(), kProgId, kGuardMs);
   ASSERT_TRUE(object);
   std::vector<RpcValue> arguments{std::string("a b"), std::int32_t{21}, false};
   auto result = object->Call("Swap", arguments);
@@ -88,7 +90,7 @@ TEST_F(AutomationTest, ByReferenceArgumentsComeBackChanged) {
 }
 
 TEST_F(AutomationTest, FailedCallLeavesArgumentsAndTheObjectUsable) {
-  auto object = AutomationObject::Create(folder_.Path(), kProgId);
+  auto object = AutomationObject::Create(folder_.Path(), kProgId, kGuardMs);
   ASSERT_TRUE(object);
   std::vector<RpcValue> arguments{std::int32_t{1}};
   EXPECT_FALSE(object->Call("Swap", arguments).has_value());
@@ -108,7 +110,7 @@ TEST_F(AutomationTest, SocketIsPrivateAndOnlyTheRightClassIsCreated) {
   ASSERT_TRUE(socket);
   ASSERT_TRUE(socket->WriteLine(EncodeCreate("Other.Class")));
   std::string line;
-  ASSERT_EQ(socket->ReadLine(line, 2000), LineSocket::Read::Line);
+  ASSERT_EQ(socket->ReadLine(line, kGuardMs), LineSocket::Read::Line);
   EXPECT_EQ(line.rfind("ERR", 0), 0u);
 }
 
@@ -117,15 +119,15 @@ TEST_F(AutomationTest, AnUnreadableCallIsAnsweredWithAnError) {
   ASSERT_TRUE(socket);
   ASSERT_TRUE(socket->WriteLine(EncodeCreate(kProgId)));
   std::string line;
-  ASSERT_EQ(socket->ReadLine(line, 2000), LineSocket::Read::Line);
+  ASSERT_EQ(socket->ReadLine(line, kGuardMs), LineSocket::Read::Line);
   ASSERT_TRUE(socket->WriteLine("CALL Swap Q"));
-  ASSERT_EQ(socket->ReadLine(line, 2000), LineSocket::Read::Line);
+  ASSERT_EQ(socket->ReadLine(line, kGuardMs), LineSocket::Read::Line);
   EXPECT_EQ(line.rfind("ERR", 0), 0u);
   EXPECT_EQ(calls_, 0);
 }
 
 TEST_F(AutomationTest, CallsFailOnceTheServerIsGone) {
-  auto object = AutomationObject::Create(folder_.Path(), kProgId);
+  auto object = AutomationObject::Create(folder_.Path(), kProgId, kGuardMs);
   ASSERT_TRUE(object);
   server_.reset();
   EXPECT_FALSE(object->Call("Nothing").has_value());
@@ -144,7 +146,7 @@ TEST(AutomationClientTest, CallTimesOutWhileTheLoopIsBusy) {
   int calls = 0;
   auto server = AutomationServer::Start(ClassSocketPath(folder.Path(), kProgId), kProgId,
                                         TestMembers(calls), loop);
-  auto object = AutomationObject::Create(folder.Path(), kProgId);
+  auto object = AutomationObject::Create(folder.Path(), kProgId, kGuardMs);
   ASSERT_TRUE(object);
   object->SetCallTimeout(200);
   EXPECT_FALSE(object->Call("Nothing").has_value());
@@ -177,7 +179,7 @@ class IdleServer {
     thread_.join();
   }
   std::unique_ptr<AutomationObject> Create() {
-    return AutomationObject::Create(folder_.Path(), kProgId, 1000);
+    return AutomationObject::Create(folder_.Path(), kProgId, kGuardMs);
   }
   void Finish() { busy_ = false; }
   // A client object that never calls, seen from its socket.
@@ -205,7 +207,6 @@ class IdleServer {
   }
 
  private:
-  static constexpr int kGuardMs = 60000;
   platform::SystemClock clock_;
   platform::FormLoop loop_;
   platform::fakes::ScratchFolder folder_;
@@ -233,9 +234,10 @@ TEST(AutomationIdleTest, SilentClientsAreEndedSoOthersGetIn) {
 TEST(AutomationIdleTest, SilenceDoesNotCountForTheObjectWhoseWorkIsUnderWay) {
   IdleServer server;
   auto waiting = server.Create();
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(waiting->Call("Start").has_value());  // before its silence can pass the limit
   auto bystander = server.Silent();
-  ASSERT_TRUE(waiting && bystander);
-  ASSERT_TRUE(waiting->Call("Start").has_value());
+  ASSERT_TRUE(bystander);
   // Its silence has passed the limit once the server asks whether its work is under way.
   ASSERT_TRUE(server.AskedAfter(server.BusyAsks()));
   EXPECT_TRUE(waiting->Call("Nothing").has_value());

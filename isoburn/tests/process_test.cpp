@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,9 @@ namespace isoburn {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Only keeps a test from hanging: on a starved machine a server's step can take many seconds.
+constexpr int kGuardMs = 60000;
 
 std::string ServerProgram() { return std::string(TG_STAGE_DIR) + "/runtime/iso_zrt"; }
 
@@ -69,9 +73,10 @@ class IsoServerProcessTest : public ::testing::Test {
     running_.erase(pid);
   }
 
-  // Creates the object as the worker does: every 100 ms until AX_Exe_ID answers.
+  // Creates the object as the worker does: every 100 ms until AX_Exe_ID answers (a minute's guard).
   std::unique_ptr<AutomationObject> CreateObject() {
-    for (int tries = 0; tries < 100; ++tries) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (std::chrono::steady_clock::now() < guard) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       auto object = AutomationObject::Create(kIsoBurnProgId);
       if (!object) continue;
@@ -82,7 +87,7 @@ class IsoServerProcessTest : public ::testing::Test {
   }
 
   // Waits for the process to end by itself; its exit code, or -1 when it did not end.
-  int WaitForExit(pid_t pid, int ms = 5000) {
+  int WaitForExit(pid_t pid, int ms = kGuardMs) {
     for (int waited = 0; waited < ms; waited += 20) {
       int status = 0;
       if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -108,7 +113,7 @@ class IsoServerProcessTest : public ::testing::Test {
   }
 
   // The burn's result file once it is there; none when it did not come within ms.
-  std::optional<std::string> BurnResult(int ms = 10000) {
+  std::optional<std::string> BurnResult(int ms = kGuardMs) {
     for (int waited = 0; waited < ms && !fs::exists(result_); waited += 50)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return platform::ReadFile(result_);
@@ -206,7 +211,7 @@ TEST_P(IsoServerFailingDiskTest, ReportsOkOnlyWhenTheImageOnTheDiskHoldsTheSong)
   ::setenv("TUNEGARDEN_BURN_DRIVE", ("stdio:" + disk.Path() + "/data.iso").c_str(), 1);
 
   ASSERT_TRUE(StartBurnOf(stage));
-  EXPECT_EQ(BurnResult(60000), std::string(kind.stores ? "ok" : "not ok"));
+  EXPECT_EQ(BurnResult(), std::string(kind.stores ? "ok" : "not ok"));
 
   // What the disk holds, read past the kernel's cache of the mount.
   const std::string kept = platform::ReadFile(disk.Backing() + "/data.iso").value_or("");
@@ -289,7 +294,7 @@ TEST_F(IsoServerProcessTest, SilentClientsMakeRoomForANewOne) {
     silent.push_back(AutomationObject::Create(kIsoBurnProgId));
     ASSERT_TRUE(silent.back()) << i;
   }
-  auto worker = AutomationObject::Create(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId, 2000);
+  auto worker = AutomationObject::Create(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId, kGuardMs);
   ASSERT_TRUE(worker) << "a new client is locked out";
   EXPECT_EQ(worker->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}});
   EXPECT_FALSE(oldest->Call("AX_Test").has_value()) << "the client silent longest gave way";
@@ -310,7 +315,7 @@ TEST_F(IsoServerProcessTest, TheBurningClientNeverGivesWay) {
 
   std::vector<std::unique_ptr<AutomationObject>> others;
   for (int i = 0; i < 16; ++i) {
-    others.push_back(AutomationObject::Create(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId, 2000));
+    others.push_back(AutomationObject::Create(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId, kGuardMs));
     ASSERT_TRUE(others.back()) << i;
   }
   // The disc is read out of the pipe; then the burner's calls are answered again.
@@ -318,7 +323,7 @@ TEST_F(IsoServerProcessTest, TheBurningClientNeverGivesWay) {
     std::ifstream in(pipe, std::ios::binary);
     std::string ignored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   });
-  const std::optional<std::string> result = BurnResult(20000);
+  const std::optional<std::string> result = BurnResult();
   reader.join();
   EXPECT_EQ(result, "ok");
   EXPECT_EQ(burner->Call("AX_Exe_ID"), RpcValue{std::int32_t{pid_}}) << "the burning client was dropped";
@@ -327,12 +332,28 @@ TEST_F(IsoServerProcessTest, TheBurningClientNeverGivesWay) {
 
 // A client that sends calls and never reads the answers: once its socket is full, the server's
 // answer waits on it for good, and so does the server's teardown.
+// Does a thread of the process sleep inside a send?
+bool SleepsInASend(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  const std::string send = std::to_string(SYS_sendto) + " ";
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::string call, stat;
+    std::getline(std::ifstream(task.path() / "syscall"), call);
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    const std::size_t close = stat.rfind(')');
+    if (call.starts_with(send) && close != std::string::npos && stat.compare(close, 3, ") S") == 0)
+      return true;
+  }
+  return false;
+}
+
 class DeafClient {
  public:
   explicit DeafClient(const std::string& socketPath) : socket_(LineSocket::Connect(socketPath)) {
     if (!socket_ || !socket_->WriteLine(EncodeCreate(kIsoBurnProgId))) return;
     std::string line;
-    if (socket_->ReadLine(line, 5000) != LineSocket::Read::Line) return;
+    if (socket_->ReadLine(line, kGuardMs) != LineSocket::Read::Line) return;
     ::fcntl(socket_->fd(), F_SETFL, O_NONBLOCK);
     std::string calls;
     for (int i = 0; i < 1000; ++i) calls += EncodeRequest({"AX_Test", {}}) + "\n";
@@ -340,15 +361,16 @@ class DeafClient {
       if (::send(socket_->fd(), calls.data(), calls.size(), MSG_NOSIGNAL) <= 0) break;
   }
   bool Connected() const { return socket_ != nullptr; }
-  // True once the server answers no more while calls of this client wait unread.
-  bool ServerStuck() const {
-    int answers = 0, unread = 0, before = -1;
-    for (int look = 0; look < 100; ++look) {
+  // True once a thread of the server sleeps in a send (only this client is sent to) while
+  // answers and calls of this client wait unread (a minute's guard).
+  bool ServerStuck(pid_t server) const {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (std::chrono::steady_clock::now() < guard) {
+      int answers = 0, unread = 0;
       ::ioctl(socket_->fd(), FIONREAD, &answers);
       ::ioctl(socket_->fd(), TIOCOUTQ, &unread);
-      if (answers > 0 && unread > 0 && answers == before) return true;
-      before = answers;
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      if (answers > 0 && unread > 0 && SleepsInASend(server)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
@@ -375,14 +397,14 @@ TEST_F(IsoServerProcessTest, AServerWhoseTeardownHangsEndsAtItsGraceAfterTheWork
   pid_ = std::get<std::int32_t>(id);
   const DeafClient deaf(ClassSocketPath(platform::Places::Get().RuntimeFolder(), kIsoBurnProgId));
   ASSERT_TRUE(deaf.Connected());
-  ASSERT_TRUE(deaf.ServerStuck());
+  ASSERT_TRUE(deaf.ServerStuck(pid_));
 
   Kill(worker);
   const auto died = std::chrono::steady_clock::now();
-  const int code = WaitForExit(pid_, 60000);
+  const int code = WaitForExit(pid_);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - died);
   EXPECT_EQ(code, 1) << "the server did not end outright";
-  EXPECT_LT(ms.count(), 30000);
+  EXPECT_LT(ms.count(), 30000);  // the server's grace is 20 s: this time is the behaviour
   if (code != -1) pid_ = -1;
 }
 

@@ -37,9 +37,9 @@ class CdDisc : public testing::Test {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
 
-  // Waits until the position in the playing track reaches `ms`.
+  // Waits until the position in the playing track reaches `ms` (a minute's guard).
   bool WaitForMs(int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (cdgetposition_ms() < ms) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

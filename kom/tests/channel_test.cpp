@@ -8,8 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <fstream>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "kom/tests/channel_fixture.h"
@@ -57,6 +60,7 @@ class Peer {
   ~Peer() { Finish(); }
 
   bool Spawned() const { return spawned_; }
+  pid_t Pid() const { return pid_; }
   std::string Line() {
     char buffer[40000];
     if (!std::fgets(buffer, sizeof buffer, from_peer_)) return "<eof>";
@@ -81,6 +85,21 @@ class Peer {
 };
 
 using ChannelTest = kom_test::ChannelFixture;
+
+// True once the process sleeps in a futex wait, as a peer does in its wait for the job bell
+// (a minute's guard).
+bool AsleepInAFutexWait(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  const std::string futex = std::to_string(SYS_futex) + " ";
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < guard) {
+    std::string call;
+    std::getline(std::ifstream(path), call);
+    if (call.starts_with(futex)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 TEST_F(ChannelTest, TextsAndVariablesCrossBetweenTwoProcesses) {
   ASSERT_EQ(KomSetVar(kom::kVarJog, 5), 0);
@@ -246,15 +265,23 @@ TEST_F(ChannelTest, JobsAndLiveControlsRingTheJobBellAcrossProcesses) {
     SCOPED_TRACE(c.what);
     const int32_t seen = KomWaitJob(-1, 0);
     ASSERT_GE(seen, 0);
-    Peer waiter({"getvar", "7", "waitjob", std::to_string(seen), c.rings ? "20000" : "0"});
-    ASSERT_EQ(waiter.Line(), std::to_string(seen));  // joined; now waiting
-    ::usleep(100000);
+    const auto write = [&] { return c.text ? KomSetString(c.text, c.slot) : KomSetVar(c.variable, 3); };
+    if (!c.rings) {
+      // The bell as a peer finds it after the write: as it was.
+      ASSERT_EQ(write(), 0);
+      Peer looker({"waitjob", std::to_string(seen), "0"});
+      EXPECT_EQ(looker.Line(), std::to_string(seen));
+      EXPECT_EQ(looker.Finish(), 0);
+      continue;
+    }
+    // A peer asleep in its wait (a minute's guard) is woken.
+    Peer waiter({"getvar", "7", "waitjob", std::to_string(seen), "60000"});
+    ASSERT_EQ(waiter.Line(), std::to_string(seen));  // joined
+    ASSERT_TRUE(AsleepInAFutexWait(waiter.Pid()));
     const auto start = std::chrono::steady_clock::now();
-    if (c.text)
-      ASSERT_EQ(KomSetString(c.text, c.slot), 0);
-    else
-      ASSERT_EQ(KomSetVar(c.variable, 3), 0);
-    EXPECT_EQ(waiter.Line(), std::to_string(c.rings ? seen + 1 : seen));
+    ASSERT_EQ(write(), 0);
+    EXPECT_EQ(waiter.Line(), std::to_string(seen + 1));
+    // At once, not at the end of its wait: this time is the behaviour.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(waiter.Finish(), 0);
   }

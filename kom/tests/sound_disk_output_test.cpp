@@ -2,7 +2,16 @@
 // exactly the decoded sound.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "kom/tests/channel_fixture.h"
@@ -13,32 +22,95 @@ namespace {
 
 using fixtures::TempDir;
 
-// Points SDL at the disk driver, writing as fast as the player fills.
+// Only keeps a test from hanging: on a starved machine a play can take many seconds.
+constexpr auto kGuard = std::chrono::minutes(1);
+
+bool Eventually(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + kGuard;
+  while (!condition() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return condition();
+}
+
+// Points SDL at the disk driver, writing as fast as the player fills into a pipe that the test
+// drains. Once a play's sound has begun the drain can hold: the device then waits with the
+// song part-way, so that what the player tells while it plays is read at leisure.
 class DiskAudio {
  public:
-  explicit DiskAudio(const std::string& file) {
+  explicit DiskAudio(const std::string& fifo) : fifo_(fifo) {
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    ::setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
     ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+    thread_ = std::thread([this] { Drain(); });
   }
-  ~DiskAudio() { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  ~DiskAudio() {
+    stop_ = true;
+    thread_.join();
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  // The next play's sound is held once it has begun, until Release.
+  void HoldOnceSounding() { holdOnSound_ = true; }
+  bool Held() const { return held_; }
+  void Release() { holdOnSound_ = held_ = false; }
+  // What the device wrote since the last call, once it has closed its file (a minute's guard).
+  std::string TakeClosed() {
+    Eventually([&] { return closes_ > taken_; });
+    taken_ = closes_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(bytes_, {});
+  }
+
+ private:
+  void Drain() {
+    while (!stop_) {
+      const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return;
+      for (bool open = true; open && !stop_;) {
+        pollfd p{fd, POLLIN, 0};
+        if (held_ || ::poll(&p, 1, 20) <= 0) {
+          if (held_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          continue;
+        }
+        char chunk[65536];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          bytes_.append(chunk, size_t(n));
+          const auto samples = fixtures::Samples(std::string(chunk, size_t(n)));
+          if (holdOnSound_ && std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }))
+            held_ = true;
+        } else if (n == 0 || errno != EAGAIN) {
+          open = false;  // the device closed its file
+          ++closes_;
+        }
+      }
+      ::close(fd);
+    }
+  }
+
+  std::string fifo_;
+  std::atomic<bool> stop_{false}, holdOnSound_{false}, held_{false};
+  std::atomic<int> closes_{0};
+  int taken_ = 0;
+  std::mutex mutex_;
+  std::string bytes_;
+  std::thread thread_;
 };
 
-// Plays to the end; the sound the device wrote.
-std::vector<int16_t> PlayToTheEnd(const std::string& path, const std::string& raw, int value = 0,
+// Plays to the end; the sound the device wrote. Held part-way, the song has a play time and
+// has not ended.
+std::vector<int16_t> PlayToTheEnd(DiskAudio& disk, const std::string& path, int value = 0,
                                   const char* target = "") {
+  disk.HoldOnceSounding();
   EXPECT_EQ(SoundPlay(path.c_str(), value, target), 1);
-  int max_time = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (SoundGetPosition() < 1000 && std::chrono::steady_clock::now() < deadline) {
-    max_time = std::max(max_time, SoundGetZeit());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(SoundGetPosition(), 1000);
-  EXPECT_GT(max_time, 0);
+  EXPECT_TRUE(Eventually([&] { return disk.Held() && SoundGetZeit() > 0; }));
+  EXPECT_LT(SoundGetPosition(), 1000);
+  disk.Release();
+  EXPECT_TRUE(Eventually([] { return SoundGetPosition() == 1000; }));
   SoundClose();
   EXPECT_EQ(SoundGetZeit(), 0);
-  return fixtures::Samples(fixtures::ReadFile(raw));
+  return fixtures::Samples(disk.TakeClosed());
 }
 
 size_t LeadingZeros(const std::vector<int16_t>& v) {
@@ -83,24 +155,23 @@ void ExpectSound(const std::vector<int16_t>& written_raw,
 
 TEST(SoundDiskOutput, Mp3AndWavPlayAsDecoded) {
   TempDir dir;
-  const std::string raw = dir.File("out.raw");
-  DiskAudio disk(raw);
+  DiskAudio disk(dir.File("out.raw"));
 
   const std::string mp3 = dir.File("a.mp3");
   ASSERT_TRUE(fixtures::EncodeMp3(mp3, fixtures::Tone(2 * 44100, 2, 44100), 44100, 2, 128));
-  ExpectSound(PlayToTheEnd(mp3, raw), fixtures::Mpg123Decode(mp3));
+  ExpectSound(PlayToTheEnd(disk, mp3), fixtures::Mpg123Decode(mp3));
 
   // A 22050 Hz mono WAV: each sample sounds as two frames, left and right alike.
   const std::vector<int16_t> mono = fixtures::Tone(22050, 1, 22050);
   fixtures::WriteFile(dir.File("b.wav"), fixtures::WavBytes(mono, 22050, 1, 16));
   std::vector<int16_t> expanded;
   for (int16_t s : mono) expanded.insert(expanded.end(), {s, s, s, s});
-  ExpectSound(PlayToTheEnd(dir.File("b.wav"), raw), expanded);
+  ExpectSound(PlayToTheEnd(disk, dir.File("b.wav")), expanded);
 
   // A grab's WAV file, played as it is written (here: already whole), by its final size.
   const std::vector<int16_t> grab = fixtures::Tone(44100, 2, 44100);
   fixtures::WriteFile(dir.File("c.wav"), fixtures::WavBytes(grab, 44100, 2, 16));
-  ExpectSound(PlayToTheEnd(dir.File("c.wav"), raw, int(grab.size() * 2), "CdPlay"), grab);
+  ExpectSound(PlayToTheEnd(disk, dir.File("c.wav"), int(grab.size() * 2), "CdPlay"), grab);
 }
 
 // Without a sound device nothing plays, and the caller is told so at once, apart from a file

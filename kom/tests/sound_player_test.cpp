@@ -411,9 +411,9 @@ TEST(SoundPlayer, CloseStopsTheThreadAndClearsTheRing) {
   TempDir dir;
   Rig rig;
   ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", fixtures::Ramp(44100, 2), 44100, 2), 0), 1);
-  for (int i = 0; i < 100 && rig.player.State() != 2; ++i) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (rig.player.State() != 2 && std::chrono::steady_clock::now() < guard)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   EXPECT_EQ(rig.player.State(), 2);
   EXPECT_EQ(Word(rig.memory), 1800);
   rig.player.Close();

@@ -35,7 +35,7 @@ class ScriptedBackEnd final : public platform::CdWriterBackEnd {
   std::vector<int> percents{10, 50, 80};
   bool fails = false, hangs = false;
   bool ready = true;  // holds a disc it can write
-  std::atomic<bool>* held = nullptr;  // the write ends only once the test lets it (5 s at most)
+  std::atomic<bool>* held = nullptr;  // the write ends only once the test lets it (a minute's guard)
   std::optional<std::string> WriterName(int adapter) override {
     return adapter == 0 ? std::optional<std::string>("scripted") : std::nullopt;
   }
@@ -43,7 +43,8 @@ class ScriptedBackEnd final : public platform::CdWriterBackEnd {
   bool WriteTrack(int, const platform::WavTrack&, bool, int,
                   const std::function<bool(int)>& progress) override {
     for (int p : percents) progress(p);
-    for (int i = 0; held && !*held && i < 5000; ++i)
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (held && !*held && std::chrono::steady_clock::now() < guard)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     while (hangs && progress(percents.back())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return !fails && !hangs;

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 // Waits for condition; the limit is only a guard against a hang, never what a test measures.
 bool Eventually(const std::function<bool()>& condition) {
-  const auto guard = Clock::now() + std::chrono::seconds(30);
+  const auto guard = Clock::now() + std::chrono::minutes(1);
   while (!condition()) {
     if (Clock::now() > guard) return false;
     std::this_thread::sleep_for(milliseconds(1));
