@@ -83,9 +83,9 @@ TEST_F(DocsScreenshots, TheNameBox) {
 TEST_F(DocsScreenshots, AQuickTip) {
   Open();
   session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
-  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(6));
+  auto tip = session.screen().WaitForWindow("QuickTip");
   ASSERT_TRUE(tip) << "no tip";
-  session.screen().WaitForStill(tip->area, Seconds(0.25), Seconds(3));
+  session.screen().WaitForStill(tip->area, Seconds(0.25));
   // The tip with the buttons under it, cut from the screen.
   const int top = tip->area.y - 70, bottom = window.area.y + window.area.height;
   const Rect area{window.area.x, top, std::max(340, tip->area.x + tip->area.width + 40 - window.area.x),

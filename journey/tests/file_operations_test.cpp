@@ -311,11 +311,11 @@ class SlowCopyJourney : public ArchiveJourney {
   void CancelLeavesNothing(const std::function<void(const TopWindow&)>& cancel) {
     OpenAlbum(1);
     ASSERT_TRUE(DropSong()) << session_.Output();
-    const auto progress = session_.screen().WaitForWindow("Copy", Seconds(2));
+    const auto progress = session_.screen().WaitForWindow("Copy");
     ASSERT_TRUE(progress) << "no progress window\n" << session_.Output();
     cancel(*progress);
-    EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy", Seconds(3)));
-    EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }, Seconds(3)));
+    EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy"));
+    EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }));
     EXPECT_FALSE(fs::exists(target_ / "big.wav"));
     EXPECT_EQ(fs::file_size(album_ / "big.wav"), songSize_);
     EXPECT_EQ(session_.Output().find("[Files and folders]"), std::string::npos) << session_.Output();
@@ -338,18 +338,18 @@ TEST_F(SlowCopyJourney, TheMainWindowAnswersWhileABigSongIsCopied) {
   EXPECT_TRUE(session_.screen().WaitForChange(
       {window_.area.x + kFolderLabel.x, window_.area.y + kFolderLabel.y, kFolderLabel.width,
        kFolderLabel.height},
-      before.Crop(kFolderLabel), 50, Seconds(2)))
+      before.Crop(kFolderLabel), 50))
       << "the main window did not answer while copying";
   EXPECT_FALSE(fs::exists(target_ / "big.wav")) << "the copy ended before the click was seen";
   EXPECT_EQ(Hidden().size(), 1u);
-  const auto progress = session_.screen().WaitForWindow("Copy", Seconds(2));
+  const auto progress = session_.screen().WaitForWindow("Copy");
   ASSERT_TRUE(progress) << "no progress window\n" << session_.Output();
   const Image early = session_.screen().Capture(*progress);
-  EXPECT_TRUE(session_.screen().WaitForChange(progress->area, early, 100, Seconds(3)))
+  EXPECT_TRUE(session_.screen().WaitForChange(progress->area, early, 100))
       << "the progress window stands still";
   session_.SaveScreenshot(session_.screen().Bounds(), TG_SCREENSHOT_DIR "/copy_progress.png");
 
-  EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy", Seconds(20))) << session_.Output();
+  EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy")) << session_.Output();
   EXPECT_TRUE(Read(target_ / "big.wav") == song) << "the copy differs";
   EXPECT_TRUE(Hidden().empty());
 }
@@ -377,8 +377,7 @@ TEST_F(SlowCopyJourney, TheProgressWindowHasATitleBarUnderAWindowManager) {
   if (!session_.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
   CancelLeavesNothing([&](const TopWindow& progress) {
     std::array<long, 4> frame{};
-    EXPECT_TRUE(WaitFor([&] { return (frame = session_.screen().FrameExtents(progress))[2] > 0; },
-                        Seconds(2)))
+    EXPECT_TRUE(WaitFor([&] { return (frame = session_.screen().FrameExtents(progress))[2] > 0; }))
         << "no title bar: " << frame[0] << "," << frame[1] << "," << frame[2] << "," << frame[3];
     const std::array<long, 4> none{};
     EXPECT_EQ(session_.screen().FrameExtents(window_), none);
@@ -388,8 +387,7 @@ TEST_F(SlowCopyJourney, TheProgressWindowHasATitleBarUnderAWindowManager) {
         [&] {
           const auto moved = session_.screen().Find("Copy");
           return moved && moved->area.x == to.x && moved->area.y == to.y;
-        },
-        Seconds(2)));
+        }));
     session_.input().Key("Escape");
   });
 }
@@ -400,7 +398,7 @@ TEST_F(SlowCopyJourney, ClosingWhileCopyingEndsTheCopyFirst) {
   OpenAlbum(1);
   ASSERT_TRUE(DropSong()) << session_.Output();
   session_.input().Click(window_.At(kClose));
-  EXPECT_TRUE(session_.WaitForExit(Seconds(20))) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit()) << session_.Output();
   EXPECT_EQ(fs::file_size(target_ / "big.wav"), songSize_);
   EXPECT_TRUE(Hidden().empty());
 }
@@ -414,7 +412,7 @@ TEST_F(SlowCopyJourney, AKillMidwayLeavesNothingHiddenAfterTheNextStart) {
   EXPECT_FALSE(fs::exists(target_ / "big.wav"));
   ASSERT_TRUE(session_.Start());
   ASSERT_TRUE(session_.WaitForMainWindow()) << session_.Output();
-  EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }, Seconds(5)));
+  EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }));
   EXPECT_FALSE(fs::exists(target_ / "big.wav"));
 }
 
@@ -453,7 +451,7 @@ class FailingDiskJourney : public ArchiveJourney {
       const size_t box = output.find("[Files and folders] ");
       return box != std::string::npos &&
              output.substr(box, output.find('\n', box) - box).find(song) != std::string::npos;
-    }, Seconds(60));
+    });
     return named && session_.AnswerMessageBox("Files and folders");
   }
   void NothingDamagedStands() {
@@ -568,7 +566,7 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   DragToPlaylist(2, 3);
   session_.input().Click(window_.At(kClose));
   EXPECT_TRUE(session_.AnswerMessageBox("Playlist", "Escape")) << session_.Output();
-  EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit()) << session_.Output();
   EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n");
 
   // Started again, the changed playlist is still the current one; quitting, "Yes" saves it under
@@ -584,7 +582,7 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   Answer(saved.string());
   session_.input().Click(window_.At(kClose));
   EXPECT_TRUE(session_.AnswerMessageBox("Playlist", "Return")) << session_.Output();
-  EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit()) << session_.Output();
   const std::string three = (album_ / "two.mp3").string();
   EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n" + three + "\r\n" + one + "\r\n");
 }
@@ -651,7 +649,7 @@ TEST_F(PlaylistJourney, AnArchiveFolderWithACarriageReturnSetsNoOtherOption) {
   EXPECT_TRUE(WaitFor([&] { return fs::is_directory(other / "New"); })) << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));  // Jazz, Live, New
   session_.input().Click(window_.At(kClose));
-  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  ASSERT_TRUE(session_.WaitForExit()) << session_.Output();
   const fs::path options = session_.UserFolder() / "tunegarden.opt";
   // Read as any reader would, with CR, LF or CR LF ending a line.
   auto lines = [&] {
@@ -672,7 +670,7 @@ TEST_F(PlaylistJourney, AnArchiveFolderWithACarriageReturnSetsNoOtherOption) {
   window_ = *window;
   EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; })) << session_.Output();
   session_.input().Click(window_.At(kClose));
-  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  ASSERT_TRUE(session_.WaitForExit()) << session_.Output();
   EXPECT_NE(Read(options).find("Option.Animation.Value=On"), std::string::npos) << Read(options);
   EXPECT_FALSE(fs::exists(session_.Home() / "Other"));
 }
@@ -694,7 +692,7 @@ TEST_F(PlaylistJourney, ChoosingAnotherArchiveFolderLasts) {
   EXPECT_NE(Read(session_.Home() / "zenity.log").find("--directory"), std::string::npos);
 
   session_.input().Click(window_.At(kClose));
-  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  ASSERT_TRUE(session_.WaitForExit()) << session_.Output();
   ASSERT_TRUE(session_.Start());
   auto window = session_.WaitForMainWindow();
   ASSERT_TRUE(window) << session_.Output();

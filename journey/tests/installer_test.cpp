@@ -78,7 +78,7 @@ class Installer : public ::testing::Test {
       for (const TopWindow& shown : session.screen().NewWindows(windows))
         if (shown.title == title) offer = shown;
       return offer.has_value();
-    }, Seconds(60));
+    });
     return offer;
   }
   std::vector<fs::path> MenuEntries() const {
@@ -186,14 +186,14 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
   ASSERT_TRUE(WriteToneMp3(song.string(), {.hz = 550, .seconds = 10}));
   ASSERT_TRUE(session.StartProgram(Target() / "tunegarden", {song.string()}));
   ASSERT_TRUE(session.WaitForMainWindow()) << session.Output();
-  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }, Seconds(15)))
+  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }))
       << session.Output();
   session.Stop();
 
   // "Install d" from the installation asks, then removes it and its menu entries.
   ASSERT_TRUE(session.StartProgram(Target() / "runtime" / "Install", {"d"}));
   ASSERT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Target() / "tunegarden"); }, Seconds(15)));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Target() / "tunegarden"); }));
   EXPECT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
   EXPECT_TRUE(session.WaitForExit());
   EXPECT_FALSE(fs::exists(Target() / "zrtdb.txt"));
@@ -236,7 +236,7 @@ TEST_P(InstallerPathField, CtrlASelectsThePathAndInstallDRemovesTheFoldersItMade
   ASSERT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
   EXPECT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
   EXPECT_TRUE(session.WaitForExit());
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(made); }, Seconds(15)))
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(made); }))
       << "the folders made for the installation stay";
   EXPECT_TRUE(fs::is_directory(session.Home()));
 }

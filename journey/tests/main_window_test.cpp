@@ -32,12 +32,12 @@ TEST_F(MainWindow, TheArchiveListsItsSongsAndADoubleClickPlaysThroughTheList) {
   session.input().DoubleClick(At(ListerRow(0)));
   EXPECT_TRUE(Hears(440)) << Heard();
   EXPECT_TRUE(Changes(kTitle, title)) << "the title did not show the song";
-  EXPECT_TRUE(Changes(kTime, time, 5, Seconds(3))) << "the time did not move";
-  EXPECT_TRUE(Changes(kPosition, position, 5, Seconds(3))) << "the position slider did not move";
+  EXPECT_TRUE(Changes(kTime, time, 5)) << "the time did not move";
+  EXPECT_TRUE(Changes(kPosition, position, 5)) << "the position slider did not move";
   const Image first_title = Shot(kTitle);
 
   // At its end the next song of the list plays by itself, and the title follows.
-  EXPECT_TRUE(Hears(660, Seconds(8))) << Heard();
+  EXPECT_TRUE(Hears(660)) << Heard();
   EXPECT_TRUE(Changes(kTitle, first_title));
 
   session.input().Click(At(kForward));
@@ -47,7 +47,7 @@ TEST_F(MainWindow, TheArchiveListsItsSongsAndADoubleClickPlaysThroughTheList) {
 
   // Stop ends the sound; Play starts the chosen song again.
   session.input().Click(At(kStop));
-  EXPECT_TRUE(WaitFor([&] { return !session.WorkerAudio().Flowing(); }, Seconds(5))) << "Stop: still sounding";
+  EXPECT_TRUE(WaitFor([&] { return !session.WorkerAudio().Flowing(); })) << "Stop: still sounding";
   session.input().Click(At(kPlay));
   EXPECT_TRUE(Hears(660)) << "Play: " << Heard();
 }
@@ -164,8 +164,8 @@ TEST_F(MainWindow, TheVolumeSliderAndThePlusAndMinusKeysChangeTheLevel) {
   ASSERT_GT(full, 0) << Heard();
   auto level = [&] { return Level(); };
   // Waits until the level written falls below (or rises above) `than`; gives the new level.
-  auto falls = [&](double than) { return WaitFor([&] { return level() < than * 0.9; }, Seconds(3)); };
-  auto rises = [&](double than) { return WaitFor([&] { return level() > than * 1.1; }, Seconds(3)); };
+  auto falls = [&](double than) { return WaitFor([&] { return level() < than * 0.9; }); };
+  auto rises = [&](double than) { return WaitFor([&] { return level() > than * 1.1; }); };
 
   EXPECT_TRUE(MinusLowersTheLevel(full)) << "'-': level " << level() << ", " << full << " before";
   const double lowered = level();
@@ -192,14 +192,14 @@ TEST_F(MainWindow, ThePitchWheelChangesTheRate) {
   EXPECT_TRUE(WaitFor([&] {
     double hz = DominantFrequency(session.WorkerAudio().Latest(0.4));
     return hz > 0 && std::abs(hz - 440) > 10;
-  }, Seconds(3))) << "still " << Heard();
+  })) << "still " << Heard();
 }
 
 TEST_F(MainWindow, ARightClickOnAListerRowOpensItsMenu) {
   Song("a440.wav", {440, 5});
   Open();
   session.input().RightClick(At(ListerRow(0)));
-  auto menu = session.screen().WaitForWindow("PopUp", Seconds(5));
+  auto menu = session.screen().WaitForWindow("PopUp");
   ASSERT_TRUE(menu) << "no menu window";
   EXPECT_TRUE(window.area.Contains({menu->area.x + 10, menu->area.y + 10}));
   EXPECT_GT(menu->area.height, kRowHeight);
@@ -211,7 +211,7 @@ TEST_F(MainWindow, HoveringAButtonForAMomentShowsItsTip) {
   Open();
   EXPECT_FALSE(session.screen().Find("QuickTip"));
   session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
-  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(5));
+  auto tip = session.screen().WaitForWindow("QuickTip");
   ASSERT_TRUE(tip) << "no tip";
   // Near the pointer, and with words in it.
   EXPECT_LT(std::abs(tip->area.x - At(kPlay).x), 120);

@@ -129,7 +129,7 @@ TEST_F(Options, ChoicesLightTheirButtonsAreSavedOnCloseAndReachTheNextPlayAndGra
   Click(kStartRecord);
   EXPECT_TRUE(WaitFor([&] {
     return JobHas("command", "grabmp3") && JobHas("speed", "320") && JobHas("quality", "1");
-  }, Seconds(15))) << session.JobText();
+  })) << session.JobText();
 }
 
 // The visualiser switch has an On and an Off button, the one in force lit; the writer kind

@@ -105,7 +105,7 @@ TEST_F(Trees, TheArchiveTreesDropBarCoversTheFolderUnderThePointer) {
         before = now;
         return settled;
       },
-      Seconds(5), std::chrono::milliseconds(200)));
+      kGuard, std::chrono::milliseconds(200)));
   session.input().Move(At(kFirstListerRow.x, kFirstListerRow.y));
   session.input().Press(Button::Left);
   for (int x = 280; x >= 100; x -= 30) session.input().Move(At(x, RowMiddle(archiveRowsY, 1)));

@@ -145,7 +145,7 @@ class Visualiser : public ::testing::Test {
     if (!WriteToneWav(song, {330, seconds, level})) return std::nullopt;
     if (!session.Start({song})) return std::nullopt;
     auto window = session.WaitForMainWindow();
-    if (window) WaitFor([&] { return session.WorkerAudio().Seconds() > 0.3; }, Seconds(15));
+    if (window) WaitFor([&] { return session.WorkerAudio().Seconds() > 0.3; });
     return window;
   }
   void Click(const TopWindow& window, Point at) { session.input().Click(window.At(at)); }
@@ -158,7 +158,7 @@ TEST_F(Visualiser, TheSmallViewMovesWhileASongPlaysAndRestsWhenItStops) {
   auto window = StartPlaying(0.8);
   ASSERT_TRUE(window) << session.Output();
   const Rect view = OnScreen(*window, kSmallView);
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 500; }, Seconds(10)))
+  EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 500; }))
       << "the view does not move while the song plays\n" << session.Output();
 
   Click(*window, kStop);
@@ -178,11 +178,11 @@ void CoveredViewStandsStill(Session& session, bool manager) {
   ASSERT_TRUE(window) << session.Output();
   const Rect view = OnScreen(*window, kSmallView);
   const Rect strip{view.x, view.y, 40, view.height};
-  ASSERT_TRUE(WaitFor([&] { return Movement(session, strip) > 0; }, Seconds(15)))
+  ASSERT_TRUE(WaitFor([&] { return Movement(session, strip) > 0; }))
       << "the view's strip does not move while the song plays\n" << session.Output();
 
   auto songAt = [&](double seconds) {
-    return WaitFor([&] { return session.WorkerAudio().Seconds() > seconds; }, Seconds(30));
+    return WaitFor([&] { return session.WorkerAudio().Seconds() > seconds; });
   };
   {
     const Rect over{view.x + 46, window->area.y,
@@ -225,7 +225,7 @@ long BusynessAt(double level) {
   // first automatic change of effect: 2.6 to 4.6 s after the view came up.
   WaitFor([&] { return Movement(session, view, Seconds(0.05)) > 0; }, Seconds(10));
   const double shown = session.WorkerAudio().Seconds();
-  WaitFor([&] { return session.WorkerAudio().Seconds() > shown + 2.6; }, Seconds(10));
+  WaitFor([&] { return session.WorkerAudio().Seconds() > shown + 2.6; });
   return Busyness(session, view, 12);
 }
 
@@ -257,7 +257,7 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   const Image desktop = session.screen().Capture();
   Click(*window, kFullScreen);
   const Rect screen = session.screen().Bounds();
-  auto full = session.screen().WaitForWindow("Visualiser", Seconds(10));
+  auto full = session.screen().WaitForWindow("Visualiser");
   ASSERT_TRUE(full) << session.Output();
   EXPECT_EQ(full->area.width, screen.width);
   EXPECT_EQ(full->area.height, screen.height);
@@ -279,13 +279,13 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
 
   // Full screen also ends when another window takes the keyboard.
   Click(*window, kFullScreen);
-  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser", Seconds(10))) << session.Output();
+  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser")) << session.Output();
   session.input().Focus(*window);
   EXPECT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << "full screen kept the screen";
 
   // The sliders' values are kept in the options file when the program ends, and come back.
   Click(*window, kClose);
-  ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
+  ASSERT_TRUE(session.WaitForExit()) << session.Output();
   const fs::path optionsFile = OptionsFile(session, "animation.opt");
   const std::string options = FileText(optionsFile);
   EXPECT_NE(options.find("Option.Pace.Value=400"), std::string::npos) << options;
@@ -336,7 +336,7 @@ TEST_F(Visualiser, PicturesChosenInTheDialogFillTheListAndTheOptionUntilReset) {
   EXPECT_GT(DifferingPixels(two, empty), 100);
 
   Click(*window, kClose);
-  ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
+  ASSERT_TRUE(session.WaitForExit()) << session.Output();
   const fs::path general = OptionsFile(session, "tunegarden.opt");
   const std::string kept = FileText(general);
   const std::string expected = "Option.AnimatorPictures.Value=" + (pictures / "pic1.bmp").string() +
@@ -354,7 +354,7 @@ TEST_F(Visualiser, PicturesChosenInTheDialogFillTheListAndTheOptionUntilReset) {
   EXPECT_TRUE(WaitFor([&] { return DifferingPixels(session.screen().Capture(list), empty) == 0; }))
       << "the list is not empty after reset";
   Click(*window, kClose);
-  ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
+  ASSERT_TRUE(session.WaitForExit()) << session.Output();
   EXPECT_NE(FileText(OptionsFile(session, "tunegarden.opt")).find("Option.AnimatorPictures.Value=.\r"),
             std::string::npos);
   if (general.parent_path() == session.ProgramFolder()) {

@@ -61,7 +61,7 @@ TEST_P(WindowSizer, ShowsTheOutlineAndTakesTheSizeOnRelease) {
                    grip.height ? grip.at.y + kDrag.y : place.height};
 
   TakeAndDrag();
-  auto band = session.screen().WaitForWindow("RubberBand", Seconds(10));
+  auto band = session.screen().WaitForWindow("RubberBand");
   const Rect shown = band ? band->area : Rect{};
   session.input().Release(Button::Left);
   EXPECT_EQ(Text(shown), Text(sized)) << "the outline while the grip is held";
