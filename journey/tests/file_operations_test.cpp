@@ -97,6 +97,17 @@ class ArchiveJourney : public ::testing::Test {
         << "the album's songs are not listed\n" << session_.Output();
   }
   fs::path Trash() const { return session_.DataHome() / "Trash"; }
+  // The program has read and acted on every event before (two pings answered).
+  void ProgramCaughtUp() {
+    ASSERT_TRUE(session_.screen().PingProgram(window_)) << "the program does not answer";
+    ASSERT_TRUE(session_.screen().PingProgram(window_)) << "the program does not answer";
+  }
+  // Gives the main window the keyboard (no window manager does) and waits until it has it.
+  void FocusMainWindow() {
+    session_.input().Focus(window_);
+    ASSERT_TRUE(WaitFor([&] { return session_.screen().HasKeyboard(window_); }))
+        << "the main window did not get the keyboard";
+  }
 
   Session session_;
   TopWindow window_;
@@ -117,7 +128,7 @@ TEST_F(ArchiveJourney, DeleteAndTheTrashButtonSendSongsToTheTrash) {
 
   // A press on the trash button deletes what the focused list has chosen.
   session_.input().Click(window_.At(kListerRow0));
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
   session_.input().Click(window_.At(kTrash));
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "two.mp3"); })) << session_.Output();
   EXPECT_TRUE(fs::exists(Trash() / "files/two.mp3"));
@@ -156,7 +167,8 @@ TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
     session_.input().Key(key);
   };
   rename("zzz", "Escape");
-  WaitFor([] { return false; }, Seconds(1));
+  // The program has acted on every key before: a rename would be done.
+  ProgramCaughtUp();
   EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
   EXPECT_FALSE(fs::exists(album_ / "zzz.mp3"));
 
@@ -195,12 +207,20 @@ TEST_F(ArchiveJourney, NewFolderAndNewSubFolderInTheArchiveTree) {
       << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));
 
+  const Image tree = session_.screen().Capture(window_);
   session_.input().RightClick(window_.At(kArchiveRow0));
-  WaitFor([] { return false; }, Seconds(0.5));
+  const auto menu = session_.screen().WaitForWindow("PopUp");
+  ASSERT_TRUE(menu) << "no menu\n" << session_.Output();
+  // The row lights under the pointer first; the click then takes it.
+  session_.input().Move(window_.At(kMenuNewFolderInside));
+  session_.screen().WaitForStill(menu->area);
   session_.input().Click(window_.At(kMenuNewFolderInside));
-  WaitFor([] { return false; }, Seconds(0.8));
+  ASSERT_TRUE(session_.screen().WaitForWindowGone("PopUp")) << "the menu stays";
+  ASSERT_TRUE(WaitFor([&] {
+    return DifferingPixels(session_.screen().Capture(window_), tree, kTreeRows) > 50;
+  })) << "no field opened";
   // Without a window manager the keyboard stays with the closed menu: give it back.
-  session_.input().Focus(window_);
+  FocusMainWindow();
   session_.input().Type("Inner");
   session_.input().Key("Return");
   EXPECT_TRUE(WaitFor([&] { return fs::is_directory(album_ / "Inner"); })) << session_.Output();
@@ -228,9 +248,9 @@ TEST_F(ArchiveJourney, ABackSlashInANameNeverLeadsADeleteToAnotherFile) {
   EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
 
   // Shift+Delete asks, then deletes that one file for good.
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
   session_.input().Click(window_.At(kListerRow0));
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
   session_.input().Key("Delete", kShift);
   EXPECT_TRUE(session_.AnswerMessageBox("Files and folders", "Return")) << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "..\\victim.mp3"); }))
@@ -258,9 +278,8 @@ TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
 
   const std::string two = Read(album_ / "two.mp3");
   session_.input().Click(window_.At(kArchiveRow0));  // the album again
-  WaitFor([] { return false; }, Seconds(0.6));
-  session_.input().Focus(window_);  // Shift reaches the window that has the keyboard
-  WaitFor([] { return false; }, Seconds(0.4));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
+  FocusMainWindow();  // Shift reaches the window that has the keyboard
   session_.input().Drag(window_.At(Row(kListerRow0, 1, kListerRowHeight)), newFolder, kShift);
   EXPECT_TRUE(WaitFor([&] { return fs::exists(target / "two.mp3"); })) << session_.Output();
   EXPECT_EQ(Read(target / "two.mp3"), two);
@@ -480,9 +499,8 @@ TEST_F(FailingDiskJourney, AMoveThatCannotBeWrittenNamesTheSongAndKeepsIt) {
   ASSERT_TRUE(WaitFor([&] { return Read(target_ / "a short one.mp3") == shortSong; }))
       << session_.Output();
   session_.input().Click(window_.At(kArchiveRow0));  // the album again
-  WaitFor([] { return false; }, Seconds(0.6));
-  session_.input().Focus(window_);  // Shift reaches the window that has the keyboard
-  WaitFor([] { return false; }, Seconds(0.4));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
+  FocusMainWindow();  // Shift reaches the window that has the keyboard
   EXPECT_TRUE(DropAndSeeTheBox(kShift)) << session_.Output();
   NothingDamagedStands();
 }
@@ -551,14 +569,14 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   session_.input().Click(window_.At(kNewList));
   ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 0; })) << session_.Output();
   session_.input().Click(window_.At(kPlaylistsSelector));
-  WaitFor([] { return false; }, Seconds(0.5));
+  ProgramCaughtUp();  // the playlist page has opened
   session_.input().Click(window_.At(kPlaylistTreeRow1));
   ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));  // mine.m3u
   session_.input().DoubleClick(window_.At(kListerRow0));
   ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 2; })) << session_.Output();
   EXPECT_EQ(Read(session_.UserFolder() / "temp.m3u"), Read(saved));
   session_.input().Click(window_.At(kArchiveSelector));
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
   session_.input().Click(window_.At(kArchiveRow0));
   ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 3; }));
 
@@ -603,7 +621,7 @@ TEST_F(PlaylistJourney, APlaylistSavedInThePlaylistFolderItselfOpensAgain) {
   ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 0; })) << session_.Output();
 
   session_.input().Click(window_.At(kPlaylistsSelector));
-  WaitFor([] { return false; }, Seconds(0.5));
+  ProgramCaughtUp();  // the playlist page has opened
   session_.input().Click(window_.At(kPlaylistTreeRow0));
   ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }))
       << "the playlist folder lists " << ShownRows(session_, window_);

@@ -162,8 +162,17 @@ TEST_F(Visualiser, TheSmallViewMovesWhileASongPlaysAndRestsWhenItStops) {
       << "the view does not move while the song plays\n" << session.Output();
 
   Click(*window, kStop);
-  session.screen().WaitForStill(view, Seconds(0.3), Seconds(5));
-  EXPECT_EQ(Movement(session, view), 0) << "the view still moves after the song stopped";
+  ASSERT_TRUE(WaitFor([&] { return !session.WorkerAudio().Flowing(); })) << "Stop: still sounding";
+  ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+  ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+  const Image rested = session.screen().WaitForStill(view);
+  // Over a second of the worker's ticks (five status writes, 200 ms apart while it is awake)
+  // and two more pings, a frame thread left running would have drawn and shown dozens of frames.
+  ASSERT_TRUE(session.WaitForStatusWrites(5)) << "the worker writes no status";
+  ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+  ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+  EXPECT_EQ(DifferingPixels(session.screen().Capture(view), rested, 4), 0)
+      << "the view still moves after the song stopped";
 }
 
 // Another program's window over the main window but for the view's left strip: the visualiser
