@@ -167,7 +167,9 @@ bool Session::WaitForStatusWrites(int writes, Seconds timeout) const {
 }
 
 bool Session::ProgramAndWorkerCaughtUp(const TopWindow& window) {
-  return screen_->PingProgram(window) && screen_->PingProgram(window) && WaitForStatusWrites(2);
+  // Pings again after the writes: the program reads the status on its own ticks.
+  return screen_->PingProgram(window) && screen_->PingProgram(window) && WaitForStatusWrites(2) &&
+         screen_->PingProgram(window) && screen_->PingProgram(window);
 }
 
 std::string Session::SlotText(int slot) const {

@@ -82,8 +82,9 @@ class Session {
   // number): it has read the job slot as often, so a job posted before has been taken. False
   // when it did not within the guard.
   bool WaitForStatusWrites(int writes = 2, Seconds timeout = kGuard) const;
-  // The program has read and acted on every event before (two pings of `window` answered) and
-  // its worker has written its status twice since: what either would have done by then is done.
+  // The program has read and acted on every event before (two pings of `window` answered), its
+  // worker has written its status twice since, and the program has answered two more pings:
+  // what either would have done by then is done.
   // A "nothing happened" check looks after this, never after a fixed time.
   bool ProgramAndWorkerCaughtUp(const TopWindow& window);
 

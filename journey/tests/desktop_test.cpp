@@ -11,8 +11,6 @@
 
 #include <filesystem>
 
-#include <thread>
-
 #include "journey/tests/main_window.h"
 
 // After gtest and the harness: Xlib's macros (None, Window) would clash with their names.
@@ -22,13 +20,6 @@ namespace journey::main_window {
 namespace {
 
 constexpr Rect kSmallView{42, 397, 145, 90};  // the visualiser's small view (without the meters)
-
-// Pixels of the area that change within `apart`.
-int Movement(Session& session, const Rect& area, Seconds apart = Seconds(0.2)) {
-  const Image first = session.screen().Capture(area);
-  std::this_thread::sleep_for(apart);
-  return DifferingPixels(first, session.screen().Capture(area), 4);
-}
 
 // Pixels of the area that are clearly brighter than black.
 int Lit(Session& session, const Rect& area) {
@@ -183,9 +174,10 @@ TEST_F(MainWindow, AMessageBoxOpensOverTheMainWindow) {
   // Renaming the first song to the second's name is refused with a box.
   session.input().Click(At(ListerRow(0)));
   Settle(kLister);
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
+  const Image row = Shot(ListerRowArea(0));
   session.input().Key("F2");
-  WaitFor([] { return false; }, Seconds(0.5));
+  ASSERT_TRUE(Changes(ListerRowArea(0), row, 50)) << "F2 opened no name field";
   session.input().Type("taken");
   session.input().Key("Return");
   auto box = session.screen().WaitForWindow("Files and folders");
@@ -211,7 +203,7 @@ TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
     session.input().DoubleClick(At(ListerRow(0)));
     ASSERT_TRUE(Hears(440)) << Heard();
     const Rect view = OnScreen(kSmallView);
-    EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }))
+    EXPECT_TRUE(WaitFor([&] { return Movement(session.screen(), view) > 200; }))
         << "the small view stands still while the song plays";
     // A tone's spectrum may stand still; dark it must not stay.
     ASSERT_TRUE(WaitFor([&] { return session.WorkerAudio().Seconds() > 10; }));

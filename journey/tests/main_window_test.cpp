@@ -150,13 +150,22 @@ TEST_F(MainWindow, DraggingThePositionSliderSeeks) {
   // First half 440 Hz, second half 880 Hz: where playback is can be heard.
   ASSERT_TRUE(WriteTonesWav((archive / "halves.wav").string(), {{440, 15}, {880, 15}}));
   Open();
+  const double clicked = session.WorkerAudio().Seconds();
   session.input().DoubleClick(At(ListerRow(0)));
   ASSERT_TRUE(Hears(440)) << Heard();
   // The knob stands near the slider's left end; drag it to three quarters.
   const Point knob{kPosition.x + 10, kPosition.y + kPosition.height / 2};
   const Point three_quarters{kPosition.x + kPosition.width * 3 / 4, knob.y};
+  // Unmoved, the song reaches its 880 Hz half after 15 s of its sound: the jump must be heard
+  // well before the device has played that much since the double click.
+  const double dragged = session.WorkerAudio().Seconds();
   session.input().Drag(At(knob), At(three_quarters));
-  EXPECT_TRUE(Hears(880, Seconds(5))) << "no jump: " << Heard();
+  ASSERT_TRUE(WaitFor([&] {
+    return session.WorkerAudio().Playing(880) || session.WorkerAudio().Seconds() > clicked + 14;
+  })) << "the song stopped sounding: " << Heard();
+  EXPECT_LT(session.WorkerAudio().Seconds(), clicked + 14)
+      << "no jump: 880 Hz came after " << session.WorkerAudio().Seconds() - dragged
+      << " s of sound from the drag, when the song came to it by itself";
 }
 
 TEST_F(MainWindow, TheVolumeSliderAndThePlusAndMinusKeysChangeTheLevel) {
@@ -244,6 +253,9 @@ TEST_F(MainWindow, CursorKeysMoveWithinTheListerAndTabMovesBetweenTheLists) {
   Settle(kLister);
   const Image rows = Shot(kLister);
   session.input().Key("Down");
+  // The key taken (two pings) and two status writes of the worker later, a song started by it
+  // would have been taken and the lister redrawn.
+  ASSERT_TRUE(session.ProgramAndWorkerCaughtUp(window)) << "the program or its worker does not answer";
   Settle(kLister);
   EXPECT_EQ(DifferingPixels(Shot(kLister), rows, 2), 0) << "Down still acted on the lister";
   EXPECT_TRUE(session.WorkerAudio().Playing(660)) << Heard();

@@ -38,13 +38,6 @@ Rect OnScreen(const TopWindow& window, const Rect& r) {
   return {window.area.x + r.x, window.area.y + r.y, r.width, r.height};
 }
 
-// Pixels that changed between two pictures of the area taken `apart` from each other.
-int Movement(Session& session, const Rect& area, Seconds apart = Seconds(0.2)) {
-  const Image first = session.screen().Capture(area);
-  std::this_thread::sleep_for(apart);
-  return DifferingPixels(first, session.screen().Capture(area), 4);
-}
-
 // Total change of the area's pixels (sum of channel differences) over `pairs` frame pairs.
 long Busyness(Session& session, const Rect& area, int pairs) {
   long total = 0;
@@ -158,7 +151,7 @@ TEST_F(Visualiser, TheSmallViewMovesWhileASongPlaysAndRestsWhenItStops) {
   auto window = StartPlaying(0.8);
   ASSERT_TRUE(window) << session.Output();
   const Rect view = OnScreen(*window, kSmallView);
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 500; }))
+  EXPECT_TRUE(WaitFor([&] { return Movement(session.screen(), view) > 500; }))
       << "the view does not move while the song plays\n" << session.Output();
 
   Click(*window, kStop);
@@ -187,7 +180,7 @@ void CoveredViewStandsStill(Session& session, bool manager) {
   ASSERT_TRUE(window) << session.Output();
   const Rect view = OnScreen(*window, kSmallView);
   const Rect strip{view.x, view.y, 40, view.height};
-  ASSERT_TRUE(WaitFor([&] { return Movement(session, strip) > 0; }))
+  ASSERT_TRUE(WaitFor([&] { return Movement(session.screen(), strip) > 0; }))
       << "the view's strip does not move while the song plays\n" << session.Output();
 
   auto songAt = [&](double seconds) {
@@ -203,11 +196,20 @@ void CoveredViewStandsStill(Session& session, bool manager) {
     ASSERT_TRUE(songAt(session.WorkerAudio().Seconds() + 0.5)) << session.Output();
     const Image still = session.screen().Capture(strip);
     ASSERT_TRUE(songAt(session.WorkerAudio().Seconds() + 2)) << session.Output();
+    // And the program has shown every frame it was handed by then.
+    ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+    ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
     EXPECT_EQ(DifferingPixels(session.screen().Capture(strip), still), 0)
         << "the covered view went on drawing";
   }
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, strip) > 0; }, Seconds(5)))
-      << "the view does not move again when uncovered\n" << session.Output();
+  // Uncovered, it moves again at once: within two seconds of the song.
+  const double uncovered = session.WorkerAudio().Seconds();
+  bool moved = false;
+  ASSERT_TRUE(WaitFor([&] {
+    return (moved = Movement(session.screen(), strip) > 0) ||
+           session.WorkerAudio().Seconds() > uncovered + 2;
+  })) << "the song stopped sounding\n" << session.Output();
+  EXPECT_TRUE(moved) << "the view does not move again when uncovered\n" << session.Output();
 }
 
 TEST(VisualiserCovered, StandsStillUnderAnotherProgramsWindowWithoutAWindowManager) {
@@ -232,7 +234,7 @@ long BusynessAt(double level) {
   const Rect view = OnScreen(*window, kSmallView);
   // Measured between the visualiser's opening phase (dimmed for its first two seconds) and the
   // first automatic change of effect: 2.6 to 4.6 s after the view came up.
-  WaitFor([&] { return Movement(session, view, Seconds(0.05)) > 0; }, Seconds(10));
+  WaitFor([&] { return Movement(session.screen(), view, Seconds(0.05)) > 0; });
   const double shown = session.WorkerAudio().Seconds();
   WaitFor([&] { return session.WorkerAudio().Seconds() > shown + 2.6; });
   return Busyness(session, view, 12);
@@ -253,7 +255,7 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   // A click on the small view opens the scene with the bigger view, which moves.
   Click(*window, {kSmallView.x + 70, kSmallView.y + 40});
   const Rect sceneView = OnScreen(*window, kSceneView);
-  ASSERT_TRUE(WaitFor([&] { return Movement(session, sceneView) > 2000; }))
+  ASSERT_TRUE(WaitFor([&] { return Movement(session.screen(), sceneView) > 2000; }))
       << "the scene's view does not move\n" << session.Output();
 
   // The sliders: pace a quarter, fade three quarters of the way.
@@ -273,7 +275,7 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   EXPECT_TRUE(WaitFor([&] {
     return DifferingPixels(session.screen().Capture(), desktop, OnScreen(*window, {0, 0, 750, 540})) > 50000;
   })) << "the main window still shows over the full-screen picture";
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, screen) > 2000; }))
+  EXPECT_TRUE(WaitFor([&] { return Movement(session.screen(), screen) > 2000; }))
       << "the full-screen picture does not move";
 
   session.input().Key("Escape");
@@ -283,7 +285,7 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   EXPECT_TRUE(WaitFor([&] {
     return DifferingPixels(session.screen().Capture(windowButtons), desktop.Crop(windowButtons)) == 0;
   })) << "the window is not back as it was";
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, sceneView) > 100; }))
+  EXPECT_TRUE(WaitFor([&] { return Movement(session.screen(), sceneView) > 100; }))
       << "the window view does not go on after full screen";
 
   // Full screen also ends when another window takes the keyboard.
