@@ -491,6 +491,12 @@ bool Screen::WaitForChange(const Rect& area, const Image& before, int pixels, Se
   return WaitFor([&] { return DifferingPixels(Capture(area), before, whole, 2) >= pixels; }, timeout);
 }
 
+Image Screen::WaitForPainted(const TopWindow& window, const Rect& area, Seconds settle) const {
+  if (!PingProgram(window) || !PingProgram(window))
+    std::cerr << "journey: the program of window " << window.id << " does not answer" << std::endl;
+  return WaitForStill(area, settle);
+}
+
 Image Screen::WaitForStill(const Rect& area, Seconds settle, Seconds timeout) const {
   Image last = Capture(area);
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(settle);

@@ -172,6 +172,14 @@ bool Session::ProgramAndWorkerCaughtUp(const TopWindow& window) {
          screen_->PingProgram(window) && screen_->PingProgram(window);
 }
 
+bool Session::WaitForWorkerSilence(Seconds timeout) const {
+  const AudioProbe sound = WorkerAudio();
+  return WaitFor([&] {
+    const uint64_t before = sound.Bytes();
+    return WaitForStatusWrites(2, timeout) && sound.Bytes() == before;
+  }, timeout, std::chrono::milliseconds(0));
+}
+
 std::string Session::SlotText(int slot) const {
   // The channel is POSIX shared memory: its bytes are the file of its name in /dev/shm. Slot s
   // is the 30000 bytes from s * 30000, its text ending at the first zero.

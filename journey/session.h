@@ -87,6 +87,9 @@ class Session {
   // what either would have done by then is done.
   // A "nothing happened" check looks after this, never after a fixed time.
   bool ProgramAndWorkerCaughtUp(const TopWindow& window);
+  // Waits until the worker's sound stands still: its recording does not grow from one status
+  // write of the worker to the second after it (its device closed, not merely starved of time).
+  bool WaitForWorkerSilence(Seconds timeout = kGuard) const;
 
   // Puts an executable stand-in for an outside tool (zenity, xdg-open, ...) first on the
   // program's PATH. `script` is the file's text, e.g. "#!/bin/sh\necho \"$@\" >> $HOME/log\n".

@@ -91,7 +91,7 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
 
 TEST_P(Boxes, TheQuestionOfShiftDeleteHearsEscapeAndReturn) {
   const std::string song = Song("a.wav", {440, 2});
-  Song("b.wav", {550, 2});
+  const std::string other = Song("b.wav", {550, 2});
   Open();
   for (const char* key : {"Escape", "Return"}) {
     SCOPED_TRACE(key);
@@ -100,11 +100,17 @@ TEST_P(Boxes, TheQuestionOfShiftDeleteHearsEscapeAndReturn) {
     Settle(kLister);
     session.input().Key("Delete", kShift);
     AnswerWithKeys("Files and folders", key);
-    if (std::string(key) == "Escape")
+    if (std::string(key) == "Escape") {
+      // The program has acted on the key (two pings answered): a delete would be done.
+      ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+      ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
       EXPECT_TRUE(fs::exists(song)) << "Escape deleted the song";
-    else
+    } else {
       EXPECT_TRUE(WaitFor([&] { return !fs::exists(song); })) << "Return did not delete the song";
+    }
   }
+  // The question asked later was about the same song: the other one is still there.
+  EXPECT_TRUE(fs::exists(other)) << "the other song was deleted";
 }
 
 TEST_P(Boxes, TheHelpBoxClosesOnReturn) {

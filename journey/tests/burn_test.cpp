@@ -136,7 +136,7 @@ class BurnJourney : public ::testing::Test {
     // The row lights under the pointer first; the click then takes it.
     const Point entry{menu->area.x + 40, menu->area.y + 8 + command * kMenuRow};
     session_.input().Move(entry);
-    session_.screen().WaitForStill(menu->area);
+    session_.screen().WaitForPainted(*window_, menu->area);
     session_.input().Click(entry);
     ASSERT_TRUE(session_.screen().WaitForWindowGone("PopUp"));
   }
@@ -149,7 +149,7 @@ class BurnJourney : public ::testing::Test {
     const Image before = session_.screen().Capture(list);
     ArchiveMenu(row, kMenuAddFolder);
     ASSERT_TRUE(session_.screen().WaitForChange(list, before, 50));
-    session_.screen().WaitForStill(list);
+    session_.screen().WaitForPainted(*window_, list);
   }
   void StartProgram() {
     ASSERT_TRUE(session_.Start());

@@ -142,7 +142,7 @@ class GrabJourney : public ::testing::Test {
     auto shown = session.WaitForMainWindow();
     ASSERT_TRUE(shown) << session.Output();
     window = *shown;
-    session.screen().WaitForStill(window.area);
+    session.screen().WaitForPainted(window, window.area);
   }
   // Opens the record window; the progress dialogs of its grabs stand over it.
   void OpenRecordScene() {
@@ -151,7 +151,7 @@ class GrabJourney : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] {
       return ShowsPicture(session, window, "record_panel.bmp", {9, 68}, 30);
     })) << session.Output();
-    session.screen().WaitForStill(window.area);
+    session.screen().WaitForPainted(window, window.area);
   }
   fs::path Archive() const { return session.MusicFolder() / "Archive" / "New"; }
   // Waits until more than `pixels` of the progress dialog's bar show its filled colour.
@@ -169,7 +169,7 @@ class GrabJourney : public ::testing::Test {
     worker = WorkerPid();
     ASSERT_GT(worker, 0);
     session.input().RightClick(window.At(300, kFirstListerRow));
-    session.screen().WaitForStill(session.screen().Bounds());
+    session.screen().WaitForPainted(window, session.screen().Bounds());
     session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
     ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); })) << session.Output();
   }
@@ -220,7 +220,7 @@ class GrabJourney : public ::testing::Test {
 TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
   Open({{440, 4}, {550, 3}, {660, 5}});
   session.input().Click(window.At(kNewFolderRow));  // the archive's working folder, empty
-  session.screen().WaitForStill(window.area);
+  session.screen().WaitForPainted(window, window.area);
   EXPECT_EQ(ListerRows(), 0);
   OpenRecordScene();
   const Image before = session.screen().Capture(window.area);
@@ -268,9 +268,9 @@ TEST_F(GrabJourney, AOneTrackDiscPlaysAndGrabs) {
   constexpr int kExplorerRowHeight = 15;
   const int explorerTop = session.StagedNumber("LV_Explorer", "Y") + 1;
   session.input().Click(window.At(kComputerPage));
-  session.screen().WaitForStill(window.area);
+  session.screen().WaitForPainted(window, window.area);
   session.input().Click(window.At(60, explorerTop + kExplorerRowHeight + kExplorerRowHeight / 2));
-  session.screen().WaitForStill(window.area);
+  session.screen().WaitForPainted(window, window.area);
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << "the lister shows " << ListerRows();
   session.input().DoubleClick(window.At(300, kFirstListerRow));
   EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }))
@@ -393,7 +393,7 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
   ASSERT_TRUE(WaitFor([&] { return ListerRows() == 2; })) << ListerRows();
 
   session.input().RightClick(window.At(300, kFirstListerRow));
-  session.screen().WaitForStill(session.screen().Bounds());
+  session.screen().WaitForPainted(window, session.screen().Bounds());
   session.input().Click(window.At(340, kFirstListerRow + kMenuEncode));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "a.mp3"); })) << session.Output();
   ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }));
@@ -404,7 +404,7 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
 
   // b.mp3 is now the lister's third row (a.mp3, a.wav, b.mp3).
   session.input().RightClick(window.At(300, kFirstListerRow + 2 * kListerPitch));
-  session.screen().WaitForStill(session.screen().Bounds());
+  session.screen().WaitForPainted(window, session.screen().Bounds());
   session.input().Click(window.At(340, kFirstListerRow + 2 * kListerPitch + kMenuDecode));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "b.wav"); })) << session.Output();
   ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }));
@@ -488,7 +488,7 @@ TEST_F(GrabJourney, EncodeOnAnMp3AndDecodeOnAWavSayWhyNot) {
     const int y = kFirstListerRow + c.row * kListerPitch;
     session.input().Click(window.At(300, y));
     session.input().RightClick(window.At(300, y));
-    session.screen().WaitForStill(session.screen().Bounds());
+    session.screen().WaitForPainted(window, session.screen().Bounds());
     session.input().Click(window.At(340, y + c.menuOffset));
     EXPECT_TRUE(session.AnswerMessageBox("Convert")) << session.Output();
     EXPECT_NE(session.Output().find(c.why), std::string::npos) << session.Output();
@@ -507,7 +507,7 @@ TEST_F(GrabJourney, ADecodeOfAFileThatIsNoSoundNamesItAndLeavesNothing) {
   session.input().Click(window.At(kNewFolderRow));
   ASSERT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << ListerRows();
   session.input().RightClick(window.At(300, kFirstListerRow));
-  session.screen().WaitForStill(session.screen().Bounds());
+  session.screen().WaitForPainted(window, session.screen().Bounds());
   session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
   ASSERT_TRUE(session.AnswerMessageBox("Job")) << session.Output();
   EXPECT_NE(session.Output().find("[Job] These files could not be read, so they were not converted: "

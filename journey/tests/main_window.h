@@ -73,14 +73,10 @@ class MainWindow : public ::testing::Test {
   }
   // Waits until the window (or one area of it: while a song plays, its time and position
   // never stand still) stops changing: the program has finished painting.
-  // Two pings answered first: the program has acted on every event before, so the stillness is
-  // that of the painting done, not of a program that has not yet begun it.
+  // The program has acted on every event before first, so the stillness is that of the
+  // painting done, not of a program that has not yet begun it.
   void Settle() { Settle({0, 0, window.area.width, window.area.height}); }
-  void Settle(const Rect& area) {
-    EXPECT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
-    EXPECT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
-    session.screen().WaitForStill(OnScreen(area), Seconds(0.25));
-  }
+  void Settle(const Rect& area) { session.screen().WaitForPainted(window, OnScreen(area), Seconds(0.25)); }
 
   Point At(Point p) const { return window.At(p); }
   Rect OnScreen(const Rect& r) const { return {window.area.x + r.x, window.area.y + r.y, r.width, r.height}; }

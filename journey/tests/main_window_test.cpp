@@ -47,7 +47,7 @@ TEST_F(MainWindow, TheArchiveListsItsSongsAndADoubleClickPlaysThroughTheList) {
 
   // Stop ends the sound; Play starts the chosen song again.
   session.input().Click(At(kStop));
-  EXPECT_TRUE(WaitFor([&] { return !session.WorkerAudio().Flowing(); })) << "Stop: still sounding";
+  EXPECT_TRUE(session.WaitForWorkerSilence()) << "Stop: still sounding";
   session.input().Click(At(kPlay));
   EXPECT_TRUE(Hears(660)) << "Play: " << Heard();
 }
@@ -258,7 +258,7 @@ TEST_F(MainWindow, CursorKeysMoveWithinTheListerAndTabMovesBetweenTheLists) {
   ASSERT_TRUE(session.ProgramAndWorkerCaughtUp(window)) << "the program or its worker does not answer";
   Settle(kLister);
   EXPECT_EQ(DifferingPixels(Shot(kLister), rows, 2), 0) << "Down still acted on the lister";
-  EXPECT_TRUE(session.WorkerAudio().Playing(660)) << Heard();
+  EXPECT_TRUE(Hears(660)) << Heard();
   // Shift+Tab brings them back.
   session.input().Key("Tab", kShift);
   session.input().Key("Down");

@@ -122,7 +122,7 @@ TEST_F(Options, ChoicesLightTheirButtonsAreSavedOnCloseAndReachTheNextPlayAndGra
   // The next grab records MP3 files at 320 kbit/s, reading carefully.
   Click(kRecordButton);
   ASSERT_TRUE(WaitFor([&] { return ShowsTopRows("record_panel.bmp", {9, 68}); })) << session.Output();
-  session.screen().WaitForStill(window.area);
+  session.screen().WaitForPainted(window, window.area);
   Click(kFirstTrackBox);
   Settle();
   Click(kStartRecord);

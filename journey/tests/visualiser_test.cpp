@@ -155,7 +155,7 @@ TEST_F(Visualiser, TheSmallViewMovesWhileASongPlaysAndRestsWhenItStops) {
       << "the view does not move while the song plays\n" << session.Output();
 
   Click(*window, kStop);
-  ASSERT_TRUE(WaitFor([&] { return !session.WorkerAudio().Flowing(); })) << "Stop: still sounding";
+  ASSERT_TRUE(session.WaitForWorkerSilence()) << "Stop: still sounding";
   ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
   ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
   const Image rested = session.screen().WaitForStill(view);
@@ -262,7 +262,7 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   Click(*window, {kPaceSlider.x + 50, kPaceSlider.y + 6});
   Click(*window, {kFadeSlider.x + 150, kFadeSlider.y + 6});
   const Rect sliders = OnScreen(*window, {kPaceSlider.x, kPaceSlider.y, 200, 42});
-  const Image slidersSet = session.screen().WaitForStill(sliders);
+  const Image slidersSet = session.screen().WaitForPainted(*window, sliders);
 
   // Full screen covers the whole screen; Escape gives the desktop back as it was.
   const Image desktop = session.screen().Capture();
@@ -336,14 +336,14 @@ TEST_F(Visualiser, PicturesChosenInTheDialogFillTheListAndTheOptionUntilReset) {
   const Rect addButton = OnScreen(*window, {kAddPicture.x - 20, kAddPicture.y - 10, 40, 20});
   ASSERT_TRUE(WaitFor([&] { return PixelsOfColour(session.screen().Capture(addButton), {0, 0, 40, 20}, 0x2C313C, 6) > 100; }))
       << "the scene did not open\n" << session.Output();
-  const Image empty = session.screen().WaitForStill(list);
+  const Image empty = session.screen().WaitForPainted(*window, list);
 
   for (int n = 1; n <= 2; ++n) {
     const Image before = session.screen().Capture(list);
     Click(*window, kAddPicture);
     EXPECT_TRUE(session.screen().WaitForChange(list, before, 20)) << "picture " << n << " not listed";
   }
-  const Image two = session.screen().WaitForStill(list);
+  const Image two = session.screen().WaitForPainted(*window, list);
   EXPECT_GT(DifferingPixels(two, empty), 100);
 
   Click(*window, kClose);
