@@ -174,10 +174,13 @@ bool Session::ProgramAndWorkerCaughtUp(const TopWindow& window) {
 
 bool Session::WaitForWorkerSilence(Seconds timeout) const {
   const AudioProbe sound = WorkerAudio();
-  return WaitFor([&] {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (auto now = deadline - timeout; now < deadline; now = std::chrono::steady_clock::now()) {
     const uint64_t before = sound.Bytes();
-    return WaitForStatusWrites(2, timeout) && sound.Bytes() == before;
-  }, timeout, std::chrono::milliseconds(0));
+    if (!WaitForStatusWrites(2, deadline - now)) return false;
+    if (sound.Bytes() == before) return true;
+  }
+  return false;
 }
 
 std::string Session::SlotText(int slot) const {
