@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "journey/fixtures.h"
 #include "journey/session.h"
@@ -38,17 +37,20 @@ Rect OnScreen(const TopWindow& window, const Rect& r) {
   return {window.area.x + r.x, window.area.y + r.y, r.width, r.height};
 }
 
-// Total change of the area's pixels (sum of channel differences) over `pairs` frame pairs.
-long Busyness(Session& session, const Rect& area, int pairs) {
+// Total change of the area's pixels (sum of channel differences) between pictures taken about a
+// frame (40 ms) apart, over `song` seconds of the song's sound: a starved machine draws and
+// plays slower alike. -1 when the song stops sounding first.
+long Busyness(Session& session, const Rect& area, double song) {
   long total = 0;
   Image before = session.screen().Capture(area);
-  for (int i = 0; i < pairs; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  const double until = session.WorkerAudio().Seconds() + song;
+  const bool measured = WaitFor([&] {
     Image now = session.screen().Capture(area);
     for (size_t k = 0; k < now.rgb.size(); ++k) total += std::abs(int(now.rgb[k]) - int(before.rgb[k]));
     before = std::move(now);
-  }
-  return total;
+    return session.WorkerAudio().Seconds() >= until;
+  }, kGuard, std::chrono::milliseconds(40));
+  return measured ? total : -1;
 }
 
 // Another program's window: a plain X window of the test's own connection, placed where the
@@ -237,7 +239,7 @@ long BusynessAt(double level) {
   WaitFor([&] { return Movement(session.screen(), view, Seconds(0.05)) > 0; });
   const double shown = session.WorkerAudio().Seconds();
   WaitFor([&] { return session.WorkerAudio().Seconds() > shown + 2.6; });
-  return Busyness(session, view, 12);
+  return Busyness(session, view, 0.48);
 }
 
 TEST(VisualiserLevels, LoudMusicMakesABusierPictureThanSilence) {
