@@ -157,12 +157,11 @@ class BurnJourney : public ::testing::Test {
     ASSERT_TRUE(window_) << session_.Output();
   }
   void Click(Point p) { session_.input().Click(window_->At(p)); }
-  // Answers the question of a burn or copy with OK and waits for the job's end: its error
-  // message, or the dialog gone without one.
+  // Answers the question of a burn or copy with OK: that box goes (a message of the same
+  // caption, such as a warning, may follow it at once).
   void Confirm(const std::string& caption) {
     ASSERT_TRUE(session_.screen().WaitForWindow(caption)) << session_.Output();
-    session_.AnswerMessageBox(caption);
-    ASSERT_TRUE(session_.screen().WaitForWindowGone(caption));
+    ASSERT_TRUE(session_.AnswerMessageBox(caption)) << "the question did not go\n" << session_.Output();
   }
   // The error messages of the burns and copies all say what could not be done.
   bool AnyErrorShown() { return session_.Output().find("could not") != std::string::npos; }
