@@ -104,6 +104,12 @@ bool RunTool(const std::vector<std::string>& command) {
   return false;
 }
 
+int Movement(const Screen& screen, const Rect& area, Seconds apart) {
+  const Image first = screen.Capture(area);
+  std::this_thread::sleep_for(apart);
+  return DifferingPixels(first, screen.Capture(area), 4);
+}
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "journey/screen.h"
+
 namespace journey {
 
 struct Tone {
@@ -30,5 +32,9 @@ bool RunTool(const std::vector<std::string>& command);
 
 // How many times what stands in text (a message in the program's output, say).
 size_t Count(const std::string& text, const std::string& what);
+
+// Pixels of the screen's area that change between two pictures taken `apart` from each other
+// (a moving visualiser view; waited on, never taken as "nothing moves").
+int Movement(const Screen& screen, const Rect& area, Seconds apart = Seconds(0.2));
 
 }  // namespace journey

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -490,18 +491,27 @@ bool Screen::WaitForChange(const Rect& area, const Image& before, int pixels, Se
   return WaitFor([&] { return DifferingPixels(Capture(area), before, whole, 2) >= pixels; }, timeout);
 }
 
+Image Screen::WaitForPainted(const TopWindow& window, const Rect& area, Seconds settle) const {
+  if (!PingProgram(window) || !PingProgram(window))
+    std::cerr << "journey: the program of window " << window.id << " does not answer" << std::endl;
+  return WaitForStill(area, settle);
+}
+
 Image Screen::WaitForStill(const Rect& area, Seconds settle, Seconds timeout) const {
   Image last = Capture(area);
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(settle);
-  WaitFor(
+  const bool still = WaitFor(
       [&] {
         std::this_thread::sleep_for(wait);
         Image now = Capture(area);
-        bool still = DifferingPixels(now, last, 0) == 0;
+        bool same = DifferingPixels(now, last, 0) == 0;
         last = std::move(now);
-        return still;
+        return same;
       },
       timeout, std::chrono::milliseconds(0));
+  if (!still)
+    std::cerr << "journey: " << area.width << "x" << area.height << " at " << area.x << ","
+              << area.y << " never stood still" << std::endl;
   return last;
 }
 

@@ -126,9 +126,14 @@ class Screen {
   // `pixels` pixels; true when it does.
   bool WaitForChange(const Rect& area, const Image& before, int pixels = 1,
                      Seconds timeout = kGuard) const;
+  // The program that owns `window` has acted on every event before (two pings answered), then
+  // `area` stays the same over two captures `settle` apart: the painting it did for them is
+  // done. Gives that image.
+  Image WaitForPainted(const TopWindow& window, const Rect& area, Seconds settle = Seconds(0.3)) const;
   // Waits until region `area` stays the same over two captures `settle` apart: the program
-  // has finished painting. Gives that image.
-  Image WaitForStill(const Rect& area, Seconds settle = Seconds(0.3), Seconds timeout = Seconds(5)) const;
+  // has finished painting. Gives that image (the last one, with a note on standard error, when
+  // the area never stood still within the timeout).
+  Image WaitForStill(const Rect& area, Seconds settle = Seconds(0.3), Seconds timeout = kGuard) const;
 
  private:
   Display* display_ = nullptr;

@@ -145,6 +145,44 @@ std::string Session::JobText() const { return SlotText(0); }
 
 std::string Session::StatusText() const { return SlotText(1); }
 
+bool Session::WaitForStatusWrites(int writes, Seconds timeout) const {
+  // The number is drawn at random for each write: one write in 10,001 repeats the last, which
+  // only makes this wait for the next one.
+  const auto number = [&] {
+    const std::string status = StatusText();
+    const size_t at = status.find("Statusnummer\r");
+    return at == std::string::npos ? std::string() : status.substr(at, status.find('\r', at + 13) - at);
+  };
+  std::string seen = number();
+  for (int write = 0; write < writes; ++write) {
+    const bool wrote = WaitFor([&] {
+      const std::string now = number();
+      if (now.empty() || now == seen) return false;
+      seen = now;
+      return true;
+    }, timeout);
+    if (!wrote) return false;
+  }
+  return true;
+}
+
+bool Session::ProgramAndWorkerCaughtUp(const TopWindow& window) {
+  // Pings again after the writes: the program reads the status on its own ticks.
+  return screen_->PingProgram(window) && screen_->PingProgram(window) && WaitForStatusWrites(2) &&
+         screen_->PingProgram(window) && screen_->PingProgram(window);
+}
+
+bool Session::WaitForWorkerSilence(Seconds timeout) const {
+  const AudioProbe sound = WorkerAudio();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (auto now = deadline - timeout; now < deadline; now = std::chrono::steady_clock::now()) {
+    const uint64_t before = sound.Bytes();
+    if (!WaitForStatusWrites(2, deadline - now)) return false;
+    if (sound.Bytes() == before) return true;
+  }
+  return false;
+}
+
 std::string Session::SlotText(int slot) const {
   // The channel is POSIX shared memory: its bytes are the file of its name in /dev/shm. Slot s
   // is the 30000 bytes from s * 30000, its text ending at the first zero.
@@ -171,7 +209,8 @@ bool Session::StartXvfb() {
   ::close(pipe_fds[1]);
   std::string number;
   pollfd wait{pipe_fds[0], POLLIN, 0};
-  while (xvfb_ > 0 && number.find('\n') == std::string::npos && ::poll(&wait, 1, 10000) > 0) {
+  const int guard_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(kGuard).count());
+  while (xvfb_ > 0 && number.find('\n') == std::string::npos && ::poll(&wait, 1, guard_ms) > 0) {
     char buffer[16];
     ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
     if (n <= 0) break;
@@ -255,7 +294,7 @@ bool Session::WaitForExit(Seconds timeout) {
   return WaitFor([&] { return !Running(); }, timeout);
 }
 
-bool Session::StartWindowManager(const std::string& program) {
+bool Session::StartWindowManager(const std::string& program, Seconds timeout) {
   if (!Ready()) return false;
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   std::istringstream folders(path);
@@ -266,7 +305,7 @@ bool Session::StartWindowManager(const std::string& program) {
   window_manager_ = Spawn({program}, {"PATH=" + path, "HOME=" + Home().string(),
                                       "DISPLAY=:" + std::to_string(display_)},
                           Home().string(), (root_ / "window-manager.log").string());
-  return WaitFor([&] { return screen_->WindowManagerRuns(); }, Seconds(10));
+  return WaitFor([&] { return screen_->WindowManagerRuns(); }, timeout);
 }
 
 void Session::EndDisplay() {

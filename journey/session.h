@@ -78,6 +78,18 @@ class Session {
   std::string JobText() const;
   // The status slot: the last status text the worker wrote.
   std::string StatusText() const;
+  // Waits until the worker has written its status `writes` more times (each write carries a new
+  // number): it has read the job slot as often, so a job posted before has been taken. False
+  // when it did not within the guard.
+  bool WaitForStatusWrites(int writes = 2, Seconds timeout = kGuard) const;
+  // The program has read and acted on every event before (two pings of `window` answered), its
+  // worker has written its status twice since, and the program has answered two more pings:
+  // what either would have done by then is done.
+  // A "nothing happened" check looks after this, never after a fixed time.
+  bool ProgramAndWorkerCaughtUp(const TopWindow& window);
+  // Waits until the worker's sound stands still: its recording does not grow from one status
+  // write of the worker to the second after it (its device closed, not merely starved of time).
+  bool WaitForWorkerSilence(Seconds timeout = kGuard) const;
 
   // Puts an executable stand-in for an outside tool (zenity, xdg-open, ...) first on the
   // program's PATH. `script` is the file's text, e.g. "#!/bin/sh\necho \"$@\" >> $HOME/log\n".
@@ -99,8 +111,8 @@ class Session {
   // Kills the program, its worker and every process they started.
   void Stop();
   // Starts a window manager (such as "openbox") on the session's display and waits until it
-  // runs; false when it is not installed or does not come up.
-  bool StartWindowManager(const std::string& program);
+  // runs; false when it is not installed or does not come up (within `timeout`).
+  bool StartWindowManager(const std::string& program, Seconds timeout = kGuard);
   // Ends the X server under the running program, as a display that goes away; the session's
   // own screen and input end with it.
   void EndDisplay();

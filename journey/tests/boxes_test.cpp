@@ -40,18 +40,18 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
   // Waits for the box, checks that it has the keyboard, answers it with `key` as a user would
   // (no focus handed over by the test) and checks that the main window has the keyboard again.
   void AnswerWithKeys(const std::string& title, const std::string& key) {
-    auto box = session.screen().WaitForWindow(title, Seconds(10));
+    auto box = session.screen().WaitForWindow(title);
     ASSERT_TRUE(box) << session.Output();
-    EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }, Seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*box); }))
         << "the box \"" << title << "\" has not the keyboard";
     session.input().Key(key);
-    const bool gone = session.screen().WaitForWindowGone(title, Seconds(5));
+    const bool gone = session.screen().WaitForWindowGone(title);
     EXPECT_TRUE(gone) << key << " did not reach the box \"" << title << "\"";
     if (!gone) {  // not to leave it open
       session.input().Focus(*box);
       session.input().Key(key);
     }
-    EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(window); }, Seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(window); }))
         << "the main window did not get the keyboard back";
   }
   // Opens the help box with F1 and, in each of `rounds` rounds, closes it with Return and types
@@ -91,7 +91,7 @@ class Boxes : public MainWindow, public ::testing::WithParamInterface<bool> {
 
 TEST_P(Boxes, TheQuestionOfShiftDeleteHearsEscapeAndReturn) {
   const std::string song = Song("a.wav", {440, 2});
-  Song("b.wav", {550, 2});
+  const std::string other = Song("b.wav", {550, 2});
   Open();
   for (const char* key : {"Escape", "Return"}) {
     SCOPED_TRACE(key);
@@ -100,11 +100,17 @@ TEST_P(Boxes, TheQuestionOfShiftDeleteHearsEscapeAndReturn) {
     Settle(kLister);
     session.input().Key("Delete", kShift);
     AnswerWithKeys("Files and folders", key);
-    if (std::string(key) == "Escape")
+    if (std::string(key) == "Escape") {
+      // The program has acted on the key (two pings answered): a delete would be done.
+      ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+      ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
       EXPECT_TRUE(fs::exists(song)) << "Escape deleted the song";
-    else
+    } else {
       EXPECT_TRUE(WaitFor([&] { return !fs::exists(song); })) << "Return did not delete the song";
+    }
   }
+  // The question asked later was about the same song: the other one is still there.
+  EXPECT_TRUE(fs::exists(other)) << "the other song was deleted";
 }
 
 TEST_P(Boxes, TheHelpBoxClosesOnReturn) {
@@ -115,7 +121,7 @@ TEST_P(Boxes, TheHelpBoxClosesOnReturn) {
   AnswerWithKeys("Help", "Return");
   // The keys reach the program again: F1 opens the box once more.
   session.input().Key("F1");
-  ASSERT_TRUE(session.screen().WaitForWindow("Help", Seconds(5)))
+  ASSERT_TRUE(session.screen().WaitForWindow("Help"))
       << "F1 does not reach the program after the box";
   AnswerWithKeys("Help", "Escape");
 }

@@ -40,6 +40,8 @@ constexpr int kMenuAddFolder = 0;
 constexpr int kMenuBurnFolder = 5;
 // The rows of the current playlist, window-relative.
 constexpr Rect kPlaylistRows{493, 96, 234, 344};
+// The job's progress dialog, 340 x 130, centred in the 750 x 540 main window.
+constexpr Point kProgressDialog{205, 205};
 constexpr const char* kBurnCaption = "Write a CD";
 constexpr const char* kCopyCaption = "Copy a CD";
 
@@ -129,12 +131,12 @@ class BurnJourney : public ::testing::Test {
   // (0 the first).
   void ArchiveMenu(int row, int command) {
     session_.input().RightClick(window_->At(kFirstFolder.x, kFirstFolder.y + row * kTreeRow));
-    auto menu = session_.screen().WaitForWindow("PopUp", Seconds(10));
+    auto menu = session_.screen().WaitForWindow("PopUp");
     ASSERT_TRUE(menu) << session_.Output();
     // The row lights under the pointer first; the click then takes it.
     const Point entry{menu->area.x + 40, menu->area.y + 8 + command * kMenuRow};
     session_.input().Move(entry);
-    session_.screen().WaitForStill(menu->area);
+    session_.screen().WaitForPainted(*window_, menu->area);
     session_.input().Click(entry);
     ASSERT_TRUE(session_.screen().WaitForWindowGone("PopUp"));
   }
@@ -146,8 +148,8 @@ class BurnJourney : public ::testing::Test {
                     kPlaylistRows.width, kPlaylistRows.height};
     const Image before = session_.screen().Capture(list);
     ArchiveMenu(row, kMenuAddFolder);
-    ASSERT_TRUE(session_.screen().WaitForChange(list, before, 50, Seconds(10)));
-    session_.screen().WaitForStill(list);
+    ASSERT_TRUE(session_.screen().WaitForChange(list, before, 50));
+    session_.screen().WaitForPainted(*window_, list);
   }
   void StartProgram() {
     ASSERT_TRUE(session_.Start());
@@ -155,25 +157,23 @@ class BurnJourney : public ::testing::Test {
     ASSERT_TRUE(window_) << session_.Output();
   }
   void Click(Point p) { session_.input().Click(window_->At(p)); }
-  // Answers the question of a burn or copy with OK and waits for the job's end: its error
-  // message, or the dialog gone without one.
+  // Answers the question of a burn or copy with OK: that box goes (a message of the same
+  // caption, such as a warning, may follow it at once).
   void Confirm(const std::string& caption) {
-    ASSERT_TRUE(session_.screen().WaitForWindow(caption, Seconds(15))) << session_.Output();
-    session_.AnswerMessageBox(caption, "Return", Seconds(15));
-    ASSERT_TRUE(session_.screen().WaitForWindowGone(caption, Seconds(15)));
+    ASSERT_TRUE(session_.screen().WaitForWindow(caption)) << session_.Output();
+    ASSERT_TRUE(session_.AnswerMessageBox(caption)) << "the question did not go\n" << session_.Output();
   }
   // The error messages of the burns and copies all say what could not be done.
   bool AnyErrorShown() { return session_.Output().find("could not") != std::string::npos; }
   bool MessageShown(const std::string& text, size_t times = 1) {
-    return WaitFor([&] { return Count(session_.Output(), text) >= times; }, Seconds(60));
+    return WaitFor([&] { return Count(session_.Output(), text) >= times; });
   }
   // Burns the playlist as a data CD and waits until image holds its last song.
   void BurnPlaylistAsDataCd(const fs::path& image) {
     Click(kDataFormat);
     Click(kBurnButton);
     Confirm(kBurnCaption);
-    ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
-                        Seconds(60)))
+    ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; }))
         << session_.Output();
   }
   // A live process of this journey whose program is name; -1 when there is none.
@@ -185,8 +185,18 @@ class BurnJourney : public ::testing::Test {
     }
     return -1;
   }
+  // Whether the main window shows the job's progress dialog (centred in it): the top rows of
+  // its panel picture.
+  bool ProgressDialogShown() {
+    const auto panel = LoadBmp((session_.ProgramFolder() / "progress_panel.bmp").string());
+    if (!panel) return false;
+    const Rect top{0, 0, panel->width, 4};
+    const Image shot = session_.screen().Capture(
+        {window_->area.x + kProgressDialog.x, window_->area.y + kProgressDialog.y, top.width, top.height});
+    return DifferingPixels(shot, panel->Crop(top), top, 4) < top.width / 10;
+  }
   bool FileAppears(const fs::path& path) {
-    return WaitFor([&] { return fs::exists(path); }, Seconds(60));
+    return WaitFor([&] { return fs::exists(path); });
   }
 
   Session session_;
@@ -248,8 +258,7 @@ TEST_F(BurnJourney, ThePlaylistAndAnArchiveFolderAsDataCds) {
   fs::rename(image, playlistDisc);  // a blank disc in the drive again
   ArchiveMenu(0, kMenuBurnFolder);
   Confirm(kBurnCaption);
-  ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; },
-                      Seconds(60)))
+  ASSERT_TRUE(WaitFor([&] { return IsoFiles(image).find("c three.mp3") != std::string::npos; }))
       << session_.Output();
   files = IsoFiles(image);
   for (const fs::path& song : songs_) {
@@ -279,9 +288,14 @@ TEST_F(BurnJourney, DataCdAudioCdAndDataCdAgainInOneSession) {
   Click(kBurnButton);
   Confirm(kBurnCaption);
   ASSERT_TRUE(
-      WaitFor([&] { return cdimage::ImageTracks(audio.string()).size() == 3; }, Seconds(60)))
+      WaitFor([&] { return cdimage::ImageTracks(audio.string()).size() == 3; }))
       << session_.Output();
-  WaitFor([] { return false; }, Seconds(3));  // the progress dialog closes
+  // The burn button takes no command while the job's progress dialog is open. Two pings answered
+  // come after the program showed it (it posts the job and opens the dialog in one turn), so its
+  // going is what is waited for.
+  ASSERT_TRUE(session_.screen().PingProgram(*window_)) << "the program does not answer";
+  ASSERT_TRUE(session_.screen().PingProgram(*window_)) << "the program does not answer";
+  ASSERT_TRUE(WaitFor([&] { return !ProgressDialogShown(); })) << "the progress dialog stays";
   ASSERT_NO_FATAL_FAILURE(dataCd());
   EXPECT_EQ(IsoFiles(image), IsoFiles(session_.Root() / "first.iso"));
   EXPECT_FALSE(AnyErrorShown()) << session_.Output();
@@ -303,23 +317,23 @@ TEST_F(BurnJourney, AWorkerKilledMidBurnTakesItsBurnServerWithIt) {
     Click(kDataFormat);
     Click(kBurnButton);
     Confirm(kBurnCaption);
-    ASSERT_TRUE(WaitFor([&] { return drain.Bytes() >= (64u << 10); }, Seconds(60)))
+    ASSERT_TRUE(WaitFor([&] { return drain.Bytes() >= (64u << 10); }))
         << session_.Output();
     const pid_t worker = ProcessNamed("zazodur"), server = ProcessNamed("iso_zrt");
     ASSERT_GT(worker, 0);
     ASSERT_GT(server, 0);
     ::kill(worker, SIGKILL);
-    EXPECT_TRUE(WaitFor([&] { return ProcessNamed("iso_zrt") < 0; }, Seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return ProcessNamed("iso_zrt") < 0; }))
         << "the burn server outlived its worker";
     // What was in the pipe when the server ended is still read, at the drain's pace.
     const std::size_t atEnd = drain.Bytes();
-    EXPECT_TRUE(WaitFor([&] { return !drain.WriterOpen(); }, Seconds(10)));
+    EXPECT_TRUE(WaitFor([&] { return !drain.WriterOpen(); }));
     EXPECT_LE(drain.Bytes() - atEnd, 128u << 10) << "the burn went on";
-    EXPECT_TRUE(session_.AnswerMessageBox("Job", "Return", Seconds(15))) << session_.Output();
+    EXPECT_TRUE(session_.AnswerMessageBox("Job")) << session_.Output();
     ASSERT_TRUE(WaitFor([&] {
       const pid_t again = ProcessNamed("zazodur");
       return again > 0 && again != worker;
-    }, Seconds(15))) << "no new worker";
+    })) << "no new worker";
   }
   {
     fixtures::FifoDrain drain(fifo.string(), second.string(), 0);
@@ -358,7 +372,7 @@ TEST_F(BurnJourney, CdCopyOfADataImageWritesAnEqualFileTree) {
   Click(kCopyButton);
   Confirm(kCopyCaption);
   ASSERT_TRUE(FileAppears(copy)) << session_.Output();
-  ASSERT_TRUE(WaitFor([&] { return IsoFiles(copy) == IsoFiles(original); }, Seconds(60)))
+  ASSERT_TRUE(WaitFor([&] { return IsoFiles(copy) == IsoFiles(original); }))
       << IsoFiles(copy) << session_.Output();
   for (const fs::path& song : songs_)
     EXPECT_EQ(IsoFile(copy, "/" + song.filename().string(), scratch_), ReadAll(song));

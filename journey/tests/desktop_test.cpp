@@ -11,8 +11,6 @@
 
 #include <filesystem>
 
-#include <thread>
-
 #include "journey/tests/main_window.h"
 
 // After gtest and the harness: Xlib's macros (None, Window) would clash with their names.
@@ -22,13 +20,6 @@ namespace journey::main_window {
 namespace {
 
 constexpr Rect kSmallView{42, 397, 145, 90};  // the visualiser's small view (without the meters)
-
-// Pixels of the area that change within `apart`.
-int Movement(Session& session, const Rect& area, Seconds apart = Seconds(0.2)) {
-  const Image first = session.screen().Capture(area);
-  std::this_thread::sleep_for(apart);
-  return DifferingPixels(first, session.screen().Capture(area), 4);
-}
 
 // Pixels of the area that are clearly brighter than black.
 int Lit(Session& session, const Rect& area) {
@@ -43,7 +34,7 @@ TEST_F(MainWindow, KeysStillWorkAfterAQuickTip) {
   ASSERT_GT(full, 0) << Heard();
 
   session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
-  ASSERT_TRUE(session.screen().WaitForWindow("QuickTip", Seconds(6))) << "no tip";
+  ASSERT_TRUE(session.screen().WaitForWindow("QuickTip")) << "no tip";
   session.input().Move(At({kLister.x + 100, kLister.y + 200}));
   ASSERT_TRUE(session.screen().WaitForWindowGone("QuickTip")) << "the tip stays";
 
@@ -67,7 +58,7 @@ TEST_F(MainWindow, UnderAWindowManagerTipsAndMenusAreUnframedAndTakeNoKeys) {
   EXPECT_TRUE(window.framed) << "no window manager holds the main window";
 
   session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
-  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(6));
+  auto tip = session.screen().WaitForWindow("QuickTip");
   ASSERT_TRUE(tip) << "no tip";
   EXPECT_FALSE(tip->framed) << "the tip has a frame";
   session.input().Move(At({kLister.x + 100, kLister.y + 200}));
@@ -76,7 +67,7 @@ TEST_F(MainWindow, UnderAWindowManagerTipsAndMenusAreUnframedAndTakeNoKeys) {
       << "'-' after a tip: level " << Level() << ", " << full << " before";
 
   session.input().RightClick(At(ListerRow(0)));
-  auto menu = session.screen().WaitForWindow("PopUp", Seconds(5));
+  auto menu = session.screen().WaitForWindow("PopUp");
   ASSERT_TRUE(menu) << "no menu";
   EXPECT_FALSE(menu->framed) << "the menu has a frame";
   session.input().Key("Escape");
@@ -129,11 +120,11 @@ TEST_P(ManagerFrame, TheMainWindowHasNoDecorationOfTheManagers) {
         look();
         return (painted = session.WaitForMainWindow(Seconds(0))).has_value();
       },
-      Seconds(20), std::chrono::milliseconds(1)))
+      kGuard, std::chrono::milliseconds(1)))
       << session.Output();
   if (!managerFirst) {
     if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
-    ASSERT_TRUE(WaitFor([&] { return !Decoration(session).empty(); }, Seconds(10)))
+    ASSERT_TRUE(WaitFor([&] { return !Decoration(session).empty(); }))
         << "the manager does not frame the main window";
   }
   window = *session.screen().Find("Wubo Tunegarden");
@@ -158,7 +149,7 @@ TEST_F(MainWindow, KeysStillWorkAfterFullScreen) {
   session.input().Click(At({kSmallView.x + 70, kSmallView.y + 40}));
   Settle({0, 0, 200, 60});
   session.input().Click(At(kFullScreen));
-  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser", Seconds(10))) << session.Output();
+  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser")) << session.Output();
   session.input().Key("Escape");
   ASSERT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << session.Output();
 
@@ -183,12 +174,13 @@ TEST_F(MainWindow, AMessageBoxOpensOverTheMainWindow) {
   // Renaming the first song to the second's name is refused with a box.
   session.input().Click(At(ListerRow(0)));
   Settle(kLister);
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
+  const Image row = Shot(ListerRowArea(0));
   session.input().Key("F2");
-  WaitFor([] { return false; }, Seconds(0.5));
+  ASSERT_TRUE(Changes(ListerRowArea(0), row, 50)) << "F2 opened no name field";
   session.input().Type("taken");
   session.input().Key("Return");
-  auto box = session.screen().WaitForWindow("Files and folders", Seconds(10));
+  auto box = session.screen().WaitForWindow("Files and folders");
   ASSERT_TRUE(box) << session.Output();
   const Rect screen = session.screen().Bounds();
   EXPECT_TRUE(window.area.Contains(box->area.Centre()))
@@ -211,7 +203,7 @@ TEST_F(MainWindow, TheSmallViewMovesInEveryStart) {
     session.input().DoubleClick(At(ListerRow(0)));
     ASSERT_TRUE(Hears(440)) << Heard();
     const Rect view = OnScreen(kSmallView);
-    EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 200; }))
+    EXPECT_TRUE(WaitFor([&] { return Movement(session.screen(), view) > 200; }))
         << "the small view stands still while the song plays";
     // A tone's spectrum may stand still; dark it must not stay.
     ASSERT_TRUE(WaitFor([&] { return session.WorkerAudio().Seconds() > 10; }));
@@ -230,13 +222,13 @@ TEST_F(MainWindow, LosingTheDisplayEndsTheProgramAndItsWorker) {
   ASSERT_TRUE(Hears(440)) << Heard();
 
   session.EndDisplay();
-  ASSERT_TRUE(session.WaitForExit(Seconds(10))) << session.Output();
+  ASSERT_TRUE(session.WaitForExit()) << session.Output();
   const std::string output = session.Output();
   EXPECT_EQ(output.find("double free"), std::string::npos) << output;
   EXPECT_EQ(output.find("corruption"), std::string::npos) << output;
   ASSERT_TRUE(session.ExitStatus());
   EXPECT_LT(*session.ExitStatus(), 128) << "ended by a signal\n" << output;
-  EXPECT_TRUE(WaitFor([&] { return session.LiveProcesses().empty(); }, Seconds(5)))
+  EXPECT_TRUE(WaitFor([&] { return session.LiveProcesses().empty(); }))
       << session.LiveProcesses().size() << " processes left\n" << output;
   // Nor is anything left in the runtime folder: no instance socket, no lock file.
   const std::filesystem::path runtime = session.RuntimeFolder() / "tunegarden";
@@ -247,7 +239,7 @@ TEST_F(MainWindow, LosingTheDisplayEndsTheProgramAndItsWorker) {
       names += entry.path().filename().string() + " ";
     return names;
   };
-  EXPECT_TRUE(WaitFor([&] { return left().empty(); }, Seconds(5))) << "left: " << left();
+  EXPECT_TRUE(WaitFor([&] { return left().empty(); })) << "left: " << left();
 }
 
 // Another local user made the sound channel's block first (world-writable). A box on the
@@ -272,9 +264,9 @@ TEST(SoundChannel, AnotherUsersChannelIsSaidInABoxAndNothingStarts) {
   session.SetEnvironment("TUNEGARDEN_KOM_NAME", channel);
 
   ASSERT_TRUE(session.Start());
-  EXPECT_TRUE(session.AnswerMessageBox("Sound channel", "Return", Seconds(20))) << session.Output();
+  EXPECT_TRUE(session.AnswerMessageBox("Sound channel")) << session.Output();
   EXPECT_FALSE(session.screen().Find("Wubo Tunegarden")) << "the main window opened";
-  ASSERT_TRUE(session.WaitForExit(Seconds(10))) << session.Output();
+  ASSERT_TRUE(session.WaitForExit()) << session.Output();
   EXPECT_EQ(session.ExitStatus(), 1);
   const std::string output = session.Output();
   EXPECT_NE(output.find("/dev/shm" + channel + " belongs to the user nobody"), std::string::npos)

@@ -76,6 +76,7 @@ TEST_F(DocsScreenshots, TheNameBox) {
   const Image treeBefore = Shot(tree), besideBefore = Shot(beside);
   session.input().Key("F2");
   ASSERT_TRUE(Changes(tree, treeBefore)) << "no name box in the tree\n" << session.Output();
+  Settle();  // the box drawn whole
   EXPECT_EQ(DifferingPixels(Shot(beside), besideBefore), 0) << "the name box reaches past the tree";
   session.input().Key("Escape");
 }
@@ -83,9 +84,9 @@ TEST_F(DocsScreenshots, TheNameBox) {
 TEST_F(DocsScreenshots, AQuickTip) {
   Open();
   session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
-  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(6));
+  auto tip = session.screen().WaitForWindow("QuickTip");
   ASSERT_TRUE(tip) << "no tip";
-  session.screen().WaitForStill(tip->area, Seconds(0.25), Seconds(3));
+  session.screen().WaitForPainted(window, tip->area, Seconds(0.25));
   // The tip with the buttons under it, cut from the screen.
   const int top = tip->area.y - 70, bottom = window.area.y + window.area.height;
   const Rect area{window.area.x, top, std::max(340, tip->area.x + tip->area.width + 40 - window.area.x),

@@ -9,16 +9,7 @@ namespace {
 // What the worker's status says of its work: its word, job and error, without the write's own
 // number. Empty when the worker wrote no two statuses within the guard.
 std::string WorkersStateAfterTwoWrites(const Session& session) {
-  std::string seen = ValueOf(session.StatusText(), "Statusnummer");
-  for (int writes = 0; writes < 2; ++writes) {
-    const bool wrote = WaitFor([&] {
-      const std::string now = ValueOf(session.StatusText(), "Statusnummer");
-      if (now == seen) return false;
-      seen = now;
-      return true;
-    });
-    if (!wrote) return "";
-  }
+  if (!session.WaitForStatusWrites(2)) return "";
   const std::string status = session.StatusText();
   return ValueOf(status, "Status") + " job " + ValueOf(status, "Auftragsnummer") + " error " +
          ValueOf(status, "Fehlercode");

@@ -97,6 +97,17 @@ class ArchiveJourney : public ::testing::Test {
         << "the album's songs are not listed\n" << session_.Output();
   }
   fs::path Trash() const { return session_.DataHome() / "Trash"; }
+  // The program has read and acted on every event before (two pings answered).
+  void ProgramCaughtUp() {
+    ASSERT_TRUE(session_.screen().PingProgram(window_)) << "the program does not answer";
+    ASSERT_TRUE(session_.screen().PingProgram(window_)) << "the program does not answer";
+  }
+  // Gives the main window the keyboard (no window manager does) and waits until it has it.
+  void FocusMainWindow() {
+    session_.input().Focus(window_);
+    ASSERT_TRUE(WaitFor([&] { return session_.screen().HasKeyboard(window_); }))
+        << "the main window did not get the keyboard";
+  }
 
   Session session_;
   TopWindow window_;
@@ -117,7 +128,7 @@ TEST_F(ArchiveJourney, DeleteAndTheTrashButtonSendSongsToTheTrash) {
 
   // A press on the trash button deletes what the focused list has chosen.
   session_.input().Click(window_.At(kListerRow0));
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
   session_.input().Click(window_.At(kTrash));
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "two.mp3"); })) << session_.Output();
   EXPECT_TRUE(fs::exists(Trash() / "files/two.mp3"));
@@ -156,7 +167,8 @@ TEST_F(ArchiveJourney, RenameInPlaceWithF2) {
     session_.input().Key(key);
   };
   rename("zzz", "Escape");
-  WaitFor([] { return false; }, Seconds(1));
+  // The program has acted on every key before: a rename would be done.
+  ProgramCaughtUp();
   EXPECT_TRUE(fs::exists(album_ / "one.mp3"));
   EXPECT_FALSE(fs::exists(album_ / "zzz.mp3"));
 
@@ -195,12 +207,20 @@ TEST_F(ArchiveJourney, NewFolderAndNewSubFolderInTheArchiveTree) {
       << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));
 
+  const Image tree = session_.screen().Capture(window_);
   session_.input().RightClick(window_.At(kArchiveRow0));
-  WaitFor([] { return false; }, Seconds(0.5));
+  const auto menu = session_.screen().WaitForWindow("PopUp");
+  ASSERT_TRUE(menu) << "no menu\n" << session_.Output();
+  // The row lights under the pointer first; the click then takes it.
+  session_.input().Move(window_.At(kMenuNewFolderInside));
+  session_.screen().WaitForStill(menu->area);
   session_.input().Click(window_.At(kMenuNewFolderInside));
-  WaitFor([] { return false; }, Seconds(0.8));
+  ASSERT_TRUE(session_.screen().WaitForWindowGone("PopUp")) << "the menu stays";
+  ASSERT_TRUE(WaitFor([&] {
+    return DifferingPixels(session_.screen().Capture(window_), tree, kTreeRows) > 50;
+  })) << "no field opened";
   // Without a window manager the keyboard stays with the closed menu: give it back.
-  session_.input().Focus(window_);
+  FocusMainWindow();
   session_.input().Type("Inner");
   session_.input().Key("Return");
   EXPECT_TRUE(WaitFor([&] { return fs::is_directory(album_ / "Inner"); })) << session_.Output();
@@ -228,9 +248,9 @@ TEST_F(ArchiveJourney, ABackSlashInANameNeverLeadsADeleteToAnotherFile) {
   EXPECT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));
 
   // Shift+Delete asks, then deletes that one file for good.
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
   session_.input().Click(window_.At(kListerRow0));
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
   session_.input().Key("Delete", kShift);
   EXPECT_TRUE(session_.AnswerMessageBox("Files and folders", "Return")) << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(album_ / "..\\victim.mp3"); }))
@@ -258,9 +278,8 @@ TEST_F(ArchiveJourney, SongsDroppedOnAnArchiveFolderAreCopiedOrMoved) {
 
   const std::string two = Read(album_ / "two.mp3");
   session_.input().Click(window_.At(kArchiveRow0));  // the album again
-  WaitFor([] { return false; }, Seconds(0.6));
-  session_.input().Focus(window_);  // Shift reaches the window that has the keyboard
-  WaitFor([] { return false; }, Seconds(0.4));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
+  FocusMainWindow();  // Shift reaches the window that has the keyboard
   session_.input().Drag(window_.At(Row(kListerRow0, 1, kListerRowHeight)), newFolder, kShift);
   EXPECT_TRUE(WaitFor([&] { return fs::exists(target / "two.mp3"); })) << session_.Output();
   EXPECT_EQ(Read(target / "two.mp3"), two);
@@ -311,11 +330,11 @@ class SlowCopyJourney : public ArchiveJourney {
   void CancelLeavesNothing(const std::function<void(const TopWindow&)>& cancel) {
     OpenAlbum(1);
     ASSERT_TRUE(DropSong()) << session_.Output();
-    const auto progress = session_.screen().WaitForWindow("Copy", Seconds(2));
+    const auto progress = session_.screen().WaitForWindow("Copy");
     ASSERT_TRUE(progress) << "no progress window\n" << session_.Output();
     cancel(*progress);
-    EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy", Seconds(3)));
-    EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }, Seconds(3)));
+    EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy"));
+    EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }));
     EXPECT_FALSE(fs::exists(target_ / "big.wav"));
     EXPECT_EQ(fs::file_size(album_ / "big.wav"), songSize_);
     EXPECT_EQ(session_.Output().find("[Files and folders]"), std::string::npos) << session_.Output();
@@ -338,18 +357,18 @@ TEST_F(SlowCopyJourney, TheMainWindowAnswersWhileABigSongIsCopied) {
   EXPECT_TRUE(session_.screen().WaitForChange(
       {window_.area.x + kFolderLabel.x, window_.area.y + kFolderLabel.y, kFolderLabel.width,
        kFolderLabel.height},
-      before.Crop(kFolderLabel), 50, Seconds(2)))
+      before.Crop(kFolderLabel), 50))
       << "the main window did not answer while copying";
   EXPECT_FALSE(fs::exists(target_ / "big.wav")) << "the copy ended before the click was seen";
   EXPECT_EQ(Hidden().size(), 1u);
-  const auto progress = session_.screen().WaitForWindow("Copy", Seconds(2));
+  const auto progress = session_.screen().WaitForWindow("Copy");
   ASSERT_TRUE(progress) << "no progress window\n" << session_.Output();
   const Image early = session_.screen().Capture(*progress);
-  EXPECT_TRUE(session_.screen().WaitForChange(progress->area, early, 100, Seconds(3)))
+  EXPECT_TRUE(session_.screen().WaitForChange(progress->area, early, 100))
       << "the progress window stands still";
   session_.SaveScreenshot(session_.screen().Bounds(), TG_SCREENSHOT_DIR "/copy_progress.png");
 
-  EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy", Seconds(20))) << session_.Output();
+  EXPECT_TRUE(session_.screen().WaitForWindowGone("Copy")) << session_.Output();
   EXPECT_TRUE(Read(target_ / "big.wav") == song) << "the copy differs";
   EXPECT_TRUE(Hidden().empty());
 }
@@ -377,8 +396,7 @@ TEST_F(SlowCopyJourney, TheProgressWindowHasATitleBarUnderAWindowManager) {
   if (!session_.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
   CancelLeavesNothing([&](const TopWindow& progress) {
     std::array<long, 4> frame{};
-    EXPECT_TRUE(WaitFor([&] { return (frame = session_.screen().FrameExtents(progress))[2] > 0; },
-                        Seconds(2)))
+    EXPECT_TRUE(WaitFor([&] { return (frame = session_.screen().FrameExtents(progress))[2] > 0; }))
         << "no title bar: " << frame[0] << "," << frame[1] << "," << frame[2] << "," << frame[3];
     const std::array<long, 4> none{};
     EXPECT_EQ(session_.screen().FrameExtents(window_), none);
@@ -388,8 +406,7 @@ TEST_F(SlowCopyJourney, TheProgressWindowHasATitleBarUnderAWindowManager) {
         [&] {
           const auto moved = session_.screen().Find("Copy");
           return moved && moved->area.x == to.x && moved->area.y == to.y;
-        },
-        Seconds(2)));
+        }));
     session_.input().Key("Escape");
   });
 }
@@ -400,7 +417,7 @@ TEST_F(SlowCopyJourney, ClosingWhileCopyingEndsTheCopyFirst) {
   OpenAlbum(1);
   ASSERT_TRUE(DropSong()) << session_.Output();
   session_.input().Click(window_.At(kClose));
-  EXPECT_TRUE(session_.WaitForExit(Seconds(20))) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit()) << session_.Output();
   EXPECT_EQ(fs::file_size(target_ / "big.wav"), songSize_);
   EXPECT_TRUE(Hidden().empty());
 }
@@ -414,7 +431,7 @@ TEST_F(SlowCopyJourney, AKillMidwayLeavesNothingHiddenAfterTheNextStart) {
   EXPECT_FALSE(fs::exists(target_ / "big.wav"));
   ASSERT_TRUE(session_.Start());
   ASSERT_TRUE(session_.WaitForMainWindow()) << session_.Output();
-  EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }, Seconds(5)));
+  EXPECT_TRUE(WaitFor([&] { return Hidden().empty(); }));
   EXPECT_FALSE(fs::exists(target_ / "big.wav"));
 }
 
@@ -453,7 +470,7 @@ class FailingDiskJourney : public ArchiveJourney {
       const size_t box = output.find("[Files and folders] ");
       return box != std::string::npos &&
              output.substr(box, output.find('\n', box) - box).find(song) != std::string::npos;
-    }, Seconds(60));
+    });
     return named && session_.AnswerMessageBox("Files and folders");
   }
   void NothingDamagedStands() {
@@ -482,9 +499,8 @@ TEST_F(FailingDiskJourney, AMoveThatCannotBeWrittenNamesTheSongAndKeepsIt) {
   ASSERT_TRUE(WaitFor([&] { return Read(target_ / "a short one.mp3") == shortSong; }))
       << session_.Output();
   session_.input().Click(window_.At(kArchiveRow0));  // the album again
-  WaitFor([] { return false; }, Seconds(0.6));
-  session_.input().Focus(window_);  // Shift reaches the window that has the keyboard
-  WaitFor([] { return false; }, Seconds(0.4));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
+  FocusMainWindow();  // Shift reaches the window that has the keyboard
   EXPECT_TRUE(DropAndSeeTheBox(kShift)) << session_.Output();
   NothingDamagedStands();
 }
@@ -553,14 +569,14 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   session_.input().Click(window_.At(kNewList));
   ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 0; })) << session_.Output();
   session_.input().Click(window_.At(kPlaylistsSelector));
-  WaitFor([] { return false; }, Seconds(0.5));
+  ProgramCaughtUp();  // the playlist page has opened
   session_.input().Click(window_.At(kPlaylistTreeRow1));
   ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }));  // mine.m3u
   session_.input().DoubleClick(window_.At(kListerRow0));
   ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 2; })) << session_.Output();
   EXPECT_EQ(Read(session_.UserFolder() / "temp.m3u"), Read(saved));
   session_.input().Click(window_.At(kArchiveSelector));
-  WaitFor([] { return false; }, Seconds(0.6));
+  WaitFor([] { return false; }, Seconds(0.6));  // not a double click with the last press
   session_.input().Click(window_.At(kArchiveRow0));
   ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 3; }));
 
@@ -568,7 +584,7 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   DragToPlaylist(2, 3);
   session_.input().Click(window_.At(kClose));
   EXPECT_TRUE(session_.AnswerMessageBox("Playlist", "Escape")) << session_.Output();
-  EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit()) << session_.Output();
   EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n");
 
   // Started again, the changed playlist is still the current one; quitting, "Yes" saves it under
@@ -584,7 +600,7 @@ TEST_F(PlaylistJourney, SaveUnderANameThenChangeAndQuit) {
   Answer(saved.string());
   session_.input().Click(window_.At(kClose));
   EXPECT_TRUE(session_.AnswerMessageBox("Playlist", "Return")) << session_.Output();
-  EXPECT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  EXPECT_TRUE(session_.WaitForExit()) << session_.Output();
   const std::string three = (album_ / "two.mp3").string();
   EXPECT_EQ(Read(saved), one + "\r\n" + two + "\r\n" + three + "\r\n" + one + "\r\n");
 }
@@ -605,7 +621,7 @@ TEST_F(PlaylistJourney, APlaylistSavedInThePlaylistFolderItselfOpensAgain) {
   ASSERT_TRUE(WaitFor([&] { return PlaylistRows() == 0; })) << session_.Output();
 
   session_.input().Click(window_.At(kPlaylistsSelector));
-  WaitFor([] { return false; }, Seconds(0.5));
+  ProgramCaughtUp();  // the playlist page has opened
   session_.input().Click(window_.At(kPlaylistTreeRow0));
   ASSERT_TRUE(WaitFor([&] { return ShownRows(session_, window_) == 1; }))
       << "the playlist folder lists " << ShownRows(session_, window_);
@@ -651,7 +667,7 @@ TEST_F(PlaylistJourney, AnArchiveFolderWithACarriageReturnSetsNoOtherOption) {
   EXPECT_TRUE(WaitFor([&] { return fs::is_directory(other / "New"); })) << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));  // Jazz, Live, New
   session_.input().Click(window_.At(kClose));
-  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  ASSERT_TRUE(session_.WaitForExit()) << session_.Output();
   const fs::path options = session_.UserFolder() / "tunegarden.opt";
   // Read as any reader would, with CR, LF or CR LF ending a line.
   auto lines = [&] {
@@ -672,7 +688,7 @@ TEST_F(PlaylistJourney, AnArchiveFolderWithACarriageReturnSetsNoOtherOption) {
   window_ = *window;
   EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; })) << session_.Output();
   session_.input().Click(window_.At(kClose));
-  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  ASSERT_TRUE(session_.WaitForExit()) << session_.Output();
   EXPECT_NE(Read(options).find("Option.Animation.Value=On"), std::string::npos) << Read(options);
   EXPECT_FALSE(fs::exists(session_.Home() / "Other"));
 }
@@ -694,7 +710,7 @@ TEST_F(PlaylistJourney, ChoosingAnotherArchiveFolderLasts) {
   EXPECT_NE(Read(session_.Home() / "zenity.log").find("--directory"), std::string::npos);
 
   session_.input().Click(window_.At(kClose));
-  ASSERT_TRUE(session_.WaitForExit(Seconds(15))) << session_.Output();
+  ASSERT_TRUE(session_.WaitForExit()) << session_.Output();
   ASSERT_TRUE(session_.Start());
   auto window = session_.WaitForMainWindow();
   ASSERT_TRUE(window) << session_.Output();

@@ -47,6 +47,10 @@ constexpr Rect kListerArea{232, 97, 236, 360};
 
 constexpr int kSectorBytes = 2352;
 
+// "At once" where a slow share would hold a worker that does not let go for over a minute: the
+// time is what is checked, well above what a starved machine needs and well below that minute.
+constexpr Seconds kAtOnce{20};
+
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -138,7 +142,7 @@ class GrabJourney : public ::testing::Test {
     auto shown = session.WaitForMainWindow();
     ASSERT_TRUE(shown) << session.Output();
     window = *shown;
-    session.screen().WaitForStill(window.area);
+    session.screen().WaitForPainted(window, window.area);
   }
   // Opens the record window; the progress dialogs of its grabs stand over it.
   void OpenRecordScene() {
@@ -147,11 +151,11 @@ class GrabJourney : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] {
       return ShowsPicture(session, window, "record_panel.bmp", {9, 68}, 30);
     })) << session.Output();
-    session.screen().WaitForStill(window.area);
+    session.screen().WaitForPainted(window, window.area);
   }
   fs::path Archive() const { return session.MusicFolder() / "Archive" / "New"; }
   // Waits until more than `pixels` of the progress dialog's bar show its filled colour.
-  bool BarFills(int pixels, Seconds limit) {
+  bool BarFills(int pixels, Seconds limit = kGuard) {
     const Rect bar{window.area.x + dialog.x + 12, window.area.y + dialog.y + 62, 316, 14};
     return WaitFor([&] {
       return PixelsOfColour(session.screen().Capture(bar), {0, 0, 316, 14}, 0x5CC2B5, 6) > pixels;
@@ -165,9 +169,9 @@ class GrabJourney : public ::testing::Test {
     worker = WorkerPid();
     ASSERT_GT(worker, 0);
     session.input().RightClick(window.At(300, kFirstListerRow));
-    session.screen().WaitForStill(session.screen().Bounds());
+    session.screen().WaitForPainted(window, session.screen().Bounds());
     session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
-    ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10))) << session.Output();
+    ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); })) << session.Output();
   }
   // Decodes an MP3 with lame and gives its PCM.
   std::string DecodedMp3(const fs::path& mp3) {
@@ -216,7 +220,7 @@ class GrabJourney : public ::testing::Test {
 TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
   Open({{440, 4}, {550, 3}, {660, 5}});
   session.input().Click(window.At(kNewFolderRow));  // the archive's working folder, empty
-  session.screen().WaitForStill(window.area);
+  session.screen().WaitForPainted(window, window.area);
   EXPECT_EQ(ListerRows(), 0);
   OpenRecordScene();
   const Image before = session.screen().Capture(window.area);
@@ -225,9 +229,9 @@ TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
       {window.area.x + TrackBox(2).x - 6, window.area.y + TrackBox(2).y - 6, 12, 12},
       before.Crop({TrackBox(2).x - 6, TrackBox(2).y - 6, 12, 12})));
   session.input().Click(window.At(kStart));
-  EXPECT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10)))
+  EXPECT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }))
       << "no progress dialog\n" << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(60)))
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }))
       << session.Output();
 
   EXPECT_FALSE(fs::exists(Archive() / "Track02.mp3"));
@@ -248,9 +252,9 @@ TEST_F(GrabJourney, TheTickedTracksBecomeMp3AndWavFilesInTheArchive) {
   session.input().Click(window.At(TrackBox(1)));
   session.input().Click(window.At(TrackBox(3)));
   session.input().Click(window.At(kStart));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.wav"); }, Seconds(30)))
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.wav"); }))
       << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }));
   EXPECT_FALSE(fs::exists(Archive() / "Track01.wav"));
   EXPECT_TRUE(WavData(Archive() / "Track02.wav") == disc.TrackBytes(2));
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << "the lister shows " << ListerRows();
@@ -264,19 +268,19 @@ TEST_F(GrabJourney, AOneTrackDiscPlaysAndGrabs) {
   constexpr int kExplorerRowHeight = 15;
   const int explorerTop = session.StagedNumber("LV_Explorer", "Y") + 1;
   session.input().Click(window.At(kComputerPage));
-  session.screen().WaitForStill(window.area);
+  session.screen().WaitForPainted(window, window.area);
   session.input().Click(window.At(60, explorerTop + kExplorerRowHeight + kExplorerRowHeight / 2));
-  session.screen().WaitForStill(window.area);
+  session.screen().WaitForPainted(window, window.area);
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << "the lister shows " << ListerRows();
   session.input().DoubleClick(window.At(300, kFirstListerRow));
-  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }, Seconds(10)))
+  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }))
       << "the track is not heard\n" << session.Output();
 
   OpenRecordScene();
   session.input().Click(window.At(kStart));  // its one track comes ticked
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }, Seconds(30)))
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track01.mp3"); }))
       << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }));
   EXPECT_NEAR(DominantFrequency(LeftChannel(DecodedMp3(Archive() / "Track01.mp3"))), 550, 5);
 }
 
@@ -285,20 +289,20 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   OpenRecordScene();
   session.input().Click(window.At(TrackBox(2)));  // the long track alone
   session.input().Click(window.At(kStart));
-  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); })) << session.Output();
   // The MP3 is written under a hidden name of its own until it is whole.
-  ASSERT_TRUE(WaitFor([&] { return !PartsIn(Archive()).empty(); }, Seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return !PartsIn(Archive()).empty(); }));
   EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
   // The record button shows red while its tracks are grabbed.
   EXPECT_TRUE(WaitFor([&] {
     return ShowsPicture(session, window, "record_busy.bmp", kRecordCorner, 24);
   })) << "the record button has no picture while it grabs";
   // The bar moves while the worker grabs.
-  EXPECT_TRUE(BarFills(20, Seconds(20))) << "the progress bar did not move";
+  EXPECT_TRUE(BarFills(20)) << "the progress bar did not move";
   session.input().Click(window.At(CancelOf(dialog)));
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(5)))
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }))
       << "the dialog stayed after Cancel";
-  EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }, Seconds(5)))
+  EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }))
       << "a partial MP3 was left";
   EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
 
@@ -306,8 +310,8 @@ TEST_F(GrabJourney, CancelStopsTheGrabLeavingNoPartialFileAndTheWorkerReady) {
   OpenRecordScene();
   session.input().Click(window.At(TrackBox(1)));
   session.input().Click(window.At(kStart));
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.mp3"); }, Seconds(30)));
-  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(30)));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.mp3"); }));
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }));
   EXPECT_FALSE(fs::exists(Archive() / "Track01.mp3"));
 }
 
@@ -315,17 +319,17 @@ TEST_F(GrabJourney, AWorkerThatDiesMidJobEndsTheDialogWithAMessageAndIsStartedAg
   Open({{440, 300}, {550, 2}});
   OpenRecordScene();
   session.input().Click(window.At(kStart));
-  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); })) << session.Output();
   const pid_t worker = WorkerPid();
   ASSERT_GT(worker, 0);
   ::kill(worker, SIGKILL);
-  EXPECT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(15))) << session.Output();
-  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(5)));
+  EXPECT_TRUE(session.AnswerMessageBox("Job")) << session.Output();
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }));
   EXPECT_NE(session.Output().find("The worker stopped"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] {
     const pid_t again = WorkerPid();
     return again > 0 && again != worker;
-  }, Seconds(15))) << "no new worker";
+  })) << "no new worker";
 }
 
 // A tmpfs of a fixed size at `folder`, with `also` bound to a folder of it (same disk), while
@@ -365,7 +369,7 @@ TEST_F(GrabJourney, AGrabToMp3OntoAFillingDiskKeepsWhatFitsAndNamesTheRest) {
   Open({{330, 30}, {440, 30}, {550, 30}, {660, 30}, {770, 60}, {880, 10}});
   OpenRecordScene();
   session.input().Click(window.At(kStart));  // every track comes ticked
-  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); }, Seconds(10))) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return DialogShown(session, window, dialog); })) << session.Output();
   EXPECT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(120))) << session.Output();
   EXPECT_NE(session.Output().find("These tracks could not be saved: Track05.mp3 ("),
             std::string::npos)
@@ -389,10 +393,10 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
   ASSERT_TRUE(WaitFor([&] { return ListerRows() == 2; })) << ListerRows();
 
   session.input().RightClick(window.At(300, kFirstListerRow));
-  session.screen().WaitForStill(session.screen().Bounds());
+  session.screen().WaitForPainted(window, session.screen().Bounds());
   session.input().Click(window.At(340, kFirstListerRow + kMenuEncode));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "a.mp3"); }, Seconds(20))) << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "a.mp3"); })) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }));
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 3; })) << ListerRows();
   const std::string encoded = DecodedMp3(Archive() / "a.mp3");
   EXPECT_LE(std::labs(long(encoded.size() / 4) - 3 * 44100), 1152);
@@ -400,10 +404,10 @@ TEST_F(GrabJourney, EncodeAndDecodeFromTheListersMenuWriteBesideTheSource) {
 
   // b.mp3 is now the lister's third row (a.mp3, a.wav, b.mp3).
   session.input().RightClick(window.At(300, kFirstListerRow + 2 * kListerPitch));
-  session.screen().WaitForStill(session.screen().Bounds());
+  session.screen().WaitForPainted(window, session.screen().Bounds());
   session.input().Click(window.At(340, kFirstListerRow + 2 * kListerPitch + kMenuDecode));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "b.wav"); }, Seconds(20))) << session.Output();
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Archive() / "b.wav"); })) << session.Output();
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }));
   EXPECT_TRUE(WaitFor([&] { return ListerRows() == 4; })) << ListerRows();
   const std::string decoded = WavData(Archive() / "b.wav");
   // lame's own MP3 carries its encoder delay and padding: within two frames.
@@ -449,11 +453,11 @@ TEST_F(GrabJourney, CancelOfADecodeFromASlowShareIsTakenAtOnce) {
   pid_t worker = -1;
   ASSERT_NO_FATAL_FAILURE(DecodeTheOnlySong(worker));
   // The bar moves while the song is read.
-  EXPECT_TRUE(BarFills(6, Seconds(15))) << "the progress bar did not move";
+  EXPECT_TRUE(BarFills(6)) << "the progress bar did not move";
   session.input().Click(window.At(CancelOf(dialog)));
-  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(5)))
+  ASSERT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, kAtOnce))
       << "the dialog stayed after Cancel";
-  EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }, Seconds(5))) << "a partial WAV was left";
+  EXPECT_TRUE(WaitFor([&] { return PartsIn(Archive()).empty(); }, kAtOnce)) << "a partial WAV was left";
   EXPECT_FALSE(fs::exists(Archive() / "song.wav"));
   EXPECT_EQ(WorkerPid(), worker);
 
@@ -462,8 +466,8 @@ TEST_F(GrabJourney, CancelOfADecodeFromASlowShareIsTakenAtOnce) {
   session.input().Click(window.At(kWavButton));
   session.input().Click(window.At(TrackBox(1)));
   session.input().Click(window.At(kStart));
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.wav"); }, Seconds(10))) << session.Output();
-  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }, Seconds(30)));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(Archive() / "Track02.wav"); }, kAtOnce)) << session.Output();
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(session, window, dialog); }));
 }
 
 // Encode offered on an MP3, or Decode on a WAV, says why nothing is converted.
@@ -484,9 +488,9 @@ TEST_F(GrabJourney, EncodeOnAnMp3AndDecodeOnAWavSayWhyNot) {
     const int y = kFirstListerRow + c.row * kListerPitch;
     session.input().Click(window.At(300, y));
     session.input().RightClick(window.At(300, y));
-    session.screen().WaitForStill(session.screen().Bounds());
+    session.screen().WaitForPainted(window, session.screen().Bounds());
     session.input().Click(window.At(340, y + c.menuOffset));
-    EXPECT_TRUE(session.AnswerMessageBox("Convert", "Return", Seconds(10))) << session.Output();
+    EXPECT_TRUE(session.AnswerMessageBox("Convert")) << session.Output();
     EXPECT_NE(session.Output().find(c.why), std::string::npos) << session.Output();
   }
   EXPECT_FALSE(fs::exists(Archive() / "b.wav"));
@@ -503,9 +507,9 @@ TEST_F(GrabJourney, ADecodeOfAFileThatIsNoSoundNamesItAndLeavesNothing) {
   session.input().Click(window.At(kNewFolderRow));
   ASSERT_TRUE(WaitFor([&] { return ListerRows() == 1; })) << ListerRows();
   session.input().RightClick(window.At(300, kFirstListerRow));
-  session.screen().WaitForStill(session.screen().Bounds());
+  session.screen().WaitForPainted(window, session.screen().Bounds());
   session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
-  ASSERT_TRUE(session.AnswerMessageBox("Job", "Return", Seconds(20))) << session.Output();
+  ASSERT_TRUE(session.AnswerMessageBox("Job")) << session.Output();
   EXPECT_NE(session.Output().find("[Job] These files could not be read, so they were not converted: "
                                   "not a song.mp3."),
             std::string::npos)

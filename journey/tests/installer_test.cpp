@@ -65,10 +65,26 @@ class Installer : public ::testing::Test {
   fs::path Chosen() const { return session.Home() / "zz-programs"; }
   fs::path Target() const { return Chosen() / "tunegarden"; }
   Image FolderList(const TopWindow& form) {
-    session.screen().WaitForStill(form.area);
+    session.screen().WaitForPainted(form, form.area);
     return session.screen().Capture(form.area).Crop(kFolderList);
   }
   fs::path MenuFolder() const { return session.DataHome() / "applications"; }
+  // The form of that title where it stands once the window manager (when one runs) has done
+  // all it was handed and the installer has acted on every event (two pings), painted.
+  std::optional<TopWindow> WaitForForm(const std::string& title) {
+    auto form = session.screen().WaitForWindow(title);
+    if (!form) return form;
+    if (session.screen().WindowManagerRuns()) EXPECT_TRUE(session.screen().ManagerRoundTrip());
+    form = session.screen().Find(title);
+    if (form) session.screen().WaitForPainted(*form, form->area);
+    return session.screen().Find(title);
+  }
+  // Gives the window the keyboard as a user's click would, and waits until it has it.
+  void Focus(const TopWindow& window) {
+    session.input().Focus(window);
+    EXPECT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(window); }))
+        << "\"" << window.title << "\" did not get the keyboard";
+  }
   // Clicks Install; the offer to start the program is the new window of the form's own title.
   std::optional<TopWindow> InstallAndWaitForTheOffer(const TopWindow& form, const std::string& title) {
     const std::vector<TopWindow> windows = session.screen().Windows();
@@ -78,7 +94,7 @@ class Installer : public ::testing::Test {
       for (const TopWindow& shown : session.screen().NewWindows(windows))
         if (shown.title == title) offer = shown;
       return offer.has_value();
-    }, Seconds(60));
+    });
     return offer;
   }
   std::vector<fs::path> MenuEntries() const {
@@ -98,11 +114,11 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
   for (int n = 1; n <= 24; ++n) fs::create_directories(session.Home() / ("folder " + std::to_string(n)));
   fs::create_directories(Chosen());
   ASSERT_TRUE(session.StartProgram(Medium() / "runtime" / "Install"));
-  auto form = session.screen().WaitForWindow(texts[0]);
+  auto form = WaitForForm(texts[0]);
   ASSERT_TRUE(form) << session.Output();
   EXPECT_EQ(form->area.width, 600);
   EXPECT_EQ(form->area.height, 434);
-  session.screen().WaitForStill(form->area);
+  session.screen().WaitForPainted(*form, form->area);
   // Every caption of the form is drawn: the frame's title and the labels in the skin's accent,
   // the free-space text and the buttons' captions in its light text colour.
   const Image shot = session.SaveScreenshot(form->area, TG_SCREENSHOT_DIR "/installer.png");
@@ -138,13 +154,13 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
   EXPECT_EQ(DifferingPixels(end, FolderList(*form)), 0) << "the thumb did not reach the end";
   // The last row is the last folder: choosing it proposes the program's folder inside it.
   session.input().Click(form->At(60, kFolderList.y + 2 + (kFolderRows - 1) * kRowHeight + 8));
-  session.screen().WaitForStill(form->area);
+  session.screen().WaitForPainted(*form, form->area);
   const Image cancel = session.screen().Capture(form->area).Crop(kCancelFace);
   // No to the offer: the program is started below with a song, as a user would.
   const std::optional<TopWindow> offer = InstallAndWaitForTheOffer(*form, texts[0]);
   ASSERT_TRUE(offer) << session.Output();
   session.input().Move(offer->area.Centre());
-  session.input().Focus(*offer);
+  Focus(*offer);
   session.input().Key("Escape");
   // Answered No, the form stays with one button, which now closes it.
   ASSERT_TRUE(WaitFor([&] {
@@ -186,14 +202,14 @@ TEST_F(Installer, TheWindowInstallsAWorkingProgramAndInstallDRemovesItButNotTheM
   ASSERT_TRUE(WriteToneMp3(song.string(), {.hz = 550, .seconds = 10}));
   ASSERT_TRUE(session.StartProgram(Target() / "tunegarden", {song.string()}));
   ASSERT_TRUE(session.WaitForMainWindow()) << session.Output();
-  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }, Seconds(15)))
+  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }))
       << session.Output();
   session.Stop();
 
   // "Install d" from the installation asks, then removes it and its menu entries.
   ASSERT_TRUE(session.StartProgram(Target() / "runtime" / "Install", {"d"}));
   ASSERT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Target() / "tunegarden"); }, Seconds(15)));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Target() / "tunegarden"); }));
   EXPECT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
   EXPECT_TRUE(session.WaitForExit());
   EXPECT_FALSE(fs::exists(Target() / "zrtdb.txt"));
@@ -212,22 +228,22 @@ TEST_P(InstallerPathField, CtrlASelectsThePathAndInstallDRemovesTheFoldersItMade
   const std::vector<std::string> texts = InstTexts(Medium() / "runtime" / "inst");
   const fs::path made = session.Home() / "apps", target = made / "music" / "tunegarden";
   ASSERT_TRUE(session.StartProgram(Medium() / "runtime" / "Install"));
-  auto form = session.screen().WaitForWindow(texts[0]);
+  auto form = WaitForForm(texts[0]);
   ASSERT_TRUE(form) << session.Output();
-  session.screen().WaitForStill(form->area);
-  session.input().Focus(*form);
+  session.screen().WaitForPainted(*form, form->area);
+  Focus(*form);
   const Rect field{form->area.x + 26, form->area.y + 166, 353, 22};  // the path field
   const Image proposed = session.screen().Capture(field);
   session.input().Key("a", kControl);
   EXPECT_TRUE(session.screen().WaitForChange(field, proposed, 50))
       << "Ctrl+A did not show the path selected";
   session.input().Type(target.string());
-  session.screen().WaitForStill(form->area);
+  session.screen().WaitForPainted(*form, form->area);
   const std::optional<TopWindow> offer = InstallAndWaitForTheOffer(*form, texts[0]);
   ASSERT_TRUE(offer) << session.Output();
-  session.input().Focus(*offer);
+  Focus(*offer);
   session.input().Key("Escape");
-  session.screen().WaitForStill(form->area);
+  session.screen().WaitForPainted(*form, form->area);
   session.input().Click(form->At(kCancelButton));
   EXPECT_TRUE(session.WaitForExit()) << session.Output();
   ASSERT_TRUE(fs::exists(target / "tunegarden")) << "not installed where the path was typed";
@@ -236,7 +252,7 @@ TEST_P(InstallerPathField, CtrlASelectsThePathAndInstallDRemovesTheFoldersItMade
   ASSERT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
   EXPECT_TRUE(session.AnswerMessageBox(texts[14], "Return")) << session.Output();
   EXPECT_TRUE(session.WaitForExit());
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(made); }, Seconds(15)))
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(made); }))
       << "the folders made for the installation stay";
   EXPECT_TRUE(fs::is_directory(session.Home()));
 }

@@ -73,8 +73,10 @@ class MainWindow : public ::testing::Test {
   }
   // Waits until the window (or one area of it: while a song plays, its time and position
   // never stand still) stops changing: the program has finished painting.
+  // The program has acted on every event before first, so the stillness is that of the
+  // painting done, not of a program that has not yet begun it.
   void Settle() { Settle({0, 0, window.area.width, window.area.height}); }
-  void Settle(const Rect& area) { session.screen().WaitForStill(OnScreen(area), Seconds(0.25), Seconds(5)); }
+  void Settle(const Rect& area) { session.screen().WaitForPainted(window, OnScreen(area), Seconds(0.25)); }
 
   Point At(Point p) const { return window.At(p); }
   Rect OnScreen(const Rect& r) const { return {window.area.x + r.x, window.area.y + r.y, r.width, r.height}; }

@@ -32,12 +32,12 @@ TEST_F(MainWindow, TheArchiveListsItsSongsAndADoubleClickPlaysThroughTheList) {
   session.input().DoubleClick(At(ListerRow(0)));
   EXPECT_TRUE(Hears(440)) << Heard();
   EXPECT_TRUE(Changes(kTitle, title)) << "the title did not show the song";
-  EXPECT_TRUE(Changes(kTime, time, 5, Seconds(3))) << "the time did not move";
-  EXPECT_TRUE(Changes(kPosition, position, 5, Seconds(3))) << "the position slider did not move";
+  EXPECT_TRUE(Changes(kTime, time, 5)) << "the time did not move";
+  EXPECT_TRUE(Changes(kPosition, position, 5)) << "the position slider did not move";
   const Image first_title = Shot(kTitle);
 
   // At its end the next song of the list plays by itself, and the title follows.
-  EXPECT_TRUE(Hears(660, Seconds(8))) << Heard();
+  EXPECT_TRUE(Hears(660)) << Heard();
   EXPECT_TRUE(Changes(kTitle, first_title));
 
   session.input().Click(At(kForward));
@@ -47,7 +47,7 @@ TEST_F(MainWindow, TheArchiveListsItsSongsAndADoubleClickPlaysThroughTheList) {
 
   // Stop ends the sound; Play starts the chosen song again.
   session.input().Click(At(kStop));
-  EXPECT_TRUE(WaitFor([&] { return !session.WorkerAudio().Flowing(); }, Seconds(5))) << "Stop: still sounding";
+  EXPECT_TRUE(session.WaitForWorkerSilence()) << "Stop: still sounding";
   session.input().Click(At(kPlay));
   EXPECT_TRUE(Hears(660)) << "Play: " << Heard();
 }
@@ -150,13 +150,22 @@ TEST_F(MainWindow, DraggingThePositionSliderSeeks) {
   // First half 440 Hz, second half 880 Hz: where playback is can be heard.
   ASSERT_TRUE(WriteTonesWav((archive / "halves.wav").string(), {{440, 15}, {880, 15}}));
   Open();
+  const double clicked = session.WorkerAudio().Seconds();
   session.input().DoubleClick(At(ListerRow(0)));
   ASSERT_TRUE(Hears(440)) << Heard();
   // The knob stands near the slider's left end; drag it to three quarters.
   const Point knob{kPosition.x + 10, kPosition.y + kPosition.height / 2};
   const Point three_quarters{kPosition.x + kPosition.width * 3 / 4, knob.y};
+  // Unmoved, the song reaches its 880 Hz half after 15 s of its sound: the jump must be heard
+  // well before the device has played that much since the double click.
+  const double dragged = session.WorkerAudio().Seconds();
   session.input().Drag(At(knob), At(three_quarters));
-  EXPECT_TRUE(Hears(880, Seconds(5))) << "no jump: " << Heard();
+  ASSERT_TRUE(WaitFor([&] {
+    return session.WorkerAudio().Playing(880) || session.WorkerAudio().Seconds() > clicked + 14;
+  })) << "the song stopped sounding: " << Heard();
+  EXPECT_LT(session.WorkerAudio().Seconds(), clicked + 14)
+      << "no jump: 880 Hz came after " << session.WorkerAudio().Seconds() - dragged
+      << " s of sound from the drag, when the song came to it by itself";
 }
 
 TEST_F(MainWindow, TheVolumeSliderAndThePlusAndMinusKeysChangeTheLevel) {
@@ -164,8 +173,8 @@ TEST_F(MainWindow, TheVolumeSliderAndThePlusAndMinusKeysChangeTheLevel) {
   ASSERT_GT(full, 0) << Heard();
   auto level = [&] { return Level(); };
   // Waits until the level written falls below (or rises above) `than`; gives the new level.
-  auto falls = [&](double than) { return WaitFor([&] { return level() < than * 0.9; }, Seconds(3)); };
-  auto rises = [&](double than) { return WaitFor([&] { return level() > than * 1.1; }, Seconds(3)); };
+  auto falls = [&](double than) { return WaitFor([&] { return level() < than * 0.9; }); };
+  auto rises = [&](double than) { return WaitFor([&] { return level() > than * 1.1; }); };
 
   EXPECT_TRUE(MinusLowersTheLevel(full)) << "'-': level " << level() << ", " << full << " before";
   const double lowered = level();
@@ -192,14 +201,14 @@ TEST_F(MainWindow, ThePitchWheelChangesTheRate) {
   EXPECT_TRUE(WaitFor([&] {
     double hz = DominantFrequency(session.WorkerAudio().Latest(0.4));
     return hz > 0 && std::abs(hz - 440) > 10;
-  }, Seconds(3))) << "still " << Heard();
+  })) << "still " << Heard();
 }
 
 TEST_F(MainWindow, ARightClickOnAListerRowOpensItsMenu) {
   Song("a440.wav", {440, 5});
   Open();
   session.input().RightClick(At(ListerRow(0)));
-  auto menu = session.screen().WaitForWindow("PopUp", Seconds(5));
+  auto menu = session.screen().WaitForWindow("PopUp");
   ASSERT_TRUE(menu) << "no menu window";
   EXPECT_TRUE(window.area.Contains({menu->area.x + 10, menu->area.y + 10}));
   EXPECT_GT(menu->area.height, kRowHeight);
@@ -211,7 +220,7 @@ TEST_F(MainWindow, HoveringAButtonForAMomentShowsItsTip) {
   Open();
   EXPECT_FALSE(session.screen().Find("QuickTip"));
   session.input().Move(At({kPlay.x + 2, kPlay.y + 2}));
-  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(5));
+  auto tip = session.screen().WaitForWindow("QuickTip");
   ASSERT_TRUE(tip) << "no tip";
   // Near the pointer, and with words in it.
   EXPECT_LT(std::abs(tip->area.x - At(kPlay).x), 120);
@@ -244,9 +253,12 @@ TEST_F(MainWindow, CursorKeysMoveWithinTheListerAndTabMovesBetweenTheLists) {
   Settle(kLister);
   const Image rows = Shot(kLister);
   session.input().Key("Down");
+  // The key taken (two pings) and two status writes of the worker later, a song started by it
+  // would have been taken and the lister redrawn.
+  ASSERT_TRUE(session.ProgramAndWorkerCaughtUp(window)) << "the program or its worker does not answer";
   Settle(kLister);
   EXPECT_EQ(DifferingPixels(Shot(kLister), rows, 2), 0) << "Down still acted on the lister";
-  EXPECT_TRUE(session.WorkerAudio().Playing(660)) << Heard();
+  EXPECT_TRUE(Hears(660)) << Heard();
   // Shift+Tab brings them back.
   session.input().Key("Tab", kShift);
   session.input().Key("Down");

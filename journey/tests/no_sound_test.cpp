@@ -51,6 +51,9 @@ TEST_P(NoSoundOutput, OneBoxSaysSoAndNoOtherSongIsTried) {
     EXPECT_EQ(Occurrences(output, "[Play] "), play) << "another box came:\n" << output;
     EXPECT_EQ(ValueOf(session.JobText(), "file000"), songs[0]);
   }
+  // Two status writes of the worker and two pings later, a song tried after the boxes would
+  // have moved the slider.
+  ASSERT_TRUE(session.ProgramAndWorkerCaughtUp(window)) << "the program or its worker does not answer";
   Settle(kPosition);
   EXPECT_EQ(DifferingPixels(slider, Shot(kPosition), 24), 0)
       << "the position slider moved";

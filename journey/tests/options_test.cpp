@@ -3,7 +3,6 @@
 // next play and grab jobs carry; no other scene stands open with the options.
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "journey/tests/main_window.h"
 
@@ -123,13 +122,13 @@ TEST_F(Options, ChoicesLightTheirButtonsAreSavedOnCloseAndReachTheNextPlayAndGra
   // The next grab records MP3 files at 320 kbit/s, reading carefully.
   Click(kRecordButton);
   ASSERT_TRUE(WaitFor([&] { return ShowsTopRows("record_panel.bmp", {9, 68}); })) << session.Output();
-  session.screen().WaitForStill(window.area);
+  session.screen().WaitForPainted(window, window.area);
   Click(kFirstTrackBox);
   Settle();
   Click(kStartRecord);
   EXPECT_TRUE(WaitFor([&] {
     return JobHas("command", "grabmp3") && JobHas("speed", "320") && JobHas("quality", "1");
-  }, Seconds(15))) << session.JobText();
+  })) << session.JobText();
 }
 
 // The visualiser switch has an On and an Off button, the one in force lit; the writer kind
@@ -159,8 +158,13 @@ TEST_F(Options, TheVisualiserShowsOnAndOffAndTheWriterKindReachesThePlaylist) {
   // Off: a song plays, and the small view keeps its plain backdrop.
   session.input().DoubleClick(At(ListerRow(0)));
   ASSERT_TRUE(Hears(440)) << Heard();
-  std::this_thread::sleep_for(Seconds(1));
-  EXPECT_TRUE(Shows({{"visual_back.bmp", kSmallViewCorner}})) << "the visualiser still draws";
+  // A visualiser that ran would have drawn many frames (one each 40 ms) in two seconds of the
+  // song, and the program, answering two pings, has shown what it was handed.
+  const double heard = session.WorkerAudio().Seconds();
+  ASSERT_TRUE(WaitFor([&] { return session.WorkerAudio().Seconds() > heard + 2; })) << Heard();
+  ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+  ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+  EXPECT_FALSE(ShowsNot("visual_back.bmp", kSmallViewCorner)) << "the visualiser draws";
 
   // Defaults: the visualiser on, an audio CD, here and under the playlist.
   Click(kOptionsButton);

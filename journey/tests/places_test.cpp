@@ -36,10 +36,10 @@ TEST(Places, TheProgramRunsFromAReadOnlyFolderAndWritesOnlyIntoTheUsersFolders) 
   ASSERT_TRUE(session.Start({song}));
   auto window = session.WaitForMainWindow();
   ASSERT_TRUE(window) << session.Output();
-  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }, Seconds(15)))
+  EXPECT_TRUE(WaitFor([&] { return session.WorkerAudio().Playing(550); }))
       << session.Output();
   session.input().Click(window->At(kClose));
-  EXPECT_TRUE(session.WaitForExit(Seconds(15))) << "the program did not end on its close button";
+  EXPECT_TRUE(session.WaitForExit()) << "the program did not end on its close button";
 
   EXPECT_EQ(Snapshot(session.ProgramFolder()), before) << "the program folder changed";
   // The options it keeps at its end are in the user folder.

@@ -80,19 +80,19 @@ class OverTheMainWindow : public MainWindow {
   // Drags the song onto "New"; the progress window once the copy runs.
   std::optional<TopWindow> StartCopy() {
     session.input().Drag(At(ListerRow(0)), ArchiveTreeRow(0));
-    return session.screen().WaitForWindow("Copy", Seconds(10));
+    return session.screen().WaitForWindow("Copy");
   }
   bool CopyEnded() const { return fs::exists(target_ / "big.wav"); }
 
   // Ends the display and checks that the program went as without anything open.
   void EndDisplayAndCheckTheEnd() {
     session.EndDisplay();
-    ASSERT_TRUE(session.WaitForExit(Seconds(20))) << session.Output();
+    ASSERT_TRUE(session.WaitForExit()) << session.Output();
     const std::string output = session.Output();
     ASSERT_TRUE(session.ExitStatus());
     EXPECT_LT(*session.ExitStatus(), 128) << "ended by a signal\n" << output;
     EXPECT_EQ(Count(output, kDisplayGone), 1u) << output;
-    EXPECT_TRUE(WaitFor([&] { return session.LiveProcesses().empty(); }, Seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return session.LiveProcesses().empty(); }))
         << session.LiveProcesses().size() << " processes left\n" << output;
     const fs::path runtime = session.RuntimeFolder() / "tunegarden";
     auto left = [&] {
@@ -102,8 +102,8 @@ class OverTheMainWindow : public MainWindow {
         names += entry.path().filename().string() + " ";
       return names;
     };
-    EXPECT_TRUE(WaitFor([&] { return left().empty(); }, Seconds(5))) << "left: " << left();
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists("/dev/shm" + channel_); }, Seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return left().empty(); })) << "left: " << left();
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists("/dev/shm" + channel_); }))
         << "the sound channel /dev/shm" << channel_ << " is left";
   }
 
@@ -122,7 +122,7 @@ class DisplayLoss : public OverTheMainWindow,
     Open();
     session.input().Move(At({400, 300}));
     session.input().Key("F1");
-    ASSERT_TRUE(session.screen().WaitForWindow("Help", Seconds(10))) << session.Output();
+    ASSERT_TRUE(session.screen().WaitForWindow("Help")) << session.Output();
   }
   void OpenQuestion() {
     Song("a.wav", {440, 2});
@@ -130,7 +130,7 @@ class DisplayLoss : public OverTheMainWindow,
     session.input().Click(At(ListerRow(0)));
     Settle(kLister);
     session.input().Key("Delete", kShift);
-    ASSERT_TRUE(session.screen().WaitForWindow("Files and folders", Seconds(10)))
+    ASSERT_TRUE(session.screen().WaitForWindow("Files and folders"))
         << session.Output();
   }
   // A song that cannot be played, started just before the user gives another program's window
@@ -140,12 +140,12 @@ class DisplayLoss : public OverTheMainWindow,
     Open();
     other_ = std::make_unique<PlainClient>(DisplayString(session.screen().X()));
     ASSERT_TRUE(other_->Started()) << "xlogo could not be started";
-    const auto plain = session.screen().WaitForWindow("xlogo", Seconds(10));
+    const auto plain = session.screen().WaitForWindow("xlogo");
     ASSERT_TRUE(plain) << "xlogo shows no window";
     session.input().DoubleClick(At(ListerRow(0)));
     session.input().Focus(*plain);
-    ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*plain); }, Seconds(5)));
-    ASSERT_TRUE(session.screen().WaitForWindow("Play", Seconds(10))) << session.Output();
+    ASSERT_TRUE(WaitFor([&] { return session.screen().HasKeyboard(*plain); }));
+    ASSERT_TRUE(session.screen().WaitForWindow("Play")) << session.Output();
   }
   void OpenPlayBoxWhileAnotherProgramHasTheKeyboardUnderAWindowManager() {
     if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";

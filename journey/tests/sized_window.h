@@ -100,7 +100,7 @@ class SizedWindow : public MainWindow {
       if (now) window = *now;
       return now && now->area.x == area.x && now->area.y == area.y &&
              now->area.width == area.width && now->area.height == area.height;
-    }, Seconds(10));
+    });
     Settle();
     return window.area;
   }

@@ -97,15 +97,7 @@ TEST_F(Trees, TheArchiveTreesDropBarCoversTheFolderUnderThePointer) {
   session.input().Click(At(kTreeTextX, RowMiddle(archiveRowsY, 2)));
   // The lister takes the focus (a click below its rows), so the tree draws its rows plainly.
   session.input().Click(At(kFirstListerRow.x, 300));
-  Image before = session.screen().Capture();
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Image now = session.screen().Capture();
-        const bool settled = DifferingPixels(before, now) == 0;
-        before = now;
-        return settled;
-      },
-      Seconds(5), std::chrono::milliseconds(200)));
+  const Image before = session.screen().WaitForPainted(*window, session.screen().Bounds(), Seconds(0.2));
   session.input().Move(At(kFirstListerRow.x, kFirstListerRow.y));
   session.input().Press(Button::Left);
   for (int x = 280; x >= 100; x -= 30) session.input().Move(At(x, RowMiddle(archiveRowsY, 1)));

@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "journey/fixtures.h"
 #include "journey/session.h"
@@ -38,24 +37,20 @@ Rect OnScreen(const TopWindow& window, const Rect& r) {
   return {window.area.x + r.x, window.area.y + r.y, r.width, r.height};
 }
 
-// Pixels that changed between two pictures of the area taken `apart` from each other.
-int Movement(Session& session, const Rect& area, Seconds apart = Seconds(0.2)) {
-  const Image first = session.screen().Capture(area);
-  std::this_thread::sleep_for(apart);
-  return DifferingPixels(first, session.screen().Capture(area), 4);
-}
-
-// Total change of the area's pixels (sum of channel differences) over `pairs` frame pairs.
-long Busyness(Session& session, const Rect& area, int pairs) {
+// Total change of the area's pixels (sum of channel differences) between pictures taken about a
+// frame (40 ms) apart, over `song` seconds of the song's sound: a starved machine draws and
+// plays slower alike. -1 when the song stops sounding first.
+long Busyness(Session& session, const Rect& area, double song) {
   long total = 0;
   Image before = session.screen().Capture(area);
-  for (int i = 0; i < pairs; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  const double until = session.WorkerAudio().Seconds() + song;
+  const bool measured = WaitFor([&] {
     Image now = session.screen().Capture(area);
     for (size_t k = 0; k < now.rgb.size(); ++k) total += std::abs(int(now.rgb[k]) - int(before.rgb[k]));
     before = std::move(now);
-  }
-  return total;
+    return session.WorkerAudio().Seconds() >= until;
+  }, kGuard, std::chrono::milliseconds(40));
+  return measured ? total : -1;
 }
 
 // Another program's window: a plain X window of the test's own connection, placed where the
@@ -145,7 +140,7 @@ class Visualiser : public ::testing::Test {
     if (!WriteToneWav(song, {330, seconds, level})) return std::nullopt;
     if (!session.Start({song})) return std::nullopt;
     auto window = session.WaitForMainWindow();
-    if (window) WaitFor([&] { return session.WorkerAudio().Seconds() > 0.3; }, Seconds(15));
+    if (window) WaitFor([&] { return session.WorkerAudio().Seconds() > 0.3; });
     return window;
   }
   void Click(const TopWindow& window, Point at) { session.input().Click(window.At(at)); }
@@ -158,12 +153,21 @@ TEST_F(Visualiser, TheSmallViewMovesWhileASongPlaysAndRestsWhenItStops) {
   auto window = StartPlaying(0.8);
   ASSERT_TRUE(window) << session.Output();
   const Rect view = OnScreen(*window, kSmallView);
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, view) > 500; }, Seconds(10)))
+  EXPECT_TRUE(WaitFor([&] { return Movement(session.screen(), view) > 500; }))
       << "the view does not move while the song plays\n" << session.Output();
 
   Click(*window, kStop);
-  session.screen().WaitForStill(view, Seconds(0.3), Seconds(5));
-  EXPECT_EQ(Movement(session, view), 0) << "the view still moves after the song stopped";
+  ASSERT_TRUE(session.WaitForWorkerSilence()) << "Stop: still sounding";
+  ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+  ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+  const Image rested = session.screen().WaitForStill(view);
+  // Over a second of the worker's ticks (five status writes, 200 ms apart while it is awake)
+  // and two more pings, a frame thread left running would have drawn and shown dozens of frames.
+  ASSERT_TRUE(session.WaitForStatusWrites(5)) << "the worker writes no status";
+  ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+  ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+  EXPECT_EQ(DifferingPixels(session.screen().Capture(view), rested, 4), 0)
+      << "the view still moves after the song stopped";
 }
 
 // Another program's window over the main window but for the view's left strip: the visualiser
@@ -178,11 +182,11 @@ void CoveredViewStandsStill(Session& session, bool manager) {
   ASSERT_TRUE(window) << session.Output();
   const Rect view = OnScreen(*window, kSmallView);
   const Rect strip{view.x, view.y, 40, view.height};
-  ASSERT_TRUE(WaitFor([&] { return Movement(session, strip) > 0; }, Seconds(15)))
+  ASSERT_TRUE(WaitFor([&] { return Movement(session.screen(), strip) > 0; }))
       << "the view's strip does not move while the song plays\n" << session.Output();
 
   auto songAt = [&](double seconds) {
-    return WaitFor([&] { return session.WorkerAudio().Seconds() > seconds; }, Seconds(30));
+    return WaitFor([&] { return session.WorkerAudio().Seconds() > seconds; });
   };
   {
     const Rect over{view.x + 46, window->area.y,
@@ -194,11 +198,20 @@ void CoveredViewStandsStill(Session& session, bool manager) {
     ASSERT_TRUE(songAt(session.WorkerAudio().Seconds() + 0.5)) << session.Output();
     const Image still = session.screen().Capture(strip);
     ASSERT_TRUE(songAt(session.WorkerAudio().Seconds() + 2)) << session.Output();
+    // And the program has shown every frame it was handed by then.
+    ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
+    ASSERT_TRUE(session.screen().PingProgram(*window)) << "the program does not answer";
     EXPECT_EQ(DifferingPixels(session.screen().Capture(strip), still), 0)
         << "the covered view went on drawing";
   }
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, strip) > 0; }, Seconds(5)))
-      << "the view does not move again when uncovered\n" << session.Output();
+  // Uncovered, it moves again at once: within two seconds of the song.
+  const double uncovered = session.WorkerAudio().Seconds();
+  bool moved = false;
+  ASSERT_TRUE(WaitFor([&] {
+    return (moved = Movement(session.screen(), strip) > 0) ||
+           session.WorkerAudio().Seconds() > uncovered + 2;
+  })) << "the song stopped sounding\n" << session.Output();
+  EXPECT_TRUE(moved) << "the view does not move again when uncovered\n" << session.Output();
 }
 
 TEST(VisualiserCovered, StandsStillUnderAnotherProgramsWindowWithoutAWindowManager) {
@@ -223,10 +236,10 @@ long BusynessAt(double level) {
   const Rect view = OnScreen(*window, kSmallView);
   // Measured between the visualiser's opening phase (dimmed for its first two seconds) and the
   // first automatic change of effect: 2.6 to 4.6 s after the view came up.
-  WaitFor([&] { return Movement(session, view, Seconds(0.05)) > 0; }, Seconds(10));
+  WaitFor([&] { return Movement(session.screen(), view, Seconds(0.05)) > 0; });
   const double shown = session.WorkerAudio().Seconds();
-  WaitFor([&] { return session.WorkerAudio().Seconds() > shown + 2.6; }, Seconds(10));
-  return Busyness(session, view, 12);
+  WaitFor([&] { return session.WorkerAudio().Seconds() > shown + 2.6; });
+  return Busyness(session, view, 0.48);
 }
 
 TEST(VisualiserLevels, LoudMusicMakesABusierPictureThanSilence) {
@@ -244,27 +257,27 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   // A click on the small view opens the scene with the bigger view, which moves.
   Click(*window, {kSmallView.x + 70, kSmallView.y + 40});
   const Rect sceneView = OnScreen(*window, kSceneView);
-  ASSERT_TRUE(WaitFor([&] { return Movement(session, sceneView) > 2000; }))
+  ASSERT_TRUE(WaitFor([&] { return Movement(session.screen(), sceneView) > 2000; }))
       << "the scene's view does not move\n" << session.Output();
 
   // The sliders: pace a quarter, fade three quarters of the way.
   Click(*window, {kPaceSlider.x + 50, kPaceSlider.y + 6});
   Click(*window, {kFadeSlider.x + 150, kFadeSlider.y + 6});
   const Rect sliders = OnScreen(*window, {kPaceSlider.x, kPaceSlider.y, 200, 42});
-  const Image slidersSet = session.screen().WaitForStill(sliders);
+  const Image slidersSet = session.screen().WaitForPainted(*window, sliders);
 
   // Full screen covers the whole screen; Escape gives the desktop back as it was.
   const Image desktop = session.screen().Capture();
   Click(*window, kFullScreen);
   const Rect screen = session.screen().Bounds();
-  auto full = session.screen().WaitForWindow("Visualiser", Seconds(10));
+  auto full = session.screen().WaitForWindow("Visualiser");
   ASSERT_TRUE(full) << session.Output();
   EXPECT_EQ(full->area.width, screen.width);
   EXPECT_EQ(full->area.height, screen.height);
   EXPECT_TRUE(WaitFor([&] {
     return DifferingPixels(session.screen().Capture(), desktop, OnScreen(*window, {0, 0, 750, 540})) > 50000;
   })) << "the main window still shows over the full-screen picture";
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, screen) > 2000; }))
+  EXPECT_TRUE(WaitFor([&] { return Movement(session.screen(), screen) > 2000; }))
       << "the full-screen picture does not move";
 
   session.input().Key("Escape");
@@ -274,18 +287,18 @@ TEST_F(Visualiser, TheSceneItsSlidersAndFullScreen) {
   EXPECT_TRUE(WaitFor([&] {
     return DifferingPixels(session.screen().Capture(windowButtons), desktop.Crop(windowButtons)) == 0;
   })) << "the window is not back as it was";
-  EXPECT_TRUE(WaitFor([&] { return Movement(session, sceneView) > 100; }))
+  EXPECT_TRUE(WaitFor([&] { return Movement(session.screen(), sceneView) > 100; }))
       << "the window view does not go on after full screen";
 
   // Full screen also ends when another window takes the keyboard.
   Click(*window, kFullScreen);
-  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser", Seconds(10))) << session.Output();
+  ASSERT_TRUE(session.screen().WaitForWindow("Visualiser")) << session.Output();
   session.input().Focus(*window);
   EXPECT_TRUE(session.screen().WaitForWindowGone("Visualiser")) << "full screen kept the screen";
 
   // The sliders' values are kept in the options file when the program ends, and come back.
   Click(*window, kClose);
-  ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
+  ASSERT_TRUE(session.WaitForExit()) << session.Output();
   const fs::path optionsFile = OptionsFile(session, "animation.opt");
   const std::string options = FileText(optionsFile);
   EXPECT_NE(options.find("Option.Pace.Value=400"), std::string::npos) << options;
@@ -325,18 +338,18 @@ TEST_F(Visualiser, PicturesChosenInTheDialogFillTheListAndTheOptionUntilReset) {
   const Rect addButton = OnScreen(*window, {kAddPicture.x - 20, kAddPicture.y - 10, 40, 20});
   ASSERT_TRUE(WaitFor([&] { return PixelsOfColour(session.screen().Capture(addButton), {0, 0, 40, 20}, 0x2C313C, 6) > 100; }))
       << "the scene did not open\n" << session.Output();
-  const Image empty = session.screen().WaitForStill(list);
+  const Image empty = session.screen().WaitForPainted(*window, list);
 
   for (int n = 1; n <= 2; ++n) {
     const Image before = session.screen().Capture(list);
     Click(*window, kAddPicture);
     EXPECT_TRUE(session.screen().WaitForChange(list, before, 20)) << "picture " << n << " not listed";
   }
-  const Image two = session.screen().WaitForStill(list);
+  const Image two = session.screen().WaitForPainted(*window, list);
   EXPECT_GT(DifferingPixels(two, empty), 100);
 
   Click(*window, kClose);
-  ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
+  ASSERT_TRUE(session.WaitForExit()) << session.Output();
   const fs::path general = OptionsFile(session, "tunegarden.opt");
   const std::string kept = FileText(general);
   const std::string expected = "Option.AnimatorPictures.Value=" + (pictures / "pic1.bmp").string() +
@@ -354,7 +367,7 @@ TEST_F(Visualiser, PicturesChosenInTheDialogFillTheListAndTheOptionUntilReset) {
   EXPECT_TRUE(WaitFor([&] { return DifferingPixels(session.screen().Capture(list), empty) == 0; }))
       << "the list is not empty after reset";
   Click(*window, kClose);
-  ASSERT_TRUE(session.WaitForExit(Seconds(15))) << session.Output();
+  ASSERT_TRUE(session.WaitForExit()) << session.Output();
   EXPECT_NE(FileText(OptionsFile(session, "tunegarden.opt")).find("Option.AnimatorPictures.Value=.\r"),
             std::string::npos);
   if (general.parent_path() == session.ProgramFolder()) {

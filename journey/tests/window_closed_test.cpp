@@ -42,7 +42,7 @@ class WindowClosedFromOutside : public MainWindow {
 
   // Waits until the worker has reported: it is then one the program's end must tell to go.
   void WaitForTheWorker() {
-    ASSERT_TRUE(WaitFor([&] { return StatusText().rfind("#Anfang#", 0) == 0; }, Seconds(60)))
+    ASSERT_TRUE(WaitFor([&] { return StatusText().rfind("#Anfang#", 0) == 0; }))
         << session.Output();
   }
   // As `xdotool windowclose` does it.
@@ -53,15 +53,15 @@ class WindowClosedFromOutside : public MainWindow {
   }
   // The program ended as a quit ends it: by itself, with code 0, leaving nothing behind.
   void CheckEndedAsAQuit() {
-    ASSERT_TRUE(session.WaitForExit(Seconds(60))) << session.Output();
+    ASSERT_TRUE(session.WaitForExit()) << session.Output();
     const std::string output = session.Output();
     ASSERT_TRUE(session.ExitStatus());
     EXPECT_EQ(*session.ExitStatus(), 0) << output;
     EXPECT_EQ(output.find("X Error"), std::string::npos) << output;
-    EXPECT_TRUE(WaitFor([&] { return session.LiveProcesses().empty(); }, Seconds(60)))
+    EXPECT_TRUE(WaitFor([&] { return session.LiveProcesses().empty(); }))
         << session.LiveProcesses().size() << " processes left\n" << output;
-    EXPECT_TRUE(WaitFor([&] { return RuntimeFiles().empty(); }, Seconds(60))) << "left: " << RuntimeFiles();
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists("/dev/shm" + channel_); }, Seconds(60)))
+    EXPECT_TRUE(WaitFor([&] { return RuntimeFiles().empty(); })) << "left: " << RuntimeFiles();
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists("/dev/shm" + channel_); }))
         << "the sound channel /dev/shm" << channel_ << " is left";
   }
 
@@ -92,7 +92,7 @@ TEST_F(WindowClosedFromOutside, MidCopyTheCopyEndsWholeFirst) {
   Open();
   WaitForTheWorker();
   session.input().Drag(At(ListerRow(0)), ArchiveTreeRow(0));
-  ASSERT_TRUE(session.screen().WaitForWindow("Copy", Seconds(60))) << session.Output();
+  ASSERT_TRUE(session.screen().WaitForWindow("Copy")) << session.Output();
   ASSERT_FALSE(fs::exists(target / "big.wav")) << "the copy ended before the window went";
   DestroyMainWindow();
   CheckEndedAsAQuit();

@@ -54,7 +54,7 @@ TEST_P(WindowMoves, MenusTipsAndTheStripFollowTheWindow) {
   // The menu of a row opens at the pointer, its first row under it.
   const Point row = At(ListerRow(0));
   session.input().RightClick(row);
-  auto menu = session.screen().WaitForWindow("PopUp", Seconds(5));
+  auto menu = session.screen().WaitForWindow("PopUp");
   ASSERT_TRUE(menu) << session.Output();
   EXPECT_TRUE(menu->area.Contains(row)) << "menu at " << menu->area.x << ", " << menu->area.y
                                         << "; pointer at " << row.x << ", " << row.y;
@@ -64,7 +64,7 @@ TEST_P(WindowMoves, MenusTipsAndTheStripFollowTheWindow) {
   // A tip shows beside the resting pointer.
   const Point play = At({kPlay.x + 2, kPlay.y + 2});
   session.input().Move(play);
-  auto tip = session.screen().WaitForWindow("QuickTip", Seconds(6));
+  auto tip = session.screen().WaitForWindow("QuickTip");
   ASSERT_TRUE(tip) << "no tip after the move";
   EXPECT_LT(std::abs(tip->area.x - play.x) + std::abs(tip->area.y - play.y), 150)
       << "tip at " << tip->area.x << ", " << tip->area.y << "; pointer at " << play.x << ", "

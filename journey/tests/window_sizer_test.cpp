@@ -61,7 +61,7 @@ TEST_P(WindowSizer, ShowsTheOutlineAndTakesTheSizeOnRelease) {
                    grip.height ? grip.at.y + kDrag.y : place.height};
 
   TakeAndDrag();
-  auto band = session.screen().WaitForWindow("RubberBand", Seconds(10));
+  auto band = session.screen().WaitForWindow("RubberBand");
   const Rect shown = band ? band->area : Rect{};
   session.input().Release(Button::Left);
   EXPECT_EQ(Text(shown), Text(sized)) << "the outline while the grip is held";
@@ -94,7 +94,11 @@ TEST_P(WindowSizer, RefusesWhileTheOptionsCoverTheWindow) {
   Settle();
   const Rect place = window.area;
   TakeAndDrag();
-  const bool outlined = session.screen().WaitForWindow("RubberBand", Seconds(1)).has_value();
+  // The program has acted on the press and every move (two pings answered): an outline it
+  // showed for them would be there now.
+  ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+  ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+  const bool outlined = session.screen().Find("RubberBand").has_value();
   session.input().Release(Button::Left);
   EXPECT_FALSE(outlined) << "an outline shows";
   Settle();
