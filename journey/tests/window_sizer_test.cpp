@@ -61,7 +61,11 @@ TEST_P(WindowSizer, ShowsTheOutlineAndTakesTheSizeOnRelease) {
                    grip.height ? grip.at.y + kDrag.y : place.height};
 
   TakeAndDrag();
-  auto band = session.screen().WaitForWindow("RubberBand");
+  // The outline comes with the first moves; it is read once the program has acted on the last.
+  ASSERT_TRUE(session.screen().WaitForWindow("RubberBand")) << "no outline";
+  ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+  ASSERT_TRUE(session.screen().PingProgram(window)) << "the program does not answer";
+  auto band = session.screen().Find("RubberBand");
   const Rect shown = band ? band->area : Rect{};
   session.input().Release(Button::Left);
   EXPECT_EQ(Text(shown), Text(sized)) << "the outline while the grip is held";
