@@ -478,8 +478,11 @@ void WindowSystem::AnimateCursor() {
 
 // Input is only read here: a click read while a handler still runs must not be aimed with the
 // capture or windows of that moment (the release before it may end the capture, the press
-// before it may open the window it lands in).
+// before it may open the window it lands in). New input is read only once what was read before
+// has been handled, so a window manager's ping is answered after the program acted on the input
+// that came before it.
 void WindowSystem::TakeInput() {
+  if (!input_.empty()) return;
   BackendInput input;
   while (backend_->Poll(input)) {
     lastActivity_ = clock_.Now();
