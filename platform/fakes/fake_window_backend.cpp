@@ -36,6 +36,7 @@ Frame FakeWindowBackend::LockFrame(WindowId id) {
 
 bool FakeWindowBackend::Poll(BackendInput& input) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++reads;
   if (inputs_.empty()) return false;
   input = inputs_.front();
   inputs_.pop_front();

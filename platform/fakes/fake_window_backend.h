@@ -85,6 +85,7 @@ class FakeWindowBackend : public WindowBackend {
   std::vector<std::vector<Area>> commitCalls;  // the areas of each call: what went together
   std::vector<std::pair<const CursorShape*, size_t>> cursors;
   Millis waited = 0;
+  int reads = 0;  // calls of Poll: a real back end answers a window manager's ping there
 
  private:
   Clock& clock_;

@@ -438,6 +438,21 @@ TEST_F(WindowSystemTest, InputReadDuringAHandlerIsTargetedWhenItsTurnComes) {
   EXPECT_FALSE(fake->captured);
 }
 
+// The back end answers a window manager's ping when it is read: it is not read again until the
+// input read before has been handled, so an answered ping says the program acted on all before.
+TEST_F(WindowSystemTest, NewInputIsReadOnlyOnceWhatWasReadIsHandled) {
+  WindowId top = TopLevel();
+  std::vector<int> readsAtKey;
+  onMessage = [&](const WindowMessage& m) {
+    if (m.kind == MessageKind::KeyDown) readsAtKey.push_back(fake->reads);
+  };
+  for (auto key : {Key::Left, Key::Right, Key::Up}) fake->Push(Key(top, key));
+  Drain();
+  ASSERT_EQ(readsAtKey.size(), 3u);
+  EXPECT_EQ(readsAtKey[1], readsAtKey[0]) << "read again before the second key was handled";
+  EXPECT_EQ(readsAtKey[2], readsAtKey[0]) << "read again before the third key was handled";
+}
+
 TEST_F(WindowSystemTest, LateTimersFireOnceAndNeverPileUp) {
   WindowId a = TopLevel();
   WindowId b = TopLevel();
