@@ -84,6 +84,16 @@ void FramedClient(Display* display, TopWindow& frame) {
   if (children) XFree(children);
 }
 
+// A window listed on the root may have been put in a manager's frame since the list was taken:
+// its attributes then give its place in the frame, not on the screen. It is found in its frame.
+bool StillOnRoot(Display* display, Window window, Window root) {
+  Window parent = 0, *children = nullptr, ignored = 0;
+  unsigned int count = 0;
+  if (!XQueryTree(display, window, &ignored, &parent, &children, &count)) return false;
+  if (children) XFree(children);
+  return parent == root;
+}
+
 }  // namespace
 
 bool Screen::WindowManagerRuns() const {
@@ -255,7 +265,7 @@ std::vector<TopWindow> Screen::Windows() const {
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, children[i], &attributes) ||
-        attributes.map_state != IsViewable)
+        attributes.map_state != IsViewable || !StillOnRoot(display_, children[i], root))
       continue;
     TopWindow window;
     window.id = children[i];

@@ -146,7 +146,12 @@ TEST_P(Boxes, TheSaveDialogTakesTyping) {
   session.SetEnvironment("NO_AT_BRIDGE", "1");
   session.SetEnvironment("GSETTINGS_BACKEND", "memory");
   Song("one.wav", {440, 2});
-  Open();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The drag is aimed at the place the window was found at: it must still stand there.
+  const auto found = session.screen().Find(kMainWindowTitle);
+  ASSERT_TRUE(found && found->area.x == window.area.x && found->area.y == window.area.y)
+      << "the main window was found at " << window.area.x << "," << window.area.y
+      << " and stands at " << (found ? found->area.x : -1) << "," << (found ? found->area.y : -1);
   const Image list = Shot(kFileLister);
   session.input().Drag(At(ListerRow(0)), At(kPlaylistBelowRows));
   ASSERT_TRUE(Changes(kFileLister, list)) << "the song did not reach the playlist";
