@@ -305,7 +305,11 @@ bool Session::StartWindowManager(const std::string& program, Seconds timeout) {
   window_manager_ = Spawn({program}, {"PATH=" + path, "HOME=" + Home().string(),
                                       "DISPLAY=:" + std::to_string(display_)},
                           Home().string(), (root_ / "window-manager.log").string());
-  return WaitFor([&] { return screen_->WindowManagerRuns(); }, timeout);
+  // A manager names itself on the root before its event loop runs, and a window mapped in
+  // between can wait unmanaged until some later event wakes the manager: it runs once it has
+  // answered a round trip.
+  return WaitFor([&] { return screen_->WindowManagerRuns(); }, timeout) &&
+         screen_->ManagerRoundTrip(timeout);
 }
 
 void Session::EndDisplay() {
