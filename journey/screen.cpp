@@ -425,9 +425,15 @@ bool Screen::ManagerRoundTrip(Seconds timeout) const {
   ask.xclient.window = probe;
   ask.xclient.message_type = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
   ask.xclient.format = 32;
-  XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
-  XSync(display_, False);
+  // Asked again while unanswered: a manager that is still starting may read the request into a
+  // queue of its own and only look at that queue again when another event wakes it.
+  auto asked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   const bool answered = WaitFor([&] {
+    if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(250)) {
+      XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+      XSync(display_, False);
+      asked = std::chrono::steady_clock::now();
+    }
     XEvent event;
     while (XCheckTypedWindowEvent(display_, probe, PropertyNotify, &event))
       if (event.xproperty.atom == extents) return true;
@@ -435,6 +441,9 @@ bool Screen::ManagerRoundTrip(Seconds timeout) const {
   }, timeout);
   XDestroyWindow(display_, probe);
   XSync(display_, False);
+  XEvent late;  // answers to the requests asked again
+  while (XCheckWindowEvent(display_, probe, PropertyChangeMask, &late)) {
+  }
   return answered;
 }
 

@@ -110,8 +110,9 @@ class Screen {
   // bottom); all 0 when no manager frames it.
   std::array<long, 4> FrameExtents(const TopWindow& window) const;
   // A round trip through the window manager: asks it for the frame a fresh window of ours would
-  // get (_NET_REQUEST_FRAME_EXTENTS) and waits for its answer. A manager handles its events in
-  // order, so whatever reached it before (a press, a restack) is done once this is true.
+  // get (_NET_REQUEST_FRAME_EXTENTS) and waits for its answer, asking again while there is
+  // none. A manager handles its events in order, so whatever reached it before (a press, a
+  // restack) is done once this is true.
   bool ManagerRoundTrip(Seconds timeout = kGuard) const;
   // Pings the program that owns the window (_NET_WM_PING) and waits for its answer: it has read
   // every event the server gave it before. Twice in a row, it has also acted on them.

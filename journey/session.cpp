@@ -302,15 +302,14 @@ bool Session::StartWindowManager(const std::string& program, Seconds timeout) {
   for (std::string folder; std::getline(folders, folder, ':') && !installed;)
     installed = ::access((fs::path(folder) / program).c_str(), X_OK) == 0;
   if (!installed) return false;
-  // Ready is once the manager has started whole, not once it has taken the screen: openbox
-  // takes the screen first, and a window mapped while it still starts may wait unmapped until
-  // some later event wakes it. It runs its startup command just before it reads its events.
-  const fs::path started = root_ / "window-manager-started";
-  window_manager_ = Spawn({program, "--startup", "touch '" + started.string() + "'"},
-                          {"PATH=" + path, "HOME=" + Home().string(),
-                           "DISPLAY=:" + std::to_string(display_)},
+  window_manager_ = Spawn({program}, {"PATH=" + path, "HOME=" + Home().string(),
+                                      "DISPLAY=:" + std::to_string(display_)},
                           Home().string(), (root_ / "window-manager.log").string());
-  return WaitFor([&] { return screen_->WindowManagerRuns() && fs::exists(started); }, timeout);
+  // A manager names itself on the root before its event loop runs, and a window mapped in
+  // between can wait unmanaged until some later event wakes the manager: it runs once it has
+  // answered a round trip.
+  return WaitFor([&] { return screen_->WindowManagerRuns(); }, timeout) &&
+         screen_->ManagerRoundTrip(timeout);
 }
 
 void Session::EndDisplay() {

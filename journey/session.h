@@ -110,9 +110,9 @@ class Session {
   std::optional<int> ExitStatus() const { return exit_status_; }
   // Kills the program, its worker and every process they started.
   void Stop();
-  // Starts a window manager that takes openbox's "--startup" ("openbox") on the session's
-  // display and waits until it has started whole and reads its events; false when it is not
-  // installed or does not come up within `timeout`.
+  // Starts a window manager (such as "openbox") on the session's display and waits until it
+  // runs: it has named itself and answered a round trip. False when it is not installed or does
+  // not come up (within `timeout`).
   bool StartWindowManager(const std::string& program, Seconds timeout = kGuard);
   // Ends the X server under the running program, as a display that goes away; the session's
   // own screen and input end with it.

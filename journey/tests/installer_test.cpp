@@ -74,7 +74,9 @@ class Installer : public ::testing::Test {
   std::optional<TopWindow> WaitForForm(const std::string& title) {
     auto form = session.screen().WaitForWindow(title);
     if (!form) return form;
-    if (session.screen().WindowManagerRuns()) EXPECT_TRUE(session.screen().ManagerRoundTrip());
+    if (session.screen().WindowManagerRuns()) {
+      EXPECT_TRUE(session.screen().ManagerRoundTrip());
+    }
     form = session.screen().Find(title);
     if (form) session.screen().WaitForPainted(*form, form->area);
     return session.screen().Find(title);
@@ -259,6 +261,30 @@ TEST_P(InstallerPathField, CtrlASelectsThePathAndInstallDRemovesTheFoldersItMade
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, InstallerPathField, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Openbox" : "Bare"; });
+
+// A window manager announces itself before it handles windows: a form shown meanwhile must still
+// come up framed. A long list of window rules makes the manager's start slow on any machine.
+TEST_F(Installer, TheFormComesUpFramedWhenTheWindowManagerIsSlowToStart) {
+  ASSERT_TRUE(session.Ready()) << session.Problem();
+  const fs::path config = session.Home() / ".config" / "openbox";
+  fs::create_directories(config);
+  {
+    std::ofstream rules(config / "rc.xml");
+    rules << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+          << "<applications>\n";
+    for (int n = 0; n < 40000; ++n)
+      rules << "<application name=\"other" << n << "\"><decor>yes</decor></application>\n";
+    rules << "</applications>\n</openbox_config>\n";
+  }
+  if (!session.StartWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+  const std::vector<std::string> texts = InstTexts(Medium() / "runtime" / "inst");
+  ASSERT_TRUE(session.StartProgram(Medium() / "runtime" / "Install"));
+  auto form = WaitForForm(texts[0]);
+  ASSERT_TRUE(form) << session.Output();
+  EXPECT_TRUE(form->framed);
+  session.input().Click(form->At(kCancelButton));
+  EXPECT_TRUE(session.WaitForExit()) << session.Output();
+}
 
 }  // namespace
 }  // namespace journey
