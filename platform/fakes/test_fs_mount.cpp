@@ -15,23 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fakes/eventually.h"
 #include "platform/process/spawn.h"
 
 namespace platform::fakes {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-constexpr auto kGuard = std::chrono::minutes(1);  // never the expected time: only a hang's limit
-
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto end = Clock::now() + kGuard;
-  while (!condition()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments) {
   SpawnRequest request;
@@ -45,7 +35,7 @@ int Run(const std::string& program, const std::vector<std::string>& arguments) {
   const pid_t pid = Start(program, arguments);
   if (pid < 0) return -1;
   std::optional<int> code;
-  if (!WaitFor([&] { return (code = ChildExitCode(pid)).has_value() || !ChildRunning(pid); })) {
+  if (!Eventually([&] { return (code = ChildExitCode(pid)).has_value() || !ChildRunning(pid); })) {
     EndChild(pid);
     return -1;
   }
@@ -140,7 +130,7 @@ void TestFsMount::Mount(const std::string& program, const TestFsOptions& options
     return;
   }
   bool ended = false;
-  WaitFor([&] { return IsMountPoint(mountPoint_) || (ended = !ChildRunning(pid_)); });
+  Eventually([&] { return IsMountPoint(mountPoint_) || (ended = !ChildRunning(pid_)); });
   if (IsMountPoint(mountPoint_)) {
     state_ = State::Mounted;
     return;
@@ -157,7 +147,7 @@ void TestFsMount::Unmount() {
   // Busy (a file on it still open): detached now, gone once let go.
   if (mounted && !unmounted) Run("fusermount3", {"-uz", mountPoint_});
   // Unmounted, the program ends on its own; any other is ended (and unmounts itself if it can).
-  if (pid_ > 0 && !(unmounted && WaitFor([&] { return !ChildRunning(pid_); }))) EndChild(pid_);
+  if (pid_ > 0 && !(unmounted && Eventually([&] { return !ChildRunning(pid_); }))) EndChild(pid_);
   pid_ = -1;
 }
 

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/fakes/eventually.h"
 #include "platform/fakes/refused_calls.h"
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/slow_reads.h"
@@ -74,6 +75,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::fakes::ScratchFolder;
 namespace slow_reads = platform::fakes::slow_reads;
+using platform::fakes::Eventually;
 
 void Write(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -187,17 +189,6 @@ std::vector<std::string> HiddenCopies(const std::string& folder) {
     if (entry.path().filename().string().rfind(".tunegarden-copy-", 0) == 0)
       found.push_back(entry.path().string());
   return found;
-}
-
-// Waits until `condition` holds, polling every millisecond; false after a minute, which only a
-// fault takes: the guard makes a regression fail instead of hanging.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > guard) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 // A cancel during the copy of a song stops it within a chunk: no song under its name, no hidden

@@ -16,9 +16,12 @@
 #include <future>
 #include <thread>
 
+#include "platform/fakes/eventually.h"
 #include "platform/fakes/scratch_folder.h"
 
 namespace {
+
+using platform::fakes::Eventually;
 
 using platform::FileLock;
 using platform::PresenceLock;
@@ -38,16 +41,6 @@ bool SomeoneWaitsFor(const std::string& path) {
   for (std::string line; std::getline(locks, line);)
     if (line.find("->") != std::string::npos && line.find(id) != std::string::npos) return true;
   return false;
-}
-
-// Polls until `condition` holds; false after a minute, which only a fault takes.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > guard) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 TEST(PresenceLock, OneHolderAtATime) {
