@@ -2,14 +2,17 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <iostream>
 #include <thread>
 
 #include "engine/control_engine.h"
+#include "engine/database_reader.h"
 #include "engine/fatal_exit.h"
 #include "engine/sound_channel_check.h"
+#include "engine/texte.h"
 #include "engine/window_proc.h"
 #include "platform/windows/font_lookup.h"
 #include "platform/windows/message_box.h"
@@ -75,8 +78,8 @@ void WaitForLaunches() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// A second instance: hands the file over through "play" and the running instance's socket,
-// brings that instance's window forward and ends.
+}  // namespace
+
 int HandOver(const std::string& socket, const std::string& file) {
   platform::InstanceReply reply = platform::SendToInstance(socket, {});
   if (reply == platform::InstanceReply::Delivered) {
@@ -89,12 +92,18 @@ int HandOver(const std::string& socket, const std::string& file) {
     reply = platform::SendToInstance(socket, lines);
   }
   if (reply != platform::InstanceReply::NoAnswer) return 0;  // none running: nothing to do
-  std::string text = "Tunegarden is already running but does not answer.";
-  if (!file.empty()) text += " \"" + file + "\" was not handed to it.";
-  platform::ShowMessageBox({"Wubo Tunegarden", text, platform::BoxIcon::Warning,
-                            platform::BoxButtons::Ok});
+  // The database is not loaded in a second instance: the words come from "texte.txt" itself.
+  const TextsTable texts = DatabaseReader::LoadTexts();
+  const std::string key = file.empty() ? "$TEXT_INSTANCE_NOT_ANSWERING"
+                                       : "$TEXT_INSTANCE_NOT_ANSWERING_FILE";
+  const std::array<TextArgument, 1> arguments{file};
+  platform::ShowMessageBox({TextOfTable(texts, "$HEADER_INSTANCE"),
+                            FormatMessageText(TextOfTable(texts, key), arguments),
+                            platform::BoxIcon::Warning, platform::BoxButtons::Ok});
   return kFatalExitCode;
 }
+
+namespace {
 
 // A line from another instance, on the listener's thread.
 void OnInstanceLine(platform::WindowSystem& system, const std::string& line) {

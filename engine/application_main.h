@@ -44,6 +44,11 @@ inline constexpr const char* kWorkerProgram = "runtime/zazodur";
 // The whole sequence; the process's exit code.
 int ApplicationMain(const std::vector<std::string>& arguments, ApplicationServices& services);
 
+// A second instance: hands the file over through "play" and the running instance's socket
+// and brings that instance's window forward. The exit code: 0, or 1 after a box (its words
+// from "texte.txt") when the running instance does not answer.
+int HandOver(const std::string& socket, const std::string& file);
+
 // Starts the worker on a short thread of its own and returns at once.
 void StartWorker();
 // At shut-down: tells a worker that has written a status to end ("ende"), then leaves the

@@ -10,12 +10,6 @@
 namespace engine {
 namespace {
 
-// The text of a "$" key, or the marker of a missing text.
-std::string TextOf(const TextsTable& texts, const std::string& key) {
-  auto found = texts.find(key);
-  return found != texts.end() ? found->second : "text < " + key + " > missing";
-}
-
 // One sentence a line: the system's boxes do not wrap, and the path makes the text long.
 std::string SentencePerLine(std::string text) {
   for (size_t at = 0; (at = text.find(". ", at)) != std::string::npos; ++at) text[at + 1] = '\n';
@@ -36,8 +30,8 @@ bool ConfirmChannelOpen(const platform::JoinProblem& problem) {
   } else if (problem.kind == Kind::ChangedFromOutside) {
     key = "$TEXT_SOUND_CHANNEL_CHANGED";
   }
-  platform::ShowMessageBox({TextOf(texts, "$HEADER_SOUND_CHANNEL"),
-                            SentencePerLine(FormatMessageText(TextOf(texts, key), arguments)),
+  platform::ShowMessageBox({TextOfTable(texts, "$HEADER_SOUND_CHANNEL"),
+                            SentencePerLine(FormatMessageText(TextOfTable(texts, key), arguments)),
                             platform::BoxIcon::Error, platform::BoxButtons::Ok});
   return false;
 }

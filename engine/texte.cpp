@@ -294,6 +294,11 @@ int ShowMessageBox(void* owner, const std::string& caption, const std::string& t
   return ResultOf(platform::ShowMessageBox(request));
 }
 
+std::string TextOfTable(const TextsTable& texts, const std::string& key) {
+  auto found = texts.find(key);
+  return found != texts.end() ? found->second : "text < " + key + " > missing";
+}
+
 int TextTypeCode(const std::string& typeWord) {
   if (typeWord == "Question") return 0;
   if (typeWord == "Warning") return 2;

@@ -16,6 +16,7 @@
 
 #include "engine/class_registry.h"
 #include "engine/control.h"
+#include "engine/database_reader.h"
 
 namespace engine {
 
@@ -64,6 +65,10 @@ constexpr size_t kFormattedTextLimit = 2047;
 // flags, width and precision), %% for "%". A conversion without an argument gives the empty
 // text; an unknown conversion is copied as written. The result is cut at kFormattedTextLimit.
 std::string FormatMessageText(std::string_view format, TextArguments arguments);
+
+// The text of a "$" key in a table read from "texte.txt", for the boxes shown before the
+// database is loaded; "text < key > missing" when the table lacks it.
+std::string TextOfTable(const TextsTable& texts, const std::string& key);
 
 // The key's Type, Header and formatted Text in the texts control of that name (found or
 // created as type "Texte"); the empty text when the entry is missing.

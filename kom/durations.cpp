@@ -9,6 +9,9 @@
 #include "kom/zrt_kom_sound.h"
 
 namespace kom {
+namespace {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
 
 std::optional<int> TrackNumberOfName(const std::string& path) {
   // Asked of every line of a playlist: compared in place, without an upper-case copy.
@@ -20,7 +23,10 @@ std::optional<int> TrackNumberOfName(const std::string& path) {
   if (name[at] != '.' || upper(name[at + 1]) != 'C' || upper(name[at + 2]) != 'D' ||
       upper(name[at + 3]) != 'A')
     return std::nullopt;
-  return (upper(name[at - 2]) - '0') * 10 + (upper(name[at - 1]) - '0');
+  // Only two digits name a track; "Trackab.cda" is a file the decoder is asked about.
+  const char tens = name[at - 2], ones = name[at - 1];
+  if (!IsDigit(tens) || !IsDigit(ones)) return std::nullopt;
+  return (tens - '0') * 10 + (ones - '0');
 }
 
 namespace {

@@ -8,8 +8,8 @@ namespace kom {
 
 constexpr int32_t kLongestDurationMs = 7200000;
 
-// The CD track number that a track file name gives (the two characters before the ".cda", in
-// any case, that ends it); nullopt when the name is no track file.
+// The CD track number that a track file name gives (the two digits before the ".cda", in any
+// case, that ends it; "00" gives 0); nullopt when the name is no track file.
 std::optional<int> TrackNumberOfName(const std::string& path);
 // Playing time in ms; 0 when it cannot be told or exceeds two hours.
 int32_t Duration(const std::string& path);

@@ -28,10 +28,10 @@ uint32_t ControlValueForVolume(int32_t volume, MixerControl control) {
 
 int32_t VolumeForControlValue(uint32_t value, MixerControl control) {
   if (control.maximum <= control.minimum) return kVolumeScale;
-  // Rounded to the nearest volume, so that a volume read back and set again never drifts down.
+  // Truncated, as on the way in: a volume read back can be one step below the one set.
   uint64_t above = std::clamp(value, control.minimum, control.maximum) - control.minimum;
   uint64_t span = control.maximum - control.minimum;
-  return static_cast<int32_t>((above * kVolumeScale + span / 2) / span);
+  return static_cast<int32_t>(above * kVolumeScale / span);
 }
 
 }  // namespace kom

@@ -21,7 +21,8 @@ constexpr int32_t kVolumeSetLimit = 32762;
 
 // minimum + (maximum - minimum) * volume / 32766, for a volume 0 .. 32766.
 uint32_t ControlValueForVolume(int32_t volume, MixerControl control);
-// The volume of a control value (clamped to the bounds); 32766 for a control without range.
+// The volume of a control value (clamped to the bounds), truncated; 32766 for a control
+// without range.
 int32_t VolumeForControlValue(uint32_t value, MixerControl control);
 
 }  // namespace kom

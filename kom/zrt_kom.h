@@ -34,6 +34,10 @@ int32_t KomWaitJob(int32_t seen, int32_t ms);
 // --- mixer volume, 0 .. 32766
 int32_t SetVol(int32_t volume);
 int32_t GetVol(void);
+// The recording source: CD or microphone switched on in the capture source list (the others off
+// where only one can be on); 0, or 1 without a mixer.
+int32_t SelectCdRecordSource(void);
+int32_t SelectMicrophoneSource(void);
 
 // --- audio-CD autorun and file associations (in the key store, under Software\Classes)
 int32_t EnableAudioCdAutoStart(void);

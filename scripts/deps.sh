@@ -7,6 +7,7 @@ TG_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest
   libsdl2-dev libmpg123-dev libmp3lame-dev
+  libasound2-dev
   libcdio-dev libcdio-paranoia-dev libburn-dev libisofs-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   libboost-regex-dev zlib1g-dev libfuse3-dev fuse3

@@ -36,4 +36,6 @@ void EncodeForm::StopFile() {
   encoder_.UnloadEncoder();
 }
 
+void EncodeForm::StopStream() { encoder_.StopStream(); }
+
 }  // namespace zazodur

@@ -22,6 +22,8 @@ class EncodeForm {
   // The quality the load chose stays in force for a stream.
   int StartStream(const std::string& source, const std::string& target, int kbps);
   void StopFile();    // stop and unload the encoder
+  // The stream's WAV file is complete: the encoder ends at the size it has now.
+  void StopStream();
   // The last encoding ended with a failure of the library (a negative progress).
   bool Failed() const { return failed_; }
 

@@ -309,7 +309,8 @@ TEST(KomExports, EveryExportIsBoundByItsPlainName) {
   platform::LazyLibrary library(std::string(TG_STAGE_DIR) + "/libzrt_kom.so");
   for (const char* name :
        {"KomInit", "KomSetString", "KomGetString", "KomSetVar", "KomGetVar", "KomGetPointer",
-        "KomGetBreite", "KomClose", "KomWaitJob", "SetVol", "GetVol", "EnableAudioCdAutoStart",
+        "KomGetBreite", "KomClose", "KomWaitJob", "SetVol", "GetVol", "SelectCdRecordSource",
+        "SelectMicrophoneSource", "EnableAudioCdAutoStart",
         "DisableAudioCdAutoStart", "ADeReg", "NewVers", "GetVersHigh", "GetVersLow", "InstallReg",
         "InstallRegFast", "AGetFree"})
     EXPECT_NE(library.Symbol(name), nullptr) << name;

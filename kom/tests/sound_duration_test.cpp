@@ -228,10 +228,24 @@ TEST(SoundDuration, APipeIsNoSoundAndDoesNotWait) {
 TEST(SoundDuration, TrackNamesAreFoundFromTheThirdCharacter) {
   const std::vector<std::pair<std::string, std::optional<int>>> cases = {
       {"D:/Track07.cda", 7}, {"e:/track12.CDA", 12}, {"D:/Track00.cda", 0},
-      {"x.cda", std::nullopt}, {"song.mp3", std::nullopt}, {"D:/Trackab.cda", ('A' - '0') * 10 + 'B' - '0'},
+      {"x.cda", std::nullopt}, {"song.mp3", std::nullopt},
+      // only two digits name a track
+      {"D:/Trackab.cda", std::nullopt}, {"D:/Track1a.cda", std::nullopt},
+      {"D:/Track/1.cda", std::nullopt}, {"D:/Track 7.cda", std::nullopt},
       // A song that only holds ".cda" in its name is a file with its own length.
       {"/m/Live07.cda.mp3", std::nullopt}, {"/m/Track01.cda/a.wav", std::nullopt}};
   for (const auto& [name, track] : cases) EXPECT_EQ(TrackNumberOfName(name), track) << name;
+}
+
+// A ".cda" name without two digits before it is no CD track: the decoder tells its length.
+TEST(SoundDuration, ACdaNameWithoutDigitsIsAskedOfTheDecoder) {
+  TempDir dir;
+  const std::string wav = fixtures::WavBytes(fixtures::Tone(33075, 1, 22050), 22050, 1, 16);
+  for (const char* name : {"Trackab.cda", "Track-1.cda"}) {
+    fixtures::WriteFile(dir.File(name), wav);
+    EXPECT_EQ(SoundDuration(dir.File(name).c_str()), 1500) << name;
+    EXPECT_EQ(MeasureSoundFile(dir.File(name)).ms, 1500) << name;
+  }
 }
 
 }  // namespace
