@@ -5,7 +5,8 @@ function(tg_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/test_environment.cpp)
   set_property(GLOBAL APPEND PROPERTY TG_TEST_PROGRAMS ${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # The platform's fakes go into test programs only, never into the product.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tg_platform_fakes GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TG_STAGE_DIR="${TG_STAGE}"
                                              TG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # A journey runs an X server, the program and its worker: it takes two of ctest's slots, so

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# What a test run leaves behind: processes of the build or of the run, and the tests' channel
-# blocks in /dev/shm. Sourced by scripts/test; also runs alone:
-#   scripts/leftovers.sh BUILD_FOLDER [FILE_OF_BLOCKS_BEFORE [MARK]]
+# What a test run leaves behind: processes of the build or of the run, the tests' channel blocks
+# in /dev/shm, FUSE mounts of the test disk, and files in the run's temporary folder. Sourced by
+# scripts/test; also runs alone:
+#   scripts/leftovers.sh BUILD_FOLDER [FILE_OF_BLOCKS_BEFORE [MARK [RUN_TMPDIR]]]
 set -euo pipefail
 
 # The names the tests give their channels (TUNEGARDEN_KOM_NAME, the temporary places).
@@ -45,11 +46,28 @@ tg_run_processes() {
   return 0
 }
 
-# tg_check_leftovers BUILD BEFORE [MARK]: names, ends and removes what the run left (processes of
-# the build or of the run, channel blocks not in the list BEFORE that no living process maps);
-# fails when it found any.
+# tg_test_mounts BUILD [TMP]: the mount points of FUSE file systems under BUILD or TMP (where the
+# tests mount their test disk), one a line.
+tg_test_mounts() {
+  local build tmp="${2:-}" source point type rest
+  build=$(cd "$1" && pwd -P)
+  [ -n "$tmp" ] && tmp=$(cd "$tmp" 2>/dev/null && pwd -P || echo "$tmp")
+  while read -r source point type rest; do
+    [[ "$type" == fuse* ]] || continue
+    point=$(printf '%b' "$point")  # /proc/mounts writes blanks and such as octal escapes
+    if [[ "$point" == "$build"/* || ( -n "$tmp" && "$point" == "$tmp"/* ) ]]; then
+      echo "$point"
+    fi
+  done </proc/mounts
+  return 0
+}
+
+# tg_check_leftovers BUILD BEFORE [MARK [TMP]]: names, ends and removes what the run left
+# (processes of the build or of the run, channel blocks not in the list BEFORE that no living
+# process maps, FUSE mounts of the tests, anything in the run's temporary folder TMP); fails when
+# it found any.
 tg_check_leftovers() {
-  local build="$1" before="$2" mark="${3:-}" found=0 pid exe name killed=()
+  local build="$1" before="$2" mark="${3:-}" tmp="${4:-}" found=0 pid exe name point killed=()
   while read -r pid exe; do
     [ -n "$pid" ] || continue
     echo "left running: process $pid ($exe); killed" >&2
@@ -69,6 +87,20 @@ tg_check_leftovers() {
     rm -f "/dev/shm/$name"
     found=1
   done < <(tg_test_blocks)
+  while read -r point; do
+    [ -n "$point" ] || continue
+    echo "left mounted: $point; unmounted" >&2
+    fusermount3 -u -z "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true
+    found=1
+  done < <(tg_test_mounts "$build" "$tmp")
+  if [ -n "$tmp" ] && [ -d "$tmp" ]; then
+    for name in "$tmp"/* "$tmp"/.[!.]*; do
+      [ -e "$name" ] || [ -L "$name" ] || continue
+      echo "left in the temporary folder: ${name#"$tmp"/}; removed" >&2
+      rm -rf "$name"
+      found=1
+    done
+  fi
   if [ "$found" -ne 0 ]; then
     echo "The tests left the above behind." >&2
     return 1
@@ -77,5 +109,5 @@ tg_check_leftovers() {
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-  tg_check_leftovers "${1:?build folder}" "$(cat "${2:-/dev/null}")" "${3:-}"
+  tg_check_leftovers "${1:?build folder}" "$(cat "${2:-/dev/null}")" "${3:-}" "${4:-}"
 fi

@@ -62,7 +62,7 @@ FileProgressWindow::FileProgressWindow(platform::WindowSystem& system, const std
   system.Raise(id_);
   // Escape and Return must reach the window also where no window manager hands it the keys.
   platform::KeyboardBorrower borrower;
-  borrower.window = id_;
+  borrower.window = system.NativeWindow(id_);
   keyboard_ = std::make_unique<platform::KeyboardLoan>(borrower);
   Paint();
 }

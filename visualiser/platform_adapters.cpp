@@ -1,6 +1,7 @@
 #include "visualiser/platform_adapters.h"
 
 #include "platform/windows/async_keys.h"
+#include "platform/windows/window_system.h"
 #include "platform/sdl/full_screen_window.h"
 #include "platform/x11/stacking.h"
 #include "visualiser/animation_input.h"
@@ -82,7 +83,10 @@ class PlatformDisplay final : public FullScreenDisplay {
 
 class PlatformCoverTest final : public CoverTest {
  public:
-  void Watch(platform::WindowId topLevel) override { probe_.Watch(topLevel); }
+  void Watch(platform::WindowId topLevel) override {
+    const platform::WindowSystem* system = platform::WindowSystem::Current();
+    probe_.Watch(system && topLevel ? system->NativeWindow(topLevel) : 0);
+  }
   bool Covered(int x, int y) override { return probe_.OtherProcessAt(x, y); }
 
  private:

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "encoder/encoder_loader.h"
@@ -28,12 +30,41 @@ void PutTag(std::vector<uint8_t>& v, const char* tag) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
 }
 
+// Folders made by this process that must go also when it ends with exit() (a death test's
+// child does, and never reaches a destructor or TearDown). A forked child inherits the list but
+// removes only what it made itself.
+struct OwnedFolders {
+  std::mutex mutex;
+  std::map<std::string, pid_t> made;
+};
+OwnedFolders& Owned() {
+  static OwnedFolders* owned = [] {
+    std::atexit([] {
+      std::lock_guard<std::mutex> lock(Owned().mutex);
+      std::error_code ignored;
+      for (const auto& [path, maker] : Owned().made)
+        if (maker == ::getpid()) std::filesystem::remove_all(path, ignored);
+    });
+    return new OwnedFolders;
+  }();
+  return *owned;
+}
+void Own(const std::string& path) {
+  std::lock_guard<std::mutex> lock(Owned().mutex);
+  Owned().made[path] = ::getpid();
+}
+void Disown(const std::string& path) {
+  std::lock_guard<std::mutex> lock(Owned().mutex);
+  Owned().made.erase(path);
+}
+
 // Points HOME, the XDG folders and the current directory at a private folder for the run.
 class IsolatedPlaces : public ::testing::Environment {
  public:
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() / ("tg_encoder_env_" + std::to_string(getpid()));
     std::filesystem::create_directories(root_ / "cwd");
+    Own(root_.string());
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
       setenv(name, (root_ / name).c_str(), 1);
     std::filesystem::current_path(root_ / "cwd");
@@ -41,6 +72,7 @@ class IsolatedPlaces : public ::testing::Environment {
   void TearDown() override {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+    Disown(root_.string());
   }
 
  private:
@@ -141,11 +173,14 @@ Decoded DecodeMp3(const std::string& path) {
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tg_encoder_XXXXXX").string();
   if (char* made = mkdtemp(pattern.data())) path_ = made;
+  if (!path_.empty()) Own(path_);
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  if (path_.empty()) return;
+  std::filesystem::remove_all(path_, ignored);
+  Disown(path_);
 }
 
 void UseAdapterFolder(const std::string& folder, GogoFile gogo, bool blade) {

@@ -7,7 +7,7 @@
 
 #include "platform/files/percent_escape.h"
 #include "platform/places/places.h"
-#include "platform/process/presence_lock.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/text_file.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/places/places.h"
 
-#include "platform/process/presence_lock.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/text_file.h"
 
 #include <atomic>

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/places/places.h"
+#include "platform/files/file_lock.h"
 #include "platform/process/presence_lock.h"
 
 namespace platform {
@@ -153,7 +155,18 @@ std::string SharedMemory::PosixName(const std::string& text) {
 std::string SharedMemory::ChannelName() {
   const char* custom = std::getenv("TUNEGARDEN_KOM_NAME");
   if (custom && *custom) return PosixName(custom);
-  return "/ZRT_KOMXM-" + std::to_string(::getuid());
+  return ChannelNameIn(Places::Get().RuntimeFolder());
+}
+
+// The block is named after the runtime folder that holds its locks: a program (or a test) with
+// another runtime folder has a channel of its own and never counts itself into, or removes, the
+// block of a program it cannot see the locks of.
+std::string SharedMemory::ChannelNameIn(const std::string& runtime_folder) {
+  uint32_t hash = 2166136261u;  // FNV-1a: the same in every build of the program and its worker
+  for (unsigned char c : runtime_folder) hash = (hash ^ c) * 16777619u;
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08x", hash);
+  return "/ZRT_KOMXM-" + std::to_string(::getuid()) + "-" + tag;
 }
 
 std::unique_ptr<SharedMemory> SharedMemory::Join(const std::string& name, size_t size,

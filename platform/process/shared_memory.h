@@ -45,9 +45,12 @@ class SharedMemory {
                                                    const std::string& lock_folder, uid_t owner,
                                                    JoinProblem* problem);
 
-  // The channel's name: TUNEGARDEN_KOM_NAME when set, else "/ZRT_KOMXM-<uid>"; always one
-  // leading '/' and no other.
+  // The channel's name: TUNEGARDEN_KOM_NAME when set, else ChannelNameIn(the runtime folder);
+  // always one leading '/' and no other.
   static std::string ChannelName();
+  // "/ZRT_KOMXM-<uid>-<8 hex digits of the folder's path>": the channel of the programs whose
+  // locks live in runtime_folder.
+  static std::string ChannelNameIn(const std::string& runtime_folder);
   // Turns any text into a valid POSIX shared-memory name.
   static std::string PosixName(const std::string& text);
 

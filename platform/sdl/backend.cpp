@@ -336,6 +336,9 @@ class SdlBackend final : public WindowBackend {
   }
 
   WindowId MouseFocus() const override { return IdOf(SDL_GetMouseFocus()); }
+  unsigned long NativeWindow(WindowId id) const override {
+    return x11::XWindowOf(SdlWindowOf(id));
+  }
 
   void CaptureMouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 

@@ -1,4 +1,5 @@
 #include "platform/sound/audio_output.h"
+#include "platform/sound/sound_library_messages.h"
 
 #include <SDL2/SDL.h>
 
@@ -127,6 +128,7 @@ class SdlAudioOutput : public AudioOutput {
 
   bool Open() {
     NameDiskAudioFile();
+    SilenceSoundLibraryMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     sdl_audio_ = true;
     SDL_AudioSpec want{};

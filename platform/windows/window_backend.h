@@ -111,6 +111,8 @@ class WindowBackend {
   virtual Area Screen() const = 0;
   virtual bool GlobalMouse(int& x, int& y) const = 0;
   virtual WindowId MouseFocus() const = 0;  // our top-level window under the pointer, or 0
+  // The window system's own handle of a top-level window (its X window), 0 where there is none.
+  virtual unsigned long NativeWindow(WindowId /*id*/) const { return 0; }
   virtual void CaptureMouse(bool on) = 0;
   // A dotted outline of the screen rectangle above every window, taking neither the pointer nor
   // the keyboard (a sizer's rubber band); shown again at each call until hidden.

@@ -156,6 +156,8 @@ class WindowSystem {
   void StopTimer(WindowId id);
   bool TimerRunning(WindowId id) const;
   Area ScreenSize() const { return backend_->Screen(); }
+  // The X window of a top-level window, for the calls of platform/x11/; 0 off X11. Main thread.
+  unsigned long NativeWindow(WindowId id) const { return backend_->NativeWindow(id); }
   // A dotted outline of a screen rectangle above every window (a sizer's rubber band); it takes
   // neither the pointer nor the keyboard, so a drag under way goes on.
   void ShowOutline(const Area& area) { backend_->ShowOutline(area); }

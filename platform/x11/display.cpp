@@ -1,5 +1,7 @@
 #include "platform/x11/display.h"
 
+#include <csignal>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -260,6 +262,9 @@ void OnDisplayLost(std::function<void()> steps, int exitCode) {
   lostExitCode = exitCode;
   lostProcess = ::getpid();
   XSetIOErrorHandler(OnConnectionBroken);
+  // A write to a server that is gone must reach the handler as an error, not end the process
+  // with SIGPIPE before it ran its steps.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace platform::x11

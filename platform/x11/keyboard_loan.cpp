@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/backend.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/property.h"
@@ -221,7 +220,7 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
   if (name.empty()) return;
   Marks marks;
   marks.process = borrower.process;
-  marks.window = borrower.window ? x11::XWindowOf(SdlWindowOf(borrower.window)) : 0;
+  marks.window = borrower.window;
   marks.ownedBy = borrower.ownedBy;
   marks.title = borrower.title;
   auto watch = std::make_unique<Watch>();

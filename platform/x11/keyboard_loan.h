@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/window_backend.h"
 
 namespace platform {
 
@@ -21,7 +20,7 @@ namespace platform {
 // given marks (a box that the box opens in turn fits too when it carries the same mark).
 struct KeyboardBorrower {
   int process = 0;              // a window of this process (its _NET_WM_PID): a dialog program
-  WindowId window = 0;          // this top-level window of the program's own
+  unsigned long window = 0;     // this top-level X window of the program's own
   unsigned long ownedBy = 0;    // a window that names this native window its owner (a message box)
   std::string title;            // a window of this title that was not there when the loan began
 };

@@ -5,7 +5,6 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include "platform/sdl/backend.h"
 #include "platform/x11/display.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/property.h"
@@ -65,8 +64,8 @@ StackingProbe::~StackingProbe() {
   x11::Close(server_->display);
 }
 
-void StackingProbe::Watch(WindowId window) {
-  const ::Window x = x11::XWindowOf(SdlWindowOf(window));
+void StackingProbe::Watch(unsigned long window) {
+  const ::Window x = window;
   if (!server_ && x) {
     Display* display = XOpenDisplay(x11::DisplayName().c_str());
     if (!display) return;

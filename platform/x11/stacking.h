@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "platform/windows/window_backend.h"
 
 namespace platform {
 
@@ -19,9 +18,9 @@ class StackingProbe {
   StackingProbe(const StackingProbe&) = delete;
   StackingProbe& operator=(const StackingProbe&) = delete;
 
-  // Main thread, while no other thread asks: the top-level window whose points are asked
+  // Main thread, while no other thread asks: the top-level X window whose points are asked
   // about from now on (0: none).
-  void Watch(WindowId window);
+  void Watch(unsigned long window);
   // One thread at a time: true when the topmost window at (x, y) of the watched window's client
   // area belongs to another process.
   bool OtherProcessAt(int x, int y);

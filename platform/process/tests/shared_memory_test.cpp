@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/fakes/scratch_folder.h"
+#include "platform/places/places.h"
 
 namespace {
 
@@ -209,8 +210,33 @@ TEST(SharedMemoryNames, ChannelNameComesFromTheEnvironmentWhenSet) {
   ::setenv("TUNEGARDEN_KOM_NAME", "my-test", 1);
   EXPECT_EQ(SharedMemory::ChannelName(), "/my-test");
   ::unsetenv("TUNEGARDEN_KOM_NAME");
-  EXPECT_EQ(SharedMemory::ChannelName(), "/ZRT_KOMXM-" + std::to_string(::getuid()));
+  EXPECT_EQ(SharedMemory::ChannelName(),
+            SharedMemory::ChannelNameIn(platform::Places::Get().RuntimeFolder()));
   if (old) ::setenv("TUNEGARDEN_KOM_NAME", saved.c_str(), 1);
+}
+
+// A program of the same user whose runtime folder differs (another login, a test run) sees none
+// of the running program's locks: it must not take, zero or remove that program's block.
+TEST(SharedMemoryNames, AnotherRuntimeFolderNeverTouchesTheRunningProgramsChannel) {
+  ScratchFolder running, other;
+  const std::string runningName = SharedMemory::ChannelNameIn(running.Path());
+  const std::string otherName = SharedMemory::ChannelNameIn(other.Path());
+  EXPECT_EQ(runningName.rfind("/ZRT_KOMXM-" + std::to_string(::getuid()) + "-", 0), 0u);
+  EXPECT_EQ(SharedMemory::ChannelNameIn(running.Path()), runningName) << "not the same each time";
+
+  auto program = SharedMemory::Join(runningName, 4096, running.Path());
+  ASSERT_NE(program, nullptr);
+  program->Data()[7] = 42;
+  {
+    auto stranger = SharedMemory::Join(otherName, 4096, other.Path());
+    ASSERT_NE(stranger, nullptr);
+    EXPECT_TRUE(stranger->CreatedFresh());
+    EXPECT_EQ(stranger->Data()[7], 0);
+  }  // the stranger leaves as the last member of its own channel
+  struct stat st {};
+  EXPECT_EQ(::stat(("/dev/shm" + runningName).c_str(), &st), 0)
+      << "the running program's block was removed by a program of another runtime folder";
+  EXPECT_EQ(program->Data()[7], 42);
 }
 
 }  // namespace

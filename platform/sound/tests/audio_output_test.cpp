@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -136,6 +140,46 @@ TEST(AudioOutput, SdlDeviceOpensWithANamedDriverOnly) {
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   EXPECT_EQ(OpenAudioOutput(Bytes(ring), 2000), nullptr);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// What opening the output prints on standard error, in a child of its own (SDL's audio driver is
+// chosen once per process), with ALSA as SDL's driver.
+std::string StandardErrorOfOpeningWithAlsa() {
+  char path[] = "/tmp/tg-alsa-stderr-XXXXXX";
+  const int file = ::mkstemp(path);
+  if (file < 0) return "(no file)";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(file, 2);
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    std::vector<uint8_t> ring(4096);
+    auto output = OpenMusicOutput(ring.data(), uint32_t(ring.size()));
+    output.reset();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  ::lseek(file, 0, SEEK_SET);
+  while ((n = ::read(file, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  ::close(file);
+  ::unlink(path);
+  return text;
+}
+
+// Without a sound card ALSA complains at every start in lines of its own; the program tells the
+// user itself, once, so they must not reach the terminal.
+TEST(SoundLibraryMessages, OpeningTheOutputPrintsNothingOfTheSoundLibrarys) {
+  const std::string printed = StandardErrorOfOpeningWithAlsa();
+  EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
 }
 
 }  // namespace
