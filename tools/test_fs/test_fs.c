@@ -17,6 +17,10 @@
  *                           the next flush (close) of that open file answers EIO, once; fsync is
  *                           not supported (ENOSYS): a share that sends written data on close
  *                           tells its failure once, and only to the open file that wrote it
+ *     --no-rename-over      a rename onto a name that exists is refused with EEXIST, as some
+ *                           shares do
+ *     --name-max=N          a name made longer than N bytes is refused with ENAMETOOLONG (and
+ *                           statfs tells N), as on a disk whose names are shorter
  *
  * It runs in the foreground, multi-threaded (a late unlink holds up no other call), and ends when
  * it is unmounted, on SIGTERM (unmounting itself), or when the process that started it ends. The
@@ -47,6 +51,8 @@ static struct {
   int writeback_cache;
   long long write_eio_at; /* -1: no write fails */
   long long flush_eio_at; /* -1: no flush fails */
+  int no_rename_over;
+  long name_max; /* 0: the backing folder's limit */
 } fs = {.write_eio_at = -1, .flush_eio_at = -1};
 
 /* The open files (by their backing descriptor) whose written data the share failed to store and
@@ -65,6 +71,13 @@ static const char *rel(const char *path) {
 }
 
 static int fail(void) { return -errno; }
+
+/* 0, or -ENAMETOOLONG when the last name of path is longer than --name-max allows. */
+static int too_long(const char *path) {
+  const char *last = strrchr(path, '/');
+  last = last ? last + 1 : path;
+  return fs.name_max > 0 && (long)strlen(last) > fs.name_max ? -ENAMETOOLONG : 0;
+}
 
 static void *tfs_init(struct fuse_conn_info *conn, struct fuse_config *cfg) {
   if (fs.writeback_cache) conn->want |= FUSE_CAP_WRITEBACK_CACHE;
@@ -107,6 +120,7 @@ static int tfs_readdir(const char *path, void *buffer, fuse_fill_dir_t fill, off
 }
 
 static int tfs_mkdir(const char *path, mode_t mode) {
+  if (too_long(path)) return too_long(path);
   return mkdirat(fs.backing, rel(path), mode) == 0 ? 0 : fail();
 }
 
@@ -123,16 +137,21 @@ static int tfs_rmdir(const char *path) {
 }
 
 static int tfs_symlink(const char *target, const char *path) {
+  if (too_long(path)) return too_long(path);
   return symlinkat(target, fs.backing, rel(path)) == 0 ? 0 : fail();
 }
 
 static int tfs_rename(const char *from, const char *to, unsigned int flags) {
   if (flags && fs.no_rename_flags) return -EINVAL;
+  if (too_long(to)) return too_long(to);
+  struct stat st;
+  if (fs.no_rename_over && fstatat(fs.backing, rel(to), &st, AT_SYMLINK_NOFOLLOW) == 0) return -EEXIST;
   return renameat2(fs.backing, rel(from), fs.backing, rel(to), flags) == 0 ? 0 : fail();
 }
 
 static int tfs_link(const char *from, const char *to) {
   if (fs.no_links) return -EPERM;
+  if (too_long(to)) return too_long(to);
   return linkat(fs.backing, rel(from), fs.backing, rel(to), 0) == 0 ? 0 : fail();
 }
 
@@ -162,6 +181,7 @@ static int tfs_utimens(const char *path, const struct timespec times[2], struct 
 }
 
 static int tfs_create(const char *path, mode_t mode, struct fuse_file_info *fi) {
+  if (too_long(path)) return too_long(path);
   const int fd = openat(fs.backing, rel(path), fi->flags | O_CREAT | O_CLOEXEC, mode);
   if (fd < 0) return fail();
   fi->fh = (uint64_t)fd;
@@ -197,7 +217,9 @@ static int tfs_write(const char *path, const char *buffer, size_t size, off_t of
 
 static int tfs_statfs(const char *path, struct statvfs *st) {
   (void)path;
-  return fstatvfs(fs.backing, st) == 0 ? 0 : fail();
+  if (fstatvfs(fs.backing, st) != 0) return fail();
+  if (fs.name_max > 0) st->f_namemax = (unsigned long)fs.name_max;
+  return 0;
 }
 
 static int tfs_flush(const char *path, struct fuse_file_info *fi) {
@@ -257,6 +279,7 @@ static int usage(void) {
   fprintf(stderr,
           "usage: tg_test_fs [--no-links] [--no-rename-flags] [--no-chmod] "
           "[--unlink-delay-ms=N] [--writeback-cache] [--write-eio-at=N] [--flush-eio-at=N] "
+          "[--no-rename-over] [--name-max=N] "
           "BACKING MOUNTPOINT\n");
   return 2;
 }
@@ -287,6 +310,11 @@ int main(int argc, char **argv) {
       char *end = NULL;
       fs.flush_eio_at = strtoll(a + 15, &end, 10);
       if (*end || end == a + 15 || fs.flush_eio_at < 0) return usage();
+    } else if (!strcmp(a, "--no-rename-over")) fs.no_rename_over = 1;
+    else if (!strncmp(a, "--name-max=", 11)) {
+      char *end = NULL;
+      fs.name_max = strtol(a + 11, &end, 10);
+      if (*end || end == a + 11 || fs.name_max < 1 || fs.name_max > 255) return usage();
     } else if (a[0] == '-' || count == 2) return usage();
     else places[count++] = a;
   }
