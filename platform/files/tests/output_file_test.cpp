@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -579,6 +580,30 @@ TEST_F(OutputFileTest, AnOlderFileSetAsideByAKilledReplaceIsPutBack) {
     EXPECT_EQ(Names(music_), std::vector<std::string>{"song.wav"});
     EXPECT_TRUE(Names(journal_).empty());
   }
+}
+
+// An output published with its working name kept (an image's BIN before its CUE) stays locked
+// and listed until the name is dropped: no sweep takes it while its writer goes on.
+TEST_F(OutputFileTest, AnOutputWhoseWorkingNameIsKeptStaysHeldUntilItIsDropped) {
+  const std::string target = music_ + "/disc.bin";
+  OutputFile out(target, PublishAs::kNew, journal_);
+  out.KeepWorkingName();
+  ASSERT_TRUE(out.Write("sectors"));
+  ASSERT_TRUE(out.Publish()) << out.Failure().Text();
+  const auto lockedByOthers = [&] {
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+  };
+  EXPECT_TRUE(lockedByOthers());
+  platform::RemoveAbandonedOutputs(journal_);
+  EXPECT_EQ(Names(journal_).size(), 1u);
+  EXPECT_EQ(Read(target), "sectors");
+  out.DropWorkingName();
+  EXPECT_FALSE(lockedByOthers());
+  EXPECT_TRUE(Names(journal_).empty());
+  EXPECT_EQ(Names(music_), std::vector<std::string>{"disc.bin"});
 }
 
 }  // namespace
