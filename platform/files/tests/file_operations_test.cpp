@@ -297,7 +297,7 @@ TEST(FileOperations, AKilledCopyOnAStickThatWasAwayIsRemovedOnceItIsBack) {
   fs::create_directories(folder / "Album");
   Write(folder / "song.wav", std::string(3 << 20, 's'));
   Write(folder / "Album/held.wav", std::string(3 << 20, 's'));
-  for (const std::string item : {folder / "song.wav", folder / "Album"}) {
+  for (const std::string& item : {folder / "song.wav", folder / "Album"}) {
     SCOPED_TRACE(item);
     Kill(StartHeldCopy(item, stick + "/Music", journal));
     fs::rename(stick, away);  // unplugged: its mount point stays, empty

@@ -508,21 +508,29 @@ TEST_F(OutputFileTest, TheWorkingNameFitsWhereverTheNameFits) {
   }
 }
 
-// A share that stores written data only when the file is closed, and reports its failure there:
-// the failure is caught before the file has its name, so the older file stays, and the failure
-// names the file.
+// A share that reports a failed write only when a file is closed (its open file's next close,
+// or the close of the file's last writer): the failure is caught before the file has its name,
+// so the older file stays, and the failure names the file.
 TEST_F(OutputFileTest, ACloseThatFailsKeepsTheOlderFile) {
-  for (const bool writeback : {true, false}) {
-    SCOPED_TRACE(writeback ? "kernel writes back" : "written through");
-    MOUNT_TEST_DISK(disk, {.writebackCache = writeback, .flushFailsAt = 0});
+  struct Case {
+    const char* what;
+    platform::fakes::TestFsOptions options;
+  };
+  const Case cases[] = {
+      {"the writer's close, written back by the kernel", {.writebackCache = true, .flushFailsAt = 0}},
+      {"the writer's close, written through", {.flushFailsAt = 0}},
+      {"the last writer's close", {.lastCloseFailsAt = 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MOUNT_TEST_DISK(disk, c.options);
     const std::string target = disk.Path() + "/song.wav";
     std::ofstream(disk.Backing() + "/song.wav") << "the older song";  // past the share's failure
     OutputFile out(target, PublishAs::kReplace, journal_);
     ASSERT_TRUE(out.IsOpen()) << out.Failure().Text();
     out.Write("the new song");
     EXPECT_FALSE(out.Publish());
-    EXPECT_EQ(out.Failure().path, target);
-    EXPECT_EQ(out.Failure().reason, std::strerror(EIO));
+    EXPECT_EQ(out.Failure().Text(), std::string(std::strerror(EIO)) + ": " + target);
     EXPECT_EQ(Read(target), "the older song");
     EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"song.wav"});
   }
