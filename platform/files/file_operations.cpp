@@ -429,6 +429,8 @@ std::vector<FileFailure> CopyInto(const std::vector<std::string>& paths,
     for (const std::string& path : paths) total += SizeOf(Clean(path));
     progress->SetTotal(total, true);
   }
+  // What copies cut short left (a stick that is back since), once per operation.
+  if (!journalFolder.empty()) RemoveAbandonedOutputs(journalFolder);
   for (const std::string& path : paths) {
     if (progress && progress->Cancelled()) break;
     if (progress) progress->Begin(path);

@@ -64,8 +64,8 @@ std::vector<FileFailure> DeleteForGood(const std::vector<std::string>& paths,
 // (OutputFile: a working file, or a working folder for a folder tree) written in chunks beside
 // the target, synced, and only then given its name; a move across file systems removes the
 // original only after that. With a journal folder each copy is listed there, so that
-// RemoveAbandonedOutputs finds what a killed copy left (as it does for every writer); without
-// one, the next copy of the same name removes it. A cancel leaves no trace of the item being
+// RemoveAbandonedOutputs (at the next start, and first thing here) finds what a killed copy
+// left, as it does for every writer; without one, the next copy of the same name removes it. A cancel leaves no trace of the item being
 // copied.
 std::vector<FileFailure> CopyInto(const std::vector<std::string>& paths,
                                   const std::string& folder, bool move,

@@ -387,7 +387,11 @@ bool OutputFile::WorkingGone() const {
 }
 
 void OutputFile::Forget() {
-  const bool gone = entry_.empty() || WorkingGone();
+  struct stat kept {};
+  const bool keptThere = folderFd_ && ::fstatat(folderFd_.Get(), KeptNameOf(workingName_).c_str(),
+                                                &kept, AT_SYMLINK_NOFOLLOW) == 0;
+  // An older file still set aside is put back by the sweep, which finds it through the entry.
+  const bool gone = entry_.empty() || (WorkingGone() && !keptThere);
   behind_.reset();
   writeFd_.Reset();
   lockFd_.Reset();
@@ -648,12 +652,17 @@ std::vector<std::string> WorkingFilesOf(const std::string& target) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return paths;
   while (dirent* e = ::readdir(dir)) {
-    const std::string candidate = e->d_name;
+    std::string candidate = e->d_name;
+    // An older file a killed replace set aside stands for its working file.
+    if (candidate.ends_with(kKeptSuffix))
+      candidate = candidate.substr(0, candidate.size() - 5) + kWorkingSuffix;
     if (candidate.size() == prefix.size() + kRandomPart + 5 && candidate.starts_with(prefix) &&
         IsWorkingName(candidate))
       paths.push_back(folder == "/" ? "/" + candidate : folder + "/" + candidate);
   }
   ::closedir(dir);
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   return paths;
 }
 

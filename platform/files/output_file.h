@@ -6,9 +6,11 @@
 // made under WriterPath(), which is then adopted and checked to be the user's own), synced in
 // steps, and published whole: as a new file (never replacing anything) or as a replacement (one
 // atomic rename over the older file, keeping its mode, after checking that the working name
-// still names the file written). A file the user could not write (another user's) is never
-// removed or replaced. Every failure is kept as a FileFailure that names the file and carries
-// the system's reason.
+// still names the file written; on a disk that refuses renaming onto a name, the older file is
+// set aside as ".<name>.<6 characters>.kept" first and put back by a failure or the sweep), or
+// under the first free name. A working folder (Holds::kFolder) is made and published the same
+// way. A file the user could not write (another user's) is never removed or replaced. Every
+// failure is kept as a FileFailure that names the file and carries the system's reason.
 //
 // What else in this room writes, renames, links or removes files:
 // - output_file.cpp: the journal of working files and its sweeps (RemoveAbandonedOutputs,
@@ -17,8 +19,9 @@
 //   for disks without hard links or rename flags (FAT, exFAT, NTFS through FUSE, shares);
 // - text_file.cpp: WriteFileAtomic (lists, options, key store, burn list, install record, menu
 //   entries);
-// - file_operations.cpp: the user's Copy, Move, Rename, trash and permanent delete, and
-//   RemoveName for the deletions the jobs make by name;
+// - file_operations.cpp: the user's Copy and Move (each item an OutputFile: a working file, or a
+//   working folder for a folder tree, in the copy journal), Rename, trash and permanent delete,
+//   and RemoveName for the deletions the jobs make by name;
 // - file_names.cpp: removing a name only while it names a given file, and what a killed writer
 //   left (RemoveIfStillNames, RemoveIfAbandoned).
 // Outside this room, only these touch names: locks (platform/process/presence_lock.cpp, the

@@ -567,26 +567,31 @@ TEST_F(OutputFileTest, AReplaceWorksOnAShareThatRefusesRenamingOntoAName) {
 }
 
 // A replace killed after it set the older file aside and before the new one took the name:
-// the next sweep puts the older file back; killed after the naming, the older one goes.
+// the next sweep (of the journal, or of the target's folder for a writer without one) puts the
+// older file back; killed after the naming, the older one goes.
 TEST_F(OutputFileTest, AnOlderFileSetAsideByAKilledReplaceIsPutBack) {
   const std::string target = music_ + "/song.wav";
-  for (const bool named : {false, true}) {
-    SCOPED_TRACE(named ? "killed after the naming" : "killed before the naming");
-    std::ofstream(target, std::ios::trunc) << "the older song";
-    HalfWriter writer(target, journal_);
-    ASSERT_TRUE(writer.Ready());
-    writer.Kill();
-    std::string working;
-    for (const std::string& name : Names(music_))
-      if (platform::IsWorkingName(name)) working = music_ + "/" + name;
-    ASSERT_FALSE(working.empty());
-    const std::string kept = working.substr(0, working.size() - 5) + ".kept";
-    fs::rename(target, kept);
-    if (named) fs::rename(working, target);
-    platform::RemoveAbandonedOutputs(journal_);
-    EXPECT_EQ(Read(target), named ? "half a song" : "the older song");
-    EXPECT_EQ(Names(music_), std::vector<std::string>{"song.wav"});
-    EXPECT_TRUE(Names(journal_).empty());
+  for (const bool journalled : {true, false}) {
+    for (const bool named : {false, true}) {
+      SCOPED_TRACE(std::string(journalled ? "journalled, " : "no journal, ") +
+                   (named ? "killed after the naming" : "killed before the naming"));
+      std::ofstream(target, std::ios::trunc) << "the older song";
+      HalfWriter writer(target, journalled ? journal_ : "");
+      ASSERT_TRUE(writer.Ready());
+      writer.Kill();
+      std::string working;
+      for (const std::string& name : Names(music_))
+        if (platform::IsWorkingName(name)) working = music_ + "/" + name;
+      ASSERT_FALSE(working.empty());
+      const std::string kept = working.substr(0, working.size() - 5) + ".kept";
+      fs::rename(target, kept);
+      if (named) fs::rename(working, target);
+      if (journalled) platform::RemoveAbandonedOutputs(journal_);
+      else platform::RemoveAbandonedOutputsOf(target);
+      EXPECT_EQ(Read(target), named ? "half a song" : "the older song");
+      EXPECT_EQ(Names(music_), std::vector<std::string>{"song.wav"});
+      EXPECT_TRUE(Names(journal_).empty());
+    }
   }
 }
 
