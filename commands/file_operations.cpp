@@ -156,7 +156,7 @@ std::string CopyJournalFolder() {
 }
 
 void RemoveCopiesLeftByEarlierRuns() {
-  platform::RemoveLeftCopiesFromJournal(platform::Places::Get().StateFolder() + "/copies");
+  platform::RemoveAbandonedOutputs(platform::Places::Get().StateFolder() + "/copies");
 }
 
 bool PlayerCommand::OnDelete(engine::Control& control, const std::string&,

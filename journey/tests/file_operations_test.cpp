@@ -312,18 +312,21 @@ class SlowCopyJourney : public ArchiveJourney {
   }
   std::vector<fs::path> Hidden() const {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(target_))
-      if (entry.path().filename().string().rfind(".tunegarden-copy-", 0) == 0)
-        found.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(target_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".") && name.ends_with(".part")) found.push_back(entry.path());
+    }
     return found;
   }
-  // Bytes the copy has in its hidden folder so far.
+  // Bytes the copy has in its working file (or folder) so far.
   uintmax_t Copied() const {
     uintmax_t bytes = 0;
     std::error_code ignored;
-    for (const fs::path& hidden : Hidden())
+    for (const fs::path& hidden : Hidden()) {
+      if (fs::is_regular_file(hidden, ignored)) bytes += fs::file_size(hidden, ignored);
       for (const auto& entry : fs::recursive_directory_iterator(hidden, ignored))
         bytes += entry.is_regular_file(ignored) ? entry.file_size(ignored) : 0;
+    }
     return bytes;
   }
   // Cancels with `cancel`: the window goes, and neither the song nor a hidden copy is left.

@@ -42,8 +42,9 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
  public:
   explicit ImageWriterBackEnd(std::string cuePath)
       : cuePath_(std::move(cuePath)), binPath_(fs::path(cuePath_).replace_extension(".bin")) {
-    // A BIN without its CUE that still has the working name of a killed write is no disc.
-    if (!Exists(cuePath_)) RemoveUnfinishedOutput(binPath_);
+    // A BIN without its CUE is no disc but what a write killed between the two left (on a disk
+    // without hard links it has no working name beside it): it goes, unless its writer lives.
+    if (!Exists(cuePath_) && !RemoveUnfinishedOutput(binPath_)) RemoveIfAbandoned(binPath_);
   }
   ~ImageWriterBackEnd() override { Discard(); }
 

@@ -69,6 +69,10 @@ std::vector<std::string> Arguments(const TestFsOptions& options) {
     arguments.push_back("--write-eio-at=" + std::to_string(options.writeFailsAt));
   if (options.flushFailsAt >= 0)
     arguments.push_back("--flush-eio-at=" + std::to_string(options.flushFailsAt));
+  if (options.lastCloseFailsAt >= 0)
+    arguments.push_back("--last-close-eio-at=" + std::to_string(options.lastCloseFailsAt));
+  if (options.noRenameOver) arguments.push_back("--no-rename-over");
+  if (options.nameMax > 0) arguments.push_back("--name-max=" + std::to_string(options.nameMax));
   return arguments;
 }
 

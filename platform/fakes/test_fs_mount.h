@@ -22,6 +22,11 @@ struct TestFsOptions {
   long long flushFailsAt = -1; // a write covering this byte is answered but not stored; the
                                // next close of that open file fails with EIO, once, and fsync
                                // is not supported (a share that stores on close)
+  long long lastCloseFailsAt = -1;  // a write covering this byte is stored, but the close of
+                                    // the file's last open that may write fails with EIO, once
+                                    // (a share that commits when the last writer lets go)
+  bool noRenameOver = false;   // a rename onto an existing name fails with EEXIST
+  int nameMax = 0;             // names longer than this many bytes fail with ENAMETOOLONG
 };
 
 // The disks each writer is tried on; the plain one tells a fault of the test file system

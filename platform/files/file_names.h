@@ -27,10 +27,19 @@ void RemoveIfStillNames(const std::string& name, int fd);
 void RemoveIfStillNames(const std::string& name, const struct stat& file);
 void RemoveAtIfStillNames(int dir, const std::string& name, const struct stat& file);
 
-// Removes the regular file of this user at path unless a live writer holds its lock (flock) or
-// the name now names another file; true when nothing is left to wait for: removed, never there,
-// a link, another user's or no regular file (left as it is).
+// Removes the regular file (or the folder with everything below it) of this user at path unless
+// a live writer holds its lock (flock) or the name now names another file; true when nothing is
+// left to wait for: removed, never there, a link, another user's or something else (left as it
+// is). False also when the disk could not be asked (a share that is gone).
 bool RemoveIfAbandoned(const std::string& path);
+
+// Removes everything below the folder open at dir, each name relative to its folder's
+// descriptor and no link followed, so that a folder swapped in anywhere is never entered.
+void EmptyFolderAt(int dir);
+
+// "name.ext" for n = 1, else "name (n).ext"; a long name gives way in its stem, so the counter
+// always fits.
+std::string CountedName(const std::string& name, int n);
 
 // Writes every byte, going on after an interrupted write; false on any error.
 bool WriteAll(int fd, std::string_view bytes);

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,6 +17,7 @@
 
 #include "platform/files/file_names.h"
 #include "platform/files/output_file.h"
+#include "platform/files/unique_fd.h"
 #include "platform/files/write_behind.h"
 
 namespace platform {
@@ -126,14 +126,14 @@ std::string WriteTrashInfo(const std::string& trash, const std::string& name,
         FittedName(name, kNameMax - kInfoSuffix.size() - suffix.size()) + suffix;
     if (Exists(trash + "/files/" + candidate)) continue;
     const std::string info = trash + "/info/" + candidate + kInfoSuffix;
-    const int fd = CreateNewFileAt(AT_FDCWD, info, O_WRONLY, 0600);
-    if (fd < 0) {
+    UniqueFd fd(CreateNewFileAt(AT_FDCWD, info, O_WRONLY, 0600));
+    if (!fd) {
       if (errno == EEXIST) continue;
       reason = Reason(errno);
       return "";
     }
-    const bool written = WriteAll(fd, content);
-    const bool closed = ::close(fd) == 0;
+    const bool written = WriteAll(fd.Get(), content);
+    const bool closed = fd.Close() == 0;
     if (written && closed) return candidate;
     reason = "the trash information could not be written";
     ::unlink(info.c_str());
@@ -185,21 +185,14 @@ std::string TrashOne(const std::string& path) {
 
 // --- Copy and move ---
 
-const std::string kStagingPrefix = ".tunegarden-copy-";
 const std::string kCancelled = "cancelled";
 
 // Syncs a folder, so that the names made or removed in it last; "" or the reason.
 std::string SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Reason(errno);
-  const bool synced = ::fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  return synced ? "" : Reason(error);
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return Reason(errno);
+  return ::fsync(fd.Get()) == 0 ? "" : Reason(errno);
 }
-
-// A folder of ours locked by its own descriptor: a copy's hidden folder, or a journal record.
-bool LockedByOthers(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) != 0; }
 
 // The bytes of regular files in the item (a folder: everything below it, links not followed).
 uint64_t SizeOf(const std::string& path) {
@@ -217,173 +210,71 @@ uint64_t SizeOf(const std::string& path) {
   return total;
 }
 
-std::string RandomLetters(int count) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static thread_local std::mt19937 generator{std::random_device{}()};
-  std::string text;
-  for (int i = 0; i < count; ++i) text += kLetters[generator() % (sizeof kLetters - 1)];
-  return text;
-}
-
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Removes everything below the folder open at dir, each name relative to its folder's
-// descriptor and no link followed, so that a folder swapped in anywhere is never entered.
-void EmptyFolderAt(int dir) {
-  const int copy = ::openat(dir, ".", kFolderFlags);
-  DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
-  if (!listing) {
-    if (copy >= 0) ::close(copy);
-    return;
+// A file to copy from: only a regular file, since a pipe or a device could wait for ever or
+// never end. Empty with the reason otherwise.
+UniqueFd OpenSource(const std::string& from, struct stat& info, std::string& reason) {
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!in) {
+    reason = Reason(errno);
+  } else if (::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+    in.Reset();
   }
-  std::vector<std::string> names;
-  while (dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(listing);
-  for (const std::string& name : names) {
-    if (::unlinkat(dir, name.c_str(), 0) == 0) continue;
-    const int sub = ::openat(dir, name.c_str(), kFolderFlags);
-    if (sub < 0) continue;
-    EmptyFolderAt(sub);
-    ::close(sub);
-    ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
-  }
+  return in;
 }
 
-// The hidden folder one copy writes into, held by its descriptor from its making and locked
-// while it lives; everything in it is made and named relative to that descriptor, so that a
-// folder or link swapped in for it in a shared folder is never written into or through. With a
-// journal, a locked record that names the target folder is made first, so that a killed copy's
-// folder is found again.
-class Staging {
- public:
-  Staging(const std::string& folder, const std::string& journal) {
-    if (!journal.empty()) Record(folder, journal);
-    folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0) {
-      reason_ = Reason(errno);
-      return;
-    }
-    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-      const std::string name = kStagingPrefix + RandomLetters(6);
-      if (::mkdirat(folderFd_, name.c_str(), 0700) != 0) {
-        if (errno == EEXIST) continue;
-        reason_ = Reason(errno);
-        return;
-      }
-      const int fd = ::openat(folderFd_, name.c_str(), kFolderFlags);
-      // A cleaner may have taken the new folder for a left one before it was locked, or another
-      // user swapped a folder of theirs in.
-      struct stat opened {};
-      if (fd >= 0 && !LockedByOthers(fd) && ::fstat(fd, &opened) == 0 &&
-          opened.st_uid == ::geteuid() && NamesFileAt(folderFd_, name, opened)) {
-        fd_ = fd;
-        name_ = name;
-      } else if (fd >= 0) {
-        ::close(fd);
-      }
-    }
-    if (fd_ < 0 && reason_.empty()) reason_ = "no hidden folder for the copy could be made";
-  }
-  ~Staging() {
-    if (fd_ >= 0) {
-      EmptyFolderAt(fd_);
-      struct stat held {};
-      if (::fstat(fd_, &held) == 0 && NamesFileAt(folderFd_, name_, held))
-        ::unlinkat(folderFd_, name_.c_str(), AT_REMOVEDIR);
-      ::close(fd_);
-    }
-    if (folderFd_ >= 0) ::close(folderFd_);
-    if (recordFd_ >= 0) {
-      RemoveIfStillNames(record_, recordFd_);
-      ::close(recordFd_);
-    }
-  }
-  Staging(const Staging&) = delete;
-  Staging& operator=(const Staging&) = delete;
-
-  bool Ready() const { return fd_ >= 0; }
-  const std::string& Why() const { return reason_; }
-  int Fd() const { return fd_; }
-  int FolderFd() const { return folderFd_; }
-  std::string Sync() const { return ::fsync(fd_) == 0 ? "" : Reason(errno); }
-
- private:
-  // The record is made without a name (O_TMPFILE), locked and written, and only then linked
-  // under the name the start-up sweep reads: a sweep never finds it unlocked, and a copy killed
-  // before leaves nothing. A file system without nameless files makes it under a name the sweep
-  // passes over.
-  void Record(const std::string& folder, const std::string& journal) {
-    std::error_code ignored;
-    fs::create_directories(journal, ignored);
-    std::string making;
-    recordFd_ = ::open(journal.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (recordFd_ < 0) {
-      making = "making-" + RandomLetters(6);
-      recordFd_ = CreateNewFileAt(AT_FDCWD, journal + "/" + making, O_RDWR, 0600);
-      making = journal + "/" + making;
-    }
-    if (recordFd_ < 0) return;
-    if (::flock(recordFd_, LOCK_EX) == 0 && WriteAll(recordFd_, folder + "\n") &&
-        ::fsync(recordFd_) == 0 && NameRecord(journal, making))
-      return;
-    // Without its record the copy still runs; the next copy into the folder cleans up after it.
-    if (!making.empty()) RemoveIfStillNames(making, recordFd_);
-    ::close(recordFd_);
-    recordFd_ = -1;
-  }
-
-  bool NameRecord(const std::string& journal, const std::string& making) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      record_ = journal + "/copy-" + RandomLetters(6);
-      const int named = NameNew(recordFd_, AT_FDCWD, making, AT_FDCWD, record_);
-      if (named == 0) return true;
-      if (named != EEXIST) break;
-    }
-    record_.clear();
-    return false;
-  }
-
-  std::string name_, record_, reason_;
-  int fd_ = -1, folderFd_ = -1, recordFd_ = -1;
-};
-
-// Copies one regular file through its own descriptors in chunks into a new file name in the
-// folder dir, then syncs it. Anything else (a pipe, a device) is refused: it could wait for ever
-// or never end. A mode the disk cannot hold (FAT through FUSE) does not fail the copy.
-std::string CopyFile(const std::string& from, int dir, const std::string& name,
-                     FileProgress* progress) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (in < 0) return Reason(errno);
-  struct stat info;
-  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(in);
-    return "not a regular file";
-  }
-  const int out = CreateNewFileAt(dir, name, O_WRONLY, 0600);
-  std::string reason = out < 0 ? Reason(errno) : "";
+// Copies from in into out in chunks, counting the bytes on progress; "" or the reason
+// (kCancelled when the user stopped it).
+std::string CopyBytes(int in, int out, FileProgress* progress) {
   int64_t counted = 0;
-  const bool copied = out >= 0 && CopyInSteps(in, out, [&](int64_t done) {
+  const bool copied = CopyInSteps(in, out, [&](int64_t done) {
     if (progress) progress->Add(static_cast<uint64_t>(done - counted));
     counted = done;
     return !(progress && progress->Cancelled());
   });
-  if (reason.empty() && !copied)
-    reason = progress && progress->Cancelled() ? std::string(kCancelled) : Reason(errno);
-  if (reason.empty() && progress && progress->Cancelled()) reason = kCancelled;
-  if (reason.empty() && !ChangeModeWherePossible(out, info.st_mode & 0777)) reason = Reason(errno);
-  if (reason.empty() && ::fsync(out) != 0) reason = Reason(errno);
-  if (out >= 0 && ::close(out) != 0 && reason.empty()) reason = Reason(errno);
-  ::close(in);
+  if (progress && progress->Cancelled()) return kCancelled;
+  return copied ? "" : Reason(errno != 0 ? errno : EIO);
+}
+
+// Copies one regular file below a folder being copied: a new name in the working folder dir,
+// synced there. A mode the disk cannot hold (FAT through FUSE) does not fail the copy.
+std::string CopyFileAt(const std::string& from, int dir, const std::string& name,
+                       FileProgress* progress) {
+  struct stat info {};
+  std::string reason;
+  UniqueFd in = OpenSource(from, info, reason);
+  if (!in) return reason;
+  UniqueFd out(CreateNewFileAt(dir, name, O_WRONLY, 0600));
+  if (!out) return Reason(errno);
+  reason = CopyBytes(in.Get(), out.Get(), progress);
+  if (reason.empty() && !ChangeModeWherePossible(out.Get(), info.st_mode & 0777))
+    reason = Reason(errno);
+  if (reason.empty() && ::fsync(out.Get()) != 0) reason = Reason(errno);
+  if (const int closed = out.Close(); reason.empty() && closed != 0) reason = Reason(closed);
   return reason;
 }
 
+std::string CopyTreeAt(const std::string& from, int dir, const std::string& name,
+                       FileProgress* progress);
+
+// Copies the entries of the folder from into the folder open at dir, then syncs dir.
+std::string CopyEntriesAt(const std::string& from, int dir, FileProgress* progress) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+    const std::string reason =
+        CopyTreeAt(entry.path().string(), dir, entry.path().filename().string(), progress);
+    if (!reason.empty()) return reason;
+  }
+  if (error) return error.message();
+  return ::fsync(dir) == 0 ? "" : Reason(errno);
+}
+
 // Copies a file, link or folder tree to the new name in the folder dir, each folder synced once
-// its entries are in. What it made stays for the caller's hidden folder to take away.
-std::string CopyTree(const std::string& from, int dir, const std::string& name,
-                     FileProgress* progress) {
+// its entries are in. What it made stays for the working folder's removal to take away.
+std::string CopyTreeAt(const std::string& from, int dir, const std::string& name,
+                       FileProgress* progress) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(from, error);
   if (error) return error.message();
@@ -392,44 +283,62 @@ std::string CopyTree(const std::string& from, int dir, const std::string& name,
     if (error) return error.message();
     return ::symlinkat(target.c_str(), dir, name.c_str()) == 0 ? "" : Reason(errno);
   }
-  if (!fs::is_directory(status)) return CopyFile(from, dir, name, progress);
+  if (!fs::is_directory(status)) return CopyFileAt(from, dir, name, progress);
   if (::mkdirat(dir, name.c_str(), 0700) != 0) return Reason(errno);
-  const int sub = ::openat(dir, name.c_str(), kFolderFlags);
-  if (sub < 0) return Reason(errno);
-  std::string reason;
-  for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
-    reason = CopyTree(entry.path().string(), sub, entry.path().filename().string(), progress);
-    if (!reason.empty()) break;
-  }
-  if (reason.empty() && error) reason = error.message();
+  UniqueFd sub(::openat(dir, name.c_str(), kFolderFlags));
+  if (!sub) return Reason(errno);
+  std::string reason = CopyEntriesAt(from, sub.Get(), progress);
   struct stat info;
   // The owner keeps the right to change it, so that a copy cut short can always be taken away.
   if (reason.empty() && (::stat(from.c_str(), &info) != 0 ||
-                         !ChangeModeWherePossible(sub, (info.st_mode & 0777) | S_IRWXU)))
+                         !ChangeModeWherePossible(sub.Get(), (info.st_mode & 0777) | S_IRWXU)))
     reason = Reason(errno);
-  if (reason.empty() && ::fsync(sub) != 0) reason = Reason(errno);
-  ::close(sub);
   return reason;
 }
 
-// Copies the item whole into its hidden folder beside the target, syncs it, and only then gives
-// it a free name in the folder, so that a copy cut short (killed, cancelled, a full disk) never
-// stands under a real name.
+// A link is made under a free name at once: it has no content that could be cut short.
+std::string CopyLink(const std::string& from, const std::string& folder) {
+  std::error_code error;
+  const fs::path target = fs::read_symlink(from, error);
+  if (error) return error.message();
+  for (int n = 1; n < 10000; ++n) {
+    const std::string name = folder + "/" + CountedName(BaseName(from), n);
+    if (::symlink(target.c_str(), name.c_str()) == 0) return SyncFolder(folder);
+    if (errno != EEXIST) return Reason(errno);
+  }
+  return "no free name in the folder";
+}
+
+// Copies the item as one output beside its target (a working file or working folder, listed in
+// the journal), synced, and only then given a free name in the folder, so that a copy cut short
+// (killed, cancelled, a full disk, a disk gone) never stands under a real name.
 std::string CopyWhole(const std::string& from, const std::string& folder, FileProgress* progress,
                       const std::string& journal) {
-  Staging staging(folder, journal);
-  if (!staging.Ready()) return staging.Why();
-  const std::string name = BaseName(from);
-  std::string reason = CopyTree(from, staging.Fd(), name, progress);
-  if (reason.empty()) reason = staging.Sync();
-  for (int attempt = 0; reason.empty() && attempt < 8; ++attempt) {
-    const std::string free = BaseName(FreeNameFor(folder + "/" + name));
-    const int renamed = RenameNoReplaceAt(staging.Fd(), name, staging.FolderFd(), free);
-    if (renamed == EEXIST) continue;  // taken meanwhile: choose again
-    if (renamed != 0) return Reason(renamed);
-    return ::fsync(staging.FolderFd()) == 0 ? "" : Reason(errno);
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(from, error);
+  if (error) return error.message();
+  if (fs::is_symlink(status)) return CopyLink(from, folder);
+  const std::string target = folder + "/" + BaseName(from);
+  std::string reason;
+  if (fs::is_directory(status)) {
+    struct stat info {};
+    if (::stat(from.c_str(), &info) != 0) return Reason(errno);
+    OutputFile out(target, PublishAs::kFreeName, journal, Maker::kHere, Holds::kFolder);
+    if (!out.IsOpen()) return out.Failure().reason;
+    reason = CopyEntriesAt(from, out.Descriptor(), progress);
+    out.SetMode((info.st_mode & 0777) | S_IRWXU);
+    if (reason.empty() && !out.Publish()) reason = out.Failure().reason;
+    return reason;
   }
-  return reason.empty() ? "no free name in the folder" : reason;
+  struct stat info {};
+  UniqueFd in = OpenSource(from, info, reason);
+  if (!in) return reason;
+  OutputFile out(target, PublishAs::kFreeName, journal);
+  if (!out.IsOpen()) return out.Failure().reason;
+  reason = CopyBytes(in.Get(), out.Descriptor(), progress);
+  out.SetMode(info.st_mode & 0777);
+  if (reason.empty() && !out.Publish()) reason = out.Failure().reason;
+  return reason;
 }
 
 bool Inside(const std::string& folder, const std::string& item) {
@@ -520,7 +429,8 @@ std::vector<FileFailure> CopyInto(const std::vector<std::string>& paths,
     for (const std::string& path : paths) total += SizeOf(Clean(path));
     progress->SetTotal(total, true);
   }
-  RemoveLeftCopies(Clean(folder));  // what copies cut short left here, once per operation
+  // What copies cut short left (a stick that is back since), once per operation.
+  if (!journalFolder.empty()) RemoveAbandonedOutputs(journalFolder);
   for (const std::string& path : paths) {
     if (progress && progress->Cancelled()) break;
     if (progress) progress->Begin(path);
@@ -528,44 +438,6 @@ std::vector<FileFailure> CopyInto(const std::vector<std::string>& paths,
     if (!reason.empty() && reason != kCancelled) failures.push_back({path, reason});
   }
   return failures;
-}
-
-void RemoveLeftCopies(const std::string& folder) {
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() != kStagingPrefix.size() + 6 || name.rfind(kStagingPrefix, 0) != 0) continue;
-    const std::string path = entry.path().string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && !LockedByOthers(fd)) {
-      EmptyFolderAt(fd);
-      if (NamesFileAt(AT_FDCWD, path, info)) ::rmdir(path.c_str());
-    }
-    ::close(fd);
-  }
-}
-
-void RemoveLeftCopiesFromJournal(const std::string& journalFolder) {
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(journalFolder, error)) {
-    const std::string path = entry.path().string();
-    if (entry.path().filename().string().rfind("copy-", 0) != 0) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (!LockedByOthers(fd)) {
-      char text[4096];
-      const ssize_t got = ::read(fd, text, sizeof text);
-      std::string folder(text, got > 0 ? static_cast<size_t>(got) : 0);
-      if (const size_t end = folder.find('\n'); end != std::string::npos) {
-        folder.resize(end);
-        if (!folder.empty() && folder[0] == '/') RemoveLeftCopies(folder);
-      }
-      ::unlink(path.c_str());
-    }
-    ::close(fd);
-  }
 }
 
 FileProgress::Snapshot FileProgress::Read() const {
@@ -598,19 +470,11 @@ bool RemoveName(const std::string& path) {
 }
 
 std::string FreeNameFor(const std::string& path) {
-  if (!Exists(path)) return path;
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = path.substr(folder.size());
-  size_t dot = name.find_last_of('.');
-  if (dot == 0 || dot == std::string::npos) dot = name.size();
-  const std::string extension = name.substr(dot);
-  // A long name gives way in its stem, so the counter always fits.
-  for (int n = 2;; ++n) {
-    const std::string counter = " (" + std::to_string(n) + ")";
-    const size_t room = kNameMax - std::min(kNameMax, counter.size() + extension.size());
-    const std::string candidate =
-        folder + FittedName(name.substr(0, dot), room) + counter + extension;
+  for (int n = 1;; ++n) {
+    const std::string candidate = folder + CountedName(name, n);
     if (!Exists(candidate)) return candidate;
   }
 }

@@ -60,24 +60,17 @@ std::vector<FileFailure> DeleteForGood(const std::vector<std::string>& paths,
                                        FileProgress* progress = nullptr);
 
 // Copies (or moves) each path into the folder. A name that is taken there gets " (2)", " (3)"...
-// before its extension; a folder is never copied or moved into itself. Each copy is written in
-// chunks into a hidden folder of its own beside the target (".tunegarden-copy-XXXXXX", locked
-// while it is written), synced, and only then given its name; a move across file systems
-// removes the original only after that. Hidden folders that earlier copies left in the folder
-// are removed first. With a journal folder, each copy keeps a locked record there while it runs,
-// so that RemoveLeftCopiesFromJournal finds what a killed copy left. A cancel leaves no trace of
-// the item being copied.
+// before its extension; a folder is never copied or moved into itself. Each copy is an output
+// (OutputFile: a working file, or a working folder for a folder tree) written in chunks beside
+// the target, synced, and only then given its name; a move across file systems removes the
+// original only after that. With a journal folder each copy is listed there, so that
+// RemoveAbandonedOutputs (at the next start, and first thing here) finds what a killed copy
+// left, as it does for every writer; without one, the next copy of the same name removes it. A cancel leaves no trace of the item being
+// copied.
 std::vector<FileFailure> CopyInto(const std::vector<std::string>& paths,
                                   const std::string& folder, bool move,
                                   FileProgress* progress = nullptr,
                                   const std::string& journalFolder = "");
-
-// Removes the hidden copy folders in `folder` that no running copy holds.
-void RemoveLeftCopies(const std::string& folder);
-
-// For each record in the journal folder whose copy no longer runs: removes the hidden copy
-// folders that copy's target folder holds, then the record. Run at start-up.
-void RemoveLeftCopiesFromJournal(const std::string& journalFolder);
 
 // Removes the file, link (itself) or empty folder at path: the deletions made by name that the
 // jobs ask for (a temporary file, a track's file). True when nothing is left there.

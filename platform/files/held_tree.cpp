@@ -41,24 +41,18 @@ Removal RemoveName(int folder, const std::string& name, bool wantFolder) {
 HeldTree::HeldTree(const std::string& root)
     : root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
-HeldTree::~HeldTree() {
-  if (root_ >= 0) ::close(root_);
-}
+HeldTree::~HeldTree() = default;
 
 Removal HeldTree::Remove(const std::string& relative, bool folder) const {
   const std::vector<std::string> names = Names(relative);
-  if (root_ < 0 || names.empty()) return Removal::Refused;
-  int at = root_;
+  if (!root_ || names.empty()) return Removal::Refused;
+  UniqueFd below;  // the folder reached so far, when below the root
   for (size_t i = 0; i + 1 < names.size(); ++i) {
-    int next = ::openat(at, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = errno;
-    if (at != root_) ::close(at);
-    if (next < 0) return error == ENOENT ? Removal::Gone : Removal::Refused;
-    at = next;
+    const int at = below ? below.Get() : root_.Get();
+    below.Reset(::openat(at, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!below) return errno == ENOENT ? Removal::Gone : Removal::Refused;
   }
-  const Removal result = RemoveName(at, names.back(), folder);
-  if (at != root_) ::close(at);
-  return result;
+  return RemoveName(below ? below.Get() : root_.Get(), names.back(), folder);
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/files/unique_fd.h"
+
 namespace platform {
 
 enum class Removal {
@@ -27,7 +29,7 @@ class HeldTree {
   Removal Remove(const std::string& relative, bool folder) const;
 
  private:
-  int root_ = -1;
+  UniqueFd root_;
 };
 
 }  // namespace platform

@@ -6,9 +6,11 @@
 // made under WriterPath(), which is then adopted and checked to be the user's own), synced in
 // steps, and published whole: as a new file (never replacing anything) or as a replacement (one
 // atomic rename over the older file, keeping its mode, after checking that the working name
-// still names the file written). A file the user could not write (another user's) is never
-// removed or replaced. Every failure is kept as a FileFailure that names the file and carries
-// the system's reason.
+// still names the file written; on a disk that refuses renaming onto a name, the older file is
+// set aside as ".<name>.<6 characters>.kept" first and put back by a failure or the sweep), or
+// under the first free name. A working folder (Holds::kFolder) is made and published the same
+// way. A file the user could not write (another user's) is never removed or replaced. Every
+// failure is kept as a FileFailure that names the file and carries the system's reason.
 //
 // What else in this room writes, renames, links or removes files:
 // - output_file.cpp: the journal of working files and its sweeps (RemoveAbandonedOutputs,
@@ -17,8 +19,9 @@
 //   for disks without hard links or rename flags (FAT, exFAT, NTFS through FUSE, shares);
 // - text_file.cpp: WriteFileAtomic (lists, options, key store, burn list, install record, menu
 //   entries);
-// - file_operations.cpp: the user's Copy, Move, Rename, trash and permanent delete, and
-//   RemoveName for the deletions the jobs make by name;
+// - file_operations.cpp: the user's Copy and Move (each item an OutputFile: a working file, or a
+//   working folder for a folder tree, in the copy journal), Rename, trash and permanent delete,
+//   and RemoveName for the deletions the jobs make by name;
 // - file_names.cpp: removing a name only while it names a given file, and what a killed writer
 //   left (RemoveIfStillNames, RemoveIfAbandoned).
 // Outside this room, only these touch names: locks (platform/process/presence_lock.cpp, the
@@ -38,6 +41,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/unique_fd.h"
 #include "platform/files/write_behind.h"
 
 namespace platform {
@@ -52,14 +56,19 @@ struct FileFailure {
 
 // How the whole file takes its name.
 enum class PublishAs {
-  kNew,      // only where nothing stands: a name taken meanwhile fails the publish (EEXIST)
-  kReplace,  // atomically over the older file (which keeps its mode for the new one)
+  kNew,       // only where nothing stands: a name taken meanwhile fails the publish (EEXIST)
+  kReplace,   // atomically over the older file (which keeps its mode for the new one)
+  kFreeName,  // under the first free name of "name.ext", "name (2).ext", ... (Target() tells)
 };
 
 // Who makes the working file: the OutputFile itself (the writer then writes only through
 // Descriptor()), or its writer, handed WriterPath() (it makes it with CreateWorkingFile and
 // writes only through that descriptor; Adopt then takes it).
 enum class Maker { kHere, kWriter };
+
+// What the output is: one file, or a folder whose entries the writer makes below Descriptor()
+// (a copied folder tree, published whole under one name).
+enum class Holds { kFile, kFolder };
 
 // One output while it is written. Caller's thread; not shared between threads.
 class OutputFile {
@@ -68,8 +77,9 @@ class OutputFile {
   // journal when empty: a later OutputFile for the same target sweeps what a killed writer
   // left) and, with Maker::kHere, makes the working file. IsOpen() is false, with Failure() set,
   // when any of it fails.
+  // Holds::kFolder takes Maker::kHere and PublishAs::kNew or kFreeName.
   OutputFile(std::string target, PublishAs publish, std::string journalFolder = {},
-             Maker maker = Maker::kHere);
+             Maker maker = Maker::kHere, Holds holds = Holds::kFile);
   ~OutputFile();  // discards the working file unless it was published
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -82,9 +92,10 @@ class OutputFile {
   // a writer of this process that makes the file by name: never redirected by a folder swapped
   // in meanwhile.
   std::string WriterPath() const;
-  // Maker::kHere: the read-write descriptor of the working file, owned here (the writer never
-  // closes it; a library that closes what it is handed gets a dup); -1 when not open.
-  int Descriptor() const { return writeFd_; }
+  // Maker::kHere: the read-write descriptor of the working file (Holds::kFolder: of the working
+  // folder, for the *at calls that fill it), owned here (the writer never closes it; a library
+  // that closes what it is handed gets a dup); -1 when not open.
+  int Descriptor() const { return writeFd_.Get(); }
   // Maker::kWriter: takes (and locks) the file the writer made under WriterPath(). False, with
   // Failure() set and the working file given up, when the name names no regular file of this
   // user.
@@ -106,15 +117,17 @@ class OutputFile {
   // file was replaced under its working name, when a writer-made file is empty, or (kReplace)
   // when the target is a folder or a file this user could not write.
   bool Publish(const std::function<void()>& between = {});
-  // Removes the working file (while its name still names it) and its journal entry; the target
-  // stays as it was.
+  // Removes the working file (while its name still names it); its journal entry goes once the
+  // working name is gone (a disk that went away keeps it for the sweep after it is back). The
+  // target stays as it was.
   void Discard();
-  // The working name stays beside the published name (one file, two names) until
-  // DropWorkingName, so that outputs published one after another (an image's BIN, then its CUE)
-  // are known as unfinished after a kill between them (RemoveUnfinishedOutput). On a disk
-  // without hard links the working name is gone with the publish anyway.
+  // The working name stays beside the published name (one file, two names), and the file stays
+  // locked and journalled, until DropWorkingName, so that outputs published one after another
+  // (an image's BIN, then its CUE) are known as unfinished after a kill between them
+  // (RemoveUnfinishedOutput; on a disk without hard links the working name is gone with the
+  // publish, and the lock alone tells a live writer).
   void KeepWorkingName() { keepWorkingName_ = true; }
-  // Removes the working name kept, while it names the published file.
+  // Removes the working name kept, while it names the published file; lets the file go.
   void DropWorkingName();
   // What failed, naming the file (the target, or the working file when it could not be made).
   const FileFailure& Failure() const { return failure_; }
@@ -124,21 +137,29 @@ class OutputFile {
   bool Fail(const std::string& path, std::string reason);
   bool List(const std::string& journalFolder);
   bool MakeHere();
-  void Forget();           // closes everything and removes the journal entry
-  int FileToName() const;  // a descriptor of the file Publish names, or -1
-  int NameFile(int file);  // 0 or the errno of the naming
+  bool MakeFolderHere();
+  void Forget();             // closes everything; the journal entry goes once the part is gone
+  bool WorkingGone() const;  // the working name names no file of this output any more
+  UniqueFd FileToName() const;  // a descriptor of the file Publish names
+  int SyncFile(int file, const std::function<void()>& between) const;  // 0 or the errno
+  int NameFile(int file);    // 0 or the errno of the naming
+  int ReplaceOlder(int file, const struct stat& old);  // 0 or the errno
+  int ReplaceStepwise(int file);                       // 0 or the errno
+  void ChooseFreeName(int attempt);
 
-  std::string target_, name_, working_, workingName_, entry_;
+  std::string target_, name_, wanted_, working_, workingName_, entry_;
   PublishAs publish_;
-  int folderFd_ = -1;
-  int lockFd_ = -1;   // holds the lock and the file
-  int writeFd_ = -1;  // a description of its own, so that the lock's sync still sees every error
+  Holds holds_ = Holds::kFile;
+  UniqueFd folderFd_;
+  UniqueFd lockFd_;   // holds the lock and the file; read-only, so no close of it can lose data
+  UniqueFd writeFd_;  // a description of its own, so that the lock's sync still sees every error
   off_t written_ = 0;
   int keptError_ = 0;  // a failed write or wait, told by Publish
   std::optional<WriteBehind> behind_;
   std::optional<mode_t> mode_;
   struct stat published_ {};
   bool keepWorkingName_ = false;
+  bool publishedKept_ = false;  // published with its working name kept, still locked
   bool awaitsWriter_ = false;
   bool adopted_ = false;
   FileFailure failure_;
@@ -171,7 +192,8 @@ class NamedOutput {
  private:
   std::string name_;
   std::unique_ptr<OutputFile> own_;
-  int fd_ = -1;
+  int fd_ = -1;  // made_fd_'s, or the own output's Descriptor()
+  UniqueFd made_fd_;  // the caller's working file, made here
   struct stat made_ {};
   std::optional<WriteBehind> behind_;  // of the caller's working file
   FileFailure failure_;
@@ -194,9 +216,15 @@ int CreateFollowedFile(const std::string& path);
 // True when name (without folder) has the form of a working file.
 bool IsWorkingName(const std::string& name);
 
-// Removes the working files listed in journalFolder whose writer has gone, with their entries;
-// files still held by a live writer stay, and an entry whose folder is away (an unmounted
-// stick) stays until the folder is back. Only names of the form of a working file are removed.
+// The part of a working name taken from the target's name: no longer than the target's name
+// (but for short names), so that the working name fits wherever the target's name fits.
+std::string WorkingStem(const std::string& name);
+
+// Removes the working files (and working folders) listed in journalFolder whose writer has
+// gone, with their entries; files still held by a live writer stay, and an entry whose part is
+// still there (a folder away on an unmounted stick, a share that is gone) stays until the part
+// is gone. Only names of the form of a working file are removed. An older file a killed replace
+// had set aside goes back under its name when that name is free.
 void RemoveAbandonedOutputs(const std::string& journalFolder);
 
 // Removes the journal folder once it lists nothing (a writer's last act); a folder that still

@@ -13,6 +13,7 @@
 
 #include "platform/files/file_names.h"
 #include "platform/files/regular_file.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform {
 
@@ -68,26 +69,24 @@ std::vector<std::string> SplitOwnedLines(std::string&& text) {
 std::optional<std::string> ReadFile(const std::string& path) {
   // Only a plain file holds text to read: a FIFO or a device under the name never holds the
   // program.
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return std::nullopt;
+  const UniqueFd fd(OpenRegularFile(path));
+  if (!fd) return std::nullopt;
   std::string bytes;
   // Room for the whole file at once: growing by doubling would hold up to three times a large
   // file at the peak.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd.Get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<size_t>(n));
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      ::close(fd);
       return std::nullopt;
     }
   }
-  ::close(fd);
   return bytes;
 }
 

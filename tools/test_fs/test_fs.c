@@ -17,6 +17,13 @@
  *                           the next flush (close) of that open file answers EIO, once; fsync is
  *                           not supported (ENOSYS): a share that sends written data on close
  *                           tells its failure once, and only to the open file that wrote it
+ *     --last-close-eio-at=N a write that covers byte N of a file is stored, but the close of the
+ *                           last open file that may write it answers EIO, once: a share that
+ *                           commits written data when the file's last writer lets go
+ *     --no-rename-over      a rename onto a name that exists is refused with EEXIST, as some
+ *                           shares do
+ *     --name-max=N          a name made longer than N bytes is refused with ENAMETOOLONG (and
+ *                           statfs tells N), as on a disk whose names are shorter
  *
  * It runs in the foreground, multi-threaded (a late unlink holds up no other call), and ends when
  * it is unmounted, on SIGTERM (unmounting itself), or when the process that started it ends. The
@@ -26,6 +33,7 @@
 #define FUSE_USE_VERSION 35
 #define _GNU_SOURCE
 #include <dirent.h>
+#include <pthread.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <fuse.h>
@@ -47,12 +55,59 @@ static struct {
   int writeback_cache;
   long long write_eio_at; /* -1: no write fails */
   long long flush_eio_at; /* -1: no flush fails */
-} fs = {.write_eio_at = -1, .flush_eio_at = -1};
+  long long last_close_eio_at; /* -1: no last close fails */
+  int no_rename_over;
+  long name_max; /* 0: the backing folder's limit */
+} fs = {.write_eio_at = -1, .flush_eio_at = -1, .last_close_eio_at = -1};
 
 /* The open files (by their backing descriptor) whose written data the share failed to store and
  * has not told yet. */
 enum { kMaxHandles = 4096 };
 static int unstored[kMaxHandles];
+
+/* The files open for writing, by backing inode: how many opens may write each, and whether a
+ * write covered --last-close-eio-at since. */
+static struct {
+  ino_t ino;
+  int writers;
+  int failed;
+} writers[kMaxHandles];
+static pthread_mutex_t writers_lock = PTHREAD_MUTEX_INITIALIZER;
+
+/* Which open files (by their backing descriptor) may write: only open and create tell. */
+static int writable[kMaxHandles];
+
+static int may_write(const struct fuse_file_info *fi) {
+  const int fd = (int)fi->fh;
+  return fd < kMaxHandles && __atomic_load_n(&writable[fd], __ATOMIC_SEQ_CST);
+}
+
+static ino_t inode_of(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+/* Applies change to the inode's count of writers (adding it when new) and answers the entry. */
+static int writer_entry(ino_t ino) {
+  int free_slot = -1;
+  for (int i = 0; i < kMaxHandles; ++i) {
+    if (writers[i].writers > 0 && writers[i].ino == ino) return i;
+    if (free_slot < 0 && writers[i].writers == 0) free_slot = i;
+  }
+  if (free_slot >= 0) writers[free_slot] = (typeof(writers[0])){ino, 0, 0};
+  return free_slot;
+}
+
+static void count_writer(const struct fuse_file_info *fi, int change) {
+  const int fd = (int)fi->fh;
+  if (change > 0 && fd < kMaxHandles)
+    __atomic_store_n(&writable[fd], (fi->flags & O_ACCMODE) != O_RDONLY, __ATOMIC_SEQ_CST);
+  if (fs.last_close_eio_at < 0 || !may_write(fi)) return;
+  pthread_mutex_lock(&writers_lock);
+  const int i = writer_entry(inode_of((int)fi->fh));
+  if (i >= 0) writers[i].writers += change;
+  pthread_mutex_unlock(&writers_lock);
+}
 
 static int covers(long long at, size_t size, off_t offset) {
   return at >= offset && at < offset + (off_t)size;
@@ -65,6 +120,13 @@ static const char *rel(const char *path) {
 }
 
 static int fail(void) { return -errno; }
+
+/* 0, or -ENAMETOOLONG when the last name of path is longer than --name-max allows. */
+static int too_long(const char *path) {
+  const char *last = strrchr(path, '/');
+  last = last ? last + 1 : path;
+  return fs.name_max > 0 && (long)strlen(last) > fs.name_max ? -ENAMETOOLONG : 0;
+}
 
 static void *tfs_init(struct fuse_conn_info *conn, struct fuse_config *cfg) {
   if (fs.writeback_cache) conn->want |= FUSE_CAP_WRITEBACK_CACHE;
@@ -107,6 +169,7 @@ static int tfs_readdir(const char *path, void *buffer, fuse_fill_dir_t fill, off
 }
 
 static int tfs_mkdir(const char *path, mode_t mode) {
+  if (too_long(path)) return too_long(path);
   return mkdirat(fs.backing, rel(path), mode) == 0 ? 0 : fail();
 }
 
@@ -123,16 +186,21 @@ static int tfs_rmdir(const char *path) {
 }
 
 static int tfs_symlink(const char *target, const char *path) {
+  if (too_long(path)) return too_long(path);
   return symlinkat(target, fs.backing, rel(path)) == 0 ? 0 : fail();
 }
 
 static int tfs_rename(const char *from, const char *to, unsigned int flags) {
   if (flags && fs.no_rename_flags) return -EINVAL;
+  if (too_long(to)) return too_long(to);
+  struct stat st;
+  if (fs.no_rename_over && fstatat(fs.backing, rel(to), &st, AT_SYMLINK_NOFOLLOW) == 0) return -EEXIST;
   return renameat2(fs.backing, rel(from), fs.backing, rel(to), flags) == 0 ? 0 : fail();
 }
 
 static int tfs_link(const char *from, const char *to) {
   if (fs.no_links) return -EPERM;
+  if (too_long(to)) return too_long(to);
   return linkat(fs.backing, rel(from), fs.backing, rel(to), 0) == 0 ? 0 : fail();
 }
 
@@ -162,9 +230,11 @@ static int tfs_utimens(const char *path, const struct timespec times[2], struct 
 }
 
 static int tfs_create(const char *path, mode_t mode, struct fuse_file_info *fi) {
+  if (too_long(path)) return too_long(path);
   const int fd = openat(fs.backing, rel(path), fi->flags | O_CREAT | O_CLOEXEC, mode);
   if (fd < 0) return fail();
   fi->fh = (uint64_t)fd;
+  count_writer(fi, 1);
   return 0;
 }
 
@@ -172,6 +242,7 @@ static int tfs_open(const char *path, struct fuse_file_info *fi) {
   const int fd = openat(fs.backing, rel(path), (fi->flags & ~O_CREAT) | O_CLOEXEC);
   if (fd < 0) return fail();
   fi->fh = (uint64_t)fd;
+  count_writer(fi, 1);
   return 0;
 }
 
@@ -192,23 +263,41 @@ static int tfs_write(const char *path, const char *buffer, size_t size, off_t of
     return (int)size;
   }
   const ssize_t n = pwrite((int)fi->fh, buffer, size, offset);
+  if (n > 0 && covers(fs.last_close_eio_at, (size_t)n, offset)) {
+    pthread_mutex_lock(&writers_lock);
+    const int i = writer_entry(inode_of(fd));
+    if (i >= 0 && writers[i].writers > 0) writers[i].failed = 1;
+    pthread_mutex_unlock(&writers_lock);
+  }
   return n < 0 ? fail() : (int)n;
 }
 
 static int tfs_statfs(const char *path, struct statvfs *st) {
   (void)path;
-  return fstatvfs(fs.backing, st) == 0 ? 0 : fail();
+  if (fstatvfs(fs.backing, st) != 0) return fail();
+  if (fs.name_max > 0) st->f_namemax = (unsigned long)fs.name_max;
+  return 0;
 }
 
 static int tfs_flush(const char *path, struct fuse_file_info *fi) {
   (void)path;
   const int fd = (int)fi->fh;
+  if (fs.last_close_eio_at >= 0 && may_write(fi)) {
+    pthread_mutex_lock(&writers_lock);
+    const int i = writer_entry(inode_of(fd));
+    const int last = i >= 0 && writers[i].writers == 1 && writers[i].failed;
+    if (last) writers[i].failed = 0;
+    pthread_mutex_unlock(&writers_lock);
+    if (last) return -EIO;
+  }
   return fd < kMaxHandles && __atomic_exchange_n(&unstored[fd], 0, __ATOMIC_SEQ_CST) ? -EIO : 0;
 }
 
 static int tfs_release(const char *path, struct fuse_file_info *fi) {
   (void)path;
   if ((int)fi->fh < kMaxHandles) __atomic_store_n(&unstored[(int)fi->fh], 0, __ATOMIC_SEQ_CST);
+  count_writer(fi, -1);
+  if ((int)fi->fh < kMaxHandles) __atomic_store_n(&writable[(int)fi->fh], 0, __ATOMIC_SEQ_CST);
   close((int)fi->fh);
   return 0;
 }
@@ -257,6 +346,7 @@ static int usage(void) {
   fprintf(stderr,
           "usage: tg_test_fs [--no-links] [--no-rename-flags] [--no-chmod] "
           "[--unlink-delay-ms=N] [--writeback-cache] [--write-eio-at=N] [--flush-eio-at=N] "
+          "[--last-close-eio-at=N] [--no-rename-over] [--name-max=N] "
           "BACKING MOUNTPOINT\n");
   return 2;
 }
@@ -287,6 +377,15 @@ int main(int argc, char **argv) {
       char *end = NULL;
       fs.flush_eio_at = strtoll(a + 15, &end, 10);
       if (*end || end == a + 15 || fs.flush_eio_at < 0) return usage();
+    } else if (!strncmp(a, "--last-close-eio-at=", 20)) {
+      char *end = NULL;
+      fs.last_close_eio_at = strtoll(a + 20, &end, 10);
+      if (*end || end == a + 20 || fs.last_close_eio_at < 0) return usage();
+    } else if (!strcmp(a, "--no-rename-over")) fs.no_rename_over = 1;
+    else if (!strncmp(a, "--name-max=", 11)) {
+      char *end = NULL;
+      fs.name_max = strtol(a + 11, &end, 10);
+      if (*end || end == a + 11 || fs.name_max < 1 || fs.name_max > 255) return usage();
     } else if (a[0] == '-' || count == 2) return usage();
     else places[count++] = a;
   }

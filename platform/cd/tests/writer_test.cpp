@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +155,9 @@ TEST_F(CdWriterTest, WhatAKilledWriteLeftIsWrittenOver) {
          std::ofstream(folder_ + "/.disc.bin.abcdef.part") << "whole";
          fs::create_hard_link(folder_ + "/.disc.bin.abcdef.part", folder_ + "/disc.bin");
        }},
+      // A disk without hard links: the BIN's working name went with its naming.
+      {"between the BIN's naming and the CUE's, without links",
+       [&] { std::ofstream(folder_ + "/disc.bin") << "whole"; }},
   };
   const std::string pcm = Samples(588, 5);
   for (const Leftover& c : cases) {
@@ -198,6 +203,19 @@ TEST_F(CdWriterTest, AFileTakingTheDiscsNameMidwayIsKept) {
   std::string kept;
   std::getline(std::ifstream(folder_ + "/disc.bin"), kept);
   EXPECT_EQ(kept, "someone's");
+}
+
+// The BIN of a disc whose writer still runs (it holds its lock until the CUE is named) is never
+// taken for what a killed write left.
+TEST_F(CdWriterTest, TheBinOfADiscStillBeingWrittenIsNotTaken) {
+  device_.reset();
+  std::ofstream(folder_ + "/disc.bin") << "being written";
+  const int held = ::open((folder_ + "/disc.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto backEnd = MakeImageWriterBackEnd(cue_);
+  EXPECT_FALSE(backEnd->DiscReady(0));
+  EXPECT_EQ(ReadFile(folder_ + "/disc.bin"), "being written");
+  ::close(held);
 }
 
 // A finished disc is no blank one, whatever working files a killed write left beside it; its

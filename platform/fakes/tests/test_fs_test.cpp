@@ -111,6 +111,49 @@ TEST_P(TestFsFailingWriteTest, TellsTheWriterWhereTheDiskWouldAndNeverHoldsTheWr
 INSTANTIATE_TEST_SUITE_P(Disks, TestFsFailingWriteTest, ::testing::ValuesIn(kFailingWrites),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A share that commits written data when the file's last writer lets go: only that close
+// fails, once; a close of a reader, or of a writer while another still writes, does not.
+TEST(TestFsLastCloseTest, OnlyTheLastWritersCloseFails) {
+  ScratchFolder scratch;
+  TestFsMount disk(TG_TEST_FS_PROGRAM, scratch.Path(), {.lastCloseFailsAt = 0});
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const std::string path = disk.Path() + "/song.wav";
+  const int first = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(first, 0);
+  const int second = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(second, 0);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::write(first, "sound", 5), 5);
+  EXPECT_EQ(ErrorOf(::close(reader)), 0);
+  EXPECT_EQ(ErrorOf(::close(first)), 0);
+  EXPECT_EQ(ErrorOf(::close(second)), EIO);
+  EXPECT_EQ(Read(disk.Backing() + "/song.wav"), "sound");
+}
+
+// A share with shorter names, and one that refuses renaming onto a name: each refuses exactly
+// that, and takes the rest.
+TEST(TestFsNamesTest, RefusesLongNamesAndRenamesOntoANameWhenToldTo) {
+  ScratchFolder scratch;
+  TestFsMount disk(TG_TEST_FS_PROGRAM, scratch.Path(), {.noRenameOver = true, .nameMax = 20});
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const std::string a = disk.Path() + "/a.wav", b = disk.Path() + "/b.wav";
+  const std::string fits = disk.Path() + "/" + std::string(20, 'n');
+  const std::string tooLong = disk.Path() + "/" + std::string(21, 'n');
+  std::ofstream(a) << "a";
+  std::ofstream(b) << "b";
+  EXPECT_EQ(ErrorOf(::rename(a.c_str(), b.c_str())), EEXIST);
+  EXPECT_EQ(Read(b), "b");
+  EXPECT_EQ(ErrorOf(::rename(a.c_str(), fits.c_str())), 0);
+  EXPECT_EQ(ErrorOf(::rename(fits.c_str(), tooLong.c_str())), ENAMETOOLONG);
+  EXPECT_EQ(ErrorOf(::mkdir(tooLong.c_str(), 0755)), ENAMETOOLONG);
+  EXPECT_LT(::open(tooLong.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644), 0);
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_EQ(Read(fits), "a");
+}
+
 // Unmounted and reaped when the object goes, also while a file on it is still open.
 TEST(TestFsMountTest, LeavesNothingMountedOrRunning) {
   ScratchFolder scratch;

@@ -29,6 +29,7 @@
 #include "platform/fakes/refused_calls.h"
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/slow_reads.h"
+#include "platform/files/output_file.h"
 #include "platform/windows/file_dialogs.h"
 
 // The order in which the program syncs and removes, while a test listens: these stand in for the
@@ -182,12 +183,13 @@ TEST(FileOperations, CopyAndMoveKeepEveryFileAndRefuseAFolderIntoItself) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder / "target"), {}), 2);
 }
 
-// The hidden copy folders in a folder: what copies left or are writing.
+// The working files and folders of copies in a folder: what copies left or are writing.
 std::vector<std::string> HiddenCopies(const std::string& folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename().string().rfind(".tunegarden-copy-", 0) == 0)
+    if (platform::IsWorkingName(entry.path().filename().string()))
       found.push_back(entry.path().string());
+  std::sort(found.begin(), found.end());
   return found;
 }
 
@@ -220,62 +222,100 @@ TEST(FileOperations, ACancelledCopyLeavesNoTraceOfTheSongItWasCopying) {
   EXPECT_TRUE(HiddenCopies(folder / "to").empty());
 }
 
-// A copy killed midway leaves its hidden folder; the next start (through the journal) or the
-// next copy into that folder removes it, while the hidden folder of a copy still running stays.
+// Copies the item into `to` in a child whose reads of the item stop after the first chunk;
+// gives the child's pid once the copy has its working file or folder.
+pid_t StartHeldCopy(const std::string& item, const std::string& to, const std::string& journal) {
+  const size_t before = HiddenCopies(to).size();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    slow_reads::Hold(fs::path(item).filename().string(), 1);
+    platform::CopyInto({item}, to, false, nullptr, journal);
+    ::_exit(0);
+  }
+  if (!Eventually([&] { return HiddenCopies(to).size() != before; }))
+    ADD_FAILURE() << "the copy of " << item << " made no working file";
+  return child;
+}
+
+void Kill(pid_t child) {
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
+// A copy (of a song or a folder) killed midway leaves its working file or folder; the next
+// start (through the journal) or the next copy of the same name removes it, while what a copy
+// still running writes stays.
 TEST(FileOperations, WhatAKilledCopyLeftGoesAtTheNextStartOrCopyButARunningOneStays) {
   ScratchFolder folder;
   const std::string journal = folder / "journal";
   fs::create_directories(folder / "to");
-  Write(folder / "small.wav", "small");
-  for (const char* name : {"killed.wav", "running.wav"}) Write(folder / name, std::string(3 << 20, 's'));
-  // Copies the song in a child, whose reads of it stop after the first; gives its pid once the
-  // copy has its hidden folder.
-  auto startCopy = [&](const std::string& name) {
-    const size_t before = HiddenCopies(folder / "to").size();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      slow_reads::Hold(name, 1);
-      platform::CopyInto({folder / name}, folder / "to", false, nullptr, journal);
-      ::_exit(0);
-    }
-    if (!Eventually([&] { return HiddenCopies(folder / "to").size() != before; }))
-      ADD_FAILURE() << "the copy of " << name << " made no hidden folder";
-    return child;
-  };
-  auto kill = [](pid_t child) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-  };
-  struct Cleaner {
+  fs::create_directories(folder / "Album");
+  for (const char* name : {"killed.wav", "running.wav", "Album/held.wav"})
+    Write(folder / name, std::string(3 << 20, 's'));
+  struct Case {
     const char* what;
-    std::function<void()> run;
+    std::string item;
+    std::function<void()> clean;
   };
-  const Cleaner cleaners[] = {
-      {"next start", [&] { platform::RemoveLeftCopiesFromJournal(journal); }},
-      {"next copy", [&] { platform::CopyInto({folder / "small.wav"}, folder / "to", false); }},
+  const Case cases[] = {
+      {"song, next start", folder / "killed.wav",
+       [&] { platform::RemoveAbandonedOutputs(journal); }},
+      {"song, next copy", folder / "killed.wav",
+       [&] {
+         Write(folder / "small/killed.wav", "small");
+         platform::CopyInto({folder / "small/killed.wav"}, folder / "to", false);
+       }},
+      {"folder, next start", folder / "Album", [&] { platform::RemoveAbandonedOutputs(journal); }},
   };
-  for (const Cleaner& cleaner : cleaners) {
-    SCOPED_TRACE(cleaner.what);
-    const pid_t still = startCopy("running.wav");
+  fs::create_directories(folder / "small");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t still = StartHeldCopy(folder / "running.wav", folder / "to", journal);
     const std::vector<std::string> kept = HiddenCopies(folder / "to");
     ASSERT_EQ(kept.size(), 1u);
-    kill(startCopy("killed.wav"));
+    Kill(StartHeldCopy(c.item, folder / "to", journal));
     ASSERT_EQ(HiddenCopies(folder / "to").size(), 2u);
-    cleaner.run();
+    c.clean();
     EXPECT_EQ(HiddenCopies(folder / "to"), kept);
-    kill(still);
-    platform::RemoveLeftCopiesFromJournal(journal);
+    Kill(still);
+    platform::RemoveAbandonedOutputs(journal);
     EXPECT_TRUE(HiddenCopies(folder / "to").empty());
     EXPECT_TRUE(fs::is_empty(journal));
+    EXPECT_FALSE(fs::exists(folder / "to/running.wav"));
+    EXPECT_FALSE(fs::exists(folder / "to/Album"));
+    fs::remove(folder / "to/killed.wav");
   }
-  EXPECT_FALSE(fs::exists(folder / "to/killed.wav"));
-  EXPECT_FALSE(fs::exists(folder / "to/running.wav"));
 }
 
-// While a copy runs, its journal record is locked (a start-up sweep of another program leaves it
-// alone) and its descriptor is not handed to programs the copier starts, which would otherwise
-// hold its lock after the copier is gone.
-TEST(FileOperations, ARunningCopysRecordIsLockedAndNotHandedToProgramsItStarts) {
+// A copy killed on a stick that is then unplugged: the start while the stick is away keeps the
+// journal's record, and the start after it is back removes what the copy left.
+TEST(FileOperations, AKilledCopyOnAStickThatWasAwayIsRemovedOnceItIsBack) {
+  ScratchFolder folder;
+  const std::string journal = folder / "journal";
+  const std::string stick = folder / "stick", away = folder / "stick-away";
+  fs::create_directories(stick + "/Music");
+  fs::create_directories(folder / "Album");
+  Write(folder / "song.wav", std::string(3 << 20, 's'));
+  Write(folder / "Album/held.wav", std::string(3 << 20, 's'));
+  for (const std::string& item : {folder / "song.wav", folder / "Album"}) {
+    SCOPED_TRACE(item);
+    Kill(StartHeldCopy(item, stick + "/Music", journal));
+    fs::rename(stick, away);  // unplugged: its mount point stays, empty
+    fs::create_directory(stick);
+    platform::RemoveAbandonedOutputs(journal);
+    EXPECT_FALSE(fs::is_empty(journal)) << "the record went while the stick was away";
+    fs::remove(stick);
+    fs::rename(away, stick);  // plugged in again
+    platform::RemoveAbandonedOutputs(journal);
+    EXPECT_TRUE(fs::is_empty(stick + "/Music")) << "what the copy left stays for good";
+    EXPECT_TRUE(fs::is_empty(journal));
+  }
+}
+
+// While a copy runs, its working file is locked (a start-up sweep of another program leaves it
+// and its record alone) and no descriptor of it is handed to programs the copier starts, which
+// would otherwise hold its lock after the copier is gone.
+TEST(FileOperations, ARunningCopysWorkingFileIsLockedAndNotHandedToProgramsItStarts) {
   ScratchFolder folder;
   const std::string journal = folder / "journal";
   fs::create_directories(folder / "to");
@@ -285,27 +325,27 @@ TEST(FileOperations, ARunningCopysRecordIsLockedAndNotHandedToProgramsItStarts) 
   std::thread copy([&] {
     platform::CopyInto({folder / "held.wav"}, folder / "to", false, &progress, journal);
   });
-  while (progress.Read().done == 0) std::this_thread::yield();
-  std::vector<std::string> records;
-  for (const auto& entry : fs::directory_iterator(journal)) records.push_back(entry.path());
-  ASSERT_EQ(records.size(), 1u);
-  const int other = ::open(records[0].c_str(), O_RDONLY | O_CLOEXEC);
-  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the record is not locked";
+  ASSERT_TRUE(Eventually([&] { return progress.Read().done != 0; }));
+  const std::vector<std::string> working = HiddenCopies(folder / "to");
+  ASSERT_EQ(working.size(), 1u);
+  const int other = ::open(working[0].c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the working file is not locked";
   ::close(other);
-  struct stat record {};
-  ASSERT_EQ(::stat(records[0].c_str(), &record), 0);
+  struct stat file {};
+  ASSERT_EQ(::stat(working[0].c_str(), &file), 0);
   int held = 0;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     const int fd = std::stoi(entry.path().filename().string());
     struct stat open {};
-    if (::fstat(fd, &open) != 0 || open.st_dev != record.st_dev || open.st_ino != record.st_ino)
+    if (::fstat(fd, &open) != 0 || open.st_dev != file.st_dev || open.st_ino != file.st_ino)
       continue;
     ++held;
-    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "the record goes to programs started";
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "the working file goes to programs started";
   }
-  EXPECT_EQ(held, 1);
-  platform::RemoveLeftCopiesFromJournal(journal);
-  EXPECT_TRUE(fs::exists(records[0]));
+  EXPECT_GE(held, 1);
+  platform::RemoveAbandonedOutputs(journal);
+  EXPECT_EQ(HiddenCopies(folder / "to"), working);
+  EXPECT_FALSE(fs::is_empty(journal));
   progress.Cancel();
   slow_reads::Release();
   copy.join();
@@ -343,8 +383,8 @@ TEST(FileOperations, AMoveAcrossFileSystemsSyncsTheCopyBeforeTheOriginalGoes) {
     return std::find_if(heard.begin(), heard.end(), matches) - heard.begin();
   };
   const auto copySynced = first([&](const std::string& line) {
-    return line.rfind("sync " + folder.Path() + "/.tunegarden-copy-", 0) == 0 &&
-           line.ends_with("/" + name);
+    return line.rfind("sync " + folder.Path() + "/." + name + ".", 0) == 0 &&
+           line.ends_with(".part");
   });
   const auto folderSynced = first([&](const std::string& line) { return line == "sync " + folder.Path(); });
   const auto removed = first([&](const std::string& line) { return line == "remove " + song; });
@@ -479,9 +519,9 @@ TEST(FileOperations, CopyAndMoveWorkOnADiskWithoutModesLinksOrRenameFlags) {
   EXPECT_FALSE(fs::exists(folder / "moved.wav"));
 }
 
-// In a folder the user shares, another member moves the copy's hidden folder aside the moment
-// it fills and puts a link to the user's private folder in its place: the copy still lands in
-// the shared folder, and nothing of the private folder is moved, written or removed.
+// In a folder the user shares, another member moves the copy's working file aside the moment it
+// fills and puts a link to the user's private file in its place: the copy still lands in the
+// shared folder, and nothing of the private folder is moved, written or removed.
 TEST(FileOperations, AHiddenFolderSwappedForALinkNeverLeadsTheCopyElsewhere) {
   ScratchFolder folder;
   fs::create_directories(folder / "shared");
@@ -498,9 +538,9 @@ TEST(FileOperations, AHiddenFolderSwappedForALinkNeverLeadsTheCopyElsewhere) {
       while (!done && progress.Read().done == 0) std::this_thread::yield();
       for (const auto& e : fs::directory_iterator(folder / "shared")) {
         const std::string name = e.path().filename();
-        if (done || !name.starts_with(".tunegarden-copy-")) continue;
+        if (done || !platform::IsWorkingName(name)) continue;
         fs::rename(e.path(), e.path().string() + "-aside");
-        fs::create_directory_symlink(folder / "private", e.path());
+        fs::create_symlink(folder / "private/song.wav", e.path());
         swapped = true;
       }
     });

@@ -1,12 +1,14 @@
 #include "platform/files/output_file.h"
 #include "platform/fakes/refused_calls.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/test_fs_mount.h"
 #include "platform/files/file_names.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -444,6 +446,177 @@ TEST_F(OutputFileTest, AnEntryWhoseFolderIsAwayIsKeptUntilTheFolderIsBack) {
   platform::RemoveAbandonedOutputs(journal_);
   EXPECT_TRUE(Names(stick + "/Music").empty()) << "the part stays for good";
   EXPECT_TRUE(Names(journal_).empty());
+}
+
+// A part that cannot be removed (its disk went away) keeps its journal entry, whether the output
+// was dropped or its naming failed; the first sweep after the disk is back removes both.
+TEST_F(OutputFileTest, AnEntryGoesOnlyWithItsPart) {
+  const std::string target = music_ + "/song.wav";
+  struct Case {
+    const char* what;
+    std::vector<RefusedCall> calls;
+    bool publish;
+  };
+  const std::vector<Case> cases = {
+      {"dropped", {{SYS_unlinkat, EIO}}, false},
+      {"the naming fails",
+       {{SYS_unlinkat, EIO}, {SYS_linkat, EIO}, {SYS_renameat, EIO}, {SYS_renameat2, EIO}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(target, std::ios::trunc) << "the older song";
+    const int answer = RunWithRefusedCalls(c.calls, [&] {
+      OutputFile out(target, PublishAs::kReplace, journal_);
+      if (!out.Write("half a song")) return 2;
+      if (c.publish) return out.Publish() ? 3 : 0;
+      out.Discard();
+      return 0;
+    });
+    ASSERT_EQ(answer, 0);
+    EXPECT_EQ(Read(target), "the older song");
+    EXPECT_EQ(Names(music_).size(), 2u) << "the part could be removed after all";
+    EXPECT_EQ(Names(journal_).size(), 1u) << "the entry went while its part stayed";
+    platform::RemoveAbandonedOutputs(journal_);  // the disk is back
+    EXPECT_EQ(Names(music_), std::vector<std::string>{"song.wav"});
+    EXPECT_TRUE(Names(journal_).empty());
+  }
+}
+
+// Mounts the test file system with the options; skips the test where FUSE is not available.
+#define MOUNT_TEST_DISK(disk, ...)                                                      \
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, dir_, __VA_ARGS__);            \
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();                                  \
+  ASSERT_TRUE(disk.Mounted()) << disk.Why()
+
+// On a disk whose names are at most 143 bytes, a name that fits there is written: the working
+// name is never longer than the name it stands for.
+TEST_F(OutputFileTest, TheWorkingNameFitsWhereverTheNameFits) {
+  MOUNT_TEST_DISK(disk, {.nameMax = 143});
+  for (const size_t length : {size_t{135}, size_t{143}, size_t{20}}) {
+    SCOPED_TRACE(length);
+    const std::string target = disk.Path() + "/" + std::string(length - 4, 's') + ".wav";
+    for (const PublishAs as : {PublishAs::kNew, PublishAs::kReplace}) {
+      fs::remove(target);
+      OutputFile out(target, as, journal_);
+      ASSERT_TRUE(out.IsOpen()) << out.Failure().Text();
+      EXPECT_LE(fs::path(out.Path()).filename().string().size(), std::max<size_t>(length, 64));
+      EXPECT_TRUE(out.Write("a song"));
+      EXPECT_TRUE(out.Publish()) << out.Failure().Text();
+      EXPECT_EQ(Read(target), "a song");
+    }
+  }
+}
+
+// A share that reports a failed write only when a file is closed (its open file's next close,
+// or the close of the file's last writer): the failure is caught before the file has its name,
+// so the older file stays, and the failure names the file.
+TEST_F(OutputFileTest, ACloseThatFailsKeepsTheOlderFile) {
+  struct Case {
+    const char* what;
+    platform::fakes::TestFsOptions options;
+  };
+  const Case cases[] = {
+      {"the writer's close, written back by the kernel", {.writebackCache = true, .flushFailsAt = 0}},
+      {"the writer's close, written through", {.flushFailsAt = 0}},
+      {"the last writer's close", {.lastCloseFailsAt = 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MOUNT_TEST_DISK(disk, c.options);
+    const std::string target = disk.Path() + "/song.wav";
+    std::ofstream(disk.Backing() + "/song.wav") << "the older song";  // past the share's failure
+    OutputFile out(target, PublishAs::kReplace, journal_);
+    ASSERT_TRUE(out.IsOpen()) << out.Failure().Text();
+    out.Write("the new song");
+    EXPECT_FALSE(out.Publish());
+    EXPECT_EQ(out.Failure().Text(), std::string(std::strerror(EIO)) + ": " + target);
+    EXPECT_EQ(Read(target), "the older song");
+    EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"song.wav"});
+  }
+}
+
+// A share that refuses renaming onto an existing name: a replace still takes the name, and a
+// failure at any of its steps leaves the older file whole under its name.
+TEST_F(OutputFileTest, AReplaceWorksOnAShareThatRefusesRenamingOntoAName) {
+  MOUNT_TEST_DISK(disk, {.noLinks = true, .noRenameFlags = true, .noRenameOver = true});
+  const std::string target = disk.Path() + "/song.wav";
+  struct Case {
+    const char* what;
+    std::vector<RefusedCall> calls;
+    bool replaced;
+  };
+  const std::vector<Case> cases = {
+      {"every step works", {}, true},
+      {"the naming fails", {{SYS_renameat, EIO}, {SYS_rename, EIO}}, false},
+      {"the older file cannot be set aside", {{SYS_renameat, EACCES}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(target, std::ios::trunc) << "the older song";
+    const int answer = RunWithRefusedCalls(c.calls, [&] {
+      OutputFile out(target, PublishAs::kReplace, journal_);
+      if (!out.Write("the new song")) return 2;
+      return out.Publish() ? 0 : 1;
+    });
+    EXPECT_EQ(answer, c.replaced ? 0 : 1);
+    EXPECT_EQ(Read(target), c.replaced ? "the new song" : "the older song");
+    EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"song.wav"});
+    EXPECT_TRUE(Names(journal_).empty());
+  }
+}
+
+// A replace killed after it set the older file aside and before the new one took the name:
+// the next sweep (of the journal, or of the target's folder for a writer without one) puts the
+// older file back; killed after the naming, the older one goes.
+TEST_F(OutputFileTest, AnOlderFileSetAsideByAKilledReplaceIsPutBack) {
+  const std::string target = music_ + "/song.wav";
+  for (const bool journalled : {true, false}) {
+    for (const bool named : {false, true}) {
+      SCOPED_TRACE(std::string(journalled ? "journalled, " : "no journal, ") +
+                   (named ? "killed after the naming" : "killed before the naming"));
+      std::ofstream(target, std::ios::trunc) << "the older song";
+      HalfWriter writer(target, journalled ? journal_ : "");
+      ASSERT_TRUE(writer.Ready());
+      writer.Kill();
+      std::string working;
+      for (const std::string& name : Names(music_))
+        if (platform::IsWorkingName(name)) working = music_ + "/" + name;
+      ASSERT_FALSE(working.empty());
+      const std::string kept = working.substr(0, working.size() - 5) + ".kept";
+      fs::rename(target, kept);
+      if (named) fs::rename(working, target);
+      if (journalled) platform::RemoveAbandonedOutputs(journal_);
+      else platform::RemoveAbandonedOutputsOf(target);
+      EXPECT_EQ(Read(target), named ? "half a song" : "the older song");
+      EXPECT_EQ(Names(music_), std::vector<std::string>{"song.wav"});
+      EXPECT_TRUE(Names(journal_).empty());
+    }
+  }
+}
+
+// An output published with its working name kept (an image's BIN before its CUE) stays locked
+// and listed until the name is dropped: no sweep takes it while its writer goes on.
+TEST_F(OutputFileTest, AnOutputWhoseWorkingNameIsKeptStaysHeldUntilItIsDropped) {
+  const std::string target = music_ + "/disc.bin";
+  OutputFile out(target, PublishAs::kNew, journal_);
+  out.KeepWorkingName();
+  ASSERT_TRUE(out.Write("sectors"));
+  ASSERT_TRUE(out.Publish()) << out.Failure().Text();
+  const auto lockedByOthers = [&] {
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+  };
+  EXPECT_TRUE(lockedByOthers());
+  platform::RemoveAbandonedOutputs(journal_);
+  EXPECT_EQ(Names(journal_).size(), 1u);
+  EXPECT_EQ(Read(target), "sectors");
+  out.DropWorkingName();
+  EXPECT_FALSE(lockedByOthers());
+  EXPECT_TRUE(Names(journal_).empty());
+  EXPECT_EQ(Names(music_), std::vector<std::string>{"disc.bin"});
 }
 
 }  // namespace
