@@ -28,7 +28,7 @@ class FolderModel : public TreeModelBase {
   virtual void Reload();
   // "TreeNodeStatus": opens the closed folder row at the cursor (its entries follow it);
   // "ShowStatus": the selected rows show open, the others closed. Other names do nothing.
-  void Expand(const std::string& attribute);
+  virtual void Expand(const std::string& attribute);
   // "TreeNodeStatus": closes the row at the cursor, taking out every row below it.
   void Collapse(const std::string& attribute);
   // The FullPath of the row of that index text; empty when it is no row.

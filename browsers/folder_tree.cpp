@@ -151,6 +151,14 @@ bool FolderTree::OnMouseDown(engine::Control& control, base::event& record) {
   if (self.Folder() == nullptr || shown == nullptr || !shown->HitTest(press.x, press.y))
     return true;
   shown->Click(press);
+  if (shown->BelowLastRow(press.y)) {
+    // Below the rows nothing is chosen: the folder chosen before must not open on a double
+    // click there, so the selection goes.
+    self.Folder()->selection.Clear();
+    shown->Set("Selected", "");
+    Redraw(self);
+    return true;
+  }
   std::string row = shown->Get("TreeNodeAction");
   if (!row.empty() || press.doubleClick == 1) {
     const std::string chosen = shown->Get("Selected");

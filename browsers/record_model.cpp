@@ -89,6 +89,10 @@ void RecordTreeModel::Reload() {
 
 void RecordTreeModel::Refresh() { Reload(); }
 
+void RecordTreeModel::Expand(const std::string& attribute) {
+  if (!AtEnd()) FolderModel::Expand(attribute);
+}
+
 void RecordTreeModel::ListForExpand(const std::string& fullPath) {
   if (!cdInfo_.IsAudioCd(fullPath) && cdInfo_.TrackCount(fullPath) > 0)
     listing_.ListCdTracks(fullPath);

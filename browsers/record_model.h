@@ -21,6 +21,8 @@ class RecordTreeModel : public FolderModel {
   void Refresh();
   // The drives are all this model ever lists at its top.
   void Reload() override;
+  // As a folder model's, but with the cursor at the end nothing happens, for either name.
+  void Expand(const std::string& attribute) override;
 
   CdInfo& Cd() { return cdInfo_; }
 

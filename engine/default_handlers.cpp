@@ -26,7 +26,8 @@ bool Control::OnMenu(Control& control, base::event& record) {
   if (Control* self = engine.Find(control.name)) self->HandleEvent(press);
   std::string view = engine.Get("Menu", menuName, "View");
   std::string head, rest;
-  Control::SplitKey(view, head, rest);
+  // A view that names no Type.Name shows nothing: it must not make a control of no type.
+  if (!Control::SplitKey(view, head, rest)) return true;
   engine.Set(head, rest, "X", std::to_string(menu.x));
   engine.Set(head, rest, "Y", std::to_string(menu.y));
   control.CallReference(head + "." + rest + ".Visible", menuName);

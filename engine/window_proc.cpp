@@ -225,11 +225,24 @@ void DropFiles(FrameworkWindow& window, const WindowMessage& message) {
 
 void CollectDroppedFiles(const std::vector<std::string>& files) { DroppedFiles = files; }
 
+void DropQuickTip() {
+  HideQuickTip();
+  TipState.shown = false;
+  TipState.restStart = TickCount();
+}
+
 void CheckQuickTip(FrameworkWindow& window) {
-  if (!Shell().animationOn() || window.Title() == "[Animation]") return;
+  if (TipState.minimised || !Shell().animationOn() || window.Title() == "[Animation]") return;
   int sx = 0, sy = 0;
   if (!System().CursorPosition(sx, sy)) return;
-  if (System().WindowAtCursor() != window.Handle()) return;
+  const platform::WindowId under = System().WindowAtCursor();
+  if (under != window.Handle()) {
+    // The pointer left the window that showed the tip (also while it was minimised and
+    // restored): the tip goes, unless the pointer only stands on the tip itself.
+    if (TipState.shown && TipState.window == window.Handle() && System().Title(under) != "QuickTip")
+      DropQuickTip();
+    return;
+  }
   int cx = sx, cy = sy;
   System().ScreenToClient(window.Handle(), cx, cy);
   platform::Millis now = TickCount();
@@ -249,6 +262,7 @@ void CheckQuickTip(FrameworkWindow& window) {
       record.show = 1;
       window.Send(record);
       TipState.shown = true;
+      TipState.window = window.Handle();
     }
     TipState.restStart = now;
   }
@@ -298,6 +312,12 @@ void WindowProc(const WindowMessage& message) {
       System().Destroy(message.window);
       return;
     case MessageKind::Size:
+      if (window.Title() == kMainWindowTitle) {
+        // A tip belongs to where the pointer rested: neither a minimised main window nor a
+        // restored one keeps it.
+        TipState.minimised = message.sizeType == platform::SizeType::Minimized;
+        DropQuickTip();
+      }
       if (message.sizeType != platform::SizeType::Minimized) window.OnRestored();
       return;
     case MessageKind::Move:

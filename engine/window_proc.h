@@ -76,6 +76,8 @@ struct QuickTipState {
   int32_t x = 0, y = 0;        // screen position of the pointer at the last tick
   platform::Millis restStart = 0;
   bool shown = false;
+  platform::WindowId window = 0;  // the window whose control showed the tip
+  bool minimised = false;         // no tips while the main window lies minimised
 };
 extern QuickTipState TipState;
 
@@ -108,6 +110,8 @@ void PlayShellFile(const std::string& path);
 void MinimizeMainWindow();
 void ResetWindowSizers();
 void HideQuickTip();
+// Hides the tip and starts a new rest: the next tip needs two more seconds of a still pointer.
+void DropQuickTip();
 void SwitchVisualiser(const std::string& word);
 void FillFocusOrder(std::vector<std::string>& order);
 

@@ -78,12 +78,20 @@ void Wheel(const std::string& name, Colour tint) {
   SaveBmp(name, strip);
 }
 
+// The splitter's bar repeats down a tall window; its grip, three dots, is drawn once in the
+// middle of the bar by the program.
 void Splitter() {
+  auto paintBar = [](Canvas& c) {
+    c.Paint([](int x, int) { return x == 0 || x == 5 ? kBackground : Colour{30, 35, 42}; });
+  };
   Canvas bar(6, 428);
-  bar.Paint([](int x, int) { return x == 0 || x == 5 ? kBackground : Colour{30, 35, 42}; });
-  for (int k = -1; k <= 1; ++k)
-    bar.FillShape([k](double x, double y) { return std::hypot(x - 3, y - (214 + 6 * k)) <= 1.2; }, kGlyph);
+  paintBar(bar);
   SaveBmp("splitter.bmp", bar);
+  Canvas grip(6, 16);
+  paintBar(grip);
+  for (int k = -1; k <= 1; ++k)
+    grip.FillShape([k](double x, double y) { return std::hypot(x - 3, y - (8 + 6 * k)) <= 1.2; }, kGlyph);
+  SaveBmp("splitter_grip.bmp", grip);
 }
 
 // A little glyph of each page: a drive, an archive folder, a list.

@@ -6,6 +6,7 @@
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
 #include "ui/font.h"
+#include "ui/font_face.h"
 #include "ui/text_draw.h"
 #include "ui/window_surface.h"
 
@@ -17,10 +18,27 @@ namespace {
 
 Bitmap& Self(engine::Control& control) { return static_cast<Bitmap&>(control); }
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x80) c = static_cast<char>(std::tolower(c));
-  return text;
+// The small letter of a capital of the Latin, Greek and Cyrillic alphabets; others unchanged.
+char32_t LowerLetter(char32_t c) {
+  const bool latin1 = c >= 0xC0 && c <= 0xDE && c != 0xD7;
+  if ((c >= 'A' && c <= 'Z') || latin1 || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+      (c >= 0x410 && c <= 0x42F))
+    return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  if (c == 0x178) return 0xFF;
+  // Latin Extended-A pairs its capitals and small letters, capital first.
+  const bool evenCapital = (c >= 0x100 && c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177);
+  const bool oddCapital = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+  if ((evenCapital && c % 2 == 0) || (oddCapital && c % 2 == 1)) return c + 1;
+  return c;
+}
+
+// Character by character, as the text is shown (a byte outside UTF-8 counts as Latin-1).
+std::string Lower(const std::string& text) {
+  std::string lower;
+  lower.reserve(text.size());
+  for (char32_t c : DecodeText(text)) AppendUtf8(lower, LowerLetter(c));
+  return lower;
 }
 
 }  // namespace

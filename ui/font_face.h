@@ -40,6 +40,9 @@ struct CoverageImage {
 // Decodes UTF-8; a byte that starts no valid sequence is taken as a Latin-1 character, so that
 // names written in an 8-bit code page still show.
 std::u32string DecodeText(std::string_view text);
+// Appends the character as UTF-8, which DecodeText reads back as that same character (also one
+// it took from a lone byte).
+void AppendUtf8(std::string& out, char32_t c);
 // How many characters DecodeText has given out since the program started, in every thread:
 // the measure of how much text the drawing decoded.
 uint64_t CharactersDecoded();

@@ -133,6 +133,11 @@ int32_t ListView::RowAt(int32_t, int32_t py, int32_t nearest) const {
   return ystart + (py - y + nearest * (rowHeight / 2)) / (rowHeight + rowSpacing);
 }
 
+bool ListView::BelowLastRow(int32_t py) const {
+  if (!model || rowHeight == 0 || py < y) return false;
+  return RowAt(0, py, 0) >= model->Count();
+}
+
 bool ListView::Click(const base::mousedownevent& press) {
   if (!model) return false;
   int32_t ystart = IntAttribute("Ystart");

@@ -37,8 +37,11 @@ class ListView : public engine::Control {
   // The row whose band holds y (nearest 0), or the row boundary nearest to y (nearest 1);
   // x is not used. Relies on the row height of the latest draw or measurement.
   int32_t RowAt(int32_t x, int32_t y, int32_t nearest) const;
-  // Selection, Selected, Action and TreeNodeAction for a press at the event's point.
+  // Selection, Selected, Action and TreeNodeAction for a press at the event's point. A press
+  // below the last row only empties Action and TreeNodeAction: its owner decides the rest.
   bool Click(const base::mousedownevent& press);
+  // Whether y lies below the model's last row (not above the first), by the latest draw.
+  bool BelowLastRow(int32_t y) const;
   // The size that all rows of the model need; leaves the model's cursor at its end.
   void MeasureContent(int32_t& contentWidth, int32_t& contentHeight);
   // Renders the rows and copies them into the window's back buffer; nothing reaches the screen.

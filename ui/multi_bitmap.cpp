@@ -113,10 +113,7 @@ void MultiBitmap::Show() {
   frame.CopyRect(strip, 0, 0, width, frameHeight, 0, frameHeight * currentFrame);
   value = ValueOfFrame(currentFrame);
   SetInt("Value", value);
-  if (WindowSurface* surface = GetSurface()) {
-    surface->DrawBitmap(frame, x, y);
-    drawnFrame = currentFrame;
-  }
+  if (WindowSurface* surface = GetSurface()) surface->DrawBitmap(frame, x, y);
 }
 
 void MultiBitmap::Redraw() {
@@ -191,11 +188,12 @@ bool MultiBitmap::OnStepTo(engine::Control& control, const std::string&, const s
   self.targetValue = ParseLeadingInt(value);
   self.currentFrame = self.FrameOfValue(self.targetValue);
   self.Clamp();
-  // The view's meter lies on the picture under the view, which is redrawn over it: it is
-  // drawn at every step. Any other control landing on the frame on show draws nothing.
+  // The view's meter lies on the picture under the view, which is redrawn over it: it goes
+  // into the back buffer only. Every other control is put on the screen at every step, also
+  // onto the frame on show, since something may have drawn over its area meanwhile.
   if (self.name == "MBM_VOLUMELISTER")
     self.Show();
-  else if (self.currentFrame != self.drawnFrame)
+  else
     self.ScreenUpdate();
   self.CallWithValue("Update");
   return true;

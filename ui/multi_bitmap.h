@@ -76,9 +76,6 @@ class MultiBitmap : public engine::Control {
   bool linear = true;
   int32_t value = 0;
   int32_t targetValue = 0;
-  // The frame last drawn into the back buffer (-1: none yet); a StepTo that lands on it draws
-  // nothing, as the player's progress moves in finer steps than the slider has frames.
-  int32_t drawnFrame = -1;
 
  private:
   // The Visible handler's "screenupdate", run directly (nothing stored).

@@ -168,9 +168,8 @@ void PopUp::RunLoop() {
   engine::PopUpCloseRequested = false;
   chosen = false;
   highlightShown = false;
-  // A pick names a row of this opening only: a Selected left from an earlier menu, whose rows
-  // may have been other commands, must not run on Return or on a click below the rows.
-  listView->Set("Selected", "");
+  // Selected survives between openings: Return at once repeats the row picked last time, and a
+  // row beyond this opening's commands runs nothing (RunPick).
   platform::WindowSystem* system = platform::WindowSystem::Current();
   if (!system) return;
   auto* window = dynamic_cast<Window*>(GetWindow());

@@ -58,8 +58,9 @@ bool Splitter::OnEngine(engine::Control& control, const std::string&, const std:
   Splitter& self = Self(control);
   if (value != "new") return true;
   self.background.Load(self.engine->Get("Bitmap", self.Get("Background"), "File"));
-  self.bar.Allocate(self.background.Width(), self.background.Height());
-  self.bar.CopyOverlap(self.background);
+  const std::string grip = self.Get("Grip");
+  if (!grip.empty()) self.grip.Load(self.engine->Get("Bitmap", grip, "File"));
+  self.BuildBar(self.background.Width(), self.background.Height());
   self.SetValue("Width", std::to_string(self.bar.Width()).c_str());
   self.SetValue("Height", std::to_string(self.bar.Height()).c_str());
   return true;
@@ -143,11 +144,18 @@ bool Splitter::OnResize(engine::Control& control, base::event& record) {
   const auto& resize = static_cast<const base::resizeevent&>(record);
   if (resize.kind == 3 || resize.kind == 4) return true;
   self.ReadGeometry();
-  self.bar.Allocate(self.width, self.height);
-  self.bar.FillFrom(self.background);
+  self.BuildBar(self.width, self.height);
   if (self.enabled && resize.kind != 0)
     if (WindowSurface* surface = self.GetSurface()) surface->DrawBitmap(self.bar, self.x, self.y);
   return true;
+}
+
+void Splitter::BuildBar(int32_t barWidth, int32_t barHeight) {
+  bar.Allocate(barWidth, barHeight);
+  bar.FillFrom(background);
+  if (grip.Empty()) return;
+  bar.CopyRect(grip, std::max(0, (barWidth - grip.Width()) / 2),
+               std::max(0, (barHeight - grip.Height()) / 2), -1, -1, 0, 0);
 }
 
 void Splitter::EndDrag() {

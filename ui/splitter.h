@@ -4,6 +4,7 @@
 // Move shifts the bar by a number of pixels (the relayout engine's scale panic uses it).
 //
 // Handlers: Visible, Engine, Move; mouse down, move and up, resize records. Main thread only.
+// Besides Background the data may name a Grip bitmap, drawn once in the middle of the bar.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@ class Splitter : public engine::Control {
 
   BitmapImage bar;         // the picture drawn for the bar
   BitmapImage background;  // from the Background bitmap's file
+  BitmapImage grip;        // from the Grip bitmap's file: drawn once, in the bar's middle
   Overlay ghost;           // the bar over the window's back buffer during a drag
   bool dragging = false;
   int32_t minimum = 0, maximum = 0;            // limits of the bar's left edge
@@ -46,6 +48,9 @@ class Splitter : public engine::Control {
   void ComputeLimits();
   void ComputeScaleLimits();
   void ApplySplit();
+  // The bar at that size: the background tiled over it, the grip (when the data names one) once
+  // in its middle, so that a tall bar shows one grip.
+  void BuildBar(int32_t barWidth, int32_t barHeight);
   // Leaves the dragging state: the ghost vanishes and the capture is given back.
   void EndDrag();
   // Stores X, relays both areas, draws the bar there through the engine's set of Visible =

@@ -227,26 +227,6 @@ int DrawTextAt(BitmapImage& target, const TextPaint& paint, int x, int y, const 
   return text_image.result;
 }
 
-// Appends the character as UTF-8, which DecodeText reads back as that same character (also one
-// it took from a lone byte).
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The end of a piece of about `size` bytes from `at` that splits no character: before a byte
 // that does not continue a sequence, or three continuing bytes on (no sequence is longer).
 size_t PieceEnd(std::string_view text, size_t at, size_t size) {

@@ -152,8 +152,13 @@ void Window::Place(bool relayout) {
   nw.eventsEnabled = true;
 }
 
-void Window::SetVisible(const std::string&, const std::string& value) {
+void Window::SetVisible(const std::string& attribute, const std::string& value) {
   NativeWindow& nw = native;
+  if (attribute == "impressum") {
+    // The about screen needs no window of its own: it opens its picture window.
+    if (value == "true") HandleAttribute("Impressum", value);
+    return;
+  }
   if (value == "create") {
     if (!nw.created) MakeWindow();
   } else if (!nw.created || value == "destroy") {

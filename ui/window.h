@@ -26,8 +26,9 @@ class Window : public engine::Control {
   static bool OnSetFokus(engine::Control& control, const std::string& attribute,
                          const std::string& value);
 
-  // "create", "prepare", "adjust", "show", "true", "false" ("destroy": nothing). May throw a
-  // text when the system window cannot be made.
+  // "create", "prepare", "adjust", "show", "true", "false" ("destroy": nothing); attribute
+  // "impressum" with "true" shows the about screen. May throw a text when the system window
+  // cannot be made.
   void SetVisible(const std::string& attribute, const std::string& value);
 
   // Makes this created child window a child of `parent` (also created), as the window it

@@ -227,6 +227,26 @@ TEST_F(TreeTest, ADoubleClickBelowTheRowsOfAnUntouchedTreeOpensNothing) {
   EXPECT_TRUE(ProbeLog().empty());
 }
 
+// A click below the rows takes the selection away, so that the double click's second press
+// there opens nothing, least of all the folder chosen before.
+TEST_F(TreeTest, AClickBelowTheRowsClearsTheChoiceAndADoubleClickThereOpensNothing) {
+  for (bool explorer : {false, true}) {
+    SCOPED_TRACE(explorer ? "explorer" : "archive");
+    FolderTree& tree = explorer ? Explorer() : Archive();
+    Click(tree, 1, 60);  // Beta chosen
+    ASSERT_EQ(Selection(tree), std::vector<int>{1});
+    Click(tree, 6, 60);
+    EXPECT_TRUE(Selection(tree).empty());
+    EXPECT_EQ(tree.View()->Get("Selected"), "");
+    EXPECT_TRUE(LoggedWith("C_ArchivLister.Fill").empty());
+    EXPECT_TRUE(LoggedWith("C_ExplorerLister.Fill").empty());
+    Click(tree, 6, 60, true);
+    EXPECT_EQ(Names(tree), (Lines{"Alpha", "Beta", "Gamma", "Working"}));
+    EXPECT_TRUE(LoggedWith("C_ArchivLister.Fill").empty());
+    EXPECT_TRUE(LoggedWith("C_ExplorerLister.Fill").empty());
+  }
+}
+
 TEST_F(TreeTest, OpeningInTheExplorerRefillsItsListerAndKeepsTheRow) {
   FolderTree& tree = Explorer();
   Click(tree, 1, 60);  // Beta chosen

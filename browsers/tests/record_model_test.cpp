@@ -100,6 +100,15 @@ TEST_F(RecordDrives, ShowStatusMarksTheSelectedRows) {
   EXPECT_EQ(At(model, 2, "ShowStatus"), "ShowOpen");
   EXPECT_EQ(At(model, 1, "ShowStatus"), "ShowClosed");
   EXPECT_EQ(At(model, 0, "ShowStatus"), "ShowClosed");
+
+  // With the cursor at the end the marks stay as they are, whatever is selected now.
+  model.selection.Clear();
+  model.selection.Select(1);
+  model.Seek(model.Count());
+  ASSERT_TRUE(model.AtEnd());
+  model.Expand("ShowStatus");
+  EXPECT_EQ(At(model, 2, "ShowStatus"), "ShowOpen");
+  EXPECT_EQ(At(model, 1, "ShowStatus"), "ShowClosed");
 }
 
 TEST(RecordTreeModel, NoAudioCdGivesNoRowsUntilOneIsThere) {

@@ -247,4 +247,21 @@ TEST_F(ControlBase, MenuRecordOpensTheControlsMenuAtThePoint) {
   EXPECT_TRUE(Log().empty());
 }
 
+// A View that is no Type.Name: the control still takes the focus and the press, and no menu
+// shows (no control is made from the half of a name).
+TEST_F(ControlBase, AMenuViewWithoutADotShowsNothing) {
+  for (const char* view : {"PU_Menu", "PopUp.", ".PU_Menu"}) {
+    enginetest::ParseInto(engine.MainDatabase(),
+                          std::string("(Menu (M_Bad\n.View = ") + view + "\n))\n");
+    Control& list = Make("P_Bad", ".Window = W_1\n.Menu = M_Bad\n.Width = 100\n.Height = 100");
+    Log().clear();
+    base::menuevent menu;
+    menu.x = 40;
+    menu.y = 60;
+    list.HandleEvent(menu);
+    EXPECT_EQ(Log(), (Lines{"W_1.SetFokus=P_Bad", "P_Bad press 40,60"})) << view;
+    EXPECT_EQ(engine.Find("PU_Menu"), nullptr) << view;
+  }
+}
+
 }  // namespace

@@ -468,6 +468,81 @@ TEST_F(WindowProcTest, ARestingPointerShowsTheTipOnceAfterTwoSeconds) {
   EXPECT_EQ(tips(), 2);
 }
 
+// The tip scene as the window procedure sees it: its Status says whether a tip shows.
+class TipScene : public WindowProcTest {
+ protected:
+  TipScene() {
+    ClassRegistry::Global().Register("Szene", [] {
+      auto scene = std::make_unique<Control>();
+      scene->attributeHandlers["Visible"] = [](Control& self, const std::string&,
+                                               const std::string& value) {
+        self.Set("Status", value == "true" ? "open" : "closed");
+        return true;
+      };
+      return scene;
+    });
+    fake->mouseFocus = main->Handle();
+    fake->mouseX = 30, fake->mouseY = 40;
+  }
+  ~TipScene() override { TheEngine().Teardown(); }
+  int Tips() {
+    int n = 0;
+    for (auto& r : main->records) n += r.cls == base::EventClass::QuickTip;
+    return n;
+  }
+  // Ticks until a tip is asked for, and opens the scene as the control's handler would.
+  void RestUntilTheTipShows() {
+    main->records.clear();
+    Ticks(52);
+    ASSERT_EQ(Tips(), 1);
+    TheEngine().Set("Szene", "S_QuickTip", "Visible", "true");
+  }
+  void SizeMessage(platform::SizeType type) {
+    platform::WindowMessage size;
+    size.kind = platform::MessageKind::Size;
+    size.window = main->Handle();
+    size.sizeType = type;
+    WindowProc(size);
+  }
+  std::string TipStatus() { return TheEngine().Get("Szene", "S_QuickTip", "Status"); }
+  platform::ScriptedMessageBox boxes;  // the scene has no section in the empty database
+};
+
+// The minimise button pressed at once: the pointer rests where it was while the window lies
+// minimised, and is elsewhere when the window comes back. No tip shows on the way.
+TEST_F(TipScene, NoTipShowsWhileMinimisedNorAfterTheRestore) {
+  main->records.clear();
+  SizeMessage(platform::SizeType::Minimized);
+  Ticks(120);
+  EXPECT_EQ(Tips(), 0);
+  fake->mouseFocus = 0;  // on the panel, restoring it
+  fake->mouseX = 500;
+  SizeMessage(platform::SizeType::Restored);
+  Ticks(120);
+  EXPECT_EQ(Tips(), 0);
+  EXPECT_EQ(main->restored, 1);
+}
+
+TEST_F(TipScene, ATipGoesWithAMinimiseOrWhenThePointerLeavesTheWindow) {
+  const struct {
+    const char* name;
+    std::function<void()> step;
+  } cases[] = {
+      {"minimised", [&] { SizeMessage(platform::SizeType::Minimized); }},
+      {"restored from outside", [&] { SizeMessage(platform::SizeType::Restored); }},
+      {"pointer gone", [&] { fake->mouseFocus = 0; Ticks(1); }},
+  };
+  for (const auto& c : cases) {
+    SizeMessage(platform::SizeType::Restored);
+    fake->mouseFocus = main->Handle();
+    fake->mouseX += 1;  // a new rest
+    RestUntilTheTipShows();
+    ASSERT_EQ(TipStatus(), "open") << c.name;
+    c.step();
+    EXPECT_EQ(TipStatus(), "closed") << c.name;
+  }
+}
+
 TEST_F(WindowProcTest, SizeAndCloseMessages) {
   platform::WindowMessage size;
   size.kind = platform::MessageKind::Size;

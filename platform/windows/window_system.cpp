@@ -39,6 +39,9 @@ struct WindowSystem::Window {
   Area dirty;
   std::shared_ptr<CursorShape> cursor;
   std::vector<WindowId> children;
+  // A child's shape, one byte a pixel from its top-left (1 inside); empty: its whole rectangle.
+  std::vector<uint8_t> shape;
+  int shapeWidth = 0;
 };
 
 // A top-level window and the map of which window owns each of its pixels.
@@ -214,8 +217,23 @@ void WindowSystem::Raise(WindowId id) {
 
 void WindowSystem::SetShape(WindowId id, int width, int height,
                             const std::vector<uint8_t>& inside) {
-  const Window* window = Find(id);
-  if (window && window->isRoot) backend_->SetShape(id, width, height, inside);
+  Window* window = Find(id);
+  if (!window) return;
+  if (window->isRoot) return backend_->SetShape(id, width, height, inside);
+  // A child's shape is kept here: its pixels outside it stay its parent's, to see and to click.
+  const bool whole = width > 0 && height > 0 && inside.size() >= static_cast<size_t>(width) * height;
+  window->shape = whole ? inside : std::vector<uint8_t>{};
+  window->shapeWidth = whole ? width : 0;
+  if (window->shape.size() > static_cast<size_t>(width) * height)
+    window->shape.resize(static_cast<size_t>(width) * height);
+  MarkLayout(id);
+}
+
+bool WindowSystem::InsideShape(const Window& window, int x, int y) {
+  if (window.shape.empty()) return true;
+  if (x >= window.shapeWidth) return false;
+  const size_t at = static_cast<size_t>(y) * window.shapeWidth + x;
+  return at < window.shape.size() && window.shape[at] != 0;
 }
 
 void WindowSystem::StartTimer(WindowId id) {
@@ -296,9 +314,11 @@ void WindowSystem::Relayout(Root& root) {
           const Window& w = *Find(child);
           Area inRoot{ox + w.area.x, oy + w.area.y, w.area.width, w.area.height};
           Area visible = Intersect(inRoot, clip);
-          for (int y = visible.y; y < visible.y + visible.height; ++y)
-            std::fill_n(root.owner.begin() + static_cast<size_t>(y) * root.width + visible.x,
-                        visible.width, child);
+          for (int y = visible.y; y < visible.y + visible.height; ++y) {
+            auto row = root.owner.begin() + static_cast<size_t>(y) * root.width;
+            for (int x = visible.x; x < visible.x + visible.width; ++x)
+              if (InsideShape(w, x - inRoot.x, y - inRoot.y)) row[x] = child;
+          }
           if (!visible.Empty()) paint(w, visible, inRoot.x, inRoot.y);
         }
       };

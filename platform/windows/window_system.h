@@ -151,6 +151,8 @@ class WindowSystem {
   bool SetParent(WindowId id, WindowId parent);
   const std::string& Title(WindowId id) const;
   void Raise(WindowId id);  // brings the window's top-level to the front and gives it the focus
+  // A top-level window's shape goes to the back end; a child's masks its own pixels here (its
+  // own children keep their rectangles). An empty mask gives the whole rectangle back.
   void SetShape(WindowId id, int width, int height, const std::vector<uint8_t>& inside);
   void StartTimer(WindowId id);
   void StopTimer(WindowId id);
@@ -260,6 +262,8 @@ class WindowSystem {
   bool ShownInRoot(WindowId id) const;
   void MarkLayout(WindowId id);
   void Relayout(Root& root);
+  // Whether the window's shape holds its own pixel (x, y); a window without one holds them all.
+  static bool InsideShape(const Window& window, int x, int y);
   WindowId HitTest(WindowId root, int x, int y);
   void TakeInput();
   void Translate(const BackendInput& input);

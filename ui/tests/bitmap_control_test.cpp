@@ -88,6 +88,10 @@ TEST_F(BitmapControl, SetTextBuildsTheLabelFromModeAndLower) {
       {"", "", "Rock", "Rock"},
       {"append", "", "Rock", "Rock"},
       {"", "all", " ", "genre "},
+      {"", "all", "\xC3\x89T\xC3\x89 \xC3\x84RA", "genre-\xC3\xA9t\xC3\xA9 \xC3\xA4ra"},  // ÉTÉ ÄRA
+      {"", "all", "\xC5\xA0\xC5\xB8\xD0\x96\xCE\xA3", "genre-\xC5\xA1\xC3\xBF\xD0\xB6\xCF\x83"},  // ŠŸЖΣ
+      {"", "all", "\xC3\x97\xC3\x9F", "genre-\xC3\x97\xC3\x9F"},  // × and ß have no other case
+      {"", "all", "A\xC9" "B", "genre-a\xC3\xA9" "b"},  // a Latin-1 byte: É, as it is shown
   };
   for (const auto& c : cases) {
     std::string lines = ".Size = 1\n.Width = 60\n.Height = 16\n.Text.Label = Genre\n";

@@ -115,31 +115,26 @@ TEST_F(MultiBitmapControl, StepToSpecialNames) {
   EXPECT_EQ(position.currentFrame, 10);
 }
 
-// The player's progress runs in per-mille steps over a slider of 251 frames: only a step onto
-// another frame is drawn and put on the screen; Update is called at every step.
-TEST_F(MultiBitmapControl, AStepToTheFrameOnShowDrawsNothing) {
+// The player's progress runs in per-mille steps over a slider of 251 frames: every step, also
+// one onto the frame on show, draws the slider again over whatever covered its area, and
+// calls Update.
+TEST_F(MultiBitmapControl, EveryStepToDrawsTheFrameAgain) {
   MultiBitmap& position =
       Make("MBM_POSITION", 251, std::string(".Range = 1000\n") + kReferences);
   const struct {
     const char* value;
     int frame;
-    bool drawn;
   } steps[] = {
-      {"0", 0, true},      // the first step draws, even onto the frame it starts at
-      {"1", 0, false},     {"3", 0, false},
-      {"4", 1, true},      {"7", 1, false},
-      {"400", 100, true},  {"403", 100, false},
-      {"399", 99, true},   // backwards too
+      {"0", 0}, {"1", 0}, {"3", 0}, {"4", 1}, {"7", 1}, {"400", 100}, {"403", 100}, {"399", 99},
   };
-  const Bgr marker{200, 200, 200};  // put where the slider is drawn after each step
+  const Bgr marker{200, 200, 200};  // drawn over the slider's area after each step
   for (const auto& step : steps) {
     routing.presenters["W"].presented.clear();
     ProbeLog().clear();
     engines->Set("MultiBitmap", "MBM_POSITION", "StepTo", step.value);
     EXPECT_EQ(position.currentFrame, step.frame) << step.value;
-    const Bgr shown{static_cast<uint8_t>(step.frame), 0, 50};
-    EXPECT_EQ(Screen(10, 20), (step.drawn ? shown : marker)) << step.value;
-    EXPECT_EQ(routing.presenters["W"].presented.size(), step.drawn ? 1u : 0u) << step.value;
+    EXPECT_EQ(Screen(10, 20), (Bgr{static_cast<uint8_t>(step.frame), 0, 50})) << step.value;
+    EXPECT_EQ(routing.presenters["W"].presented.size(), 1u) << step.value;
     const std::string note = "PC.Note=" + std::to_string(position.ValueOfFrame(step.frame));
     EXPECT_EQ(ProbeLog(), (std::vector<std::string>{note})) << step.value;
     test::SetPixel(routing.surfaces["W"]->BackBuffer(), 10, 20, marker);

@@ -161,21 +161,47 @@ TEST_F(PopUpTest, ArrowKeysMoveTheSelectionAndReturnPicks) {
   EXPECT_EQ(Commands(), std::vector<std::string>{"P_Cmd.Command=play it"});
 }
 
-// A Selected left from an earlier opening must not pick a row of this one: with other enabled
-// commands it would name another command.
-TEST_F(PopUpTest, ReturnRightAfterOpeningPicksNothing) {
-  During([&] { PressRow(0); });
-  AskFor("C_One");  // Play at row 0
-  ASSERT_EQ(Selected(), "0");
+// Selected survives between openings: Return at once picks the row picked last time, and a row
+// beyond this opening's enabled commands runs nothing.
+TEST_F(PopUpTest, ReturnRightAfterOpeningPicksTheEarlierRow) {
+  const struct {
+    const char* caller;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"C_List", {"P_Cmd.Note=copied"}},  // row 2 is Copy again
+      {"C_One", {}},                      // a single row: row 2 lies beyond it
+  };
+  for (const auto& c : cases) {
+    During([&] { PressRow(2); });
+    AskFor("C_List");  // Copy at row 2
+    ASSERT_EQ(Selected(), "2");
+    ProbeLog().clear();
+    bool picked = false;
+    During([&] {
+      Key(29);
+      picked = popup->chosen;
+      if (!picked) Key(15);  // the menu must not stay open when Return picked nothing
+    });
+    AskFor(c.caller);
+    EXPECT_TRUE(picked) << c.caller;
+    EXPECT_EQ(Commands(), c.ran) << c.caller;
+  }
+}
+
+// A click below the rows keeps Selected, so it picks the earlier row too.
+TEST_F(PopUpTest, AClickBelowTheRowsPicksTheRowSelectedBefore) {
+  During([&] { PressRow(1); });
+  AskFor("C_List");
   ProbeLog().clear();
+  bool picked = false;
   During([&] {
-    Key(29);
-    PressRow(5);  // below the rows: no pick either
-    EXPECT_FALSE(popup->chosen);
-    Key(15);
+    PressRow(5);
+    picked = popup->chosen;
+    if (!picked) Key(15);
   });
-  AskFor("C_List");  // Open at row 0
-  EXPECT_TRUE(Commands().empty());
+  AskFor("C_List");
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(Commands(), std::vector<std::string>{"P_Cmd.Command=play it"});
 }
 
 TEST_F(PopUpTest, CloseRequestsEndTheMenuWithoutRunningAnything) {

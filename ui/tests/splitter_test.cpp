@@ -230,5 +230,36 @@ TEST_F(SplitterControl, AResizeRebuildsTheBarAndDrawsOnlyWhenAskedTo) {
   }
 }
 
+// A tall bar repeats its background but shows the grip once, in its middle, at every size.
+TEST_F(SplitterControl, TheGripShowsOnceInTheMiddleOfTheBar) {
+  constexpr Bgr kGrip{250, 250, 250};
+  const std::string gripFile = dir.File("grip.bmp");
+  test::WriteBytes(gripFile, test::BmpBytes(6, 4, [](int, int) { return kGrip; }));
+  // A background with a dot in each tile: tiled, it repeats; the grip must not.
+  test::WriteBytes(picture, test::BmpBytes(6, 100, [](int, int y) {
+    return y == 50 ? Bgr{1, 2, 3} : kBar;
+  }));
+  const struct {
+    int height;
+  } cases[] = {{100}, {140}, {430}};
+  for (const auto& c : cases) {
+    Splitter& splitter =
+        Make(200, ".MinValue = 100\n.MaxValue = 400\n.Grip = BM_Grip\n");
+    Load("(Bitmap (BM_Grip\n.File = " + gripFile + "\n))\n");
+    engines->Set("Splitter", "SPV_MID", "Engine", "new");  // takes the grip named now
+    splitter.SetInt("Height", c.height);
+    base::resizeevent record;
+    record.kind = 1;
+    splitter.HandleEvent(record);
+    std::vector<int> gripRows;
+    for (int y = 0; y < splitter.bar.Height(); ++y)
+      if (test::PixelAt(splitter.bar, 3, y) == kGrip) gripRows.push_back(y);
+    const int top = (c.height - 4) / 2;
+    EXPECT_EQ(gripRows, (std::vector<int>{top, top + 1, top + 2, top + 3})) << c.height;
+    EXPECT_EQ(test::PixelAt(splitter.bar, 3, 50), (top <= 50 && 50 < top + 4 ? kGrip : Bgr{1, 2, 3}))
+        << c.height;  // the background still tiles around it
+  }
+}
+
 }  // namespace
 }  // namespace ui

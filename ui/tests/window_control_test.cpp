@@ -209,6 +209,37 @@ TEST_F(WindowControlTest, TheAboutScreenWaitsForAPressAndSpacesItsLines) {
   EXPECT_EQ(starts[2] - starts[1], 15);
 }
 
+// Scenes reach the about screen through SetVisible("impressum", "true"); other values do nothing.
+TEST_F(WindowControlTest, SetVisibleImpressumShowsTheAboutScreen) {
+  test::WriteBytes(dir.File("about.bmp"), test::BmpBytes(40, 30, [](int, int) { return test::Bgr{}; }));
+  test::WriteBytes(dir.File("about.wav"), "RIFF");
+  Open(".Width = 300\n.Height = 200\n.Impressum.Bitmap = about.bmp\n.Impressum.Sound = about.wav\n");
+  auto& window = *FindWindowControl("W_MainScreen");
+  const struct {
+    const char* value;
+    bool shown;
+  } cases[] = {{"false", false}, {"show", false}, {"true", true}};
+  for (const auto& c : cases) {
+    sounds.clear();
+    backend->commits.clear();
+    platform::BackendInput key;
+    key.kind = platform::BackendInput::Kind::Key;
+    key.down = true;
+    backend->Push(key);
+    window.SetVisible("impressum", c.value);
+    EXPECT_EQ(!sounds.empty(), c.shown) << c.value;
+    bool pictureShown = false;
+    for (const auto& commit : backend->commits)
+      pictureShown = pictureShown || (commit.width == 40 && commit.height == 30);
+    EXPECT_EQ(pictureShown, c.shown) << c.value;
+    EXPECT_EQ(PictureWindowHandle, 0u) << c.value;
+    platform::BackendInput left;
+    if (!c.shown) backend->Poll(left);  // the key nobody waited for
+  }
+  // "false" was no hide of the main window here.
+  EXPECT_TRUE(backend->Window(window.native.handle)->shown);
+}
+
 }  // namespace
 }  // namespace ui
 

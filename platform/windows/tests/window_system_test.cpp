@@ -296,6 +296,48 @@ TEST_F(WindowSystemTest, ChildrenTakeTheirPartOfTheWindowAndTheirOwnCoordinates)
   EXPECT_EQ(fake->PixelAt(top, 25, 35), 0xFFFFFFu);
 }
 
+// A shaped child owns only the pixels inside its shape: outside it the parent shows and takes
+// the mouse. An empty shape gives the child its whole rectangle again.
+TEST_F(WindowSystemTest, AChildsShapeLeavesItsOutsideToTheParent) {
+  WindowId top = TopLevel(0, 0, 100, 100);
+  WindowId child = Child(top, 20, 20, 40, 40);
+  std::vector<uint8_t> shape(40 * 40, 0);
+  for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 30; ++x) shape[static_cast<size_t>(y) * 40 + x] = 1;
+  system->SetShape(child, 40, 40, shape);
+  EXPECT_TRUE(fake->Window(top)->shape.empty());  // the top window keeps its own
+  std::vector<uint8_t> white(3 * 100 * 100, 0xFF);
+  std::vector<uint8_t> red(3 * 40 * 40, 0);
+  for (size_t i = 2; i < red.size(); i += 3) red[i] = 0xFF;
+  auto owner = [&](int x, int y) {
+    BackendInput move;
+    move.kind = Kind::MouseMove;
+    move.window = top;
+    move.x = x, move.y = y;
+    fake->Push(move);
+    auto got = Drain();
+    return got.size() == 1 ? got[0].window : WindowId{0};
+  };
+  const struct {
+    bool shaped;
+    int x, y;
+    WindowId window;
+    uint32_t pixel;
+  } cases[] = {
+      {true, 40, 40, child, 0xFF0000u},   // inside the shape
+      {true, 22, 22, top, 0xFFFFFFu},     // inside the rectangle, outside the shape
+      {true, 58, 45, top, 0xFFFFFFu},
+      {false, 22, 22, child, 0xFF0000u},  // the shape taken away
+  };
+  for (const auto& c : cases) {
+    if (!c.shaped) system->SetShape(child, 0, 0, {});
+    system->Present(top, white.data(), 3 * 100, 100, 100, 0, 0);
+    system->Present(child, red.data(), 3 * 40, 40, 40, 0, 0);
+    EXPECT_EQ(fake->PixelAt(top, c.x, c.y), c.pixel) << c.x << "," << c.y;
+    EXPECT_EQ(owner(c.x, c.y), c.window) << c.x << "," << c.y;
+  }
+}
+
 // A child moved into another parent stands in that parent's coordinates and takes the mouse
 // there; a window cannot go into itself or its own child, and a top-level one goes nowhere.
 TEST_F(WindowSystemTest, AChildMovesIntoAnotherParent) {
