@@ -40,3 +40,9 @@ ZRTMP3ENC_EXPORT int32_t mp3encGetEncoder(int32_t, int32_t);
 ZRTMP3ENC_EXPORT int32_t mp3encStartFileJob(int32_t job, const char* wav_path, const char* mp3_path, int32_t kbps);
 ZRTMP3ENC_EXPORT int32_t mp3encGetProgressJob(int32_t job);
 ZRTMP3ENC_EXPORT int32_t mp3encStopJob(int32_t job);
+
+// The system's error number (errno) behind the failure of the record's last job: the read of
+// its WAV, or the making, writing or syncing of its MP3, that failed; 0 when the job did not
+// fail so or none is known. Read it before the stop, which starts the record afresh.
+ZRTMP3ENC_EXPORT int32_t mp3encGetErrorNumber();
+ZRTMP3ENC_EXPORT int32_t mp3encGetErrorNumberJob(int32_t job);

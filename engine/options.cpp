@@ -143,10 +143,11 @@ std::map<std::string, std::string> Options::OptionMap(MapKind kind) const {
   return map;
 }
 
-bool Options::WriteFile(const std::map<std::string, std::string>& map) const {
+bool Options::WriteFile(const std::map<std::string, std::string>& map,
+                        platform::FileFailure* failure) const {
   std::string file = Get("File");
   if (file.empty()) return false;
-  return platform::WriteFileAtomic(file, OptionsFileText(map));
+  return platform::WriteFileAtomic(file, OptionsFileText(map), failure);
 }
 
 // Only value lines of options that the section defines are taken: the file must not be able to
@@ -183,9 +184,14 @@ bool Options::Load(const std::string& value) {
   return true;
 }
 
+// The user's new choices would be lost without a word: the box names the file and the reason.
 bool Options::Save() {
   values = OptionMap(MapKind::All);
-  return WriteFile(values);
+  platform::FileFailure failure;
+  if (WriteFile(values, &failure)) return true;
+  if (engine && !failure.path.empty())
+    ShowTextMessage(*engine, "OptionsNotSaved", box::kOk, failure.path, failure.reason);
+  return false;
 }
 
 AttributeNode* Options::FindOption(const std::string& optionName) const {

@@ -1,4 +1,5 @@
-// The outputs a job could not write, with the reason the system gave: the worker lists them in
+// The outputs a job could not write, and the sources it could not read, with the reason the
+// system gave, each by its own path: the worker lists them in
 // the state folder, in the file kWriteFailuresName, for the main program's box, since the status
 // text carries only the error code. The text: the job number on its first line, then one line
 // per output, the reason, a tab and the path, every line ended by LF. A path or reason that a

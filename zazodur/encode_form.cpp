@@ -7,7 +7,10 @@ namespace zazodur {
 int EncodeForm::GetProgress() {
   int progress = encoder_.GetProgress();
   if (progress < 0) {
+    // Asked now: the stop that follows the end starts the library's record afresh.
+    if (!failed_) failureErrno_ = encoder_.GetErrorNumber(0);
     failed_ = true;
+    failureCode_ = progress;
     progress = 1000;
   }
   const bool ended = lastProgress_ != 1000 && progress == 1000;
@@ -19,6 +22,7 @@ int EncodeForm::GetProgress() {
 int EncodeForm::StartFile(const std::string& source, const std::string& target, int kbps) {
   lastProgress_ = 0;
   failed_ = false;
+  failureCode_ = failureErrno_ = 0;
   encoder_.LoadEncoder();
   return encoder_.StartFile(source.c_str(), target.c_str(), kbps);
 }
@@ -26,6 +30,7 @@ int EncodeForm::StartFile(const std::string& source, const std::string& target, 
 int EncodeForm::StartStream(const std::string& source, const std::string& target, int kbps) {
   lastProgress_ = 0;
   failed_ = false;
+  failureCode_ = failureErrno_ = 0;
   encoder_.LoadEncoder();
   return encoder_.StartStream(source.c_str(), target.c_str(), kbps);
 }

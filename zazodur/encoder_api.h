@@ -20,6 +20,9 @@ class EncoderApi {
   virtual int StartFileJob(int job, const char* wav, const char* mp3, int kbps) = 0;
   virtual int GetProgressJob(int job) = 0;  // -1 when the library or its entry point is missing
   virtual int StopJob(int job) = 0;
+  // The errno behind the failure of job's last encoding (0: the one encoding), read before its
+  // stop; 0 when none is known or the library cannot tell.
+  virtual int GetErrorNumber(int job) = 0;
 };
 
 // The numbered file encodings the library offers.

@@ -35,6 +35,10 @@ int EncoderLibrary::GetProgressJob(int job) {
   return library_.Call<int32_t>("mp3encGetProgressJob", int32_t(job));
 }
 int EncoderLibrary::StopJob(int job) { return library_.Call<int32_t>("mp3encStopJob", int32_t(job)); }
+int EncoderLibrary::GetErrorNumber(int job) {
+  if (job == 0) return library_.Call<int32_t>("mp3encGetErrorNumber");
+  return library_.Call<int32_t>("mp3encGetErrorNumberJob", int32_t(job));
+}
 
 int ErrorOfEncoderResult(int code) {
   constexpr int kInputError = -3, kNotWave = -5, kReadError = -6;

@@ -137,9 +137,12 @@ class Worker {
   // Only rewrites the status text (no job is read): the beat of a worker inside one long step
   // of a job, such as the sync of a large file, which nothing may disturb. Safe anywhere.
   void BeatStatus();
-  // Lists an output the job could not write, with the system's reason, for the main program's
-  // box (the status text carries only the error code).
-  void NoteWriteFailure(const platform::FileFailure& failure);
+  // Lists a file the job could not write, or a source it could not read, with the system's
+  // reason, for the main program's box (the status text carries only the error code).
+  void NoteFileFailure(const platform::FileFailure& failure);
+  // After a decode that gave no whole file (or, not started, none at all): the result for the
+  // side the decoder names, its reason noted for the box; kWhole when it names none.
+  FileResult DecoderFailure(const std::string& source, const std::string& target, bool started);
   void ReportAndYield();
   void AktuellerStop();
   int ResetJobCounters();
@@ -169,6 +172,10 @@ class Worker {
   // Is path the temporary file, or a track a grab to MP3 keeps for its encoder? Neither needs a
   // part: nobody takes them for whole, and a killed worker's temporary folder goes whole.
   bool IsTemporaryFile(const std::string& path) const;
+  // The worker's private folder of temporary files, without a trailing "/".
+  std::string TemporaryFolder() const;
+  // The reason a grab's track file could not be written, naming the temporary folder for MP3.
+  std::string GrabWriteReason(bool mp3, const std::string& reason) const;
   void GrabJob(bool mp3);
   void EncodeJob();
   // Reads track into BurnState::trackFile while StatusWord stays word. With mp3 the whole file

@@ -22,6 +22,7 @@ struct TestFsOptions {
   long long flushFailsAt = -1; // a write covering this byte is answered but not stored; the
                                // next close of that open file fails with EIO, once, and fsync
                                // is not supported (a share that stores on close)
+  long long readFailsAt = -1;  // a read covering this byte of a file fails with EIO
 };
 
 // The disks each writer is tried on; the plain one tells a fault of the test file system

@@ -24,6 +24,9 @@ class FakeKom final : public KomApi {
   int decodeStep = 100;
   // A write fails once the decode reaches this per mille: the library removes its target.
   int failWriteAt = 100000;
+  // What SoundDecodeFailure answers: set by a failed write, or by the test.
+  int decodeFailureSide = 0;
+  std::string decodeFailureReason;
   std::string decodeTarget;  // the file the decode writes (a part beside the job's target)
   int durationMs = 0;  // what SoundDuration answers for any file
   bool decoding = false;
@@ -46,6 +49,7 @@ class FakeKom final : public KomApi {
   int AHwnd(std::intptr_t) override { return 1; }
   int SoundPlay(const char* path, int number, const char* target) override;
   int SoundSchritt(int n) override;
+  int SoundDecodeFailure(char* reason, int size) override;
   int SoundClose() override;
   int SoundPitch(int rate) override;
   int SoundGetPosition() override { return position; }
