@@ -107,9 +107,10 @@ uint64_t FileSize(const std::string& path) {
 }  // namespace
 
 void EncodeFileGogo(JobSpec spec) {
+  errno = 0;
   uint64_t size = FileSize(spec.input_path);
   Record(spec.job).input_size = size;
-  if (size == 0) return FinishJob(spec.serial, kInputError, spec.job);
+  if (size == 0) return FinishJob(spec.serial, kInputError, spec.job, errno);
   GogoSetConfigure(gogo::kInput, gogo::kFromFile, spec.input_path.c_str());
   RunGogoJob(spec);
 }
@@ -117,7 +118,7 @@ void EncodeFileGogo(JobSpec spec) {
 void EncodeStreamGogo(JobSpec spec) {
   Record().input_size = FileSize(spec.input_path);
   int fd = open(spec.input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FinishJob(spec.serial, kInputError);
+  if (fd < 0) return FinishJob(spec.serial, kInputError, 0, errno);
   WavParse wav = ParseWavFile(fd, true);
   if (wav.status != WavStatus::kOk) {
     close(fd);

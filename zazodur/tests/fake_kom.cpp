@@ -83,12 +83,12 @@ int FakeKom::SoundSchritt(int n) {
   ++schrittCalls;
   if (!decoding) return 1000;
   decoded = std::min(1000, decoded + decodeStep);
-  if (decoded >= failWriteAt) {
+  if (decoded >= failAt) {
     std::filesystem::remove(decodeTarget);
-    decodeFailureSide = 2;
-    decodeFailureReason = "No space left on device";
+    decodeFailureSide = failSide;
+    decodeFailureReason = failReason;
   }
-  if (n == 1000 || decoded >= 1000 || decoded >= failWriteAt) {
+  if (n == 1000 || decoded >= 1000 || decoded >= failAt) {
     decoding = false;
     return 1000;
   }
