@@ -217,8 +217,11 @@ int32_t mp3encGetProgressJob(int32_t job) {
 
 int32_t mp3encStopJob(int32_t job) { return IsNumberedJob(job) ? Stop(job) : kOk; }
 
-int32_t mp3encGetErrorNumber() { return Record().system_error.load(); }
-
-int32_t mp3encGetErrorNumberJob(int32_t job) {
-  return IsNumberedJob(job) ? Record(job).system_error.load() : 0;
+int32_t mp3encGetFailure(int32_t job, int32_t* system_error) {
+  if (system_error) *system_error = 0;
+  if (job != 0 && !IsNumberedJob(job)) return 0;
+  const JobRecord& r = Record(job);
+  if (r.state.load() != kFailed) return 0;
+  if (system_error) *system_error = r.system_error.load();
+  return r.error.load();
 }

@@ -41,8 +41,9 @@ ZRTMP3ENC_EXPORT int32_t mp3encStartFileJob(int32_t job, const char* wav_path, c
 ZRTMP3ENC_EXPORT int32_t mp3encGetProgressJob(int32_t job);
 ZRTMP3ENC_EXPORT int32_t mp3encStopJob(int32_t job);
 
-// The system's error number (errno) behind the failure of the record's last job: the read of
-// its WAV, or the making, writing or syncing of its MP3, that failed; 0 when the job did not
-// fail so or none is known. Read it before the stop, which starts the record afresh.
-ZRTMP3ENC_EXPORT int32_t mp3encGetErrorNumber();
-ZRTMP3ENC_EXPORT int32_t mp3encGetErrorNumberJob(int32_t job);
+// Why the last job of record job (0: the one encoding, 1 to 16: the numbered ones) failed:
+// its result code (0 when it did not fail), the progress telling only -10 for any failure; and
+// in *system_error (may be null) the errno of the read of its WAV, or of the making, writing
+// or syncing of its MP3, that failed it, 0 when none is known. Asked before the stop, which
+// starts the record afresh.
+ZRTMP3ENC_EXPORT int32_t mp3encGetFailure(int32_t job, int32_t* system_error);

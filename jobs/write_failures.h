@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ struct WriteFailure {
   std::string reason;
   bool operator==(const WriteFailure&) const = default;
 };
+
+// A failure as a box names it: "path (reason)" (also how test output shows one).
+inline void PrintTo(const WriteFailure& failure, std::ostream* out) {
+  *out << failure.path << " (" << failure.reason << ")";
+}
 
 // The text with failure added for jobNumber; a text of another job (or none) starts anew.
 std::string AddWriteFailure(std::string_view text, std::int32_t jobNumber, const WriteFailure& failure);

@@ -22,19 +22,17 @@ class EncodeForm {
   // The quality the load chose stays in force for a stream.
   int StartStream(const std::string& source, const std::string& target, int kbps);
   void StopFile();    // stop and unload the encoder
-  // The last encoding ended with a failure of the library (a negative progress): that code,
-  // and the errno the library gave for it (0 when none).
+  // The last encoding ended with a failure of the library (a negative progress): why, as the
+  // library told it.
   bool Failed() const { return failed_; }
-  int FailureCode() const { return failureCode_; }
-  int FailureErrno() const { return failureErrno_; }
+  const EncoderApi::Failure& Failure() const { return failure_; }
 
  private:
   Worker& worker_;
   EncoderApi& encoder_;
   int lastProgress_ = 0;
   bool failed_ = false;
-  int failureCode_ = 0;
-  int failureErrno_ = 0;
+  EncoderApi::Failure failure_;
 };
 
 }  // namespace zazodur

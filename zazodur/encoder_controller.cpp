@@ -60,7 +60,7 @@ void EncoderController::Finished() {
   Form().StopFile();  // the library lets go of the file
   const bool named = !failed && part_ && part_->Publish([this] { worker_.BeatStatus(); });
   if (!failed && part_ && !named) worker_.NoteFileFailure(part_->Failure());
-  if (failed && part_) NoteFailedEncoding(Form().FailureCode(), Form().FailureErrno());
+  if (failed && part_) NoteFailedEncoding(Form().Failure());
   if (!named && state_.encoderError == 0) state_.encoderError = kErrorWriteFailed;
   part_.reset();
   state_.encoderTarget.clear();
@@ -69,9 +69,9 @@ void EncoderController::Finished() {
 
 // A source the library could not read is the source's failure (11), anything else the MP3's
 // (10); each is noted with the system's words where the library kept them.
-void EncoderController::NoteFailedEncoding(int code, int systemError) {
-  state_.encoderError = ErrorOfEncoderResult(code);
-  const std::string reason = systemError != 0 ? std::strerror(systemError) : "";
+void EncoderController::NoteFailedEncoding(const EncoderApi::Failure& failure) {
+  state_.encoderError = ErrorOfEncoderResult(failure.code);
+  const std::string reason = failure.systemError != 0 ? std::strerror(failure.systemError) : "";
   if (state_.encoderError == kErrorNoSource)
     worker_.NoteFileFailure({source_, reason.empty() ? "it could not be read as a WAV file" : reason});
   else
@@ -112,9 +112,9 @@ void EncoderController::Start(const DeviceCommand& c, bool stream) {
   }
   // Not started, or the part is no longer the file the library made: the library stops and
   // removes what it made; the progress then reads as ended.
-  const int systemError = started != 0 ? encoder_.GetErrorNumber(0) : 0;
+  const EncoderApi::Failure failure{started, started != 0 ? encoder_.GetFailure(0).systemError : 0};
   Form().StopFile();
-  if (started != 0) NoteFailedEncoding(started, systemError);
+  if (started != 0) NoteFailedEncoding(failure);
   part_.reset();
   if (started == 0) state_.encoderError = kErrorWriteFailed;
 }

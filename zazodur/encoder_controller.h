@@ -31,7 +31,7 @@ class EncoderController {
 
   void Start(const DeviceCommand& c, bool stream);
   void Finished();
-  void NoteFailedEncoding(int code, int systemError);
+  void NoteFailedEncoding(const EncoderApi::Failure& failure);
 
   Worker& worker_;
   DeviceState& state_;

@@ -35,9 +35,10 @@ int EncoderLibrary::GetProgressJob(int job) {
   return library_.Call<int32_t>("mp3encGetProgressJob", int32_t(job));
 }
 int EncoderLibrary::StopJob(int job) { return library_.Call<int32_t>("mp3encStopJob", int32_t(job)); }
-int EncoderLibrary::GetErrorNumber(int job) {
-  if (job == 0) return library_.Call<int32_t>("mp3encGetErrorNumber");
-  return library_.Call<int32_t>("mp3encGetErrorNumberJob", int32_t(job));
+EncoderApi::Failure EncoderLibrary::GetFailure(int job) {
+  int32_t systemError = 0;
+  const int code = library_.Call<int32_t>("mp3encGetFailure", int32_t(job), &systemError);
+  return {code, systemError};
 }
 
 int ErrorOfEncoderResult(int code) {

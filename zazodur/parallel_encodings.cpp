@@ -54,11 +54,12 @@ void ParallelEncodings::Poll() {
       continue;
     }
     // Asked before the stop, which starts the library's record afresh.
-    const int systemError = progress < 0 ? encoder_.GetErrorNumber(e.job) : 0;
+    EncoderApi::Failure failure = progress < 0 ? encoder_.GetFailure(e.job) : EncoderApi::Failure{};
+    if (failure.code == 0) failure.code = progress;  // a library that cannot tell why
     encoder_.StopJob(e.job);  // the library lets go of the file
     e.job = 0;
     if (progress < 0) {
-      Failed(k, ErrorOfEncoderResult(progress), systemError);
+      Failed(k, ErrorOfEncoderResult(failure.code), failure.systemError);
       continue;
     }
     e.made = true;
@@ -98,7 +99,7 @@ void ParallelEncodings::Start(std::size_t k, int job) {
   encoder_.LoadEncoder();
   const int started = encoder_.StartFileJob(job, e.wav.c_str(), e.part->WriterPath().c_str(), e.kbps);
   if (started != 0 || !e.part->Adopt()) {
-    const int systemError = started != 0 ? encoder_.GetErrorNumber(job) : 0;
+    const int systemError = started != 0 ? encoder_.GetFailure(job).systemError : 0;
     encoder_.StopJob(job);  // the library removes what it made
     return Failed(k, started != 0 ? ErrorOfEncoderResult(started) : kErrorWriteFailed, systemError);
   }

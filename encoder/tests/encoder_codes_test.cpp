@@ -101,7 +101,9 @@ TEST_F(EncoderCodes, StartFailuresAnswerTheirCodeAndLeaveNoOutput) {
     EXPECT_EQ(Start(c.mode, in, out), c.code);
     // A file that is not there has the system's reason behind it; a wrong format has none.
     const bool missing = c.input == Input::kMissing || c.output == Output::kFolderMissing;
-    EXPECT_EQ(mp3encGetErrorNumber(), missing ? ENOENT : 0);
+    int32_t errorNumber = -1;
+    EXPECT_EQ(mp3encGetFailure(0, &errorNumber), c.code == kBusy ? 0 : c.code);
+    EXPECT_EQ(errorNumber, missing && c.code != kBusy ? ENOENT : 0);
     EXPECT_EQ(mp3encGetProgress(), kNotEncoding);
     EXPECT_FALSE(enctest::Exists(out));
     EXPECT_EQ(mp3encStop(), 0);
@@ -276,7 +278,9 @@ TEST_F(EncoderCodes, FailedWriteRemovesThePartialFile) {
     setrlimit(RLIMIT_FSIZE, &limit);
     int32_t started = mp3encStartFile(in.c_str(), out.c_str(), 128);
     bool failed = (started == 0 || started == kWriteError) && enctest::WaitForJobEnd() == kNotEncoding &&
-                  Record().error.load() == kWriteError && mp3encGetErrorNumber() == EFBIG;
+                  Record().error.load() == kWriteError;
+    int32_t errorNumber = 0;
+    failed = failed && mp3encGetFailure(0, &errorNumber) == kWriteError && errorNumber == EFBIG;
     std::exit(failed && !enctest::Exists(out) ? 0 : 1);
   });
 }

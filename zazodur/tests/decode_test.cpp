@@ -9,11 +9,6 @@
 #include "platform/files/text_file.h"
 #include "zazodur/tests/worker_fixture.h"
 
-namespace jobs {
-// A failure shows as the box would name it.
-void PrintTo(const WriteFailure& failure, std::ostream* out) { *out << failure.path << " (" << failure.reason << ")"; }
-}  // namespace jobs
-
 namespace zazodur {
 namespace {
 
