@@ -1278,6 +1278,22 @@ TEST_F(WorkerProcessTest, AGrabToMp3ReportsAFailedTrackAndMakesTheOthers) {
   }
 }
 
+// An MP3 of a grab that its disk fails to store (a write that fails with EIO): the box gives
+// the disk's reason, not a guess, and the other track's MP3 is made.
+TEST_F(WorkerProcessTest, AGrabToMp3NamesTheReasonItsDiskGave) {
+  UseDisc("stored", {10 * 75, 75});
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, Root() + "/media", {.writeFailsAt = 100000});
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const std::string big = disk.Path() + "/big.mp3", small = disk.Path() + "/small.mp3";
+  WorkerProcess worker;
+  PostJobWithSpeed(90, "grabmp3", {"D:/Track01.cda", big, "D:/Track02.cda", small});
+  EXPECT_EQ(JobError(90, "grab"), 10);
+  EXPECT_EQ(FailuresOf(90), (Failures{{big, std::strerror(EIO)}}));
+  EXPECT_FALSE(fs::exists(big));
+  EXPECT_NEAR(Mp3LengthMs(small), 1000, 100);
+}
+
 // A tmpfs of a fixed size, mounted while the object lives; Mounted() is false where mounting is
 // not allowed.
 class SmallDisk {
