@@ -58,12 +58,12 @@ void Worker::DecodeJob() {
 
 // The decoder tells whether the source or the target failed it; a library that cannot tell
 // leaves it to the source, which the decoder opens first.
-FileResult Worker::DecoderFailure(const std::string& source, const std::string& target,
-                                  bool started) {
+FileResult Worker::DecoderFailure(const std::string& source, bool started,
+                                  const std::function<void(const std::string& reason)>& noteWrite) {
   char reason[512] = "";
   const int side = kom_.SoundDecodeFailure(reason, sizeof reason);
   if (side == kDecodeTargetFailed) {
-    NoteFileFailure({target, reason[0] != '\0' ? reason : "the file could not be written"});
+    noteWrite(reason[0] != '\0' ? reason : "the file could not be written");
     return FileResult::kWriteFailed;
   }
   if (side != kDecodeSourceFailed && started) return FileResult::kWhole;
@@ -80,7 +80,12 @@ void Worker::NoteFileFailure(const platform::FileFailure& failure) {
 }
 
 FileResult Worker::DecodeFile(const std::string& source, const std::string& target,
-                              const std::string& word, const std::function<void(int)>& onStep) {
+                              const std::string& word, const std::function<void(int)>& onStep,
+                              const std::string& reportAs) {
+  const auto noteWrite = [&](const std::string& reason) {
+    NoteFileFailure({reportAs.empty() ? target : reportAs,
+                     IsTemporaryFile(target) ? TemporaryFolderReason(reason) : reason});
+  };
   state_.stepProgress = 1000;
   if (target.empty()) return FileResult::kSkipped;
   if (const std::string problem = SourceProblem(source); !problem.empty()) {
@@ -90,7 +95,7 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
   // The decoder makes the part and writes it only through its own descriptor.
   platform::OutputFile part(target, platform::PublishAs::kReplace, PartJournal(), platform::Maker::kWriter);
   if (!part.IsOpen()) {
-    NoteFileFailure(part.Failure());
+    noteWrite(part.Failure().reason);
     return FileResult::kWriteFailed;
   }
   const int started = kom_.SoundPlay(source.c_str(), 0, part.WriterPath().c_str());
@@ -99,9 +104,9 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
     return FileResult::kStopped;
   }
   // The decoder makes nothing when it cannot read the source or make the part.
-  if (started == 0) return DecoderFailure(source, target, false);
+  if (started == 0) return DecoderFailure(source, false, noteWrite);
   if (!part.Adopt()) {
-    NoteFileFailure(part.Failure());
+    noteWrite(part.Failure().reason);
     kom_.SoundSchritt(1000);  // closes the decoder's file, which is no longer under its name
     return FileResult::kWriteFailed;
   }
@@ -124,12 +129,12 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
       state_.stepProgress = 1000;
       loop_.Sleep(30);
       // A read or write that failed on the way has taken the part with it.
-      if (const FileResult failed = DecoderFailure(source, target, true); failed != FileResult::kWhole) {
+      if (const FileResult failed = DecoderFailure(source, true, noteWrite); failed != FileResult::kWhole) {
         part.Discard();
         return failed;
       }
       if (part.Publish([this] { BeatStatus(); })) return FileResult::kWhole;
-      NoteFileFailure(part.Failure());
+      noteWrite(part.Failure().reason);
       return FileResult::kWriteFailed;
     }
   }

@@ -84,8 +84,8 @@ void EncoderController::Start(const DeviceCommand& c, bool stream) {
   StopEncoderAndWait();
   state_.encoderError = 0;
   const std::string source = TrimBlanks(c.value), target = TrimBlanks(c.arg4);
-  source_ = source;
-  target_ = target;
+  source_ = c.value;  // as the job names them, for the box
+  target_ = c.arg4;
   platform::FormLoop& loop = worker_.loop();
   for (int look = 0; !stream && !Exists(source) && look < kSourceLooks; ++look) loop.Sleep(100);
   if (!Exists(source) || target.empty()) {

@@ -49,7 +49,11 @@ void Worker::GrabJob(bool mp3) {
       if (!ok) {
         error = WorseError(error, writeFailed ? kErrorWriteFailed : kErrorNoSource);
         const std::string& reason = state_.device.grabFailureReason;
-        if (writeFailed) NoteFileFailure({target, GrabWriteReason(mp3, reason)});
+        if (writeFailed) {
+          const std::string told = reason.empty() ? "the track's file could not be written" : reason;
+          // A track for MP3 is read into the temporary folder, not onto the MP3's disk.
+          NoteFileFailure({target, mp3 ? TemporaryFolderReason(told) : told});
+        }
         // A track the drive could not read is named by its reference, with the drive's reason.
         else if (!reason.empty()) NoteFileFailure({state_.currentJob.files[i], reason});
       }
@@ -99,11 +103,9 @@ std::string TrackWavPrefix(const std::string& tempFile) {
 }
 }  // namespace
 
-// A track for MP3 is read into the worker's temporary folder: that folder is named, not the
-// MP3's, whose disk may well have room.
-std::string Worker::GrabWriteReason(bool mp3, const std::string& reason) const {
-  const std::string told = reason.empty() ? "the track's file could not be written" : reason;
-  return mp3 ? "the temporary folder " + TemporaryFolder() + ": " + told : told;
+// The temporary folder is named, not the output's, whose disk may well have room.
+std::string Worker::TemporaryFolderReason(const std::string& reason) const {
+  return "the temporary folder " + TemporaryFolder() + ": " + reason;
 }
 
 std::string Worker::TemporaryFolder() const {

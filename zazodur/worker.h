@@ -141,8 +141,10 @@ class Worker {
   // reason, for the main program's box (the status text carries only the error code).
   void NoteFileFailure(const platform::FileFailure& failure);
   // After a decode that gave no whole file (or, not started, none at all): the result for the
-  // side the decoder names, its reason noted for the box; kWhole when it names none.
-  FileResult DecoderFailure(const std::string& source, const std::string& target, bool started);
+  // side the decoder names, its reason noted for the box (a failed target through noteWrite);
+  // kWhole when it names none.
+  FileResult DecoderFailure(const std::string& source, bool started,
+                            const std::function<void(const std::string& reason)>& noteWrite);
   void ReportAndYield();
   void AktuellerStop();
   int ResetJobCounters();
@@ -163,10 +165,13 @@ class Worker {
   void DecodeJob();
   // Decodes source into target as a WAV file while StatusWord stays word, handing onStep the
   // file's per mille after each pass. The file is written as a part beside target and takes
-  // target's name only when whole; on any other outcome target stays as it was.
+  // target's name only when whole; on any other outcome target stays as it was. A target that
+  // cannot be written is reported against reportAs when given (the output the user asked for,
+  // of which target is a step).
   FileResult DecodeFile(const std::string& source, const std::string& target,
                         const std::string& word,
-                        const std::function<void(int stepProgress)>& onStep = {});
+                        const std::function<void(int stepProgress)>& onStep = {},
+                        const std::string& reportAs = {});
   // Where the parts of the job outputs being written are listed (see platform/files/output_file.h).
   std::string PartJournal() const { return state_.paths.windowsDir + "writing"; }
   // Is path the temporary file, or a track a grab to MP3 keeps for its encoder? Neither needs a
@@ -174,8 +179,8 @@ class Worker {
   bool IsTemporaryFile(const std::string& path) const;
   // The worker's private folder of temporary files, without a trailing "/".
   std::string TemporaryFolder() const;
-  // The reason a grab's track file could not be written, naming the temporary folder for MP3.
-  std::string GrabWriteReason(bool mp3, const std::string& reason) const;
+  // reason, told of a file in the worker's temporary folder: that folder named before it.
+  std::string TemporaryFolderReason(const std::string& reason) const;
   void GrabJob(bool mp3);
   void EncodeJob();
   // Reads track into BurnState::trackFile while StatusWord stays word. With mp3 the whole file

@@ -1007,6 +1007,17 @@ TEST_F(WorkerProcessTest, AFullDiskFailsTheJobWithError10AndLeavesNoFile) {
   PostJobWithSpeed(41, "encode", {wav, folder + "/e.mp3"});
   EXPECT_EQ(JobError(41, "encode"), 10);
   EXPECT_EQ(FailuresOf(41), (Failures{{folder + "/e.mp3", tooLarge}}));
+  // A WAV not in CD format is decoded into the temporary folder first, which is then full.
+  const std::string mono = Root() + "/media/full-mono.wav";
+  fixtures::WriteFile(mono, fixtures::WavBytes(fixtures::Tone(22050 * 4, 1, 22050), 22050, 1, 16));
+  PostJobWithSpeed(42, "encode", {mono, folder + "/m.mp3"});
+  EXPECT_EQ(JobError(42, "encode"), 10);
+  const Failures decoded = FailuresOf(42);
+  ASSERT_EQ(decoded.size(), 1u);
+  EXPECT_EQ(decoded[0].path, folder + "/m.mp3");
+  EXPECT_TRUE(std::regex_match(decoded[0].reason,
+                               std::regex("the temporary folder " + Root() + "/tmp/.+: " + tooLarge)))
+      << decoded[0].reason;
   PostJobWithSpeed(44, "grabwav", {"D:/Track02.cda", folder + "/g.wav"});
   EXPECT_EQ(JobError(44, "grab"), 10);
   EXPECT_EQ(FailuresOf(44), (Failures{{folder + "/g.wav", tooLarge}}));
