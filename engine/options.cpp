@@ -171,7 +171,7 @@ bool Options::Load(const std::string& value) {
     }
     // The reset holds when the file cannot be rewritten: reading the old file back would undo
     // it while answering success.
-    if (!WriteFile(values)) {
+    if (!WriteFileOrSay(values)) {
       if (adjusting) ApplyAll();
       return false;
     }
@@ -184,11 +184,14 @@ bool Options::Load(const std::string& value) {
   return true;
 }
 
-// The user's new choices would be lost without a word: the box names the file and the reason.
 bool Options::Save() {
   values = OptionMap(MapKind::All);
+  return WriteFileOrSay(values);
+}
+
+bool Options::WriteFileOrSay(const std::map<std::string, std::string>& map) {
   platform::FileFailure failure;
-  if (WriteFile(values, &failure)) return true;
+  if (WriteFile(map, &failure)) return true;
   if (engine && !failure.path.empty())
     ShowTextMessage(*engine, "OptionsNotSaved", box::kOk, failure.path, failure.reason);
   return false;

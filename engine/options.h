@@ -69,6 +69,9 @@ class Options : public Control {
   bool WriteFile(const std::map<std::string, std::string>& map,
                  platform::FileFailure* failure = nullptr) const;
   bool ReadFile();
+  // The user's choices would be lost without a word: a failure shows a box naming the file
+  // and the system's reason.
+  bool WriteFileOrSay(const std::map<std::string, std::string>& map);
   AttributeNode* FindOption(const std::string& optionName) const;
   void Apply(AttributeNode& option);
   void ApplyOnOff(AttributeNode& option, const std::string& current);

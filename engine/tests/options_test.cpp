@@ -324,6 +324,8 @@ TEST_F(OptionsTest, DefaultsThatCannotBeWrittenStillHoldAndSayTheyFailed) {
   }
   EXPECT_EQ(Value("Record"), "Mp3");  // not read back from the old file
   EXPECT_EQ(FileText(), "Option.Record.Value=Wav\r\n");
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_TRUE(boxes.Shown()[0].text.starts_with("not saved in ")) << boxes.Shown()[0].text;
 }
 
 TEST_F(OptionsTest, AFileThatCanNeitherBeReadNorMadeKeepsTheDatabaseValues) {
