@@ -83,23 +83,33 @@ void ReportFailedPairs(PlayerCommand& player, JobPost& post, const std::string& 
   if (status.error != 10 && status.error != 11) return;
   jobs::JobRecord job;
   jobs::ApplyJobText(post.Text().Close(), job);
-  // An output that could not be written is named itself, with the reason the worker was given.
-  const std::vector<jobs::WriteFailure> failures =
-      status.error == 10 ? WriteFailuresOf(post) : std::vector<jobs::WriteFailure>{};
-  std::vector<std::string> names;
+  // The worker lists each output it could not write by the output, each source it could not
+  // read by the source, with the reason it was given; a pair it did not list takes the code.
+  const std::vector<jobs::WriteFailure> failures = WriteFailuresOf(post);
+  const auto reasonOf = [&](const std::string& path) -> const std::string* {
+    const auto failure = std::find_if(failures.begin(), failures.end(),
+                                      [&](const jobs::WriteFailure& f) { return f.path == path; });
+    return failure == failures.end() ? nullptr : &failure->reason;
+  };
+  std::vector<std::string> unwritten, unread;
   for (int i = 0; i + 1 < jobs::JobRecord::kFileCount && !job.files[i].empty(); i += 2) {
+    const std::string& source = job.files[i];
     const std::string& target = job.files[i + 1];
     std::error_code error;
     // The worker gives a target its name only when it is whole.
     if (target.empty() || std::filesystem::exists(target, error)) continue;
+    const std::string* writeReason = reasonOf(target);
+    const std::string* readReason = writeReason ? nullptr : reasonOf(source);
+    const bool written = writeReason || (!readReason && status.error == 10);
     std::string folder, name;
-    browsers::SplitPath(nameTargets || status.error == 10 ? target : job.files[i], folder, name);
-    const auto failure = std::find_if(failures.begin(), failures.end(),
-                                      [&](const jobs::WriteFailure& f) { return f.path == target; });
-    names.push_back(failure == failures.end() ? name : name + " (" + failure->reason + ")");
+    browsers::SplitPath(nameTargets || written ? target : source, folder, name);
+    const std::string* reason = written ? writeReason : readReason;
+    (written ? unwritten : unread).push_back(reason ? name + " (" + *reason + ")" : name);
   }
-  engine::ShowTextMessage(*player.engine, messagePrefix + std::to_string(status.error),
-                          engine::box::kOk, NameList(names));
+  if (!unwritten.empty())
+    engine::ShowTextMessage(*player.engine, messagePrefix + "10", engine::box::kOk, NameList(unwritten));
+  if (!unread.empty())
+    engine::ShowTextMessage(*player.engine, messagePrefix + "11", engine::box::kOk, NameList(unread));
 }
 
 // Each item the caller offers is asked for its kind; its CD tracks become pairs of track

@@ -36,8 +36,10 @@ bool RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::strin
                     const std::string& word);
 
 // After a followed job of source and target pairs that the worker ended with error 10 (a file
-// could not be written) or 11 (a source could not be read): the box messagePrefix + code names
-// the pairs whose target is missing, by the target's file name or the source's.
+// could not be written) or 11 (a source could not be read): the box messagePrefix + "10" names
+// the pairs whose target could not be written, then messagePrefix + "11" those whose source
+// could not be read, each with the reason the worker was given, by the target's file name or
+// the source's.
 void ReportFailedPairs(PlayerCommand& player, JobPost& post, const std::string& messagePrefix,
                        bool nameTargets);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,14 @@ struct BladeJob {
   std::vector<int16_t> in;
   std::vector<uint8_t> out;
 
+  int error = 0;  // errno of the read or write that failed the job
+
   ~BladeJob() { CloseInput(); }
+  // Keeps the errno of the call that just failed; answers code.
+  int32_t Failed(int32_t code) {
+    error = errno != 0 ? errno : EIO;
+    return code;
+  }
   void CloseInput() {
     if (input >= 0) close(input);
     input = -1;
@@ -40,13 +48,13 @@ struct BladeJob {
 
 int32_t OpenFiles(const JobSpec& spec, BladeJob& job) {
   job.input = open(spec.input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (job.input < 0) return kInputError;
+  if (job.input < 0) return job.Failed(kInputError);
   // The chunks are walked so that only 16-bit PCM samples reach the encoder.
   WavParse parse = ParseWavFile(job.input, false);
   if (parse.status != WavStatus::kOk) return kNotWave;
   job.wav = parse.layout;
   job.output = std::make_unique<platform::NamedOutput>(spec.output_path);
-  return job.output->IsOpen() ? kOk : kOutputError;
+  return job.output->IsOpen() ? kOk : job.Failed(kOutputError);
 }
 
 int32_t InitStream(const JobSpec& spec, BladeJob& job) {
@@ -74,7 +82,7 @@ int32_t EncodeChunks(const JobSpec& spec, BladeJob& job) {
     if (StopRequested(spec.serial, spec.job)) return kStopped;
     size_t want = std::min<uint64_t>(job.in.size() * sizeof(int16_t), end - position);
     ssize_t got = want ? pread(job.input, job.in.data(), want, static_cast<off_t>(position)) : 0;
-    if (got < 0) return kReadError;
+    if (got < 0) return job.Failed(kReadError);
     if (got == 0) break;
     position += static_cast<uint64_t>(got);
     uint32_t produced = 0;
@@ -82,11 +90,11 @@ int32_t EncodeChunks(const JobSpec& spec, BladeJob& job) {
         blade::kOk)
       return kOtherError;
     record.bytes_consumed += static_cast<uint64_t>(got);
-    if (!job.Write(produced)) return kWriteError;
+    if (!job.Write(produced)) return job.Failed(kWriteError);
   }
   uint32_t produced = 0;
   if (Blade().deinit_stream(job.stream, job.out.data(), &produced) != blade::kOk) return kOtherError;
-  return job.Write(produced) ? kOk : kWriteError;
+  return job.Write(produced) ? kOk : job.Failed(kWriteError);
 }
 
 }  // namespace
@@ -100,9 +108,9 @@ void EncodeFileBlade(JobSpec spec) {
   if (code == kOk) code = EnterEncoding(spec.serial, spec.job) ? EncodeChunks(spec, job) : kStopped;
   if (job.stream) Blade().close_stream(job.stream);  // frees the encoder's stream on every path
   job.CloseInput();
-  if (code == kOk && !job.output->Finish()) code = kWriteError;
+  if (code == kOk && !job.output->Finish()) code = job.Failed(kWriteError);
   if (code != kOk && job.output) job.output->Remove();  // no partial MP3 looks finished
-  FinishJob(spec.serial, code, spec.job);
+  FinishJob(spec.serial, code, spec.job, job.error);
 }
 
 }  // namespace zrtmp3enc

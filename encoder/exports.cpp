@@ -75,6 +75,7 @@ int32_t Start(int32_t job, const char* wav_path, const char* mp3_path, int32_t k
     r.bit_rate = kbps;
     r.busy = 1;
     r.error = kNoThread;
+    r.system_error = 0;
     r.state = kStarting;
     r.mode = mode;
     r.stream_end = 0;
@@ -215,3 +216,12 @@ int32_t mp3encGetProgressJob(int32_t job) {
 }
 
 int32_t mp3encStopJob(int32_t job) { return IsNumberedJob(job) ? Stop(job) : kOk; }
+
+int32_t mp3encGetFailure(int32_t job, int32_t* system_error) {
+  if (system_error) *system_error = 0;
+  if (job != 0 && !IsNumberedJob(job)) return 0;
+  const JobRecord& r = Record(job);
+  if (r.state.load() != kFailed) return 0;
+  if (system_error) *system_error = r.system_error.load();
+  return r.error.load();
+}

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "encoder/encoder_loader.h"
 #include "encoder/encoder_threads.h"
 #include "encoder/growing_wave.h"
@@ -71,6 +73,8 @@ int32_t EncodeFrames(const JobSpec& spec) {
   } while (answer == gogo::kOk);
   if (StopRequested(spec.serial, spec.job)) return kStopped;  // the reader ends its stream on a stop
   if (answer == gogo::kWriteError) return kWriteError;
+  // The WAV could not be read on: the source's failure, never the MP3's.
+  if (answer == gogo::kInputError) return kInputError;
   if (answer != gogo::kLastFrame) return kOtherError;
   return GogoCloseCoder() == 0 ? kOk : kWriteError;
 }
@@ -79,12 +83,20 @@ int32_t EncodeFrames(const JobSpec& spec) {
 void RunGogoJob(const JobSpec& spec) {
   platform::NamedOutput output(spec.output_path);
   int32_t code = output.IsOpen() ? Configure(spec, output) : kOutputError;
-  if (code == kOk) code = EncodeFrames(spec);
+  // errno right after the failed step: the file call within it that failed.
+  int error = code != kOk ? errno : 0;
+  if (code == kOk) {
+    code = EncodeFrames(spec);
+    if (code != kOk) error = errno;
+  }
   if (code != kOk) GogoCloseCoder();
   CloseGrowingWave();
-  if (code == kOk && !output.Finish()) code = kWriteError;
+  if (code == kOk && !output.Finish()) {
+    code = kWriteError;
+    error = errno;
+  }
   if (code != kOk) output.Remove();  // no partial MP3 looks finished
-  FinishJob(spec.serial, code, spec.job);
+  FinishJob(spec.serial, code, spec.job, error);
 }
 
 uint64_t FileSize(const std::string& path) {
@@ -95,9 +107,10 @@ uint64_t FileSize(const std::string& path) {
 }  // namespace
 
 void EncodeFileGogo(JobSpec spec) {
+  errno = 0;
   uint64_t size = FileSize(spec.input_path);
   Record(spec.job).input_size = size;
-  if (size == 0) return FinishJob(spec.serial, kInputError, spec.job);
+  if (size == 0) return FinishJob(spec.serial, kInputError, spec.job, errno);
   GogoSetConfigure(gogo::kInput, gogo::kFromFile, spec.input_path.c_str());
   RunGogoJob(spec);
 }
@@ -105,7 +118,7 @@ void EncodeFileGogo(JobSpec spec) {
 void EncodeStreamGogo(JobSpec spec) {
   Record().input_size = FileSize(spec.input_path);
   int fd = open(spec.input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FinishJob(spec.serial, kInputError);
+  if (fd < 0) return FinishJob(spec.serial, kInputError, 0, errno);
   WavParse wav = ParseWavFile(fd, true);
   if (wav.status != WavStatus::kOk) {
     close(fd);

@@ -25,10 +25,14 @@ bool EnterEncoding(uint32_t serial, int32_t job) {
   return r.state.compare_exchange_strong(expected, kEncoding);
 }
 
-void FinishJob(uint32_t serial, int32_t code, int32_t job) {
+void FinishJob(uint32_t serial, int32_t code, int32_t job, int32_t system_error) {
   JobRecord& r = Record(job);
   std::lock_guard lock(r.finish_mutex);
   if (r.serial.load() != serial) return;
+  // Only a file's failure has a system error behind it.
+  const bool fileError = code == kInputError || code == kOutputError || code == kReadError ||
+                         code == kWriteError;
+  r.system_error = fileError ? system_error : 0;
   r.error = code;
   r.state = code == kOk ? kFinished : kFailed;
   r.busy = 0;

@@ -61,6 +61,7 @@ struct JobRecord {
   std::atomic<int32_t> busy{0};
   std::atomic<int32_t> state{kIdle};
   std::atomic<int32_t> error{0};
+  std::atomic<int32_t> system_error{0};  // errno behind a failed job, 0 when none is known
   std::atomic<int32_t> mode{kModeNone};
   std::atomic<int32_t> stream_end{0};
   std::atomic<uint64_t> bytes_consumed{0};
@@ -80,8 +81,9 @@ JobRecord& Record(int32_t job = 0);
 bool StopRequested(uint32_t serial, int32_t job = 0);
 // Encoder thread: the encoder accepted its configuration. False when a stop came first.
 bool EnterEncoding(uint32_t serial, int32_t job = 0);
-// Encoder thread: ends the job as finished (code 0) or failed (negative code).
-void FinishJob(uint32_t serial, int32_t code, int32_t job = 0);
+// Encoder thread: ends the job as finished (code 0) or failed (negative code, with the errno
+// of the failed read, write or making of a file when there was one).
+void FinishJob(uint32_t serial, int32_t code, int32_t job = 0, int32_t system_error = 0);
 
 // Polls record job every `step_ms` until its state equals `wanted`; gives up once more than
 // `limit_ms` have passed, or at once when the job has already ended (finished or failed),

@@ -40,3 +40,10 @@ ZRTMP3ENC_EXPORT int32_t mp3encGetEncoder(int32_t, int32_t);
 ZRTMP3ENC_EXPORT int32_t mp3encStartFileJob(int32_t job, const char* wav_path, const char* mp3_path, int32_t kbps);
 ZRTMP3ENC_EXPORT int32_t mp3encGetProgressJob(int32_t job);
 ZRTMP3ENC_EXPORT int32_t mp3encStopJob(int32_t job);
+
+// Why the last job of record job (0: the one encoding, 1 to 16: the numbered ones) failed:
+// its result code (0 when it did not fail), the progress telling only -10 for any failure; and
+// in *system_error (may be null) the errno of the read of its WAV, or of the making, writing
+// or syncing of its MP3, that failed it, 0 when none is known. Asked before the stop, which
+// starts the record afresh.
+ZRTMP3ENC_EXPORT int32_t mp3encGetFailure(int32_t job, int32_t* system_error);

@@ -143,10 +143,11 @@ std::map<std::string, std::string> Options::OptionMap(MapKind kind) const {
   return map;
 }
 
-bool Options::WriteFile(const std::map<std::string, std::string>& map) const {
+bool Options::WriteFile(const std::map<std::string, std::string>& map,
+                        platform::FileFailure* failure) const {
   std::string file = Get("File");
   if (file.empty()) return false;
-  return platform::WriteFileAtomic(file, OptionsFileText(map));
+  return platform::WriteFileAtomic(file, OptionsFileText(map), failure);
 }
 
 // Only value lines of options that the section defines are taken: the file must not be able to
@@ -170,7 +171,7 @@ bool Options::Load(const std::string& value) {
     }
     // The reset holds when the file cannot be rewritten: reading the old file back would undo
     // it while answering success.
-    if (!WriteFile(values)) {
+    if (!WriteFileOrSay(values)) {
       if (adjusting) ApplyAll();
       return false;
     }
@@ -185,7 +186,15 @@ bool Options::Load(const std::string& value) {
 
 bool Options::Save() {
   values = OptionMap(MapKind::All);
-  return WriteFile(values);
+  return WriteFileOrSay(values);
+}
+
+bool Options::WriteFileOrSay(const std::map<std::string, std::string>& map) {
+  platform::FileFailure failure;
+  if (WriteFile(map, &failure)) return true;
+  if (engine && !failure.path.empty())
+    ShowTextMessage(*engine, "OptionsNotSaved", box::kOk, failure.path, failure.reason);
+  return false;
 }
 
 AttributeNode* Options::FindOption(const std::string& optionName) const {

@@ -16,6 +16,7 @@
 
 #include "engine/class_registry.h"
 #include "engine/control.h"
+#include "platform/files/output_file.h"
 
 namespace engine {
 
@@ -49,7 +50,8 @@ class Options : public Control {
   static bool OnAdjust(Control& control, const std::string& attribute, const std::string& value);
 
   bool Load(const std::string& value);
-  // False when the file could not be written (the old file is then left as it was).
+  // False when the file could not be written: the old file is left as it was, and a box names
+  // the file and the system's reason.
   bool Save();
   bool SetOption(const std::string& text);
   bool ListEntry(const std::string& text);
@@ -64,8 +66,12 @@ class Options : public Control {
  private:
   enum class MapKind { All, WithoutNoDefault };
   std::map<std::string, std::string> OptionMap(MapKind kind) const;
-  bool WriteFile(const std::map<std::string, std::string>& map) const;
+  bool WriteFile(const std::map<std::string, std::string>& map,
+                 platform::FileFailure* failure = nullptr) const;
   bool ReadFile();
+  // The user's choices would be lost without a word: a failure shows a box naming the file
+  // and the system's reason.
+  bool WriteFileOrSay(const std::map<std::string, std::string>& map);
   AttributeNode* FindOption(const std::string& optionName) const;
   void Apply(AttributeNode& option);
   void ApplyOnOff(AttributeNode& option, const std::string& current);

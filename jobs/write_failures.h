@@ -1,4 +1,5 @@
-// The outputs a job could not write, with the reason the system gave: the worker lists them in
+// The outputs a job could not write, and the sources it could not read, with the reason the
+// system gave, each by its own path: the worker lists them in
 // the state folder, in the file kWriteFailuresName, for the main program's box, since the status
 // text carries only the error code. The text: the job number on its first line, then one line
 // per output, the reason, a tab and the path, every line ended by LF. A path or reason that a
@@ -6,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,11 @@ struct WriteFailure {
   std::string reason;
   bool operator==(const WriteFailure&) const = default;
 };
+
+// A failure as a box names it: "path (reason)" (also how test output shows one).
+inline void PrintTo(const WriteFailure& failure, std::ostream* out) {
+  *out << failure.path << " (" << failure.reason << ")";
+}
 
 // The text with failure added for jobNumber; a text of another job (or none) starts anew.
 std::string AddWriteFailure(std::string_view text, std::int32_t jobNumber, const WriteFailure& failure);

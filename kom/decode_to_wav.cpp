@@ -78,6 +78,7 @@ int WavDecodeJob::Prepare(const std::string& source, const std::string& target) 
   FreeStream();  // a decode prepared before gives way
   CloseTarget();
   prepared_ = false;
+  failure_ = {};
   DecoderHandle handle = 0;
   try {
     handle = BASSDEC_StreamInitialize(0, source.c_str(), 0, 0, kStreamDecode);
@@ -86,10 +87,15 @@ int WavDecodeJob::Prepare(const std::string& source, const std::string& target) 
     return 2000;
   }
   // The source is opened first, so that an unreadable one leaves the target as it was.
-  if (handle == 0) return 0;
+  if (handle == 0) {
+    const int error = DecoderOpenError();
+    failure_ = {DecodeFault::kSource, error != 0 ? std::strerror(error) : ""};
+    return 0;
+  }
   target_ = target;
   output_ = std::make_unique<platform::NamedOutput>(target);
   if (!output_->IsOpen()) {
+    failure_ = {DecodeFault::kTarget, output_->Failure().reason};
     output_.reset();
     BASSDEC_StreamFree(handle);
     return 0;
@@ -104,7 +110,7 @@ int WavDecodeJob::Prepare(const std::string& source, const std::string& target) 
   written_ = 0;
   stream_ = handle;
   if (!WriteHeader(output_->Descriptor(), title_length_)) {
-    Fail();
+    FailTarget(errno);
     return 0;
   }
   prepared_ = true;
@@ -120,6 +126,9 @@ int WavDecodeJob::Step(int force) {
   } catch (...) {
   }
   if (got < 0) return Finish();  // the stream is gone (freed by SoundClose): end here
+  // A source that could not be read is no song that ended: nothing short is left.
+  if (const int error = DecoderReadError(stream_); error != 0)
+    return Fail(DecodeFault::kSource, std::strerror(error));
   got = std::min(got, want);
   // A short last block is expanded whole (a partial 8 kHz group needs its rest defined), but
   // only the output of the decoded samples is written: the file is exactly the title.
@@ -127,10 +136,11 @@ int WavDecodeJob::Step(int force) {
   ExpandTo44k(work_.data(), kDecodeStepBytes, step_, stereo_);
   const size_t out = OutputBytes(got);
   // A short write (a full disk) leaves no file that looks whole: the target goes.
-  if (!WriteAt(output_->Descriptor(), work_.data(), out, off_t(kWavHeaderBytes + written_))) return Fail();
+  if (!WriteAt(output_->Descriptor(), work_.data(), out, off_t(kWavHeaderBytes + written_)))
+    return FailTarget(errno);
   written_ += int64_t(out);
   // A wait for the disk that reports a write error: the data written is not what is there.
-  if (!output_->Wrote(off_t(kWavHeaderBytes + written_))) return Fail();
+  if (!output_->Wrote(off_t(kWavHeaderBytes + written_))) return FailTarget(errno);
   const int64_t hundredth = title_length_ / 100;
   // A step short of a whole block is the decoder's end.
   if (got == want && force != kForceFinish) {
@@ -149,15 +159,21 @@ size_t WavDecodeJob::OutputBytes(int32_t source_bytes) const {
 // The data went to the disk as it was written, so the last sync is short; it fails, too, when
 // an earlier wait for the disk reported an error that a sync now would no longer tell.
 int WavDecodeJob::Finish() {
-  if (!WriteHeader(output_->Descriptor(), written_)) return Fail();
+  if (!WriteHeader(output_->Descriptor(), written_)) return FailTarget(errno);
   prepared_ = false;
   FreeStream();
-  output_->Finish();  // a failure takes the file with it
+  // A failure takes the file with it.
+  if (!output_->Finish()) failure_ = {DecodeFault::kTarget, output_->Failure().reason};
   CloseTarget();
   return 1000;
 }
 
-int WavDecodeJob::Fail() {
+int WavDecodeJob::FailTarget(int error) {
+  return Fail(DecodeFault::kTarget, std::strerror(error != 0 ? error : EIO));
+}
+
+int WavDecodeJob::Fail(DecodeFault side, std::string reason) {
+  failure_ = {side, std::move(reason)};
   if (output_) output_->Remove();
   CloseTarget();
   prepared_ = false;

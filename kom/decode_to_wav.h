@@ -19,6 +19,13 @@ constexpr int kForceFinish = 1000;
 // The canonical 44-byte header of a 44100 Hz 16-bit stereo PCM file.
 std::array<uint8_t, kWavHeaderBytes> CanonicalWavHeader(uint32_t data_bytes);
 
+// Why the last decode made no whole file, with the system's words for it.
+enum class DecodeFault { kNone, kSource, kTarget };
+struct DecodeFailure {
+  DecodeFault side = DecodeFault::kNone;
+  std::string reason;  // may be empty: a source that is no sound file
+};
+
 class WavDecodeJob {
  public:
   WavDecodeJob() : work_(kDecodeStepBytes) {}
@@ -39,11 +46,17 @@ class WavDecodeJob {
   // Gives up a prepared decode: a caller's working file keeps the provisional header, an
   // output of its own goes.
   void Abandon();
+  // Why the last Prepare gave 0, or the last decode ended without a whole file: a read of the
+  // source that failed (never taken for its end) or the target's making or writing. Cleared by
+  // Prepare.
+  const DecodeFailure& Failure() const { return failure_; }
 
  private:
   int Finish();
   size_t OutputBytes(int32_t source_bytes) const;
-  int Fail();  // removes the target while its name still names our file, closes it; 1000
+  // Removes the target while its name still names our file, closes it; 1000.
+  int Fail(DecodeFault side, std::string reason);
+  int FailTarget(int error);
   void CloseTarget();
   void FreeStream();
 
@@ -56,6 +69,7 @@ class WavDecodeJob {
   int32_t step_ = 3528;
   bool stereo_ = true;
   std::vector<uint8_t> work_;
+  DecodeFailure failure_;
 };
 
 }  // namespace kom

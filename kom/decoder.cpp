@@ -54,11 +54,16 @@ DecoderHandle Add(std::unique_ptr<PcmStream> stream, bool from_file) {
 
 // Streams for playing and decoding know their exact length; a duration query takes the
 // quick estimate.
+// The errno of the read that failed the last opening on this thread.
+thread_local int g_open_error = 0;
+
 std::unique_ptr<PcmStream> OpenFile(const char* path, uint32_t flags) {
+  g_open_error = 0;
   // A pipe or device named as a song would block the opening thread for good.
   if (!platform::IsReadableRegularFile(path)) return nullptr;
-  if (auto wav = WavStream::Open(path)) return wav;
-  return Mp3Stream::Open(path, (flags & kStreamDecode) != 0);
+  if (auto wav = WavStream::Open(path, &g_open_error)) return wav;
+  if (g_open_error != 0) return nullptr;  // the file could not be read: no MP3 either
+  return Mp3Stream::Open(path, (flags & kStreamDecode) != 0, kScanBudget, &g_open_error);
 }
 
 }  // namespace
@@ -70,6 +75,15 @@ DecoderHandle BASSDEC_StreamInitialize(int, const char* path, uint32_t, uint32_t
   if (path == nullptr || *path == '\0') return 0;
   std::unique_ptr<PcmStream> stream = OpenFile(path, flags);
   return stream ? Add(std::move(stream), true) : 0;
+}
+
+int DecoderOpenError() { return g_open_error; }
+
+int DecoderReadError(DecoderHandle handle) {
+  auto channel = Find(handle);
+  if (!channel) return 0;
+  std::lock_guard<std::mutex> lock(channel->mutex);
+  return channel->stream->ReadError();
 }
 
 DecoderHandle BASSDEC_MusicLoad(int, const char*, uint32_t, uint32_t, uint32_t) { return 0; }

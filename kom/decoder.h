@@ -41,6 +41,13 @@ bool BASSDEC_MusicFree(DecoderHandle handle);
 // Frees every stream opened from a file.
 bool BASSDEC_Free();
 
+// Why the last StreamInitialize on this thread gave 0: the errno of the read of the file that
+// failed; 0 when the file was read and is no sound file (or the path was empty).
+int DecoderOpenError();
+// The errno of a read of the stream's file that failed, which stopped the stream short of its
+// end; 0 when none failed (also for a bad handle).
+int DecoderReadError(DecoderHandle handle);
+
 // Gives a handle to a stream made in this library (the CD player's sectors). BASSDEC_Free
 // leaves it alone; BASSDEC_StreamFree releases it.
 DecoderHandle RegisterStream(std::unique_ptr<PcmStream> stream);

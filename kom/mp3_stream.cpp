@@ -10,12 +10,16 @@
 namespace kom {
 
 std::unique_ptr<Mp3Stream> Mp3Stream::Open(const std::string& path, bool scan,
-                                           std::chrono::milliseconds budget) {
+                                           std::chrono::milliseconds budget, int* read_error) {
+  if (read_error) *read_error = 0;
   int error = MPG123_OK;
   mpg123_handle* handle = mpg123_new(nullptr, &error);
   if (handle == nullptr) return nullptr;
   std::unique_ptr<Mp3Stream> stream(new Mp3Stream(handle));
-  if (!stream->Configure(path, scan, budget)) return nullptr;
+  const bool configured = stream->Configure(path, scan, budget);
+  if (read_error) *read_error = stream->read_error_;
+  // A file that could not be read whole is no stream: its length would be a guess.
+  if (!configured || stream->read_error_ != 0) return nullptr;
   return stream;
 }
 
@@ -34,6 +38,8 @@ ssize_t Mp3Stream::ReadFile(void* self, void* out, size_t bytes) {
   }
   ssize_t got;
   do got = ::read(stream->fd_, out, bytes); while (got < 0 && errno == EINTR);
+  // The library may take a failing read for the file's end; this keeps it an error.
+  if (got < 0 && stream->read_error_ == 0) stream->read_error_ = errno != 0 ? errno : EIO;
   return got;
 }
 
@@ -49,6 +55,7 @@ bool Mp3Stream::OpenFromStart() {
 // stream that changes format midway still comes out in one format.
 bool Mp3Stream::Configure(const std::string& path, bool scan, std::chrono::milliseconds budget) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) read_error_ = errno;
   long native_rate = 0;
   int channels = 0, encoding = 0;
   if (fd_ < 0 || mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0) != MPG123_OK ||
@@ -101,7 +108,7 @@ bool Mp3Stream::ScanWithin(std::chrono::milliseconds budget) {
 size_t Mp3Stream::Read(uint8_t* out, size_t bytes) {
   bytes -= bytes % FrameBytes();
   size_t total = 0;
-  while (total < bytes && !ended_) {
+  while (total < bytes && !ended_ && read_error_ == 0) {
     size_t done = 0;
     const int result = mpg123_read(handle_, out + total, bytes - total, &done);
     done = std::min(done, bytes - total);
@@ -116,6 +123,11 @@ size_t Mp3Stream::Read(uint8_t* out, size_t bytes) {
   }
   total -= total % FrameBytes();
   position_ += int64_t(total);
+  // A failed read is no end: the stream stops there, and its length stays what it was.
+  if (read_error_ != 0) {
+    ended_ = true;
+    return total;
+  }
   // An estimated length gives way to where the sound really ended.
   if (ended_ && !exact_) {
     length_ = position_;

@@ -26,8 +26,11 @@ class Mp3Stream : public PcmStream {
   // longer than `budget`: the stream then starts afresh with the library's estimate (from the
   // header, exact for most files), which becomes exact when reading reaches the end, and seeks
   // land by estimate. Without `scan` the estimate is taken at once.
+  // A read of the file that fails during the scan fails the opening, with its errno in
+  // *read_error when given (0 when the file was read and is no MPEG audio).
   static std::unique_ptr<Mp3Stream> Open(const std::string& path, bool scan,
-                                         std::chrono::milliseconds budget = kScanBudget);
+                                         std::chrono::milliseconds budget = kScanBudget,
+                                         int* read_error = nullptr);
   ~Mp3Stream() override;
 
   int Rate() const override { return rate_; }
@@ -39,6 +42,7 @@ class Mp3Stream : public PcmStream {
   bool Seek(int64_t byte_position) override;
   int64_t Tell() const override { return position_; }
   bool AtEnd() const override { return ended_; }
+  int ReadError() const override { return read_error_; }
 
  private:
   explicit Mp3Stream(mpg123_handle_struct* handle) : handle_(handle) {}
@@ -53,6 +57,7 @@ class Mp3Stream : public PcmStream {
   // While a scan runs: when it is given up. The file's reads fail from then on.
   std::optional<std::chrono::steady_clock::time_point> scan_deadline_;
   bool scan_cut_ = false;
+  int read_error_ = 0;  // the errno of the first read of the file that failed
   int rate_ = 0;
   int channels_ = 0;
   int64_t length_ = 0;

@@ -18,6 +18,9 @@ class PcmStream {
   virtual bool Seek(int64_t byte_position) = 0;
   virtual int64_t Tell() const = 0;
   virtual bool AtEnd() const = 0;
+  // The errno of a read of the file that failed: the stream stopped there, short of its end.
+  // 0 when every read worked (a damaged stream that ends early is no read error).
+  virtual int ReadError() const { return 0; }
 
   int FrameBytes() const { return 2 * Channels(); }
 };

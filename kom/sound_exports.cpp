@@ -1,7 +1,9 @@
 // The exported calls of the sound player, the decoding to WAV files and the duration query.
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "kom/decode_to_wav.h"
@@ -95,6 +97,20 @@ int32_t AJog(int32_t flag) {
 int32_t AHwnd(intptr_t) { return 1; }
 
 int32_t SoundSchritt(int32_t force) { return DecodeJob().Step(force); }
+
+int32_t SoundDecodeFailure(char* reason, int32_t size) {
+  const kom::DecodeFailure& failure = DecodeJob().Failure();
+  if (reason != nullptr && size > 0) {
+    const size_t n = std::min(failure.reason.size(), size_t(size - 1));
+    std::memcpy(reason, failure.reason.data(), n);
+    reason[n] = '\0';
+  }
+  switch (failure.side) {
+    case kom::DecodeFault::kSource: return 1;
+    case kom::DecodeFault::kTarget: return 2;
+    default: return 0;
+  }
+}
 
 int32_t SoundDuration(const char* path) { return kom::Duration(path != nullptr ? path : ""); }
 

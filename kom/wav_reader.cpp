@@ -1,6 +1,7 @@
 #include "kom/wav_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace kom {
@@ -73,11 +74,17 @@ std::optional<WavFormat> ReadWavFormat(std::FILE* file) {
   return ReadWavFormat(read, size);
 }
 
-std::unique_ptr<WavStream> WavStream::Open(const std::string& path) {
+std::unique_ptr<WavStream> WavStream::Open(const std::string& path, int* read_error) {
+  if (read_error) *read_error = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    if (read_error) *read_error = errno;
+    return nullptr;
+  }
+  errno = 0;
   const std::optional<WavFormat> format = ReadWavFormat(file);
   if (!format) {
+    if (read_error && std::ferror(file)) *read_error = errno != 0 ? errno : EIO;
     std::fclose(file);
     return nullptr;
   }
@@ -97,8 +104,11 @@ WavStream::~WavStream() { std::fclose(file_); }
 bool WavStream::LoadSource(int64_t first, int64_t count) {
   const int block = format_.BlockAlign();
   raw_.resize(size_t(count * block));
+  errno = 0;
   if (std::fseek(file_, long(format_.data_offset + first * block), SEEK_SET) != 0 ||
       std::fread(raw_.data(), 1, raw_.size(), file_) != raw_.size()) {
+    // The data lies within the file, so a short read is the disk's failure, not an end.
+    if (read_error_ == 0) read_error_ = errno != 0 ? errno : EIO;
     return false;
   }
   const size_t samples = size_t(count * format_.channels);
@@ -118,7 +128,7 @@ size_t WavStream::Read(uint8_t* out, size_t bytes) {
   const int channels = format_.channels;
   int64_t want = std::min<int64_t>(int64_t(bytes) / FrameBytes(), out_frames_ - frame_);
   size_t written = 0;
-  while (want > 0) {
+  while (want > 0 && read_error_ == 0) {
     const int64_t frames = std::min(want, kChunkFrames);
     std::vector<int16_t> chunk(size_t(frames * channels));
     if (out_rate_ == format_.rate) {

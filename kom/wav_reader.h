@@ -30,7 +30,9 @@ std::optional<WavFormat> ReadWavFormat(std::FILE* file);
 // 44100 Hz (linear interpolation, computed per output frame, so seeking stays exact).
 class WavStream : public PcmStream {
  public:
-  static std::unique_ptr<WavStream> Open(const std::string& path);
+  // Null for a file that is no WAV file, or whose header could not be read: then the read's
+  // errno in *read_error when given (0 when the file was read).
+  static std::unique_ptr<WavStream> Open(const std::string& path, int* read_error = nullptr);
   ~WavStream() override;
 
   int Rate() const override { return out_rate_; }
@@ -39,7 +41,8 @@ class WavStream : public PcmStream {
   size_t Read(uint8_t* out, size_t bytes) override;
   bool Seek(int64_t byte_position) override;
   int64_t Tell() const override { return frame_ * FrameBytes(); }
-  bool AtEnd() const override { return frame_ >= out_frames_; }
+  bool AtEnd() const override { return frame_ >= out_frames_ || read_error_ != 0; }
+  int ReadError() const override { return read_error_; }
 
  private:
   WavStream(std::FILE* file, const WavFormat& format);
@@ -52,6 +55,7 @@ class WavStream : public PcmStream {
   int out_rate_;
   int64_t out_frames_;
   int64_t frame_ = 0;
+  int read_error_ = 0;  // the errno of the first read of the file that failed
   std::vector<uint8_t> raw_;
   std::vector<int16_t> source_;
 };

@@ -27,6 +27,11 @@ int32_t AJog(int32_t flag);
 int32_t AHwnd(intptr_t window);
 // One 160 ms step of a prepared decode; per mille, 1000 when finished. force 1000 finishes now.
 int32_t SoundSchritt(int32_t force);
+// Why the last decode (a SoundPlay with a target that gave 0, or the steps after one that gave
+// 1) made no whole file: 0 it did or none ran; 1 its source could not be read; 2 its target
+// could not be made or written. reason (size bytes, may be null) gets the system's words, cut
+// to fit and NUL-ended; empty for a source that is no sound file.
+int32_t SoundDecodeFailure(char* reason, int32_t size);
 // Playing time in ms of a file or of a CD track named "<letter>:/TrackNN.cda"; 0 when unknown
 // or longer than two hours.
 int32_t SoundDuration(const char* path);

@@ -19,16 +19,12 @@ namespace {
 constexpr int kDecoderFault = 2000;  // the player's answer when its decoder has faulted
 constexpr int kStepsPerPass = 3;
 
-// Can files be made beside path (its folder exists and may be written)?
-bool CanMakeFilesIn(const std::string& path) {
-  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-bool NonEmptyFile(const std::string& path) {
+// Why path can be no source: the system's words, "the file is empty", or "" for a file to read.
+std::string SourceProblem(const std::string& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
-  return !error && size > 0;
+  if (error) return error.message();
+  return size > 0 ? "" : "the file is empty";
 }
 
 }  // namespace
@@ -60,7 +56,22 @@ void Worker::DecodeJob() {
   state_.workerProgress = 1000;
 }
 
-void Worker::NoteWriteFailure(const platform::FileFailure& failure) {
+// The decoder tells whether the source or the target failed it; a library that cannot tell
+// leaves it to the source, which the decoder opens first.
+FileResult Worker::DecoderFailure(const std::string& source, bool started,
+                                  const std::function<void(const std::string& reason)>& noteWrite) {
+  char reason[512] = "";
+  const int side = kom_.SoundDecodeFailure(reason, sizeof reason);
+  if (side == kDecodeTargetFailed) {
+    noteWrite(reason[0] != '\0' ? reason : "the file could not be written");
+    return FileResult::kWriteFailed;
+  }
+  if (side != kDecodeSourceFailed && started) return FileResult::kWhole;
+  NoteFileFailure({source, reason[0] != '\0' ? reason : "it holds no sound the decoder reads"});
+  return FileResult::kSourceFailed;
+}
+
+void Worker::NoteFileFailure(const platform::FileFailure& failure) {
   if (state_.paths.windowsDir.empty() || failure.path.empty()) return;
   const std::string list = state_.paths.windowsDir + jobs::kWriteFailuresName;
   const std::string text = platform::ReadFile(list).value_or("");
@@ -69,14 +80,22 @@ void Worker::NoteWriteFailure(const platform::FileFailure& failure) {
 }
 
 FileResult Worker::DecodeFile(const std::string& source, const std::string& target,
-                              const std::string& word, const std::function<void(int)>& onStep) {
+                              const std::string& word, const std::function<void(int)>& onStep,
+                              const std::string& reportAs) {
+  const auto noteWrite = [&](const std::string& reason) {
+    NoteFileFailure({reportAs.empty() ? target : reportAs,
+                     IsTemporaryFile(target) ? TemporaryFolderReason(reason) : reason});
+  };
   state_.stepProgress = 1000;
   if (target.empty()) return FileResult::kSkipped;
-  if (!NonEmptyFile(source)) return FileResult::kSourceFailed;
+  if (const std::string problem = SourceProblem(source); !problem.empty()) {
+    NoteFileFailure({source, problem});
+    return FileResult::kSourceFailed;
+  }
   // The decoder makes the part and writes it only through its own descriptor.
   platform::OutputFile part(target, platform::PublishAs::kReplace, PartJournal(), platform::Maker::kWriter);
   if (!part.IsOpen()) {
-    NoteWriteFailure(part.Failure());
+    noteWrite(part.Failure().reason);
     return FileResult::kWriteFailed;
   }
   const int started = kom_.SoundPlay(source.c_str(), 0, part.WriterPath().c_str());
@@ -84,15 +103,10 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
     FatalExit();
     return FileResult::kStopped;
   }
-  // The decoder makes nothing when it cannot read the source or make the part; which of the
-  // two failed, the target's folder tells.
-  if (started == 0 && CanMakeFilesIn(part.Path())) return FileResult::kSourceFailed;
-  if (started == 0) {
-    NoteWriteFailure({target, std::strerror(EACCES)});
-    return FileResult::kWriteFailed;
-  }
+  // The decoder makes nothing when it cannot read the source or make the part.
+  if (started == 0) return DecoderFailure(source, false, noteWrite);
   if (!part.Adopt()) {
-    NoteWriteFailure(part.Failure());
+    noteWrite(part.Failure().reason);
     kom_.SoundSchritt(1000);  // closes the decoder's file, which is no longer under its name
     return FileResult::kWriteFailed;
   }
@@ -114,9 +128,13 @@ FileResult Worker::DecodeFile(const std::string& source, const std::string& targ
       kom_.SoundSchritt(1000);
       state_.stepProgress = 1000;
       loop_.Sleep(30);
-      // A write that failed on the way has taken the part with it.
+      // A read or write that failed on the way has taken the part with it.
+      if (const FileResult failed = DecoderFailure(source, true, noteWrite); failed != FileResult::kWhole) {
+        part.Discard();
+        return failed;
+      }
       if (part.Publish([this] { BeatStatus(); })) return FileResult::kWhole;
-      NoteWriteFailure(part.Failure());
+      noteWrite(part.Failure().reason);
       return FileResult::kWriteFailed;
     }
   }

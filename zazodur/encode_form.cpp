@@ -7,6 +7,10 @@ namespace zazodur {
 int EncodeForm::GetProgress() {
   int progress = encoder_.GetProgress();
   if (progress < 0) {
+    // Asked now: the stop that follows the end starts the library's record afresh.
+    if (!failed_) failure_ = encoder_.GetFailure(0);
+    // A library that cannot tell why has the progress's code.
+    if (failure_.code == 0) failure_.code = progress;
     failed_ = true;
     progress = 1000;
   }
@@ -19,6 +23,7 @@ int EncodeForm::GetProgress() {
 int EncodeForm::StartFile(const std::string& source, const std::string& target, int kbps) {
   lastProgress_ = 0;
   failed_ = false;
+  failure_ = {};
   encoder_.LoadEncoder();
   return encoder_.StartFile(source.c_str(), target.c_str(), kbps);
 }
@@ -26,6 +31,7 @@ int EncodeForm::StartFile(const std::string& source, const std::string& target, 
 int EncodeForm::StartStream(const std::string& source, const std::string& target, int kbps) {
   lastProgress_ = 0;
   failed_ = false;
+  failure_ = {};
   encoder_.LoadEncoder();
   return encoder_.StartStream(source.c_str(), target.c_str(), kbps);
 }

@@ -24,14 +24,17 @@ class EncodeForm {
   void StopFile();    // stop and unload the encoder
   // The stream's WAV file is complete: the encoder ends at the size it has now.
   void StopStream();
-  // The last encoding ended with a failure of the library (a negative progress).
+  // The last encoding ended with a failure of the library (a negative progress): why, as the
+  // library told it.
   bool Failed() const { return failed_; }
+  const EncoderApi::Failure& Failure() const { return failure_; }
 
  private:
   Worker& worker_;
   EncoderApi& encoder_;
   int lastProgress_ = 0;
   bool failed_ = false;
+  EncoderApi::Failure failure_;
 };
 
 }  // namespace zazodur

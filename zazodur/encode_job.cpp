@@ -44,7 +44,8 @@ void Worker::EncodeJob() {
     const std::string entry = state_.currentJob.files[i], target = state_.currentJob.files[i + 1];
     const std::string bitRate = std::to_string(int64_t(state_.currentJob.speed) * 1000);
     const bool direct = IsCdFormatWav(kom_, entry);
-    const FileResult decoded = direct ? FileResult::kWhole : DecodeFile(entry, temp, "encode");
+    const FileResult decoded =
+        direct ? FileResult::kWhole : DecodeFile(entry, temp, "encode", {}, target);
     if (state_.statusWord != "encode") break;  // stopped or replaced while decoding
     if (decoded == FileResult::kWhole && !target.empty()) {
       const std::string& source = direct ? entry : temp;

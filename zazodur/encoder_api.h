@@ -20,6 +20,14 @@ class EncoderApi {
   virtual int StartFileJob(int job, const char* wav, const char* mp3, int kbps) = 0;
   virtual int GetProgressJob(int job) = 0;  // -1 when the library or its entry point is missing
   virtual int StopJob(int job) = 0;
+  // Why job's last encoding (0: the one encoding) failed, asked before its stop: its result
+  // code (0 when it did not fail, or the library cannot tell) and the errno behind it (0 when
+  // none is known).
+  struct Failure {
+    int code = 0;
+    int systemError = 0;
+  };
+  virtual Failure GetFailure(int job) = 0;
 };
 
 // The numbered file encodings the library offers.

@@ -31,6 +31,7 @@ class EncoderController {
 
   void Start(const DeviceCommand& c, bool stream);
   void Finished();
+  void NoteFailedEncoding(const EncoderApi::Failure& failure);
 
   Worker& worker_;
   DeviceState& state_;
@@ -38,6 +39,7 @@ class EncoderController {
   std::unique_ptr<EncodeForm> form_;
   // The MP3 being written, under its hidden name until it is whole.
   std::unique_ptr<platform::OutputFile> part_;
+  std::string source_, target_;  // of the encoding now running, as the job names them
   // The file encodings a grab to MP3 runs beside its reading.
   ParallelEncodings encodings_;
 };

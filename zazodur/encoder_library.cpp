@@ -35,6 +35,11 @@ int EncoderLibrary::GetProgressJob(int job) {
   return library_.Call<int32_t>("mp3encGetProgressJob", int32_t(job));
 }
 int EncoderLibrary::StopJob(int job) { return library_.Call<int32_t>("mp3encStopJob", int32_t(job)); }
+EncoderApi::Failure EncoderLibrary::GetFailure(int job) {
+  int32_t systemError = 0;
+  const int code = library_.Call<int32_t>("mp3encGetFailure", int32_t(job), &systemError);
+  return {code, systemError};
+}
 
 int ErrorOfEncoderResult(int code) {
   constexpr int kInputError = -3, kNotWave = -5, kReadError = -6;

@@ -22,6 +22,7 @@ class EncoderLibrary final : public EncoderApi {
   int StartFileJob(int job, const char* wav, const char* mp3, int kbps) override;
   int GetProgressJob(int job) override;
   int StopJob(int job) override;
+  Failure GetFailure(int job) override;
 
  private:
   platform::LazyLibrary library_;

@@ -51,7 +51,7 @@ void GrabController::Command(const DeviceCommand& c) {
 // its name) is deleted, so that no broken track is kept, played or written as if it were whole.
 void GrabController::Ended(bool failed, bool writeFailed) {
   if (!failed && part_ && !part_->Publish([this] { worker_.BeatStatus(); })) {
-    state_.grabWriteReason = part_->Failure().reason;
+    state_.grabFailureReason = part_->Failure().reason;
     failed = writeFailed = true;
   }
   state_.grabFailed = failed;
@@ -66,7 +66,7 @@ void GrabController::Start(const DeviceCommand& c) {
   state_.grabReadStarted = false;
   state_.grabFailed = false;
   state_.grabWriteFailed = false;
-  state_.grabWriteReason.clear();
+  state_.grabFailureReason.clear();
   LoadGrabForm();
   StopGrabAndWait();
   const std::string target = TrimBlanks(c.arg4);
@@ -74,7 +74,7 @@ void GrabController::Start(const DeviceCommand& c) {
   if (!temporary) {
     part_ = std::make_unique<platform::OutputFile>(target, platform::PublishAs::kReplace, worker_.PartJournal());
     if (!part_->IsOpen() || part_->Descriptor() < 0) {
-      state_.grabWriteReason = part_->Failure().reason;
+      state_.grabFailureReason = part_->Failure().reason;
       part_.reset();
       state_.grabWriteFailed = true;  // no read starts: the track's file cannot be made
     }
@@ -166,9 +166,11 @@ void GrabController::OnEvent(const platform::CdGrabDevice::Event& e) {
   using Kind = platform::CdGrabDevice::EventKind;
   switch (e.kind) {
     case Kind::Position: return worker_.CommandRouter("grab", "setframe", std::to_string(e.position));
-    case Kind::Failure: return worker_.CommandRouter("grab", "fehler");
+    case Kind::Failure:
+      state_.grabFailureReason = e.error != 0 ? std::strerror(e.error) : "";
+      return worker_.CommandRouter("grab", "fehler");
     case Kind::WriteFailure:
-      state_.grabWriteReason = e.error != 0 ? std::strerror(e.error) : "";
+      state_.grabFailureReason = e.error != 0 ? std::strerror(e.error) : "";
       return worker_.CommandRouter("grab", "fehler", "write");
     case Kind::Complete: return worker_.CommandRouter("grab", "fertig");
   }

@@ -46,10 +46,16 @@ void Worker::GrabJob(bool mp3) {
                                        (!ok && writeFailed && encodings->RetryReadAlone(i / 2)));
       if (again) continue;  // read again once the encodings are done
       // A target is written as a part, which a failed read has dropped already.
-      if (!ok) error = WorseError(error, writeFailed ? kErrorWriteFailed : kErrorNoSource);
-      if (!ok && writeFailed) {
-        const std::string& reason = state_.device.grabWriteReason;
-        NoteWriteFailure({target, reason.empty() ? "the track's file could not be written" : reason});
+      if (!ok) {
+        error = WorseError(error, writeFailed ? kErrorWriteFailed : kErrorNoSource);
+        const std::string& reason = state_.device.grabFailureReason;
+        if (writeFailed) {
+          const std::string told = reason.empty() ? "the track's file could not be written" : reason;
+          // A track for MP3 is read into the temporary folder, not onto the MP3's disk.
+          NoteFileFailure({target, mp3 ? TemporaryFolderReason(told) : told});
+        }
+        // A track the drive could not read is named by its reference, with the drive's reason.
+        else if (!reason.empty()) NoteFileFailure({state_.currentJob.files[i], reason});
       }
     }
     i += 2;
@@ -96,6 +102,16 @@ std::string TrackWavPrefix(const std::string& tempFile) {
   return tempFile.substr(0, tempFile.find_last_of('/') + 1) + "zrt_track";
 }
 }  // namespace
+
+// The temporary folder is named, not the output's, whose disk may well have room.
+std::string Worker::TemporaryFolderReason(const std::string& reason) const {
+  return "the temporary folder " + TemporaryFolder() + ": " + reason;
+}
+
+std::string Worker::TemporaryFolder() const {
+  const std::string& temp = state_.paths.tempFile;
+  return temp.substr(0, temp.find_last_of('/'));
+}
 
 // A name of its own for each track, so that a WAV still waiting for its encoder is never the
 // one the drive writes.

@@ -29,6 +29,9 @@ class KomApi {
   virtual int SoundPlay(const char* path, int number, const char* target) = 0;
   // In decode mode: the next block into the target, per mille written; 1000 (or n 1000) ends it.
   virtual int SoundSchritt(int n) = 0;
+  // Why the last decode made no whole file: 0 it did; 1 the source could not be read; 2 the
+  // target could not be made or written. reason (size bytes) gets the system's words.
+  virtual int SoundDecodeFailure(char* reason, int size) = 0;
   virtual int SoundClose() = 0;
   virtual int SoundPitch(int rate) = 0;
   virtual int SoundGetPosition() = 0;
@@ -58,6 +61,10 @@ inline constexpr int kJogOff = 88888;
 // The mark of the job text a worker took last, so that a worker started later never runs it
 // again; 0 when none was taken since the channel was made.
 inline constexpr int kVarTakenJob = 8;
+
+// Answers of SoundDecodeFailure.
+inline constexpr int kDecodeSourceFailed = 1;
+inline constexpr int kDecodeTargetFailed = 2;
 
 inline constexpr int kJobSlot = 0;
 inline constexpr int kStatusSlot = 1;

@@ -21,6 +21,10 @@ int KomLibrary::SoundPlay(const char* path, int number, const char* target) {
   return library_.Call<int>("SoundPlay", path, number, target);
 }
 int KomLibrary::SoundSchritt(int n) { return library_.Call<int>("SoundSchritt", n); }
+int KomLibrary::SoundDecodeFailure(char* reason, int size) {
+  if (reason != nullptr && size > 0) reason[0] = '\0';  // a missing entry leaves no words
+  return library_.Call<int>("SoundDecodeFailure", reason, size);
+}
 int KomLibrary::SoundClose() { return library_.Call<int>("SoundClose"); }
 int KomLibrary::SoundPitch(int rate) { return library_.Call<int>("SoundPitch", rate); }
 int KomLibrary::SoundGetPosition() { return library_.Call<int>("SoundGetPosition"); }

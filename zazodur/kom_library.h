@@ -23,6 +23,7 @@ class KomLibrary final : public KomApi {
   int AHwnd(std::intptr_t window) override;
   int SoundPlay(const char* path, int number, const char* target) override;
   int SoundSchritt(int n) override;
+  int SoundDecodeFailure(char* reason, int size) override;
   int SoundClose() override;
   int SoundPitch(int rate) override;
   int SoundGetPosition() override;

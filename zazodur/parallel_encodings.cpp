@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -52,10 +53,13 @@ void ParallelEncodings::Poll() {
       e.progress = progress;
       continue;
     }
+    // Asked before the stop, which starts the library's record afresh.
+    EncoderApi::Failure failure = progress < 0 ? encoder_.GetFailure(e.job) : EncoderApi::Failure{};
+    if (failure.code == 0) failure.code = progress;  // a library that cannot tell why
     encoder_.StopJob(e.job);  // the library lets go of the file
     e.job = 0;
-    if (progress < 1000) {
-      Failed(k, kErrorWriteFailed);
+    if (progress < 0) {
+      Failed(k, ErrorOfEncoderResult(failure.code), failure.systemError);
       continue;
     }
     e.made = true;
@@ -95,8 +99,9 @@ void ParallelEncodings::Start(std::size_t k, int job) {
   encoder_.LoadEncoder();
   const int started = encoder_.StartFileJob(job, e.wav.c_str(), e.part->WriterPath().c_str(), e.kbps);
   if (started != 0 || !e.part->Adopt()) {
+    const int systemError = started != 0 ? encoder_.GetFailure(job).systemError : 0;
     encoder_.StopJob(job);  // the library removes what it made
-    return Failed(k, started != 0 ? ErrorOfEncoderResult(started) : kErrorWriteFailed);
+    return Failed(k, started != 0 ? ErrorOfEncoderResult(started) : kErrorWriteFailed, systemError);
   }
   e.job = job;
   e.shared = false;
@@ -105,11 +110,13 @@ void ParallelEncodings::Start(std::size_t k, int job) {
 
 // An output that could not be written while other tracks' files took room on the disk may fit
 // alone: it waits to be tried so, and what comes after it gives way.
-void ParallelEncodings::Failed(std::size_t k, int error) {
+void ParallelEncodings::Failed(std::size_t k, int error, int systemError) {
   Encoding& e = *encodings_[k];
-  // The encoder library does not tell why its writes failed; the naming does.
+  // The part tells why it could not be made or named, the library why its writing failed.
   const bool told = e.part && !e.part->Failure().reason.empty();
-  e.failure = told ? e.part->Failure() : platform::FileFailure{e.mp3, "the encoder could not write it"};
+  const std::string reason =
+      systemError != 0 ? std::strerror(systemError) : "the encoder could not write it";
+  e.failure = told ? e.part->Failure() : platform::FileFailure{e.mp3, reason};
   if (error != kErrorWriteFailed || !(e.shared || Crowded(k))) return End(e, error);
   e.job = 0;
   e.progress = 0;

@@ -84,7 +84,8 @@ class ParallelEncodings {
 
   int Limit() const;  // how many may run at once now
   void Start(std::size_t k, int job);
-  void Failed(std::size_t k, int error);
+  // Encoding k ended without its MP3: error 10 or 11, with the errno the library gave.
+  void Failed(std::size_t k, int error, int systemError = 0);
   bool Crowded(std::size_t k) const;
   void MarkShared();
   void GiveWayAfter(std::size_t k);

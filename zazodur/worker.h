@@ -137,9 +137,14 @@ class Worker {
   // Only rewrites the status text (no job is read): the beat of a worker inside one long step
   // of a job, such as the sync of a large file, which nothing may disturb. Safe anywhere.
   void BeatStatus();
-  // Lists an output the job could not write, with the system's reason, for the main program's
-  // box (the status text carries only the error code).
-  void NoteWriteFailure(const platform::FileFailure& failure);
+  // Lists a file the job could not write, or a source it could not read, with the system's
+  // reason, for the main program's box (the status text carries only the error code).
+  void NoteFileFailure(const platform::FileFailure& failure);
+  // After a decode that gave no whole file (or, not started, none at all): the result for the
+  // side the decoder names, its reason noted for the box (a failed target through noteWrite);
+  // kWhole when it names none.
+  FileResult DecoderFailure(const std::string& source, bool started,
+                            const std::function<void(const std::string& reason)>& noteWrite);
   void ReportAndYield();
   void AktuellerStop();
   int ResetJobCounters();
@@ -160,15 +165,22 @@ class Worker {
   void DecodeJob();
   // Decodes source into target as a WAV file while StatusWord stays word, handing onStep the
   // file's per mille after each pass. The file is written as a part beside target and takes
-  // target's name only when whole; on any other outcome target stays as it was.
+  // target's name only when whole; on any other outcome target stays as it was. A target that
+  // cannot be written is reported against reportAs when given (the output the user asked for,
+  // of which target is a step).
   FileResult DecodeFile(const std::string& source, const std::string& target,
                         const std::string& word,
-                        const std::function<void(int stepProgress)>& onStep = {});
+                        const std::function<void(int stepProgress)>& onStep = {},
+                        const std::string& reportAs = {});
   // Where the parts of the job outputs being written are listed (see platform/files/output_file.h).
   std::string PartJournal() const { return state_.paths.windowsDir + "writing"; }
   // Is path the temporary file, or a track a grab to MP3 keeps for its encoder? Neither needs a
   // part: nobody takes them for whole, and a killed worker's temporary folder goes whole.
   bool IsTemporaryFile(const std::string& path) const;
+  // The worker's private folder of temporary files, without a trailing "/".
+  std::string TemporaryFolder() const;
+  // reason, told of a file in the worker's temporary folder: that folder named before it.
+  std::string TemporaryFolderReason(const std::string& reason) const;
   void GrabJob(bool mp3);
   void EncodeJob();
   // Reads track into BurnState::trackFile while StatusWord stays word. With mp3 the whole file

@@ -26,7 +26,7 @@ struct DeviceState {
   bool grabReadStarted = false;  // the last grab start began a read
   bool grabFailed = false;       // that read ended in a failure; its file is gone
   bool grabWriteFailed = false;  // the failure was its file's: it could not be written
-  std::string grabWriteReason;   // then the reason the system gave, when one is known
+  std::string grabFailureReason;  // the reason the system gave for either, when one is known
   int encoderProgress = 0;  // per mille of the running encoding, 1000 when it has ended
   std::string encoderTarget;  // the MP3 being written; empty when none is or it is finished
   int encoderError = 0;       // the error code of the last encoding that made no MP3, else 0

@@ -147,28 +147,38 @@ TEST_F(LongJobTest, AReadFailureTheWorkerReportsIsShownNamingTheTracks) {
 
 // An encode or decode that ended with an error names the files that were not made: by the
 // output that could not be written, with the reason the worker was given, or by the source
-// that could not be read.
+// that could not be read, with its reason; a job with both kinds shows a box for each.
 TEST_F(LongJobTest, AConversionNamesTheFilesTheWorkerCouldNotMake) {
   const std::string a = Touch("a.wav"), b = Touch("b.wav"), c = Touch("c.wav");
   StartWith(".Answers.Count = 3\n.Answers.FullPath.0 = " + a + "\n.Answers.FullPath.1 = " + b +
             "\n.Answers.FullPath.2 = " + c + "\n");
-  for (int error : {10, 11, 0}) {
+  const std::string fullA = "No space left on device\t" + In("a.mp3") + "\n";
+  const std::string unreadC = "Input/output error\t" + c + "\n";
+  struct Case {
+    int error;
+    std::string listed;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {10, fullA, {"not written: a.mp3 (No space left on device), c.mp3"}},
+      {11, "", {"not read: a.wav, c.wav"}},
+      {11, unreadC, {"not read: a.wav, c.wav (Input/output error)"}},
+      {10, fullA + unreadC,
+       {"not written: a.mp3 (No space left on device)", "not read: c.wav (Input/output error)"}},
+      {0, fullA, {}},
+  };
+  for (const Case& test : cases) {
     for (const char* made : {"a.mp3", "b.mp3", "c.mp3"}) fs::remove(In(made));
     platform::ScriptedMessageBox boxes;
-    FinishingWorker worker("encode", error, [this](const jobs::JobRecord& job) {
+    FinishingWorker worker("encode", test.error, [&](const jobs::JobRecord& job) {
       std::ofstream(In("b.mp3")) << "whole";
       const std::string list = platform::Places::Get().StateFolder() + "/write-failures";
-      platform::WriteFileAtomic(list, std::to_string(job.number) + "\nNo space left on device\t" +
-                                          In("a.mp3") + "\n");
+      platform::WriteFileAtomic(list, std::to_string(job.number) + "\n" + test.listed);
     });
     EXPECT_TRUE(Call("Encode", "C_ArchivLister"));
-    if (error == 0) {
-      EXPECT_TRUE(boxes.Shown().empty());
-      continue;
-    }
-    ASSERT_EQ(boxes.Shown().size(), 1u) << error;
-    EXPECT_EQ(boxes.Shown()[0].text, error == 10 ? "not written: a.mp3 (No space left on device), c.mp3"
-                                                 : "not read: a.wav, c.wav");
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.Shown()) shown.push_back(box.text);
+    EXPECT_EQ(shown, test.boxes) << test.error << " " << test.listed;
   }
 }
 

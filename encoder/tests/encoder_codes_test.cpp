@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -98,6 +99,11 @@ TEST_F(EncoderCodes, StartFailuresAnswerTheirCodeAndLeaveNoOutput) {
     std::string in = MakeInput(c.input);
     std::string out = c.output == Output::kFolderExists ? dir_ / "out.mp3" : dir_ / "missing/out.mp3";
     EXPECT_EQ(Start(c.mode, in, out), c.code);
+    // A file that is not there has the system's reason behind it; a wrong format has none.
+    const bool missing = c.input == Input::kMissing || c.output == Output::kFolderMissing;
+    int32_t errorNumber = -1;
+    EXPECT_EQ(mp3encGetFailure(0, &errorNumber), c.code == kBusy ? 0 : c.code);
+    EXPECT_EQ(errorNumber, missing && c.code != kBusy ? ENOENT : 0);
     EXPECT_EQ(mp3encGetProgress(), kNotEncoding);
     EXPECT_FALSE(enctest::Exists(out));
     EXPECT_EQ(mp3encStop(), 0);
@@ -273,6 +279,8 @@ TEST_F(EncoderCodes, FailedWriteRemovesThePartialFile) {
     int32_t started = mp3encStartFile(in.c_str(), out.c_str(), 128);
     bool failed = (started == 0 || started == kWriteError) && enctest::WaitForJobEnd() == kNotEncoding &&
                   Record().error.load() == kWriteError;
+    int32_t errorNumber = 0;
+    failed = failed && mp3encGetFailure(0, &errorNumber) == kWriteError && errorNumber == EFBIG;
     std::exit(failed && !enctest::Exists(out) ? 0 : 1);
   });
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "engine/texte.h"
@@ -69,6 +71,9 @@ const char* const kDatabase = R"(
 ))
 (Texte (T_Texte (RecordLabel
 .Text = Recording as %s
+)
+(OptionsNotSaved
+.Text = not saved in %s: %s
 )))
 (Button
   (B_Wav
@@ -288,16 +293,25 @@ TEST_F(OptionsTest, AdjustAppliesEveryOptionAndThenEachChange) {
   EXPECT_TRUE(Log().empty());
 }
 
-TEST_F(OptionsTest, AFailedSaveLeavesTheOldFile) {
+// The old file stays, and the user is told that the new choice was not kept, and why.
+TEST_F(OptionsTest, AFailedSaveLeavesTheOldFileAndSaysSo) {
   folder.Write("options.txt", "Option.Record.Value=Wav\r\n");
   engine::Options& options = General();
   EXPECT_EQ(Value("Record"), "Wav");
   engine->Set("Options", "O_General", "Set", "Record.Mp3");
+  EXPECT_TRUE(options.Save());
+  EXPECT_TRUE(boxes.Shown().empty());
+  engine->Set("Options", "O_General", "Set", "Record.Wav");
   {
     platform::fakes::FailingWrites diskFull;
     EXPECT_FALSE(options.Save());
   }
-  EXPECT_EQ(FileText(), "Option.Record.Value=Wav\r\n");
+  const std::string kept = FileText();
+  EXPECT_NE(kept.find("Option.Record.Value=Mp3\r\n"), std::string::npos) << kept;
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  const std::string& text = boxes.Shown()[0].text;
+  EXPECT_TRUE(text.starts_with("not saved in ")) << text;
+  EXPECT_TRUE(text.ends_with("options.txt: " + std::string(std::strerror(EFBIG)))) << text;
 }
 
 TEST_F(OptionsTest, DefaultsThatCannotBeWrittenStillHoldAndSayTheyFailed) {
@@ -310,6 +324,8 @@ TEST_F(OptionsTest, DefaultsThatCannotBeWrittenStillHoldAndSayTheyFailed) {
   }
   EXPECT_EQ(Value("Record"), "Mp3");  // not read back from the old file
   EXPECT_EQ(FileText(), "Option.Record.Value=Wav\r\n");
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_TRUE(boxes.Shown()[0].text.starts_with("not saved in ")) << boxes.Shown()[0].text;
 }
 
 TEST_F(OptionsTest, AFileThatCanNeitherBeReadNorMadeKeepsTheDatabaseValues) {

@@ -498,8 +498,8 @@ TEST_F(GrabJourney, EncodeOnAnMp3AndDecodeOnAWavSayWhyNot) {
   EXPECT_FALSE(fs::exists(Archive() / "b000.mp3"));
 }
 
-// A decode of a file that holds no sound: the box after the dialog names it, and no WAV (nor any
-// half of one) is left beside it.
+// A decode of a file that holds no sound: the box after the dialog names it and why, and no WAV
+// (nor any half of one) is left beside it.
 TEST_F(GrabJourney, ADecodeOfAFileThatIsNoSoundNamesItAndLeavesNothing) {
   Open({{440, 2}});
   fs::create_directories(Archive());
@@ -511,7 +511,7 @@ TEST_F(GrabJourney, ADecodeOfAFileThatIsNoSoundNamesItAndLeavesNothing) {
   session.input().Click(window.At(340, kFirstListerRow + kMenuDecode));
   ASSERT_TRUE(session.AnswerMessageBox("Job")) << session.Output();
   EXPECT_NE(session.Output().find("[Job] These files could not be read, so they were not converted: "
-                                  "not a song.mp3."),
+                                  "not a song.mp3 (it holds no sound the decoder reads)."),
             std::string::npos)
       << session.Output();
   std::vector<std::string> names;

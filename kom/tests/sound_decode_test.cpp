@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "kom/decode_to_wav.h"
@@ -144,9 +146,14 @@ TEST(SoundDecode, FailuresAndASecondDecode) {
   fixtures::WriteFile(dir.File("a.wav"), fixtures::WavBytes(fixtures::Ramp(100000, 2), 44100, 2, 16));
   EXPECT_EQ(SoundPlay(dir.File("a.wav").c_str(), 0, dir.File("no/such/folder/x.wav").c_str()), 0);
   EXPECT_EQ(SoundGetPosition(), 1000);
+  // Which side failed, in the system's words: here the target, then the source.
+  char reason[128] = "";
+  EXPECT_EQ(SoundDecodeFailure(reason, sizeof reason), 2);
+  EXPECT_STREQ(reason, std::strerror(ENOENT));
   SoundSetPosition(0);
   EXPECT_EQ(SoundPlay(dir.File("missing.mp3").c_str(), 0, dir.File("x.wav").c_str()), 0);
   EXPECT_EQ(SoundGetPosition(), 1000);
+  EXPECT_EQ(SoundDecodeFailure(nullptr, 0), 1);
   // An unreadable source leaves no file behind, and an older target as it was.
   EXPECT_FALSE(std::filesystem::exists(dir.File("x.wav")));
   fixtures::WriteFile(dir.File("old.wav"), "kept");
@@ -162,6 +169,7 @@ TEST(SoundDecode, FailuresAndASecondDecode) {
   EXPECT_EQ(BASSDEC_StreamGetLength(probe + 1, 0), -1);
   Steps();
   EXPECT_EQ(fixtures::ReadFile(dir.File("2.wav")).size(), 44u + 400000);
+  EXPECT_EQ(SoundDecodeFailure(nullptr, 0), 0);  // a whole file clears the failure before it
 }
 
 // Files of this process may grow to `bytes` while it lives, as on a nearly full disk.
@@ -193,6 +201,10 @@ TEST(SoundDecode, AFullDiskLeavesNoFile) {
     }
     EXPECT_EQ(started, room == 20 ? 0 : 1);
     EXPECT_FALSE(std::filesystem::exists(out)) << room;
+    // The target's disk is blamed with its own words, never the source (nor a "replaced" file).
+    char reason[128] = "";
+    EXPECT_EQ(SoundDecodeFailure(reason, sizeof reason), 2) << room;
+    EXPECT_STREQ(reason, std::strerror(EFBIG)) << room;
   }
 }
 

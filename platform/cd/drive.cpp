@@ -3,15 +3,55 @@
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
 namespace platform {
 
 namespace {
+
 CdIo_t* Cdio(void* p) { return static_cast<CdIo_t*>(p); }
+
+// The errno of the first error libcdio logged on this thread since it was last taken; 0 none.
+thread_local int t_cdioError = 0;
+
+void CdioLog(cdio_log_level_t level, const char message[]) {
+  const int error = errno;
+  // libcdio goes on past a failed assertion only on the promise that its log handler ends it.
+  if (level == CDIO_LOG_ASSERT) {
+    std::fprintf(stderr, "libcdio assertion: %s\n", message != nullptr ? message : "");
+    std::abort();
+  }
+  // Warnings of probes are no news; an error is the caller's, through its failed call.
+  if (level == CDIO_LOG_ERROR && t_cdioError == 0) t_cdioError = error != 0 ? error : EIO;
+}
+
+// Checks a call's outcome against what libcdio logged on the way.
+bool ReadWithoutLoggedError(bool ok) {
+  if (TakeCdioError()) return false;
+  if (!ok) errno = EIO;
+  return ok;
+}
+
 }  // namespace
+
+void KeepCdioErrors() {
+  static std::once_flag once;
+  std::call_once(once, [] { cdio_log_set_handler(CdioLog); });
+}
+
+bool TakeCdioError() {
+  if (t_cdioError == 0) return false;
+  errno = std::exchange(t_cdioError, 0);
+  return true;
+}
 
 std::unique_ptr<CdDrive> CdDrive::Open(const std::string& device) {
   if (device.empty()) return nullptr;
-  cdio_loglevel_default = CDIO_LOG_ERROR;  // no warnings on standard error for probes
+  KeepCdioErrors();
   CdIo_t* cdio = cdio_open(device.c_str(), DRIVER_UNKNOWN);
   if (cdio == nullptr) return nullptr;
   std::unique_ptr<CdDrive> drive(new CdDrive(cdio, device));
@@ -85,12 +125,14 @@ bool CdDrive::ReadToc() {
 
 bool CdDrive::ReadAudio(int32_t lsn, uint32_t count, uint8_t* out) {
   if (cdio_ == nullptr || lsn < 0 || count == 0 || lsn + int64_t(count) > leadout_) return false;
-  return cdio_read_audio_sectors(Cdio(cdio_), out, lsn, count) == DRIVER_OP_SUCCESS;
+  TakeCdioError();  // an error of an earlier call is not this one's
+  return ReadWithoutLoggedError(cdio_read_audio_sectors(Cdio(cdio_), out, lsn, count) == DRIVER_OP_SUCCESS);
 }
 
 bool CdDrive::ReadData(int32_t lsn, uint32_t count, uint8_t* out) {
   if (cdio_ == nullptr || lsn < 0 || count == 0 || lsn + int64_t(count) > leadout_) return false;
-  return cdio_read_mode1_sectors(Cdio(cdio_), out, lsn, false, count) == DRIVER_OP_SUCCESS;
+  TakeCdioError();
+  return ReadWithoutLoggedError(cdio_read_mode1_sectors(Cdio(cdio_), out, lsn, false, count) == DRIVER_OP_SUCCESS);
 }
 
 }  // namespace platform

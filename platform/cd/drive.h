@@ -18,6 +18,14 @@ struct CdTrack {
   bool audio = true;
 };
 
+// libcdio's own log ends the process on any error it logs, a failed read of a disc image's
+// file among them: this keeps the process, and keeps the error for the thread that met it, so
+// that the read fails as a read. Installed by every opening of a drive; safe to call often.
+void KeepCdioErrors();
+// Whether libcdio logged an error on this thread since the last call (which clears it); errno
+// is then set to the system's error of that moment (EIO when there was none).
+bool TakeCdioError();
+
 // One opened disc. Reads may come from any one thread at a time.
 class CdDrive {
  public:
@@ -27,7 +35,8 @@ class CdDrive {
 
   const std::vector<CdTrack>& Tracks() const { return tracks_; }
   int32_t LeadoutLsn() const { return leadout_; }
-  // Reads `count` audio sectors from `lsn` (kCdSectorBytes each, little-endian samples).
+  // Reads `count` audio sectors from `lsn` (kCdSectorBytes each, little-endian samples). A
+  // read that failed, even part-way, answers false with errno set.
   bool ReadAudio(int32_t lsn, uint32_t count, uint8_t* out);
   // Reads `count` sectors of a data track from `lsn` (kCdDataSectorBytes each).
   bool ReadData(int32_t lsn, uint32_t count, uint8_t* out);

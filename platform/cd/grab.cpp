@@ -7,6 +7,7 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -67,7 +68,8 @@ class WavWriter {
   off_t written_ = 0;
 };
 
-// Reads sectors one chunk at a time, as they are or through cdio-paranoia.
+// Reads sectors one chunk at a time, as they are or through cdio-paranoia; false, with errno
+// set, when the chunk could not be read whole.
 class SectorSource {
  public:
   virtual ~SectorSource() = default;
@@ -85,9 +87,22 @@ class PlainSource final : public SectorSource {
   std::unique_ptr<CdDrive> drive_;
 };
 
+// What cdio-paranoia told of the reads of this thread's track: it passes over a sector it
+// could not read after its retries, and hands silence for it, telling only its callback.
+thread_local bool t_readFailed = false;
+thread_local bool t_skipAfterReadError = false;
+
+void NoteParanoia(long, paranoia_cb_mode_t mode) {
+  if (mode == PARANOIA_CB_READERR) t_readFailed = true;
+  // A sector given up on after read errors is a hole, not a correction.
+  if (mode == PARANOIA_CB_SKIP && t_readFailed) t_skipAfterReadError = true;
+}
+
 class ParanoiaSource final : public SectorSource {
  public:
   static std::unique_ptr<ParanoiaSource> Open(const std::string& device, int32_t firstLsn) {
+    KeepCdioErrors();
+    t_readFailed = t_skipAfterReadError = false;
     auto source = std::unique_ptr<ParanoiaSource>(new ParanoiaSource);
     source->cdio_ = cdio_open(device.c_str(), DRIVER_UNKNOWN);
     if (!source->cdio_) return nullptr;
@@ -110,8 +125,13 @@ class ParanoiaSource final : public SectorSource {
   // Reads on from where the last read ended; the first read starts at the track.
   bool Read(int32_t, uint32_t count, uint8_t* out) override {
     for (uint32_t i = 0; i < count; ++i) {
-      const int16_t* sector = cdio_paranoia_read_limited(paranoia_, nullptr, 3);
-      if (!sector) return false;
+      const int16_t* sector = cdio_paranoia_read_limited(paranoia_, NoteParanoia, 3);
+      // Its reads ahead may fail past the track unharmed; a sector given up on is a hole.
+      TakeCdioError();
+      if (!sector || t_skipAfterReadError) {
+        errno = EIO;
+        return false;
+      }
       std::memcpy(out + size_t(i) * kCdSectorBytes, sector, kCdSectorBytes);
     }
     return true;
@@ -124,8 +144,12 @@ class ParanoiaSource final : public SectorSource {
   cdrom_paranoia_t* paranoia_ = nullptr;
 };
 
+// An image's file holds the sectors as they are, with no jitter or scratches to correct, and
+// a failed read of it must fail the track, which paranoia's reads ahead would blur.
 std::unique_ptr<SectorSource> OpenSource(const std::string& device, int32_t firstLsn, int mode) {
-  if (mode == 2) return ParanoiaSource::Open(device, firstLsn);
+  std::error_code error;
+  if (mode == 2 && !std::filesystem::is_regular_file(device, error))
+    return ParanoiaSource::Open(device, firstLsn);
   auto drive = CdDrive::Open(device);
   if (!drive) return nullptr;
   return std::make_unique<PlainSource>(std::move(drive));
@@ -212,7 +236,7 @@ void CdGrabDevice::Stop() {
 
 void CdGrabDevice::ReadTrack(std::uint64_t serial, std::string device, int32_t firstLsn,
                              int32_t sectors, int mode, std::string target, int fd) {
-  cdio_loglevel_default = CDIO_LOG_ERROR;
+  KeepCdioErrors();
   WavWriter wav(target, fd, static_cast<uint32_t>(sectors) * kCdSectorBytes);
   if (!wav.Open()) return Send(EventKind::WriteFailure, 0, serial, errno);
   auto source = OpenSource(device, firstLsn, mode);
@@ -222,7 +246,8 @@ void CdGrabDevice::ReadTrack(std::uint64_t serial, std::string device, int32_t f
   for (int32_t done = 0; done < sectors;) {
     if (stop_) return;
     const uint32_t n = static_cast<uint32_t>(std::min(kChunkSectors, sectors - done));
-    if (!source->Read(firstLsn + done, n, chunk.data())) return Send(EventKind::Failure, 0, serial);
+    if (!source->Read(firstLsn + done, n, chunk.data()))
+      return Send(EventKind::Failure, 0, serial, errno);
     if (!wav.Write(chunk.data(), size_t(n) * kCdSectorBytes))
       return Send(EventKind::WriteFailure, 0, serial, errno);
     done += static_cast<int32_t>(n);

@@ -1,7 +1,8 @@
 // The CD grab device: reads an audio track of one of the CD drives (or CUE/BIN images) into a
 // 44.1 kHz 16-bit stereo WAV file on a reader thread of its own, and reports the read's
 // progress, completion or failure through events. Copy mode 1 reads the sectors as they are,
-// mode 2 through cdio-paranoia's error correction.
+// mode 2 a drive's through cdio-paranoia's error correction. A read that fails fails its track
+// alone, never the process.
 #pragma once
 
 #include <atomic>
@@ -24,7 +25,8 @@ class CdGrabDevice {
     EventKind kind;
     int position;      // per mille of the track read so far (Position)
     std::uint64_t read;  // the read that sent it, as ReadSerial counts
-    int error = 0;       // WriteFailure: the errno the file's write, sync or making gave
+    int error = 0;       // the errno of the failed read (Failure, 0 when unknown) or of the
+                         // file's write, sync or making (WriteFailure)
   };
   // Called on the reader thread (on the caller's for a read that cannot start); the receiver
   // hands the event over to its own thread.

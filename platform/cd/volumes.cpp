@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include "platform/cd/drive.h"
 #include "platform/files/percent_escape.h"
 #include "platform/files/text_file.h"
 
@@ -142,6 +143,7 @@ std::string DecodeLabelName(std::string_view name) {
 
 VolumeSources SystemVolumeSources() {
   VolumeSources sources;
+  KeepCdioErrors();  // a drive that fails its probe must not end the process
   if (char** devices = ::cdio_get_devices(DRIVER_DEVICE)) {
     for (char** d = devices; *d; ++d) sources.cd_devices.push_back(ResolvedPath(*d));
     ::cdio_free_device_list(devices);

@@ -73,6 +73,8 @@ std::vector<std::string> Arguments(const TestFsOptions& options) {
     arguments.push_back("--last-close-eio-at=" + std::to_string(options.lastCloseFailsAt));
   if (options.noRenameOver) arguments.push_back("--no-rename-over");
   if (options.nameMax > 0) arguments.push_back("--name-max=" + std::to_string(options.nameMax));
+  if (options.readFailsAt >= 0)
+    arguments.push_back("--read-eio-at=" + std::to_string(options.readFailsAt));
   return arguments;
 }
 

@@ -27,6 +27,7 @@ struct TestFsOptions {
                                     // (a share that commits when the last writer lets go)
   bool noRenameOver = false;   // a rename onto an existing name fails with EEXIST
   int nameMax = 0;             // names longer than this many bytes fail with ENAMETOOLONG
+  long long readFailsAt = -1;  // a read covering this byte of a file fails with EIO
 };
 
 // The disks each writer is tried on; the plain one tells a fault of the test file system

@@ -13,6 +13,8 @@
  *     --write-eio-at=N      a write that covers byte N of a file fails with EIO; with
  *                           --writeback-cache the error shows only when the page is written
  *                           back, as on a disk whose writeback fails
+ *     --read-eio-at=N       a read that covers byte N of a file fails with EIO, as on a stick
+ *                           or share with a bad spot
  *     --flush-eio-at=N      a write that covers byte N of a file is answered but not stored, and
  *                           the next flush (close) of that open file answers EIO, once; fsync is
  *                           not supported (ENOSYS): a share that sends written data on close
@@ -58,7 +60,8 @@ static struct {
   long long last_close_eio_at; /* -1: no last close fails */
   int no_rename_over;
   long name_max; /* 0: the backing folder's limit */
-} fs = {.write_eio_at = -1, .flush_eio_at = -1, .last_close_eio_at = -1};
+  long long read_eio_at; /* -1: no read fails */
+} fs = {.write_eio_at = -1, .flush_eio_at = -1, .last_close_eio_at = -1, .read_eio_at = -1};
 
 /* The open files (by their backing descriptor) whose written data the share failed to store and
  * has not told yet. */
@@ -249,6 +252,7 @@ static int tfs_open(const char *path, struct fuse_file_info *fi) {
 static int tfs_read(const char *path, char *buffer, size_t size, off_t offset,
                     struct fuse_file_info *fi) {
   (void)path;
+  if (covers(fs.read_eio_at, size, offset)) return -EIO;
   const ssize_t n = pread((int)fi->fh, buffer, size, offset);
   return n < 0 ? fail() : (int)n;
 }
@@ -347,6 +351,7 @@ static int usage(void) {
           "usage: tg_test_fs [--no-links] [--no-rename-flags] [--no-chmod] "
           "[--unlink-delay-ms=N] [--writeback-cache] [--write-eio-at=N] [--flush-eio-at=N] "
           "[--last-close-eio-at=N] [--no-rename-over] [--name-max=N] "
+          "[--read-eio-at=N] "
           "BACKING MOUNTPOINT\n");
   return 2;
 }
@@ -373,6 +378,10 @@ int main(int argc, char **argv) {
       char *end = NULL;
       fs.write_eio_at = strtoll(a + 15, &end, 10);
       if (*end || end == a + 15 || fs.write_eio_at < 0) return usage();
+    } else if (!strncmp(a, "--read-eio-at=", 14)) {
+      char *end = NULL;
+      fs.read_eio_at = strtoll(a + 14, &end, 10);
+      if (*end || end == a + 14 || fs.read_eio_at < 0) return usage();
     } else if (!strncmp(a, "--flush-eio-at=", 15)) {
       char *end = NULL;
       fs.flush_eio_at = strtoll(a + 15, &end, 10);

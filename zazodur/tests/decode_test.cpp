@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "jobs/write_failures.h"
+#include "platform/files/text_file.h"
 #include "zazodur/tests/worker_fixture.h"
 
 namespace zazodur {
@@ -120,6 +122,42 @@ TEST_F(DecodeTest, AStopInTheMiddleDeletesTheHalfWrittenTarget) {
   EXPECT_EQ(State().workerProgress, 1000);
   EXPECT_EQ(Status().word, "stop");
   EXPECT_EQ(Status().jobNumber, 19);
+}
+
+// The decoder tells which side failed it, and why: a target the disk refuses or cannot take is
+// a write failure naming the target, a source that fails to be read one naming the source;
+// either way the older file stays, and the box gets the system's words.
+TEST_F(DecodeTest, TheSideTheDecoderNamesIsReportedWithItsReason) {
+  const std::string a = Source("a.mp3"), target = folder_ + "/a.wav";
+  const struct {
+    const char* name;
+    int started, failAt, side;
+    std::string reason;
+    int error;
+    std::string named;
+  } cases[] = {
+      {"a target the disk refuses", 0, 100000, kDecodeTargetFailed, "Read-only file system", 10, target},
+      {"a source that cannot be opened", 0, 100000, kDecodeSourceFailed, "Input/output error", 11, a},
+      {"a disk that fills midway", 1, 300, kDecodeTargetFailed, "No space left on device", 10, target},
+      {"a source that fails midway", 1, 300, kDecodeSourceFailed, "Input/output error", 11, a},
+  };
+  int number = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(target) << "old";
+    kom_.soundPlayResult = c.started;
+    kom_.failAt = c.failAt;
+    kom_.failSide = kom_.decodeFailureSide = c.side;
+    kom_.failReason = kom_.decodeFailureReason = c.reason;
+    Post(Job(number, {{"command", "decode"}, {"file000", a}, {"file001", target}}));
+    Ticks(1);
+    EXPECT_EQ(Status().error, c.error);
+    EXPECT_EQ(std::ifstream(target).rdbuf()->sgetc(), 'o');  // the older file stays
+    const std::string list = platform::ReadFile(folder_ + "/" + jobs::kWriteFailuresName).value_or("");
+    const std::vector<jobs::WriteFailure> expected{{c.named, c.reason}};
+    EXPECT_EQ(jobs::ReadWriteFailures(list, number), expected) << list;
+    ++number;
+  }
 }
 
 TEST(WorkerProgress, RaiseProgressNeverLowersAndRoundsHalvesToEven) {

@@ -66,6 +66,8 @@ class FakeEncoder final : public EncoderApi {
     return mayEnd && !mayEnd() ? 500 : Next(j->second);
   }
   int StopJob(int job) override { return Log("StopJob " + std::to_string(job)), jobs.erase(job), 0; }
+  std::map<int, Failure> failure;  // what GetFailure answers, by job (0: the one encoding)
+  Failure GetFailure(int job) override { return failure[job]; }
   int Count(const std::string& prefix) const {
     return int(std::count_if(calls.begin(), calls.end(),
                              [&](const std::string& c) { return c.starts_with(prefix); }));

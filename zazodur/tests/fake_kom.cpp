@@ -1,6 +1,7 @@
 #include "zazodur/tests/fake_kom.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,8 @@ int FakeKom::SoundPlay(const char* path, int number, const char* target) {
     std::ofstream(to, std::ios::binary) << "RIFF";
     decoding = true;
     decoded = 0;
+    decodeFailureSide = 0;
+    decodeFailureReason.clear();
     decodeTarget = to;
   }
   return soundPlayResult;
@@ -80,12 +83,23 @@ int FakeKom::SoundSchritt(int n) {
   ++schrittCalls;
   if (!decoding) return 1000;
   decoded = std::min(1000, decoded + decodeStep);
-  if (decoded >= failWriteAt) std::filesystem::remove(decodeTarget);
-  if (n == 1000 || decoded >= 1000 || decoded >= failWriteAt) {
+  if (decoded >= failAt) {
+    std::filesystem::remove(decodeTarget);
+    decodeFailureSide = failSide;
+    decodeFailureReason = failReason;
+  }
+  if (n == 1000 || decoded >= 1000 || decoded >= failAt) {
     decoding = false;
     return 1000;
   }
   return decoded;
+}
+
+int FakeKom::SoundDecodeFailure(char* reason, int size) {
+  if (reason != nullptr && size > 0) {
+    std::snprintf(reason, size_t(size), "%s", decodeFailureReason.c_str());
+  }
+  return decodeFailureSide;
 }
 
 int FakeKom::SoundClose() {

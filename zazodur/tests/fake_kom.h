@@ -22,8 +22,14 @@ class FakeKom final : public KomApi {
   int cdPositionPm = 0, cdPositionMs = 0, cdTrackSeconds = -1;
   // Decode mode: SoundPlay with a target creates it; each SoundSchritt adds decodeStep per mille.
   int decodeStep = 100;
-  // A write fails once the decode reaches this per mille: the library removes its target.
-  int failWriteAt = 100000;
+  // The decode fails once it reaches this per mille: the library removes its target and tells
+  // failSide (kDecodeTargetFailed or kDecodeSourceFailed) with failReason.
+  int failAt = 100000;
+  int failSide = kDecodeTargetFailed;
+  std::string failReason = "No space left on device";
+  // What SoundDecodeFailure answers: set by a failed step, or by the test.
+  int decodeFailureSide = 0;
+  std::string decodeFailureReason;
   std::string decodeTarget;  // the file the decode writes (a part beside the job's target)
   int durationMs = 0;  // what SoundDuration answers for any file
   bool decoding = false;
@@ -46,6 +52,7 @@ class FakeKom final : public KomApi {
   int AHwnd(std::intptr_t) override { return 1; }
   int SoundPlay(const char* path, int number, const char* target) override;
   int SoundSchritt(int n) override;
+  int SoundDecodeFailure(char* reason, int size) override;
   int SoundClose() override;
   int SoundPitch(int rate) override;
   int SoundGetPosition() override { return position; }

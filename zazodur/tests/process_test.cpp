@@ -36,6 +36,7 @@
 #include "isoburn/rpc_socket.h"
 #include "isoburn/rpc_wire.h"
 #include "jobs/job_texts.h"
+#include "jobs/write_failures.h"
 #include "kom/tests/cd_image_fixture.h"
 #include "kom/tests/sound_fixtures.h"
 #include "platform/cd/grab.h"
@@ -912,6 +913,14 @@ int JobError(int number, const char* word, int timeoutMs = kGuardMs) {
   return Status().error;
 }
 
+// What the worker listed for job number's box: each output not written and each source not
+// read, with the system's reason.
+using Failures = std::vector<jobs::WriteFailure>;
+Failures FailuresOf(int number) {
+  const std::string list = platform::Places::Get().StateFolder() + "/" + jobs::kWriteFailuresName;
+  return jobs::ReadWriteFailures(ReadFile(list), number);
+}
+
 // Is the WAV file whole: its header counts every byte after it, and there are at least ms of it?
 bool WholeWav(const std::string& path, int ms) {
   const std::string bytes = ReadFile(path);
@@ -989,15 +998,82 @@ TEST_F(WorkerProcessTest, AFullDiskFailsTheJobWithError10AndLeavesNoFile) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   WorkerProcess worker({}, false, 200 * 1024);  // a decoded second is 176 kB, an encoded one 16
+  // Each box names the output with the system's reason; a grab to MP3 reads its tracks into
+  // the worker's temporary folder first, which is then what is full.
+  const std::string tooLarge = std::strerror(EFBIG);
   PostJobWithFiles(40, "decode", {mp3, folder + "/d.wav"});
   EXPECT_EQ(JobError(40, "decode"), 10);
+  EXPECT_EQ(FailuresOf(40), (Failures{{folder + "/d.wav", tooLarge}}));
   PostJobWithSpeed(41, "encode", {wav, folder + "/e.mp3"});
   EXPECT_EQ(JobError(41, "encode"), 10);
+  EXPECT_EQ(FailuresOf(41), (Failures{{folder + "/e.mp3", tooLarge}}));
+  // A WAV not in CD format is decoded into the temporary folder first, which is then full.
+  const std::string mono = Root() + "/media/full-mono.wav";
+  fixtures::WriteFile(mono, fixtures::WavBytes(fixtures::Tone(22050 * 4, 1, 22050), 22050, 1, 16));
+  PostJobWithSpeed(42, "encode", {mono, folder + "/m.mp3"});
+  EXPECT_EQ(JobError(42, "encode"), 10);
+  const Failures decoded = FailuresOf(42);
+  ASSERT_EQ(decoded.size(), 1u);
+  EXPECT_EQ(decoded[0].path, folder + "/m.mp3");
+  EXPECT_TRUE(std::regex_match(decoded[0].reason,
+                               std::regex("the temporary folder " + Root() + "/tmp/.+: " + tooLarge)))
+      << decoded[0].reason;
   PostJobWithSpeed(44, "grabwav", {"D:/Track02.cda", folder + "/g.wav"});
   EXPECT_EQ(JobError(44, "grab"), 10);
+  EXPECT_EQ(FailuresOf(44), (Failures{{folder + "/g.wav", tooLarge}}));
   PostJobWithSpeed(45, "grabmp3", {"D:/Track02.cda", folder + "/g.mp3"});
   EXPECT_EQ(JobError(45, "grab"), 10);
+  const Failures grabbed = FailuresOf(45);
+  ASSERT_EQ(grabbed.size(), 1u);
+  EXPECT_EQ(grabbed[0].path, folder + "/g.mp3");
+  EXPECT_TRUE(std::regex_match(grabbed[0].reason,
+                               std::regex("the temporary folder " + Root() + "/tmp/.+: " + tooLarge)))
+      << grabbed[0].reason;
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Songs and a disc image on a disk with a bad spot (a stick or share that fails a read): the
+// song or track is reported as not read, with the disk's reason, never made short; the older
+// file under its target stays; the worker lives on, and the other pairs are made whole.
+TEST_F(WorkerProcessTest, ASourceThatFailsToBeReadIsReportedAndNeverMadeShort) {
+  constexpr long long kBadSpot = 200000;
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, Root() + "/media", {.readFailsAt = kBadSpot});
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const std::string folder = Root() + "/media/unread";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  // The sources on the disk, made past it; their good twins off it.
+  const std::string badMp3 = disk.Path() + "/bad.mp3", badWav = disk.Path() + "/bad.wav";
+  fs::copy_file(MakeMp3(Root() + "/media/unread-src.mp3", 20.0), disk.Backing() + "/bad.mp3");
+  fs::copy_file(MakeWav("unread-src.wav", 20.0), disk.Backing() + "/bad.wav");
+  const std::string goodMp3 = MakeMp3(Root() + "/media/unread-good.mp3", 1.0);
+  const std::string goodWav = MakeWav("unread-good.wav", 1.0);
+  // Track 1 holds the bad spot; track 2 lies past it.
+  const int64_t spotSector = kBadSpot / fixtures::kSectorBytes;
+  fixtures::WriteCdImage(disk.Backing(), "spotted", {spotSector + 75, 150});
+  ::setenv("TUNEGARDEN_CD_IMAGES", (disk.Path() + "/spotted.cue").c_str(), 1);
+  const std::string track2 = ReadFile(disk.Backing() + "/spotted.bin").substr(size_t(spotSector + 75) * fixtures::kSectorBytes);
+  for (const char* older : {"bad.wav", "bad.mp3", "t1.wav"})
+    std::ofstream(folder + "/" + older) << "an older file";
+
+  WorkerProcess worker;
+  const std::string unread = std::strerror(EIO);
+  PostJobWithFiles(80, "decode", {badMp3, folder + "/bad.wav", goodMp3, folder + "/good.wav"});
+  EXPECT_EQ(JobError(80, "decode"), 11);
+  EXPECT_EQ(FailuresOf(80), (Failures{{badMp3, unread}}));
+  EXPECT_TRUE(WholeWav(folder + "/good.wav", 900));
+  PostJobWithSpeed(81, "encode", {badWav, folder + "/bad.mp3", goodWav, folder + "/good.mp3"});
+  EXPECT_EQ(JobError(81, "encode"), 11);
+  EXPECT_EQ(FailuresOf(81), (Failures{{badWav, unread}}));
+  EXPECT_NEAR(Mp3LengthMs(folder + "/good.mp3"), 1000, 100);
+  PostJobWithSpeed(82, "grabwav", {"D:/Track01.cda", folder + "/t1.wav", "D:/Track02.cda", folder + "/t2.wav"});
+  EXPECT_EQ(JobError(82, "grab"), 11);
+  EXPECT_EQ(FailuresOf(82), (Failures{{"D:/Track01.cda", unread}}));
+  EXPECT_TRUE(ReadFile(folder + "/t2.wav").substr(44) == track2);
+  for (const char* older : {"bad.wav", "bad.mp3", "t1.wav"})
+    EXPECT_EQ(ReadFile(folder + "/" + older), "an older file") << older;
+  EXPECT_TRUE(PartsIn(folder).empty());
 }
 
 // Of four pairs, the two whose sources are empty or garbage are reported; the others are made.
@@ -1211,6 +1287,22 @@ TEST_F(WorkerProcessTest, AGrabToMp3ReportsAFailedTrackAndMakesTheOthers) {
     EXPECT_FALSE(fs::exists(c.target));
     EXPECT_TRUE(PartsIn(folder).empty());
   }
+}
+
+// An MP3 of a grab that its disk fails to store (a write that fails with EIO): the box gives
+// the disk's reason, not a guess, and the other track's MP3 is made.
+TEST_F(WorkerProcessTest, AGrabToMp3NamesTheReasonItsDiskGave) {
+  UseDisc("stored", {10 * 75, 75});
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, Root() + "/media", {.writeFailsAt = 100000});
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  const std::string big = disk.Path() + "/big.mp3", small = disk.Path() + "/small.mp3";
+  WorkerProcess worker;
+  PostJobWithSpeed(90, "grabmp3", {"D:/Track01.cda", big, "D:/Track02.cda", small});
+  EXPECT_EQ(JobError(90, "grab"), 10);
+  EXPECT_EQ(FailuresOf(90), (Failures{{big, std::strerror(EIO)}}));
+  EXPECT_FALSE(fs::exists(big));
+  EXPECT_NEAR(Mp3LengthMs(small), 1000, 100);
 }
 
 // A tmpfs of a fixed size, mounted while the object lives; Mounted() is false where mounting is

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "kom/tests/cd_image_fixture.h"
+#include "platform/fakes/test_fs_mount.h"
 
 namespace platform {
 namespace {
@@ -192,6 +194,42 @@ TEST_F(CdGrabTest, StopEndsTheReadAndANewReadMakesOlderEventsStale) {
   CdGrabDevice::Event end = WaitEnd();
   EXPECT_EQ(end.kind, Kind::Complete);
   EXPECT_EQ(end.read, grab.ReadSerial());
+}
+
+// An image on a disk with a bad spot in its second track (a stick or share that fails a read):
+// that track fails with the disk's error, and the process and its other reads go on: the
+// tracks before and after it come out whole, in both copy modes.
+TEST_F(CdGrabTest, AReadErrorFailsItsTrackOnlyInBothCopyModes) {
+  fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, folder_.string(),
+                          {.readFailsAt = 375 * kCdSectorBytes + 1000});  // half into track 2
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  fixtures::WriteCdImage(disk.Backing(), "spotted", {300, 150, 75});
+  const std::string cue = disk.Path() + "/spotted.cue";
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    CdGrabDevice grab({cue}, Sink());
+    grab.SetCopyMode(mode);
+    const struct {
+      int track;
+      Kind end;
+      int64_t first, sectors;
+    } reads[] = {{2, Kind::Failure, 300, 150}, {1, Kind::Complete, 0, 300}, {3, Kind::Complete, 450, 75}};
+    for (const auto& r : reads) {
+      SCOPED_TRACE(r.track);
+      events_.clear();
+      const std::string target = (folder_ / ("t" + std::to_string(r.track) + ".wav")).string();
+      grab.Read(r.track, target);
+      const CdGrabDevice::Event end = WaitEnd();
+      EXPECT_EQ(end.kind, r.end);
+      if (r.end == Kind::Failure) {
+        EXPECT_EQ(end.error, EIO);
+        continue;
+      }
+      EXPECT_TRUE(ReadAll(target).substr(44) ==
+                  TrackBytes(disk.Backing() + "/spotted.cue", r.first, r.sectors));
+    }
+  }
 }
 
 }  // namespace
