@@ -15,6 +15,7 @@
 #include "platform/cd/grab.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/places/places.h"
+#include "platform/fakes/eventually.h"
 
 namespace {
 
@@ -102,10 +103,9 @@ class BurnCommandsTest : public CommandTest {
   void WorkerEnds(const std::string& word, int error) {
     const int job = commands::JobNumber;
     worker_ = std::thread([word, error, job] {
-      const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-      while ((commands::JobNumber == job || !commands::JobDialogActive) &&
-             std::chrono::steady_clock::now() < guard)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      platform::fakes::Eventually(
+          [job] { return commands::JobNumber != job && commands::JobDialogActive; },
+          platform::fakes::kGuard, std::chrono::milliseconds(5));
       jobs::StatusRecord status;
       status.word = word;
       status.progress = error ? 300 : 1000;

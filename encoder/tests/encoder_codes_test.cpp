@@ -15,6 +15,7 @@
 #include "encoder/job_record.h"
 #include "encoder/tests/test_support.h"
 #include "encoder/zrtmp3enc.h"
+#include "platform/fakes/eventually.h"
 
 namespace {
 
@@ -303,9 +304,8 @@ TEST_F(EncoderCodes, ProcessExitDuringAJobEndsCleanly) {
     std::string in = MakeInput(Input::kGood, 20);
     if (mp3encStartFile(in.c_str(), (dir_ / "out.mp3").c_str(), 128) != 0) std::_Exit(3);
     // Under way: the first frames are encoded (a minute's guard), the last are far off.
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(enctest::kGuardMs);
-    while (mp3encGetProgress() == 0 && std::chrono::steady_clock::now() < guard)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::fakes::Eventually([] { return mp3encGetProgress() != 0; },
+                                std::chrono::milliseconds(enctest::kGuardMs));
     if (mp3encGetProgress() <= 0 || mp3encGetProgress() >= 1000) std::_Exit(4);
     std::exit(0);
   });
