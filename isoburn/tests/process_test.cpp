@@ -118,8 +118,8 @@ class IsoServerProcessTest : public ::testing::Test {
 
   // The burn's result file once it is there; none when it did not come within ms.
   std::optional<std::string> BurnResult(int ms = kGuardMs) {
-    for (int waited = 0; waited < ms && !fs::exists(result_); waited += 50)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    platform::fakes::Eventually([this] { return fs::exists(result_); }, std::chrono::milliseconds(ms),
+                                std::chrono::milliseconds(50));
     return platform::ReadFile(result_);
   }
 
