@@ -107,10 +107,13 @@ bool PlayerCommand::OnBurnAudio(engine::Control& control, const std::string&,
   post.Text().Add("iso", "0");
   for (std::size_t i = 0; i < items.size() && !post.Text().ListFull(); ++i)
     post.Text().AddFile(static_cast<int>(i), items[i]);
-  RunFollowedJob(self, post, "Burn", "write");
-  Passive(engine, "B_BurnList");
-  if (!NameUnpreparedSong(self, post, items))
-    ShowJobError(engine, "CDWriteError", post.Number());
+  // The button and the result are shown before the visualiser starts again.
+  const auto atJobEnd = [&] {
+    Passive(engine, "B_BurnList");
+    if (!NameUnpreparedSong(self, post, items))
+      ShowJobError(engine, "CDWriteError", post.Number());
+  };
+  if (!FollowWorkerJob(self, post, "Burn", "write", atJobEnd)) atJobEnd();
   return true;
 }
 
@@ -159,10 +162,12 @@ bool PlayerCommand::OnBurnIso(engine::Control& control, const std::string&,
   post.Text().Add("volume",
                   BurnVolumeLabel(self.sourceName, options->GetPath("Option.Playlist.Value")));
   post.Text().AddFile(0, staging);
-  RunFollowedJob(self, post, "Burn", "write");
-  if (!staging.empty()) browsers::DeletePath(staging);
-  Passive(engine, "B_BurnList");
-  ShowJobError(engine, "CDWriteError", post.Number());
+  const auto atJobEnd = [&] {
+    if (!staging.empty()) browsers::DeletePath(staging);
+    Passive(engine, "B_BurnList");
+    ShowJobError(engine, "CDWriteError", post.Number());
+  };
+  if (!FollowWorkerJob(self, post, "Burn", "write", atJobEnd)) atJobEnd();
   return true;
 }
 

@@ -23,9 +23,12 @@ bool PlayerCommand::OnCDCopy(engine::Control& control, const std::string&, const
   post.Text().Add("quality", QualityValue(options->GetPath("Option.GrabSpeed.Value")));
   post.Text().Add("iso", CopyIsoValue(options->GetPath("Option.WriterTyp.Value")));
   post.Text().Add("command", "cdcopy");
-  RunFollowedJob(self, post, "CDCopy", "cdcopy");
-  engine.Set("Button", "B_CDCopy", "State", "Passiv");
-  ShowJobError(engine, "CDCopyError", post.Number());
+  // The button and the failure are shown before the visualiser starts again.
+  const auto atJobEnd = [&] {
+    engine.Set("Button", "B_CDCopy", "State", "Passiv");
+    ShowJobError(engine, "CDCopyError", post.Number());
+  };
+  if (!FollowWorkerJob(self, post, "CDCopy", "cdcopy", atJobEnd)) atJobEnd();
   return true;
 }
 

@@ -24,7 +24,7 @@ struct Conversion {
   const char* toExtension;
   bool cleanBaseName;         // the base name made fit for a file name
   bool withOptions;           // bit rate and quality from O_General
-  int settleMs;               // pause after the dialog before the caller reloads
+  int settleMs;               // pause after the dialog, before the visualiser starts again
 };
 
 constexpr Conversion kEncode{"Encode", "encode", "EncodeNothing", "wav", "mp3", true, true, 500};
@@ -76,8 +76,10 @@ bool Convert(PlayerCommand& self, const std::string& value, const Conversion& ho
     return true;
   }
   // A refused job made nothing: no pause, and the list is not read again.
-  if (!RunFollowedJob(self, post, how.command, how.word)) return true;
-  if (how.settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(how.settleMs));
+  const auto settle = [&how] {
+    if (how.settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(how.settleMs));
+  };
+  if (!FollowWorkerJob(self, post, how.command, how.word, settle)) return true;
   self.engine->Set(self.sourceType, self.sourceName, "Visible", "reload.0");
   ReportFailedPairs(self, post, "JobError", false);
   return true;

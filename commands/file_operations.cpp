@@ -61,7 +61,7 @@ platform::WindowId OwnWindow(engine::Control& control) {
 // Runs the operation beside the windows under a progress window titled `title`, over the
 // control's window; gives the failures once it has ended. A folder that changed under the walk
 // is one failure more.
-std::vector<platform::FileFailure> RunFollowed(engine::Control& control, const char* title,
+std::vector<platform::FileFailure> RunFileOperation(engine::Control& control, const char* title,
                                                const Operation& operation) {
   platform::FileProgress progress;
   std::vector<platform::FileFailure> failures;
@@ -180,11 +180,11 @@ bool PlayerCommand::OnDelete(engine::Control& control, const std::string&,
                                                : std::to_string(paths.size()) + " items";
     if (engine::ShowTextMessage(*self.engine, "DeleteForGood", engine::box::kYesNo, what) ==
         engine::box::kAnswerYes)
-      ReportFailures(self, RunFollowed(self, kDeleteTitle, [&](platform::FileProgress& progress) {
+      ReportFailures(self, RunFileOperation(self, kDeleteTitle, [&](platform::FileProgress& progress) {
                        return platform::DeleteForGood(paths, &progress);
                      }));
   } else {
-    ReportFailures(self, RunFollowed(self, kDeleteTitle, [&](platform::FileProgress& progress) {
+    ReportFailures(self, RunFileOperation(self, kDeleteTitle, [&](platform::FileProgress& progress) {
                      return platform::MoveToTrash(paths, &progress);
                    }));
   }
@@ -205,7 +205,7 @@ bool PlayerCommand::OnCopy(engine::Control& control, const std::string&,
   const bool move = ShiftKeyHeld();
   const std::vector<std::string> paths = Normalised(items);
   const std::string folder = browsers::NormalisePath(target);
-  ReportFailures(self, RunFollowed(self, move ? kMoveTitle : kCopyTitle,
+  ReportFailures(self, RunFileOperation(self, move ? kMoveTitle : kCopyTitle,
                                    [&](platform::FileProgress& progress) {
                                      return platform::CopyInto(paths, folder, move, &progress,
                                                                CopyJournalFolder());
@@ -225,7 +225,7 @@ bool PlayerCommand::OnMove(engine::Control& control, const std::string&,
   if (target.empty()) return true;
   const std::vector<std::string> paths = Normalised(items);
   const std::string folder = browsers::NormalisePath(target);
-  ReportFailures(self, RunFollowed(self, kMoveTitle, [&](platform::FileProgress& progress) {
+  ReportFailures(self, RunFileOperation(self, kMoveTitle, [&](platform::FileProgress& progress) {
                    return platform::CopyInto(paths, folder, true, &progress, CopyJournalFolder());
                  }));
   Reload(self, targetType, targetName);

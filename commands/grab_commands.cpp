@@ -46,13 +46,14 @@ std::string JobTargets::Take(const std::string& wanted) {
   return target;
 }
 
-bool RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
-                    const std::string& word) {
+bool FollowWorkerJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
+                     const std::string& word, const std::function<void()>& atJobEnd) {
   engine::ControlEngine& engine = *player.engine;
   if (!post.Write(engine)) return false;
   engine.Set("Animation", "A_WaveVisual", "Visible", "pause");
   const std::string texts = "Text.Progress." + kind;
   player.ShowJobProgress(player.GetPath(texts + ".Title"), player.GetPath(texts + ".Text"), word);
+  if (atJobEnd) atJobEnd();
   engine.Set("Animation", "A_WaveVisual", "Visible", "start");
   return true;
 }
@@ -147,7 +148,7 @@ bool PlayerCommand::OnGrab(engine::Control& control, const std::string&,
     return false;
   }
   // A refused job made nothing: no list needs reading again.
-  if (!RunFollowedJob(self, post, format == "mp3" ? "GrabMp3" : "GrabWav", "grab")) return true;
+  if (!FollowWorkerJob(self, post, format == "mp3" ? "GrabMp3" : "GrabWav", "grab")) return true;
   self.engine->Set("ArchivTree", "C_Archiv", "Visible", "reload.0");
   self.engine->Set(self.sourceType, self.sourceName, "Visible", "reload.0");
   // The archive lister on screen lists its folder again, so that new tracks in it show.

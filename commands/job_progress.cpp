@@ -1,13 +1,11 @@
-// The job progress dialog: the main thread shows it and runs a nested loop; a polling thread
-// reads the worker's status every 250 ms and hands each change of the dialog's controls to the
-// main thread, since the engine and the controls belong to that thread alone.
+// The job progress dialog: the main thread shows it and keeps the windows answering while the
+// poll of the worker's status runs beside it (platform::RunBeside); every 250 ms the poll hands
+// the dialog's changes to the main thread, since the engine and the controls belong to it alone.
 #include "commands/job_progress.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,7 +16,7 @@
 #include "engine/texte.h"
 #include "engine/window_proc.h"
 #include "kom/channel.h"
-#include "platform/windows/window_system.h"
+#include "platform/windows/run_beside.h"
 #include "ui/window.h"
 
 namespace commands {
@@ -37,40 +35,6 @@ constexpr const char* kWorkerLostText = "JobWorkerLost";
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Without a window system (headless tests) the dialog's own loop runs the posted changes.
-std::mutex localMutex;
-std::vector<std::function<void()>> localTasks;
-
-void PostToMain(std::function<void()> task) {
-  if (platform::WindowSystem* system = platform::WindowSystem::Current()) {
-    system->PostToMainThread(std::move(task));
-    return;
-  }
-  std::lock_guard<std::mutex> lock(localMutex);
-  localTasks.push_back(std::move(task));
-}
-
-void RunLocalTasks() {
-  std::vector<std::function<void()>> tasks;
-  {
-    std::lock_guard<std::mutex> lock(localMutex);
-    tasks.swap(localTasks);
-  }
-  for (auto& task : tasks) task();
-}
-
-// Pumps until done(); false when the program was asked to quit meanwhile.
-bool RunDialogLoop(const std::function<bool()>& done) {
-  if (platform::WindowSystem* system = platform::WindowSystem::Current())
-    return system->RunNested(done);
-  while (!done()) {
-    RunLocalTasks();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  RunLocalTasks();
-  return true;
 }
 
 bool EndsJob(const std::string& errorLine) {
@@ -150,7 +114,7 @@ void PlayerCommand::PollJobStatus(const std::string& word) {
       ReadJobPoll(status, word, followedJob, elapsed, finishedWord, JobEstimate);
   if (view.readable) {
     const uint32_t run = dialogRun;
-    PostToMain([this, view, run] {
+    platform::PostToMain([this, view, run] {
       if (!JobDialogActive || dialogRun != run) return;  // a later dialog, or this one closed
       if (view.wordMatches)
         engine->Set("MultiBitmap", "MBM_DialogProgress", "StepTo", std::to_string(view.barStep));
@@ -219,18 +183,18 @@ void PlayerCommand::ShowJobProgress(const std::string& title, const std::string&
   SongPlaying = false;
   jobWord = word;
 
-  std::thread poller([this, word] {
-    while (!dialogDone) PollJobStatus(word);
-  });
-  const bool quitAsked = !RunDialogLoop([this] { return dialogDone.load(); });
-  if (quitAsked) {
-    // The program is ending: the job ends with it rather than leaving the worker busy.
+  platform::BesideLoop loop;
+  // The program is ending: the job ends with it rather than leaving the worker busy.
+  loop.onQuit = [this] {
     dialogDone = true;
     PostCommandJob("stop");
-  }
-  poller.join();
+  };
+  const bool quitAsked = !platform::RunBeside(
+      [this, word] {
+        while (!dialogDone) PollJobStatus(word);
+      },
+      loop);
   JobDialogActive = false;
-  RunLocalTasks();
 
   engine->Set("MultiBitmap", "MBM_DialogProgress", "StepTo", "0");
   engine->Set("Button", "B_AbbrechenDialog", "State", "Passiv");

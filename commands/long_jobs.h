@@ -1,8 +1,9 @@
-// What the grab, encode and decode commands share: naming the files a job will write without
-// ever replacing one that exists, and running a posted job under the progress dialog.
-// Main thread only.
+// What the grab, encode, decode, burn and CD-copy commands share: naming the files a job will
+// write without ever replacing one that exists, and following a job the worker runs under the
+// progress dialog. Main thread only.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,12 +29,13 @@ class JobTargets {
   int renamed_ = 0;
 };
 
-// The steps every followed job takes once its text is complete: the visualiser pauses, the text
+// The steps every worker job takes once its text is complete: the visualiser pauses, the text
 // goes into the job slot, the progress dialog follows it (titled from the player's own
-// "Text.Progress.<kind>.Title" and ".Text"), and the visualiser starts again. A text that
-// refused a name is not posted: the user is told, no dialog opens, and the answer is false.
-bool RunFollowedJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
-                    const std::string& word);
+// "Text.Progress.<kind>.Title" and ".Text"), `atJobEnd` runs once the dialog has closed (the
+// job's result said, a settling pause), and only then does the visualiser start again. A text
+// that refused a name is not posted: the user is told, no dialog opens, and the answer is false.
+bool FollowWorkerJob(PlayerCommand& player, const JobPost& post, const std::string& kind,
+                     const std::string& word, const std::function<void()>& atJobEnd = {});
 
 // After a followed job of source and target pairs that the worker ended with error 10 (a file
 // could not be written) or 11 (a source could not be read): the box messagePrefix + "10" names

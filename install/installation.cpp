@@ -12,6 +12,7 @@
 #include "platform/files/output_file.h"
 #include "platform/files/text_file.h"
 #include "platform/files/write_behind.h"
+#include "platform/windows/run_beside.h"
 
 namespace install {
 namespace {
@@ -29,11 +30,15 @@ std::string MediumRoot(const std::string& installerFolder) {
   return folder.substr(0, folder.find_last_of('/') + 1);
 }
 
+// Runs on the copy's thread: the form is the main thread's, so the text is handed to it there.
 void ShowProgress(InstForm& form, int percent, const std::string& entry, const std::string& target) {
   const InstallTexts& t = form.Texts();
-  form.SetInfo1(t.T(16) + std::to_string(percent) + "% " + t.T(17) + "\r\r" + t.T(18) + ": " +
-                entry + "\r" + t.T(19) + ": " + target);
-  if (form.Context().doEvents) form.Context().doEvents();
+  std::string text = t.T(16) + std::to_string(percent) + "% " + t.T(17) + "\r\r" + t.T(18) +
+                     ": " + entry + "\r" + t.T(19) + ": " + target;
+  platform::PostToMain([&form, text = std::move(text)] {
+    form.SetInfo1(text);
+    if (form.Context().doEvents) form.Context().doEvents();
+  });
 }
 
 int CopyListedFiles(InstForm& form, const std::string& path) {
@@ -176,7 +181,8 @@ InstallOutcome Install(InstForm& form) {
   form.SetInstallPath(path);
   ::mkdir(WithoutTrailingSlash(path).c_str(), 0755);
 
-  outcome.failedFiles = CopyListedFiles(form, path);
+  // The copy runs beside the form, which keeps answering while a large file copies.
+  platform::RunBeside([&] { outcome.failedFiles = CopyListedFiles(form, path); });
 
   ProgramGroups groups(context.menus);
   outcome.groupCreated = true;

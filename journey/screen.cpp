@@ -1,5 +1,7 @@
 #include "journey/screen.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -510,9 +512,12 @@ bool Screen::WaitForChange(const Rect& area, const Image& before, int pixels, Se
   return WaitFor([&] { return DifferingPixels(Capture(area), before, whole, 2) >= pixels; }, timeout);
 }
 
-Image Screen::WaitForPainted(const TopWindow& window, const Rect& area, Seconds settle) const {
-  if (!PingProgram(window) || !PingProgram(window))
-    std::cerr << "journey: the program of window " << window.id << " does not answer" << std::endl;
+Image Screen::WaitForPainted(const TopWindow& window, const Rect& area, Seconds settle,
+                             Seconds answer) const {
+  // A program that does not answer has not painted what its events asked for: what the test
+  // looks at next would be a picture of before them.
+  if (!PingProgram(window, answer) || !PingProgram(window, answer))
+    ADD_FAILURE() << "the program of window " << window.id << " does not answer its pings";
   return WaitForStill(area, settle);
 }
 

@@ -127,10 +127,11 @@ class Screen {
   // `pixels` pixels; true when it does.
   bool WaitForChange(const Rect& area, const Image& before, int pixels = 1,
                      Seconds timeout = kGuard) const;
-  // The program that owns `window` has acted on every event before (two pings answered), then
-  // `area` stays the same over two captures `settle` apart: the painting it did for them is
-  // done. Gives that image.
-  Image WaitForPainted(const TopWindow& window, const Rect& area, Seconds settle = Seconds(0.3)) const;
+  // The program that owns `window` has acted on every event before (two pings answered, each
+  // within `answer`), then `area` stays the same over two captures `settle` apart: the painting
+  // it did for them is done. Gives that image. A program that does not answer fails the test.
+  Image WaitForPainted(const TopWindow& window, const Rect& area, Seconds settle = Seconds(0.3),
+                       Seconds answer = kGuard) const;
   // Waits until region `area` stays the same over two captures `settle` apart: the program
   // has finished painting. Gives that image (the last one, with a note on standard error, when
   // the area never stood still within the timeout).

@@ -1,10 +1,8 @@
 #include "ui/run_with_progress.h"
 
-#include <atomic>
-#include <exception>
 #include <memory>
-#include <thread>
 
+#include "platform/windows/run_beside.h"
 #include "ui/file_progress_window.h"
 
 namespace ui {
@@ -12,34 +10,22 @@ namespace ui {
 void RunWithProgress(const std::string& title, platform::FileProgress& progress,
                      platform::WindowId over, const std::function<void()>& work) {
   platform::WindowSystem* system = platform::WindowSystem::Current();
-  std::atomic<bool> ended{false};
-  std::exception_ptr thrown;
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      thrown = std::current_exception();
-    }
-    ended = true;
-    if (system) system->PostToMainThread([] {});  // wakes the loop at once
-  });
+  platform::BesideLoop loop;
+  std::unique_ptr<FileProgressWindow> window;
   if (system) {
     // Work started inside a button's release finds the window it came from holding the mouse:
     // the progress window and the others must have it meanwhile.
     if (system->Capture()) system->ReleaseCapture();
-    const auto started = std::chrono::steady_clock::now();
-    std::unique_ptr<FileProgressWindow> window;
-    // Looked at between two passes of the loop: the window comes once the work lasts.
-    system->RunNestedUntilDone([&] {
-      if (ended) return true;
-      if (!window && std::chrono::steady_clock::now() - started >= kProgressWindowDelay)
+    // The window system's clock, as every other time of the loop: the window comes once the
+    // work has lasted, looked at between two passes of the loop.
+    const platform::Millis started = system->clock().Now();
+    loop.eachPass = [&] {
+      if (!window && system->clock().Now() - started >= kProgressWindowDelay.count())
         window = std::make_unique<FileProgressWindow>(*system, title, progress, over);
       if (window) window->Refresh();
-      return false;
-    });
+    };
   }
-  worker.join();
-  if (thrown) std::rethrow_exception(thrown);
+  platform::RunBeside(work, loop);
 }
 
 }  // namespace ui

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fakes/eventually.h"
+
 extern char** environ;
 
 namespace {
@@ -53,12 +55,7 @@ size_t Count(const std::string& text, const std::string& part) {
 constexpr std::chrono::milliseconds kGuard = 60s;
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kGuard) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
+  return platform::fakes::Eventually(condition, limit, 20ms);
 }
 
 // True once every thread of the process has come to a stop (a stop signal is taken late).

@@ -2,6 +2,7 @@
 // test: the jobs they post, the questions they ask, the errors they show afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/cd/grab.h"
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/places/places.h"
+#include "platform/fakes/eventually.h"
 
 namespace {
 
@@ -101,10 +103,9 @@ class BurnCommandsTest : public CommandTest {
   void WorkerEnds(const std::string& word, int error) {
     const int job = commands::JobNumber;
     worker_ = std::thread([word, error, job] {
-      const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-      while ((commands::JobNumber == job || !commands::JobDialogActive) &&
-             std::chrono::steady_clock::now() < guard)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      platform::fakes::Eventually(
+          [job] { return commands::JobNumber != job && commands::JobDialogActive; },
+          platform::fakes::kGuard, std::chrono::milliseconds(5));
       jobs::StatusRecord status;
       status.word = word;
       status.progress = error ? 300 : 1000;
@@ -178,6 +179,59 @@ TEST_F(BurnCommandsTest, WorkerErrorsShowTheirMessageAfterTheDialog) {
     std::vector<std::string> shown;
     for (const auto& box : boxes.Shown()) shown.push_back(box.text);
     EXPECT_EQ(shown, texts) << code;
+  }
+}
+
+// A box that also takes its place in the probes' log, so that its order against the sets shows.
+class LoggedBoxes : public platform::ScriptedMessageBox {
+ public:
+  BoxAnswer Show(const platform::MessageBoxRequest& request) override {
+    Log().push_back("box " + request.text);
+    return ScriptedMessageBox::Show(request);
+  }
+};
+
+// Where in the log `entry` first stands; the log's size when it is missing.
+size_t PlaceOf(const std::string& entry) {
+  const auto& log = Log();
+  return static_cast<size_t>(std::find(log.begin(), log.end(), entry) - log.begin());
+}
+
+// At a burn's or copy's end the button goes back and the worker's failure is said while the
+// visualiser still rests; it starts again only after that.
+TEST_F(BurnCommandsTest, TheResultIsShownBeforeTheVisualiserStartsAgain) {
+  platform::fakes::ScratchFolder music;
+  fs::create_directories(music / "Rock");
+  std::ofstream(music / "Rock/a.mp3") << "sound";
+  Archive(music / "Rock");
+  struct Case {
+    const char* command;
+    const char* caller;
+    const char* word;
+    const char* button;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"BurnAudio", "C_PlaylistFileLister", "write", "B_BurnList", "writer failed"},
+      {"BurnIso", "C_Archiv", "write", "B_BurnList", "writer failed"},
+      {"CDCopy", "anything", "cdcopy", "B_CDCopy", "copy failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    LoggedBoxes boxes;
+    boxes.Answer(BoxAnswer::Ok);
+    WorkerEnds(c.word, 10);
+    Log().clear();
+    EXPECT_TRUE(Call(c.command, c.caller));
+    worker_.join();
+    const size_t closed = PlaceOf("S_Progress.Visible=false");
+    const size_t button = PlaceOf(std::string(c.button) + ".State=Passiv");
+    const size_t failure = PlaceOf(std::string("box ") + c.failure);
+    const size_t started = PlaceOf("A_WaveVisual.Visible=start");
+    ASSERT_LT(started, Log().size()) << "the visualiser was not started again";
+    EXPECT_LT(closed, button);
+    EXPECT_LT(button, started);
+    EXPECT_LT(failure, started);
   }
 }
 

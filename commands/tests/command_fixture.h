@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,9 +30,16 @@ inline std::vector<std::string>& Log() {
   return log;
 }
 
+// When each entry of the log was last made.
+inline std::map<std::string, std::chrono::steady_clock::time_point>& LastLoggedAt() {
+  static std::map<std::string, std::chrono::steady_clock::time_point> at;
+  return at;
+}
+
 inline bool LogAttribute(engine::Control& control, const std::string& attribute,
                          const std::string& value) {
   Log().push_back(control.name + "." + attribute + "=" + value);
+  LastLoggedAt()[Log().back()] = std::chrono::steady_clock::now();
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/files/text_file.h"
 #include "playlists/current_playlist.h"
+#include "platform/fakes/eventually.h"
 
 namespace {
 
@@ -282,20 +283,19 @@ TEST_F(FileOperationsTest, ACopyRunsBesideTheWindowsUnderAProgressWindowNamedAft
     // The window shows once the copy has lasted a moment: tasks posted one after another look
     // for it from the main thread until one finds it (a minute at most), then the copy may end.
     std::thread poster([&] {
-      const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-      std::atomic<int> looked{0};
-      for (int posted = 1; !seen && std::chrono::steady_clock::now() < guard; ++posted) {
-        system.PostToMainThread([&] {
+      platform::fakes::Eventually([&] {
+        // The look owns its flag: a look the guard gave up on still runs safely later.
+        auto looked = std::make_shared<std::atomic<bool>>(false);
+        system.PostToMainThread([&, looked] {
           for (platform::WindowId id = 1; id < 100; ++id)
             if (const auto* window = backend->Window(id); window && window->shown) {
               title = window->title;
               seen = true;
             }
-          ++looked;
+          *looked = true;
         });
-        while (looked < posted && std::chrono::steady_clock::now() < guard)
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+        return platform::fakes::Eventually([looked] { return looked->load(); }) && seen;
+      });
       slow_reads::Release();
     });
     EXPECT_TRUE(Call("Copy", "DND"));

@@ -16,6 +16,7 @@
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/windows/window_system.h"
 #include "ui/window.h"
+#include "platform/fakes/eventually.h"
 
 namespace {
 
@@ -174,12 +175,8 @@ class JobProgressDialogTest : public commandtest::CommandTest {
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   // Polls `condition` every 5 ms; false after a minute, which only a fault takes.
   static bool Until(const std::function<bool()>& condition) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > guard) return false;
-      Pause(5);
-    }
-    return true;
+    return platform::fakes::Eventually(condition, platform::fakes::kGuard,
+                                       std::chrono::milliseconds(5));
   }
   // The scripted worker's first status must come after the dialog emptied the slot.
   static void UntilTheDialogIsOpen() {

@@ -3,6 +3,7 @@
 // progress dialog against a scripted worker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -215,6 +216,33 @@ TEST_F(LongJobTest, EncodeTakesWavItemsAndPutsEachMp3BesideItsSource) {
                                              In("x_y.two.mp3"), "loose.wav", "loose.mp3", ""};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(job.files[i], expected[i]) << i;
   EXPECT_EQ(Logged("C_ArchivLister.Visible=").back(), "C_ArchivLister.Visible=reload.0");
+}
+
+// After an encoding the files settle half a second before the visualiser starts again and the
+// caller lists them; a decoding waits for nothing. The order is the same for both.
+TEST_F(LongJobTest, AnEncodingSettlesBeforeTheVisualiserStartsAndTheCallerReloads) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* command;
+    const char* word;
+    const char* file;
+    milliseconds atLeast;
+  } cases[] = {{"Encode", "encode", "a.wav", milliseconds(500)},
+               {"Decode", "decode", "a.mp3", milliseconds(0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    StartWith(".Answers.Count = 1\n.Answers.FullPath.0 = " + Touch(c.file) + "\n");
+    FinishingWorker worker(c.word);
+    EXPECT_TRUE(Call(c.command, "C_ArchivLister"));
+    const std::vector<std::string> order = {"S_Progress.Visible=false", "A_WaveVisual.Visible=start",
+                                            "C_ArchivLister.Visible=reload.0"};
+    std::vector<std::string> seen;
+    for (const std::string& entry : commandtest::Log())
+      if (std::find(order.begin(), order.end(), entry) != order.end()) seen.push_back(entry);
+    EXPECT_EQ(seen, order);
+    auto& at = commandtest::LastLoggedAt();
+    EXPECT_GE(at["A_WaveVisual.Visible=start"] - at["S_Progress.Visible=false"], c.atLeast);
+  }
 }
 
 TEST_F(LongJobTest, DecodeKeepsTheBaseNameAndNeverReplacesAWav) {

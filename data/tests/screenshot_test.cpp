@@ -15,6 +15,7 @@
 
 #include "platform/process/spawn.h"
 #include "ui/bitmap_image.h"
+#include "platform/fakes/eventually.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ constexpr int kLeft = 137, kTop = 114, kWidth = 750, kHeight = 540;
 bool RunToEnd(const std::string& program, const std::vector<std::string>& arguments) {
   pid_t pid = platform::SpawnProcess({program, arguments, "", false});
   if (pid < 0) return false;
-  for (const auto guard = std::chrono::steady_clock::now() + kGuard;
-       platform::ChildRunning(pid) && std::chrono::steady_clock::now() < guard;)
-    std::this_thread::sleep_for(10ms);
+  platform::fakes::Eventually([pid] { return !platform::ChildRunning(pid); }, kGuard, 10ms);
   const bool ended = !platform::ChildRunning(pid);
   platform::EndChild(pid, 0);
   return ended;
@@ -102,11 +101,11 @@ class Screenshots : public ::testing::Test {
       xvfb = platform::SpawnProcess(
           {kXvfb, {":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "",
            false});
-      for (const auto guard = std::chrono::steady_clock::now() + kGuard;
-           platform::ChildRunning(xvfb) && std::chrono::steady_clock::now() < guard;) {
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return n;
-        std::this_thread::sleep_for(10ms);
-      }
+      const auto socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      // Until its socket shows, or it ended without one.
+      platform::fakes::Eventually(
+          [&] { return fs::exists(socket) || !platform::ChildRunning(xvfb); }, kGuard, 10ms);
+      if (fs::exists(socket)) return n;
       Stop(xvfb);
     }
     return 0;
@@ -184,13 +183,13 @@ TEST_F(Screenshots, TheMainWindowShowsTheSkin) {
   Screenshot shot;
   bool shown = false;
   // Shots are taken until the skin is in one; a minute is only a guard.
-  for (const auto guard = std::chrono::steady_clock::now() + kGuard;
-       !shown && std::chrono::steady_clock::now() < guard;) {
-    std::this_thread::sleep_for(50ms);
-    shown = Take(shot, TG_SCREENSHOT_PATH) &&
-            Differences(shot, stage + "play_up.bmp", 45, 502) == 0 &&
-            Differences(shot, stage + "heading_archive.bmp", 227, 72) == 0;
-  }
+  platform::fakes::Eventually(
+      [&] {
+        return shown = Take(shot, TG_SCREENSHOT_PATH) &&
+                       Differences(shot, stage + "play_up.bmp", 45, 502) == 0 &&
+                       Differences(shot, stage + "heading_archive.bmp", 227, 72) == 0;
+      },
+      kGuard, 50ms);
   ASSERT_TRUE(shown) << "the skin did not appear; last screenshot in " << TG_SCREENSHOT_PATH;
   for (const auto& region : regions)
     EXPECT_EQ(Differences(shot, stage + region.file, region.x, region.y, region.corner), 0)

@@ -12,6 +12,7 @@
 #include "encoder/job_record.h"
 #include "encoder/tests/test_support.h"
 #include "encoder/zrtmp3enc.h"
+#include "platform/fakes/eventually.h"
 
 namespace {
 
@@ -133,10 +134,11 @@ TEST_F(EncodeRoundTrip, StreamEndsAtTheSizeFoundAtStopStream) {
   ASSERT_EQ(mp3encStopStream(), 0);  // before the start: each start clears the stream end
   ASSERT_EQ(mp3encStartStream(in.c_str(), out.c_str(), 128), 0);
   const uint64_t wholeFrames = first / kFrame * kFrame * 4;
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(enctest::kGuardMs);
-  while (zrtmp3enc::Record().bytes_consumed.load() < wholeFrames && mp3encGetProgress() == 500 &&
-         std::chrono::steady_clock::now() < guard)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  platform::fakes::Eventually(
+      [wholeFrames] {
+        return zrtmp3enc::Record().bytes_consumed.load() >= wholeFrames || mp3encGetProgress() != 500;
+      },
+      std::chrono::milliseconds(enctest::kGuardMs));
   ASSERT_GE(zrtmp3enc::Record().bytes_consumed.load(), wholeFrames) << mp3encGetProgress();
   std::ofstream(in, std::ios::binary | std::ios::app)
       .write(reinterpret_cast<const char*>(wav.data() + firstBytes),

@@ -16,6 +16,7 @@
 #include "encoder/job_record.h"
 #include "encoder/tests/test_support.h"
 #include "encoder/zrtmp3enc.h"
+#include "platform/fakes/eventually.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST_F(EncoderCodes, TimedOutStopLeavesTheLateThreadHarmless) {
   EXPECT_EQ(Record().state.load(), kIdle);
   EXPECT_EQ(mp3encGetProgress(), kNotEncoding);
   EXPECT_EQ(mp3encStartFile(in.c_str(), (dir_ / "b.mp3").c_str(), 128), kBusy);
-  while (!Record().thread_ended.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(platform::fakes::Eventually([] { return Record().thread_ended.load(); }));
   EXPECT_EQ(Record().state.load(), kIdle);  // the late thread's end was not recorded
   EXPECT_EQ(Record().busy.load(), 0);
   EXPECT_EQ(mp3encStartFile(in.c_str(), (dir_ / "b.mp3").c_str(), 128), 0);
@@ -311,9 +312,8 @@ TEST_F(EncoderCodes, ProcessExitDuringAJobEndsCleanly) {
     std::string in = MakeInput(Input::kGood, 20);
     if (mp3encStartFile(in.c_str(), (dir_ / "out.mp3").c_str(), 128) != 0) std::_Exit(3);
     // Under way: the first frames are encoded (a minute's guard), the last are far off.
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(enctest::kGuardMs);
-    while (mp3encGetProgress() == 0 && std::chrono::steady_clock::now() < guard)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::fakes::Eventually([] { return mp3encGetProgress() != 0; },
+                                std::chrono::milliseconds(enctest::kGuardMs));
     if (mp3encGetProgress() <= 0 || mp3encGetProgress() >= 1000) std::_Exit(4);
     std::exit(0);
   });
@@ -352,9 +352,11 @@ TEST_F(EncoderCodes, NumberedEncodingsRunAtOnceAndWriteWhatEachWritesAlone) {
     EXPECT_EQ(running, 4) << "the four encodings run at once";
     EXPECT_EQ(enctest::WaitForJobEnd(), 1000);
     for (int job = 1; job <= 3; ++job) {
-      int32_t progress;
-      while ((progress = mp3encGetProgressJob(job)) >= 0 && progress < 1000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      int32_t progress = 0;
+      platform::fakes::Eventually([&] {
+        progress = mp3encGetProgressJob(job);
+        return progress < 0 || progress >= 1000;
+      });
       EXPECT_EQ(progress, 1000) << job;
       EXPECT_EQ(mp3encStopJob(job), 0);
       EXPECT_EQ(mp3encGetProgressJob(job), kNotEncoding);
@@ -378,9 +380,11 @@ TEST_F(EncoderCodes, NumberedEncodingsNeedALoadedEncoderAndANumberFromOneToSixte
   EXPECT_FALSE(enctest::Exists(out));
   EXPECT_EQ(mp3encGetProgress(), kNotEncoding);  // record 0 untouched
   ASSERT_EQ(mp3encStartFileJob(16, in.c_str(), out.c_str(), 128), 0);
-  int32_t progress;
-  while ((progress = mp3encGetProgressJob(16)) >= 0 && progress < 1000)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  int32_t progress = 0;
+  platform::fakes::Eventually([&] {
+    progress = mp3encGetProgressJob(16);
+    return progress < 0 || progress >= 1000;
+  });
   EXPECT_EQ(progress, 1000);
   EXPECT_EQ(mp3encStopJob(16), 0);
   EXPECT_TRUE(enctest::Exists(out));

@@ -14,6 +14,7 @@
 
 #include "encoder/encoder_loader.h"
 #include "encoder/zrtmp3enc.h"
+#include "platform/fakes/eventually.h"
 
 namespace enctest {
 namespace {
@@ -201,12 +202,13 @@ void UseAdapterFolder(const std::string& folder, GogoFile gogo, bool blade) {
 }
 
 int32_t WaitForJobEnd(int limit_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   int32_t progress = mp3encGetProgress();
-  while (progress >= 0 && progress < 1000 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    progress = mp3encGetProgress();
-  }
+  platform::fakes::Eventually(
+      [&progress] {
+        progress = mp3encGetProgress();
+        return progress < 0 || progress >= 1000;
+      },
+      std::chrono::milliseconds(limit_ms), std::chrono::milliseconds(2));
   return progress;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/fakes/scripted_message_box.h"
 #include "platform/places/places.h"
 #include "test_support.h"
+#include "platform/fakes/eventually.h"
 
 namespace engine {
 namespace {
@@ -61,24 +62,25 @@ class HelpPageTest : public ::testing::Test {
   // stands still meanwhile, so only the opener's own end stops the watch; a minute of real time
   // is only a guard.
   void WatchUntilDone() {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     CheckHelpOpened();
-    while (HelpOpenerWatched() && std::chrono::steady_clock::now() < guard) {
-      ::usleep(10000);
-      CheckHelpOpened();
-    }
+    platform::fakes::Eventually(
+        [] {
+          if (!HelpOpenerWatched()) return true;
+          CheckHelpOpened();
+          return false;
+        },
+        platform::fakes::kGuard, std::chrono::milliseconds(10));
   }
   // Waits until the opener that wrote its process id into `file` has ended (a minute at most).
   static bool OpenerEnded(const std::string& file) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    for (;;) {
-      std::ifstream in(file);
-      std::string pid;
-      const bool named = std::getline(in, pid) && !pid.empty() && in.good();
-      if (named && !Running(pid)) return true;
-      if (std::chrono::steady_clock::now() > guard) return false;
-      ::usleep(10000);
-    }
+    return platform::fakes::Eventually(
+        [&file] {
+          std::ifstream in(file);
+          std::string pid;
+          const bool named = std::getline(in, pid) && !pid.empty() && in.good();
+          return named && !Running(pid);
+        },
+        platform::fakes::kGuard, std::chrono::milliseconds(10));
   }
   // Whether the process runs: not gone, and not ended waiting to be reaped.
   static bool Running(const std::string& pid) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "install/tests/installer_fixture.h"
+#include "platform/fakes/eventually.h"
 
 namespace install {
 namespace {
@@ -61,9 +62,8 @@ TEST_F(InstallProgram, InstallsFromTheMediumAndUninstallsAgain) {
 
   ASSERT_EQ(Run(target + "/runtime/Install", "d", "y\n\n"), 0);
   // The clean-up script runs on its own once the installer has ended.
-  for (const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-       FileExists(target) && std::chrono::steady_clock::now() < guard;)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  platform::fakes::Eventually([&] { return !FileExists(target); }, platform::fakes::kGuard,
+                              std::chrono::milliseconds(50));
   EXPECT_FALSE(FileExists(target)) << ReadText(scratch / "output");
   EXPECT_FALSE(FileExists(entry));
   EXPECT_TRUE(FileExists(scratch / "home/state/tunegarden/wubomp3.inf"));

@@ -6,8 +6,15 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <atomic>
+#include <thread>
+
 #include "install/tests/installer_fixture.h"
+#include "platform/fakes/eventually.h"
+#include "platform/fakes/fake_window_backend.h"
 #include "platform/fakes/scripted_message_box.h"
+#include "platform/fakes/slow_reads.h"
+#include "platform/windows/window_system.h"
 
 namespace install {
 namespace {
@@ -69,6 +76,47 @@ TEST_F(InstallationTest, CopiesTheListRecordsThePathAndStartsTheProgram) {
   // The last progress text names the last file and its target.
   EXPECT_EQ(form_->Info1(), "Copying100% done\r\rFile: tunegarden.html\rTo: " + target +
                                 "/tunegarden.html");
+}
+
+// A file that copies slowly (a CD, a share) leaves the installer's window answering: the copy
+// runs beside the main thread, and each file's progress text reaches the form on that thread.
+TEST_F(InstallationTest, TheWindowAnswersWhileAFileCopies) {
+  namespace slow = platform::fakes::slow_reads;
+  List("4\r\ntunegarden\r\ntunegarden.html\r\n");
+  platform::ManualClock clock;
+  platform::WindowSystem system(std::make_unique<platform::FakeWindowBackend>(clock), clock);
+  platform::WindowSystem::SetCurrent(&system);
+  const std::thread::id mainThread = std::this_thread::get_id();
+  InstallerContext context = Context();
+  std::vector<std::string> shown;
+  bool shownElsewhere = false;
+  context.doEvents = [&] {
+    shownElsewhere = shownElsewhere || std::this_thread::get_id() != mainThread;
+    shown.push_back(form_->Info1());
+  };
+  form_ = std::make_unique<InstForm>(context);
+  form_->Load("");
+  form_->EditPath(scratch / "slow");
+  boxes_.Answer(platform::BoxAnswer::No);
+  slow::Hold("tunegarden", 0);
+  bool answered = false;
+  std::thread user([&] {
+    // The window system runs this only while its main thread is free.
+    std::atomic<bool> ran{false};
+    system.PostToMainThread([&] { ran = true; });
+    answered = platform::fakes::Eventually([&] { return ran.load(); });
+    slow::Release();
+  });
+  const InstallOutcome outcome = Install(*form_);
+  user.join();
+  platform::WindowSystem::SetCurrent(nullptr);
+  EXPECT_TRUE(answered) << "the window did not answer while the file copied";
+  EXPECT_EQ(outcome.failedFiles, 0);
+  EXPECT_EQ(ReadText(scratch / "slow/tunegarden"), "program");
+  EXPECT_FALSE(shownElsewhere);
+  ASSERT_GE(shown.size(), 2u);  // the program group's commands let the form draw too
+  EXPECT_NE(shown[0].find("File: tunegarden\r"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find("File: tunegarden.html\r"), std::string::npos) << shown[1];
 }
 
 TEST_F(InstallationTest, ReadOnlyFileOfTheMediumIsWritableAfterwards) {

@@ -12,6 +12,7 @@
 #include "isoburn/automation_server.h"
 #include "isoburn/rpc_socket.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/eventually.h"
 
 namespace isoburn {
 namespace {
@@ -201,9 +202,8 @@ class IdleServer {
   int BusyAsks() const { return busyAsks_; }
   // Waits, with a minute's guard, until the server has asked again after `asks`.
   bool AskedAfter(int asks) const {
-    for (int waited = 0; waited < kGuardMs && busyAsks_ <= asks; waited += 5)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return busyAsks_ > asks;
+    return platform::fakes::Eventually([this, asks] { return busyAsks_ > asks; },
+                                       std::chrono::milliseconds(kGuardMs), std::chrono::milliseconds(5));
   }
 
  private:

@@ -211,6 +211,7 @@ TEST_F(DataCdBurnerTest, AnImageIsWrittenOnADiskWithoutHardLinksOrRenameFlags) {
     std::string volume = "CD";
     return WriteDirs(List({folder_ / "single file.mp3"}), volume, 0, "stdio:" + image) == 1 ? 0 : 1;
   });
+  if (answer == platform::fakes::kRefusalsUnavailable) GTEST_SKIP() << "no seccomp filter here";
   EXPECT_EQ(answer, 0);
   const std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
   EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;

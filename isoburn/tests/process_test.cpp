@@ -30,6 +30,7 @@
 #include "platform/process/presence_lock.h"
 #include "platform/process/spawn.h"
 #include "platform/files/text_file.h"
+#include "platform/fakes/eventually.h"
 
 namespace isoburn {
 namespace {
@@ -75,28 +76,31 @@ class IsoServerProcessTest : public ::testing::Test {
 
   // Creates the object as the worker does: every 100 ms until AX_Exe_ID answers (a minute's guard).
   std::unique_ptr<AutomationObject> CreateObject() {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
-    while (std::chrono::steady_clock::now() < guard) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      auto object = AutomationObject::Create(kIsoBurnProgId);
-      if (!object) continue;
-      auto id = object->Call("AX_Exe_ID");
-      if (id && std::get<std::int32_t>(*id) != 0) return object;
-    }
-    return nullptr;
+    std::unique_ptr<AutomationObject> made;
+    platform::fakes::Eventually(
+        [&] {
+          auto object = AutomationObject::Create(kIsoBurnProgId);
+          auto id = object ? object->Call("AX_Exe_ID") : std::nullopt;
+          if (id && std::get<std::int32_t>(*id) != 0) made = std::move(object);
+          return made != nullptr;
+        },
+        std::chrono::milliseconds(kGuardMs), std::chrono::milliseconds(100));
+    return made;
   }
 
   // Waits for the process to end by itself; its exit code, or -1 when it did not end.
   int WaitForExit(pid_t pid, int ms = kGuardMs) {
-    for (int waited = 0; waited < ms; waited += 20) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        running_.erase(pid);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
+    int code = -1;
+    platform::fakes::Eventually(
+        [&] {
+          int status = 0;
+          if (::waitpid(pid, &status, WNOHANG) != pid) return false;
+          running_.erase(pid);
+          code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+          return true;
+        },
+        std::chrono::milliseconds(ms), std::chrono::milliseconds(20));
+    return code;
   }
 
   // Starts a server and a burn of the folder stage, as the worker does; the object burning, or
@@ -114,8 +118,8 @@ class IsoServerProcessTest : public ::testing::Test {
 
   // The burn's result file once it is there; none when it did not come within ms.
   std::optional<std::string> BurnResult(int ms = kGuardMs) {
-    for (int waited = 0; waited < ms && !fs::exists(result_); waited += 50)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    platform::fakes::Eventually([this] { return fs::exists(result_); }, std::chrono::milliseconds(ms),
+                                std::chrono::milliseconds(50));
     return platform::ReadFile(result_);
   }
 
@@ -364,15 +368,14 @@ class DeafClient {
   // True once a thread of the server sleeps in a send (only this client is sent to) while
   // answers and calls of this client wait unread (a minute's guard).
   bool ServerStuck(pid_t server) const {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
-    while (std::chrono::steady_clock::now() < guard) {
-      int answers = 0, unread = 0;
-      ::ioctl(socket_->fd(), FIONREAD, &answers);
-      ::ioctl(socket_->fd(), TIOCOUTQ, &unread);
-      if (answers > 0 && unread > 0 && SleepsInASend(server)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return platform::fakes::Eventually(
+        [&] {
+          int answers = 0, unread = 0;
+          ::ioctl(socket_->fd(), FIONREAD, &answers);
+          ::ioctl(socket_->fd(), TIOCOUTQ, &unread);
+          return answers > 0 && unread > 0 && SleepsInASend(server);
+        },
+        std::chrono::milliseconds(kGuardMs), std::chrono::milliseconds(10));
   }
 
  private:

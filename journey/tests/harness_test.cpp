@@ -1,6 +1,8 @@
 // The harness itself against today's program: the window appears with its skin, a real click
 // changes a button, and a song named on the command line is heard in the worker's sound.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 #include "journey/fixtures.h"
 #include "journey/session.h"
@@ -71,6 +73,23 @@ TEST(Harness, ASongGivenOnTheCommandLineIsHeard) {
   const double played = worker.Seconds() - start;
   const double wall = Seconds(std::chrono::steady_clock::now() - clock).count();
   EXPECT_LE(played, wall + 0.05);
+}
+
+// A window whose program never answers its pings is never called painted: the wait fails the
+// test rather than letting it look at a picture from before.
+TEST(Harness, WaitingForThePaintingOfAProgramThatDoesNotAnswerFails) {
+  Session session;
+  ASSERT_TRUE(session.Ready()) << session.Problem();
+  Display* x = session.screen().X();
+  ASSERT_NE(x, nullptr);
+  TopWindow silent;
+  silent.area = {10, 10, 60, 40};
+  // The test's own connection holds the window and never answers what is sent to it.
+  silent.id = XCreateSimpleWindow(x, DefaultRootWindow(x), 10, 10, 60, 40, 0, 0, 0);
+  XMapWindow(x, silent.id);
+  XSync(x, False);
+  EXPECT_NONFATAL_FAILURE(session.screen().WaitForPainted(silent, silent.area, Seconds(0.1), Seconds(1)),
+                          "does not answer");
 }
 
 }  // namespace

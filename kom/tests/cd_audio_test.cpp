@@ -11,6 +11,7 @@
 #include "kom/tests/channel_fixture.h"
 #include "kom/tests/sound_fixtures.h"
 #include "kom/zrt_kom_sound.h"
+#include "platform/fakes/eventually.h"
 
 namespace kom {
 namespace {
@@ -39,12 +40,7 @@ class CdDisc : public testing::Test {
 
   // Waits until the position in the playing track reaches `ms` (a minute's guard).
   bool WaitForMs(int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (cdgetposition_ms() < ms) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return platform::fakes::Eventually([ms] { return cdgetposition_ms() >= ms; });
   }
 
   TempDir dir_;

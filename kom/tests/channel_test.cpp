@@ -18,6 +18,7 @@
 #include "kom/tests/channel_fixture.h"
 #include "platform/process/binder.h"
 #include "platform/process/shared_memory.h"
+#include "platform/fakes/eventually.h"
 
 extern char** environ;
 
@@ -91,14 +92,11 @@ using ChannelTest = kom_test::ChannelFixture;
 bool AsleepInAFutexWait(pid_t pid) {
   const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
   const std::string futex = std::to_string(SYS_futex) + " ";
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (std::chrono::steady_clock::now() < guard) {
+  return platform::fakes::Eventually([&] {
     std::string call;
     std::getline(std::ifstream(path), call);
-    if (call.starts_with(futex)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+    return call.starts_with(futex);
+  });
 }
 
 TEST_F(ChannelTest, TextsAndVariablesCrossBetweenTwoProcesses) {

@@ -17,6 +17,7 @@
 #include "kom/tests/channel_fixture.h"
 #include "kom/tests/sound_fixtures.h"
 #include "kom/zrt_kom_sound.h"
+#include "platform/fakes/eventually.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ using fixtures::TempDir;
 // Only keeps a test from hanging: on a starved machine a play can take many seconds.
 constexpr auto kGuard = std::chrono::minutes(1);
 
-bool Eventually(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + kGuard;
-  while (!condition() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  return condition();
-}
+using platform::fakes::Eventually;
 
 // Points SDL at the disk driver, writing as fast as the player fills into a pipe that the test
 // drains. Once a play's sound has begun the drain can hold: the device then waits with the

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 
 #include "kom/tests/sound_fixtures.h"
 #include "kom/wav_reader.h"
+#include "platform/fakes/eventually.h"
 
 namespace kom {
 namespace {
@@ -381,13 +384,7 @@ TEST(SoundPlayer, ItsThreadRefillsAndMovesOnAsTheDeviceTakesBytes) {
   TempDir dir;
   Rig rig;
   ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", fixtures::Ramp(10 * 44100, 2), 44100, 2), 0), 1);
-  const auto guard = std::chrono::minutes(1);
-  auto wait_for = [&](auto done) {
-    const auto end = std::chrono::steady_clock::now() + guard;
-    while (!done() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-  };
+  const auto wait_for = [](const std::function<bool()>& done) { return platform::fakes::Eventually(done); };
   ASSERT_TRUE(wait_for([&] { return rig.player.State() == 2; }));
   // The ring fills up to its guard behind the play position.
   ASSERT_TRUE(wait_for([&] { return rig.output->submitted() >= uint64_t(kRingBytes - 26000 - 7056); }));
@@ -411,10 +408,7 @@ TEST(SoundPlayer, CloseStopsTheThreadAndClearsTheRing) {
   TempDir dir;
   Rig rig;
   ASSERT_EQ(rig.player.PlayFile(WriteWav(dir, "a.wav", fixtures::Ramp(44100, 2), 44100, 2), 0), 1);
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (rig.player.State() != 2 && std::chrono::steady_clock::now() < guard)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(rig.player.State(), 2);
+  EXPECT_TRUE(platform::fakes::Eventually([&] { return rig.player.State() == 2; }));
   EXPECT_EQ(Word(rig.memory), 1800);
   rig.player.Close();
   EXPECT_FALSE(rig.player.Running());

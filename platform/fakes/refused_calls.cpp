@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <vector>
 
@@ -55,14 +56,17 @@ std::vector<RefusedCall> FuseFatDisk() {
 
 int RunWithRefusedCalls(const std::vector<RefusedCall>& refused, const std::function<int()>& body) {
   const pid_t child = ::fork();
-  if (child < 0) return -1;
+  if (child < 0) return kRefusalsUnavailable;
   if (child == 0) {
     if (!Install(refused)) ::_exit(kNoFilter);
     ::_exit(body() & 0xff);
   }
   int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) == kNoFilter ? -1 : WEXITSTATUS(status);
+  if (::waitpid(child, &status, 0) != child) return kDiedOtherwise;
+  // The filter kills with SIGSYS: any other end is a fault of the body, never a refusal.
+  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGSYS ? kKilledAtARefusal : kDiedOtherwise;
+  if (!WIFEXITED(status)) return kDiedOtherwise;
+  return WEXITSTATUS(status) == kNoFilter ? kRefusalsUnavailable : WEXITSTATUS(status);
 }
 
 }  // namespace platform::fakes

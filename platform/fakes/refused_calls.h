@@ -18,9 +18,13 @@ struct RefusedCall {
 // The calls of a disk without hard links, rename flags and modes.
 std::vector<RefusedCall> FuseFatDisk();
 
-// Runs body in a forked child under the refusals and answers what it returned (0 to 255), or
-// -1 when the child was killed (by a refusal with error 0) or could not set the filter up.
-// body must not use gtest assertions: it reports through its answer.
+// Answers of RunWithRefusedCalls besides the body's own.
+inline constexpr int kKilledAtARefusal = -1;  // a refusal with error 0 killed the child
+inline constexpr int kRefusalsUnavailable = -2;  // no child, or the kernel took no filter: skip
+inline constexpr int kDiedOtherwise = -3;  // the child crashed or was killed by another signal
+
+// Runs body in a forked child under the refusals and answers what it returned (0 to 255), or one
+// of the answers above. body must not use gtest assertions: it reports through its answer.
 int RunWithRefusedCalls(const std::vector<RefusedCall>& refused, const std::function<int()>& body);
 
 }  // namespace platform::fakes

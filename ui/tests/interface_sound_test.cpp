@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ui/tests/test_images.h"
+#include "platform/fakes/eventually.h"
 
 namespace ui {
 namespace {
@@ -86,8 +87,8 @@ TEST(InterfaceSoundOutput, ClosesOnceTheSoundHasPlayed) {
   SetInterfaceSoundOutput(&OpenWatched);
   ASSERT_TRUE(PlayInterfaceSound(dir.File("s.wav")));
   // A minute is only a guard: the close follows the device's sounding, however busy the machine.
-  for (int i = 0; i < 3000 && !WatchedOutput::closed; ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(WatchedOutput::closed);
+  EXPECT_TRUE(platform::fakes::Eventually([] { return WatchedOutput::closed.load(); },
+                                          platform::fakes::kGuard, 20ms));
   EXPECT_EQ(WatchedOutput::asks, 2) << "closed before the device had sounded it, or long after";
   SetInterfaceSoundOutput(nullptr);
 }

@@ -21,6 +21,7 @@
 #include "visualiser/fakes/fake_full_screen_display.h"
 #include "visualiser/frame_driver.h"
 #include "visualiser/tests/visualiser_fixtures.h"
+#include "platform/fakes/eventually.h"
 
 namespace visualiser {
 namespace {
@@ -248,9 +249,7 @@ TEST_F(AnimationControl, StoppingWhileFramesRunJoinsTheThreadBeforeFreeing) {
   for (int round = 0; round < 5; ++round) {
     Visible("start");
     const int32_t before = frames();
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (frames() == before && std::chrono::steady_clock::now() < guard)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::fakes::Eventually([&] { return frames() != before; });
     EXPECT_NE(frames(), before) << "round " << round << ": no frame was drawn";
     Visible("stop");
     EXPECT_FALSE(view_->ThreadRunning());

@@ -15,6 +15,7 @@
 #include "zazodur/grab_controller.h"
 #include "zazodur/tests/worker_fixture.h"
 #include "zazodur/writer_controller.h"
+#include "platform/fakes/eventually.h"
 
 namespace zazodur {
 namespace {
@@ -43,9 +44,7 @@ class ScriptedBackEnd final : public platform::CdWriterBackEnd {
   bool WriteTrack(int, const platform::WavTrack&, bool, int,
                   const std::function<bool(int)>& progress) override {
     for (int p : percents) progress(p);
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (held && !*held && std::chrono::steady_clock::now() < guard)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (held) platform::fakes::Eventually([this] { return held->load(); });
     while (hangs && progress(percents.back())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return !fails && !hangs;
   }

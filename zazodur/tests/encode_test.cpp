@@ -82,7 +82,7 @@ TEST_F(EncodeTest, TheJobReports1000OnlyOnceTheLastMp3HasItsName) {
   Ticks(1);
   ASSERT_TRUE(fs::exists(Path("b.mp3")));
   EXPECT_EQ(Status().progress, 1000);
-  // The polls saw the job's last moments, while b.mp3 was still a part.
+  // The polls saw the job's last moments, while b.mp3 was still a working file.
   EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& status) {
     return status.first >= 990 && !status.second;
   }));

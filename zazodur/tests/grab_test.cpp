@@ -203,7 +203,7 @@ TEST_F(GrabTest, ATrackTheDiscLacksLeavesItsTargetAsItWasAndTheJobGoesOn) {
   EXPECT_EQ(Status().error, kErrorNoSource);
   int files = 0;
   for (const auto& entry : fs::directory_iterator(folder_)) files += entry.path().extension() == ".wav";
-  EXPECT_EQ(files, 2);  // no part is left beside them
+  EXPECT_EQ(files, 2);  // no working file is left beside them
 }
 
 TEST_F(GrabTest, WithoutAGrabDeviceTheJobEndsAtOnce) {
@@ -246,7 +246,7 @@ class GrabMp3Test : public GrabTest {
     }
     Post(Job(number, entries));
   }
-  // The names in the folder that are parts or kept tracks, which no ended job may leave.
+  // The names in the folder that are working files or kept tracks, which no ended job may leave.
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(folder_)) {
@@ -362,7 +362,7 @@ TEST_F(GrabMp3Test, AnOutputFailingBesideOthersIsTriedAloneAndLaterTracksAreRead
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
-// A stop, or a new job, stops every encoding: no MP3, no part and no kept track stays.
+// A stop, or a new job, stops every encoding: no MP3, no working file and no kept track stays.
 TEST_F(GrabMp3Test, AStopOrANewJobMidwayLeavesNoMp3NoPartAndNoTrack) {
   encoder_.script = std::vector<int>(40, 500);  // none ends before the job is stopped
   const struct {

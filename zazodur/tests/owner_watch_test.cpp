@@ -1,4 +1,5 @@
 #include "zazodur/owner_watch.h"
+#include "platform/fakes/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// Waits for condition; the limit is only a guard against a hang, never what a test measures.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto guard = Clock::now() + std::chrono::minutes(1);
-  while (!condition()) {
-    if (Clock::now() > guard) return false;
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  return true;
-}
+using platform::fakes::Eventually;
 
 // A worker's thread that beats until the object goes.
 class Beating {

@@ -40,6 +40,7 @@
 #include "kom/tests/cd_image_fixture.h"
 #include "kom/tests/sound_fixtures.h"
 #include "platform/cd/grab.h"
+#include "platform/fakes/eventually.h"
 #include "platform/fakes/temporary_places.h"
 #include "platform/fakes/test_fs_mount.h"
 #include "platform/files/output_file.h"
@@ -80,13 +81,10 @@ KomLibrary& Kom() {
 // Only keeps a test from hanging: on a starved machine a worker's step can take many seconds.
 constexpr int kGuardMs = 60000;
 
+// The one wait of the tests, looking every 20 ms: the worker's status changes on its ticks.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kGuardMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
+  return platform::fakes::Eventually(condition, std::chrono::milliseconds(timeoutMs),
+                                     std::chrono::milliseconds(20));
 }
 
 std::string ReadSlot(int slot) {
@@ -267,6 +265,13 @@ class WorkerProcessTest : public ::testing::Test {
     Kom().KomSetVar(kVarJog, kJogOff);
     for (const auto& entry : fs::directory_iterator(Root() + "/tmp"))
       earlierTempFolders_.insert(entry.path().string());
+  }
+  // The channel as the case found it: a job text left in the slot, with the worker's mark that
+  // it was taken, would make the next case's identical job count as taken already.
+  void TearDown() override {
+    Kom().KomSetString("", kJobSlot);
+    Kom().KomSetString("", kStatusSlot);
+    Kom().KomSetVar(kVarTakenJob, 0);
   }
 
   // Waits for the status of job number with the word, then follows its progress to 1000.
@@ -490,15 +495,16 @@ std::chrono::milliseconds Between(Clock::time_point from, Clock::time_point to) 
 // True once the worker rests: two status writes most of a resting interval apart show that
 // nothing of an earlier job is under way any more. False when it did not rest within a minute.
 bool WorkerRests() {
-  const auto end = Clock::now() + std::chrono::minutes(1);
   std::vector<Clock::time_point> last = NextStatusWrites(1);
-  while (!last.empty() && Clock::now() < end) {
+  bool lost = last.empty();
+  const bool rests = !lost && WaitUntil([&] {
     const std::vector<Clock::time_point> next = NextStatusWrites(1);
-    if (next.empty()) return false;
-    if (Between(last[0], next[0]).count() >= Worker::kRestInterval * 3 / 4) return true;
+    if ((lost = next.empty())) return true;
+    const bool apart = Between(last[0], next[0]).count() >= Worker::kRestInterval * 3 / 4;
     last = next;
-  }
-  return false;
+    return apart;
+  });
+  return rests && !lost;
 }
 
 // Idle, the worker writes its status only once per resting tick rather than five times a
@@ -522,14 +528,18 @@ TEST_F(WorkerProcessTest, AnIdleWorkerRestsYetTakesAJobAtOnce) {
            Between(idle[n - 2], idle[n - 1]) >= std::chrono::milliseconds(Worker::kRestInterval - 100);
   })) << "the idle worker never rests";
 
+  // Measured against the worker's own resting interval as this machine stretches it, never
+  // against the clock on the wall: a loaded machine slows both alike.
+  const size_t n = idle.size();
+  const auto rested = std::min(Between(idle[n - 3], idle[n - 2]), Between(idle[n - 2], idle[n - 1]));
   // Posted just after a resting tick: taken long before the next one would come.
   PostPlay(7, wav);
   ASSERT_TRUE(WaitUntil([] { return Status().jobNumber == 7 && Status().word == "play"; }));
-  EXPECT_LT(Between(idle.back(), Clock::now()), std::chrono::milliseconds(Worker::kRestInterval));
+  EXPECT_LT(Between(idle.back(), Clock::now()), rested * 3 / 4);
   // Playing, the status is written at the tick's pace, not the resting one's.
   const auto playing = NextStatusWrites(10);
   ASSERT_EQ(playing.size(), 10u);
-  EXPECT_LT(Between(playing.front(), playing.back()) / 9, std::chrono::milliseconds(Worker::kRestInterval / 2));
+  EXPECT_LT(Between(playing.front(), playing.back()) / 9, rested / 2);
 }
 
 TEST_F(WorkerProcessTest, SigtermRunsTheUnloadSteps) {
@@ -890,12 +900,12 @@ TEST_F(WorkerProcessTest, WhatKilledProcessesLeftIsRemovedByTheNextWorker) {
   EXPECT_TRUE(fs::exists(unjudged));
 }
 
-// The names in the media folder that are parts of job outputs.
-std::vector<std::string> PartsIn(const std::string& folder) {
-  std::vector<std::string> parts;
+// The names in the media folder that are working files of job outputs.
+std::vector<std::string> WorkingFilesIn(const std::string& folder) {
+  std::vector<std::string> working;
   for (const auto& e : fs::directory_iterator(folder))
-    if (platform::IsWorkingName(e.path().filename())) parts.push_back(e.path().filename());
-  return parts;
+    if (platform::IsWorkingName(e.path().filename())) working.push_back(e.path().filename());
+  return working;
 }
 
 // Follows job number to its end; every status of it that reports an error must be its last
@@ -931,7 +941,7 @@ bool WholeWav(const std::string& path, int ms) {
 }
 
 // Killed at several moments of an encode, a decode and grabs, the worker never leaves a file under
-// the target's name that is not whole; the next worker removes the part it was writing.
+// the target's name that is not whole; the next worker removes the working file it was writing.
 TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPart) {
   const std::string wav = MakeWav("kill-src.wav", 60.0);
   const std::string mp3 = MakeMp3(Root() + "/media/kill-src.mp3", 60.0);
@@ -981,7 +991,7 @@ TEST_F(WorkerProcessTest, AKilledJobLeavesNoHalfFileAndTheNextWorkerRemovesItsPa
       Kom().KomSetString("", kStatusSlot);
       WorkerProcess next;
       ASSERT_TRUE(WaitUntil([] { return !ReadSlot(kStatusSlot).empty(); }));
-      EXPECT_TRUE(PartsIn(folder).empty()) << kind.command << " " << delayMs;
+      EXPECT_TRUE(WorkingFilesIn(folder).empty()) << kind.command << " " << delayMs;
       next.WaitExit(0);
     }
   }
@@ -1073,7 +1083,7 @@ TEST_F(WorkerProcessTest, ASourceThatFailsToBeReadIsReportedAndNeverMadeShort) {
   EXPECT_TRUE(ReadFile(folder + "/t2.wav").substr(44) == track2);
   for (const char* older : {"bad.wav", "bad.mp3", "t1.wav"})
     EXPECT_EQ(ReadFile(folder + "/" + older), "an older file") << older;
-  EXPECT_TRUE(PartsIn(folder).empty());
+  EXPECT_TRUE(WorkingFilesIn(folder).empty());
 }
 
 // Of four pairs, the two whose sources are empty or garbage are reported; the others are made.
@@ -1100,7 +1110,7 @@ TEST_F(WorkerProcessTest, EmptyAndGarbageSourcesAreReportedAndTheOtherPairsMade)
   EXPECT_TRUE(WholeWav(folder + "/b-out.wav", 1000));
   for (const char* none : {"e.mp3", "g.mp3", "e.wav", "g.wav"})
     EXPECT_FALSE(fs::exists(folder + "/" + none)) << none;
-  EXPECT_TRUE(PartsIn(folder).empty());
+  EXPECT_TRUE(WorkingFilesIn(folder).empty());
 }
 
 // Runs a program with an argument vector and gives what it wrote to standard output.
@@ -1219,11 +1229,11 @@ TEST_F(WorkerProcessTest, GrabMp3MakesEachTrackAsLameAloneAndEndsOnceAllAreNamed
     ASSERT_GT(ReadFile(mp3).size(), 1000u);
     EXPECT_TRUE(ReadFile(mp3s[t]) == ReadFile(mp3)) << mp3s[t];
   }
-  EXPECT_TRUE(PartsIn(folder).empty());
+  EXPECT_TRUE(WorkingFilesIn(folder).empty());
   EXPECT_EQ(TracksKeptIn(NewTempFolder(before)), std::vector<std::string>{});
 }
 
-// A stop or a new job while tracks are read and encoded stops every encoding: no MP3, no part
+// A stop or a new job while tracks are read and encoded stops every encoding: no MP3, no working file
 // and no kept track stays, and the new job runs.
 TEST_F(WorkerProcessTest, AGrabToMp3StoppedOrReplacedMidwayLeavesNoMp3PartOrTrack) {
   UseDisc("long3", {9000, 9000, 9000});  // two minutes each
@@ -1244,8 +1254,8 @@ TEST_F(WorkerProcessTest, AGrabToMp3StoppedOrReplacedMidwayLeavesNoMp3PartOrTrac
     for (const auto& entry : fs::directory_iterator(Root() + "/tmp")) before.insert(entry.path().string());
     WorkerProcess worker;
     PostGrabMp3(number++, folder, 3);
-    // Midway: an encoding is writing its part.
-    ASSERT_TRUE(WaitUntil([&] { return !PartsIn(folder).empty(); })) << ReadSlot(kStatusSlot);
+    // Midway: an encoding is writing its working file.
+    ASSERT_TRUE(WaitUntil([&] { return !WorkingFilesIn(folder).empty(); })) << ReadSlot(kStatusSlot);
     c.post();
     ASSERT_TRUE(WaitUntil([&] { return Status().jobNumber == c.number && Status().word == c.word; }))
         << ReadSlot(kStatusSlot);
@@ -1255,7 +1265,7 @@ TEST_F(WorkerProcessTest, AGrabToMp3StoppedOrReplacedMidwayLeavesNoMp3PartOrTrac
     }
     // Nothing may come back, however long the worker took to let go of the job.
     ASSERT_TRUE(WorkerRests()) << ReadSlot(kStatusSlot);
-    EXPECT_TRUE(fs::is_empty(folder)) << PartsIn(folder).size();
+    EXPECT_TRUE(fs::is_empty(folder)) << WorkingFilesIn(folder).size();
     EXPECT_EQ(TracksKeptIn(NewTempFolder(before)), std::vector<std::string>{});
   }
 }
@@ -1285,7 +1295,7 @@ TEST_F(WorkerProcessTest, AGrabToMp3ReportsAFailedTrackAndMakesTheOthers) {
     EXPECT_NEAR(Mp3LengthMs(folder + "/1.mp3"), 4000, 100);
     EXPECT_NEAR(Mp3LengthMs(folder + "/3.mp3"), 4000, 100);
     EXPECT_FALSE(fs::exists(c.target));
-    EXPECT_TRUE(PartsIn(folder).empty());
+    EXPECT_TRUE(WorkingFilesIn(folder).empty());
   }
 }
 
@@ -1336,7 +1346,7 @@ std::unique_ptr<WorkerProcess> WorkerWithTempIn(const std::string& tempParent) {
 // The MP3s of a grab onto a disk that fills up, with the tracks read into the worker's temporary
 // folder on the same disk: four 30 s tracks fit one after another, a 60 s one cannot even be
 // read, and a 10 s one fits beside the four. What grabbing one track at a time keeps is kept;
-// the track that did not fit is reported, and no part or track file stays.
+// the track that did not fit is reported, and no working file or track file stays.
 TEST_F(WorkerProcessTest, AGrabToMp3OntoAFillingDiskKeepsWhatOneTrackAtATimeWould) {
   const int64_t s30 = 30 * 75, s60 = 60 * 75, s10 = 10 * 75;
   UseDisc("filling", {s30, s30, s30, s30, s60, s10});
@@ -1355,7 +1365,7 @@ TEST_F(WorkerProcessTest, AGrabToMp3OntoAFillingDiskKeepsWhatOneTrackAtATimeWoul
     if (lengths[t] < 0) EXPECT_FALSE(fs::exists(mp3s[t])) << mp3s[t];
     else EXPECT_NEAR(Mp3LengthMs(mp3s[t]), lengths[t], 100) << mp3s[t];
   }
-  EXPECT_TRUE(PartsIn(folder).empty());
+  EXPECT_TRUE(WorkingFilesIn(folder).empty());
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(disk + "/tmp"))
     if (e.is_regular_file() && fs::file_size(e.path()) > 0) left.push_back(e.path());
@@ -1419,6 +1429,7 @@ class BurnProcessTest : public WorkerProcessTest {
   void TearDown() override {
     for (const char* name : {"TUNEGARDEN_BURN_DRIVE", "TUNEGARDEN_CD_WRITER_IMAGE", "TUNEGARDEN_CD_IMAGES"})
       ::unsetenv(name);
+    WorkerProcessTest::TearDown();
   }
   std::string Media(const std::string& name) {
     fs::remove(Root() + "/media/" + name);
@@ -1554,9 +1565,7 @@ TEST_F(BurnProcessTest, ALinkAtTheImagesWorkingNameFailsTheBurnAndLeavesItsTarge
         return entry.path();
     return "";
   };
-  const auto end = Clock::now() + std::chrono::milliseconds(kGuardMs);
-  while (Clock::now() < end && workingBin().empty())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  platform::fakes::Eventually([&] { return !workingBin().empty(); });
   const std::string working = workingBin();
   ASSERT_FALSE(working.empty());
   ASSERT_FALSE(fs::exists(cue)) << "the disc was finished already";
@@ -1600,8 +1609,7 @@ TEST_F(BurnProcessTest, AnAudioCdKilledMidwayIsWrittenWholeByTheNextWorker) {
       WorkerProcess worker;
       PostJobWithFiles(number, "write", tracks);
       // Looked at every millisecond, so that the kill comes before the worker goes much further.
-      const auto end = Clock::now() + std::chrono::milliseconds(kGuardMs);
-      while (!reached() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      platform::fakes::Eventually(reached);
       ::kill(worker.Pid(), SIGKILL);
       ASSERT_TRUE(reached()) << moment << ": " << ReadSlot(kStatusSlot);
       ASSERT_NE(worker.WaitExit(), -1);
@@ -1805,19 +1813,20 @@ class HeldIsoServer {
   // Serves worker's connections until one is inside a call past the process id; that call's
   // member, or empty when none came within timeoutMs.
   std::string HoldNextCall(pid_t worker, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
+    std::string member;
+    // The poll itself waits for the next connection: the wait needs no pause of its own.
+    WaitUntil([&] {
       pollfd p{listening_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
+      if (::poll(&p, 1, 100) <= 0) return false;
       const int fd = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
+      if (fd < 0) return false;
       auto socket = std::make_unique<isoburn::LineSocket>(fd);
-      std::string member = Serve(*socket, worker);
-      if (member.empty()) continue;  // the worker gave up this connection and tries again
+      member = Serve(*socket, worker);
+      if (member.empty()) return false;  // the worker gave up this connection and tries again
       held_ = std::move(socket);
-      return member;
-    }
-    return {};
+      return true;
+    }, timeoutMs);
+    return member;
   }
 
  private:
@@ -2008,7 +2017,7 @@ TEST_F(WorkerProcessTest, ADecodeOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
   EXPECT_LT(f.longestStandMs, kLongestStandMs);
   EXPECT_EQ(f.error, 0);
   EXPECT_TRUE(WholeWav(folder + "/hour.wav", 60000));
-  EXPECT_TRUE(PartsIn(folder).empty());
+  EXPECT_TRUE(WorkingFilesIn(folder).empty());
 }
 
 TEST_F(WorkerProcessTest, AGrabToWavOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
@@ -2026,7 +2035,7 @@ TEST_F(WorkerProcessTest, AGrabToWavOntoASlowDiskKeepsItsStatusMovingToTheEnd) {
   EXPECT_TRUE(WholeWav(folder + "/t1.wav", 60000));
 }
 
-// Another user of a group-writable music folder swaps the part being decoded for a link to a
+// Another user of a group-writable music folder swaps the working file being decoded for a link to a
 // file of the decoding user's: the decoder goes on writing only into the file it made, the file
 // behind the link stays as it was, and the job fails with a true error and no target.
 // A disk whose writeback fails in the first megabyte of every file, as a loop device whose
@@ -2069,20 +2078,20 @@ TEST_F(WorkerProcessTest, ALinkSwappedInDuringAGrabsLastSyncIsNeverPublished) {
   WorkerProcess worker;
   PostJobWithSpeed(75, "grabwav", {"D:/Track01.cda", folder + "/t1.wav"});
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(signal); })) << ReadSlot(kStatusSlot);
-  const std::vector<std::string> parts = PartsIn(folder);
-  ASSERT_EQ(parts.size(), 1u);
-  fs::remove(folder + "/" + parts[0]);
-  fs::create_symlink(precious, folder + "/" + parts[0]);
+  const std::vector<std::string> working = WorkingFilesIn(folder);
+  ASSERT_EQ(working.size(), 1u);
+  fs::remove(folder + "/" + working[0]);
+  fs::create_symlink(precious, folder + "/" + working[0]);
   EXPECT_EQ(JobError(75, "grab"), kErrorWriteFailed);
   ::unsetenv("TUNEGARDEN_CD_IMAGES");
   EXPECT_TRUE(ReadFile(precious) == "my notes") << "written through the link";
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/t1.wav")))
       << "the link was given the track's name";
-  EXPECT_TRUE(fs::is_symlink(folder + "/" + parts[0])) << "what another user put there stays";
+  EXPECT_TRUE(fs::is_symlink(folder + "/" + working[0])) << "what another user put there stays";
 }
 
 // Another worker's start-up clean-up runs while a grab to WAV writes onto a slow stick: the
-// track's file is the one its part holds locked, so the clean-up leaves it and the track is made
+// track's file is the one its working file holds locked, so the clean-up leaves it and the track is made
 // whole.
 TEST_F(WorkerProcessTest, ARunningGrabsWavIsLeftByAnotherWorkersCleanUp) {
   ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(Root() + "/media", "guarded", {4500}).c_str(), 1);
@@ -2092,11 +2101,11 @@ TEST_F(WorkerProcessTest, ARunningGrabsWavIsLeftByAnotherWorkersCleanUp) {
   WorkerProcess worker;
   PostJobWithSpeed(76, "grabwav", {"D:/Track01.cda", folder + "/t1.wav"});
   ASSERT_TRUE(WaitUntil([&] {
-    const std::vector<std::string> parts = PartsIn(folder);
-    return !parts.empty() && fs::file_size(folder + "/" + parts[0]) > (1 << 20);
+    const std::vector<std::string> working = WorkingFilesIn(folder);
+    return !working.empty() && fs::file_size(folder + "/" + working[0]) > (1 << 20);
   }));
   platform::RemoveAbandonedOutputs(platform::Places::Get().StateFolder() + "/writing");
-  EXPECT_EQ(PartsIn(folder).size(), 1u) << "the running grab's file was taken";
+  EXPECT_EQ(WorkingFilesIn(folder).size(), 1u) << "the running grab's file was taken";
   EXPECT_EQ(JobError(76, "grab"), 0);
   ::unsetenv("TUNEGARDEN_CD_IMAGES");
   EXPECT_TRUE(WholeWav(folder + "/t1.wav", 60000));
@@ -2113,19 +2122,19 @@ TEST_F(WorkerProcessTest, APartSwappedForALinkMidwayIsNeverWrittenThrough) {
   const std::string mp3 = MakeMp3(share + "/song.mp3", 10.0);
   WorkerProcess worker;
   PostJobWithFiles(72, "decode", {mp3, folder + "/song.wav"});
-  std::string part;
+  std::string workingFile;
   ASSERT_TRUE(WaitUntil([&] {
-    const auto parts = PartsIn(folder);
-    if (parts.empty() || fs::file_size(folder + "/" + parts[0]) <= 44) return false;
-    part = folder + "/" + parts[0];
+    const auto working = WorkingFilesIn(folder);
+    if (working.empty() || fs::file_size(folder + "/" + working[0]) <= 44) return false;
+    workingFile = folder + "/" + working[0];
     return true;
   }));
-  fs::remove(part);
-  fs::create_symlink(precious, part);
+  fs::remove(workingFile);
+  fs::create_symlink(precious, workingFile);
   EXPECT_EQ(JobError(72, "decode"), kErrorWriteFailed);
   EXPECT_TRUE(ReadFile(precious) == "my notes") << "written through the link";
   EXPECT_FALSE(fs::exists(folder + "/song.wav"));
-  EXPECT_TRUE(fs::is_symlink(part));
+  EXPECT_TRUE(fs::is_symlink(workingFile));
 }
 
 // A song staged for a data CD onto a disk whose writeback fails: the copy is synced before the
@@ -2235,13 +2244,13 @@ TEST_F(BurnProcessTest, JobsOnSlowMediaKeepTheirStatusMovingToTheEnd) {
        [&](const std::string& slow) {
          return std::vector<std::string>{MakeWav("enc-disk.wav", 60.0), slow + "/e.mp3"};
        },
-       [&](const std::string& slow) { return WholeMp3(slow + "/e.mp3", 60000) && PartsIn(slow).empty(); }},
+       [&](const std::string& slow) { return WholeMp3(slow + "/e.mp3", 60000) && WorkingFilesIn(slow).empty(); }},
       {"grab to MP3 onto a slow disk", "grabmp3", "grab", 700, 0,
        [&](const std::string& slow) {
          ::setenv("TUNEGARDEN_CD_IMAGES", fixtures::WriteCdImage(here, "hour", {4500}).c_str(), 1);
          return std::vector<std::string>{"D:/Track01.cda", slow + "/t1.mp3"};
        },
-       [&](const std::string& slow) { return WholeMp3(slow + "/t1.mp3", 60000) && PartsIn(slow).empty(); }},
+       [&](const std::string& slow) { return WholeMp3(slow + "/t1.mp3", 60000) && WorkingFilesIn(slow).empty(); }},
       {"CD copy from and onto a slow drive", "cdcopy", "cdcopy", 700, 700,
        [&](const std::string& slow) {
          const std::string cue = fixtures::WriteCdImage(here, "disc", {1500});
@@ -2286,7 +2295,7 @@ TEST_F(BurnProcessTest, JobsOnSlowMediaKeepTheirStatusMovingToTheEnd) {
   }
 }
 
-// Another member of a group-writable folder: each part made there is moved aside the moment it
+// Another member of a group-writable folder: each working file made there is moved aside the moment it
 // appears, and a link to the user's victim file is put in its place.
 class SwappingNeighbour {
  public:
@@ -2317,11 +2326,11 @@ class SwappingNeighbour {
     }
   }
   void Swap(const std::string& name) {
-    const std::string part = folder_ + "/" + name;
+    const std::string working = folder_ + "/" + name;
     std::error_code error;
-    if (!platform::IsWorkingName(name) || fs::is_symlink(part, error)) return;
-    if (::rename(part.c_str(), (folder_ + "/aside-" + std::to_string(swaps_)).c_str()) != 0) return;
-    if (::symlink(victim_.c_str(), part.c_str()) == 0) ++swaps_;
+    if (!platform::IsWorkingName(name) || fs::is_symlink(working, error)) return;
+    if (::rename(working.c_str(), (folder_ + "/aside-" + std::to_string(swaps_)).c_str()) != 0) return;
+    if (::symlink(victim_.c_str(), working.c_str()) == 0) ++swaps_;
   }
 
   std::string folder_, victim_;
@@ -2331,7 +2340,7 @@ class SwappingNeighbour {
   std::thread thread_;
 };
 
-// An encode and a grab to MP3 into a folder where a neighbour swaps each new part for a link to
+// An encode and a grab to MP3 into a folder where a neighbour swaps each new working file for a link to
 // the user's file: the encoder never writes through the link, the file behind it stays as it
 // was, and the job fails with a true error and no target. The encoder's input is read slowly,
 // so that its output is made well before its first frame.
@@ -2404,7 +2413,7 @@ TEST_F(WorkerProcessTest, AWorkerReadingASlowShareTakesStopNewJobsAndEndAtOnce) 
     EXPECT_TRUE(shows(number, "decode", early)) << "the decode's status stands at " << early;
     PostCommand(number + 1, "stop");
     EXPECT_TRUE(shows(number + 1, "stop", -1)) << ReadSlot(kStatusSlot);
-    EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(here); }, kTakenMs)) << "the stopped decode's part stays";
+    EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(here); }, kTakenMs)) << "the stopped decode's working file stays";
     PostPlay(number + 2, song);
     EXPECT_TRUE(shows(number + 2, "play", 0)) << ReadSlot(kStatusSlot);
     number += 3;

@@ -40,6 +40,7 @@ TEST(StagingCopy, ALateCloseErrorLeavesNoTargetNamed) {
     const int answer = platform::fakes::RunWithRefusedCalls({{SYS_close, EIO}}, [&] {
       return c.copy() ? 0 : 1;
     });
+    if (answer == platform::fakes::kRefusalsUnavailable) GTEST_SKIP() << "no seccomp filter here";
     EXPECT_EQ(answer, 1) << c.what;
     EXPECT_FALSE(fs::exists(c.target)) << c.what << ": a copy reported failed stands named";
   }

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "kom/tests/cd_image_fixture.h"
+#include "platform/fakes/eventually.h"
 #include "platform/fakes/test_fs_mount.h"
 
 namespace platform {
@@ -173,9 +174,7 @@ TEST_F(CdGrabTest, StopEndsTheReadAndANewReadMakesOlderEventsStale) {
   CdGrabDevice grab({big_}, [&](const CdGrabDevice::Event& e) {
     Sink()(e);
     if (std::exchange(held, true)) return;
-    const auto guard = std::chrono::steady_clock::now() + kGuard;
-    while (!(stopping && Sleeping(tester)) && std::chrono::steady_clock::now() < guard)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::fakes::Eventually([&] { return stopping && Sleeping(tester); });
   });
   const std::string target = (folder_ / "stopped.wav").string();
   grab.Read(1, target);

@@ -25,6 +25,7 @@
 #include "platform/cd/drive.h"
 #include "platform/cd/grab.h"
 #include "platform/files/output_file.h"
+#include "platform/fakes/eventually.h"
 
 namespace platform {
 namespace {
@@ -273,14 +274,17 @@ std::string Traced(const std::function<void()>& fn, std::string& why) {
       if (line.starts_with("TracerPid:")) return std::stoi(line.substr(10)) != 0;
     return false;
   };
-  for (const auto guard = std::chrono::steady_clock::now() + kGuard;
-       !traced() && std::chrono::steady_clock::now() < guard;) {
-    int code = 0;
-    if (::waitpid(tracer, &code, WNOHANG) == tracer) {
-      why = "strace could not trace this process (it needs strace and the right to trace)";
-      return "";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool tracerEnded = false;
+  platform::fakes::Eventually(
+      [&] {
+        int code = 0;
+        tracerEnded = ::waitpid(tracer, &code, WNOHANG) == tracer;
+        return tracerEnded || traced();
+      },
+      kGuard, std::chrono::milliseconds(10));
+  if (tracerEnded) {
+    why = "strace could not trace this process (it needs strace and the right to trace)";
+    return "";
   }
   if (!traced()) {
     ::kill(tracer, SIGKILL);

@@ -512,6 +512,7 @@ TEST(FileOperations, CopyAndMoveWorkOnADiskWithoutModesLinksOrRenameFlags) {
     const auto moved = platform::CopyInto({folder / "moved.wav"}, folder / "stick", true);
     return copied.empty() && moved.empty() ? 0 : 1;
   });
+  if (answer == platform::fakes::kRefusalsUnavailable) GTEST_SKIP() << "no seccomp filter here";
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(Read(folder / "stick/song.wav"), "a song");
   EXPECT_EQ(Read(folder / "stick/Album/Live/b.wav"), "b");

@@ -40,8 +40,8 @@ class HalfWriter {
     if (::pipe(ready) != 0) return;
     child_ = ::fork();
     if (child_ == 0) {
-      platform::OutputFile part(target, platform::PublishAs::kReplace, journal);
-      part.Write("half a song");
+      platform::OutputFile working(target, platform::PublishAs::kReplace, journal);
+      working.Write("half a song");
       char ok = 1;
       (void)!::write(ready[1], &ok, 1);
       ::pause();
@@ -83,19 +83,19 @@ class OutputFileTest : public ::testing::Test {
   std::string dir_ = scratch_.Path(), music_ = dir_ + "/music", journal_ = dir_ + "/state/writing";
 };
 
-TEST_F(OutputFileTest, AWholePartReplacesTheTargetOnlyAtCommit) {
+TEST_F(OutputFileTest, AWholeWorkingFileReplacesTheTargetOnlyWhenPublished) {
   const std::string target = music_ + "/a song.mp3";
   std::ofstream(target) << "the older file";
-  platform::OutputFile part(target, platform::PublishAs::kReplace, journal_);
-  ASSERT_TRUE(part.IsOpen());
-  const std::string partName = fs::path(part.Path()).filename();
-  EXPECT_TRUE(platform::IsWorkingName(partName)) << partName;
-  EXPECT_TRUE(partName.starts_with(".a song.mp3.")) << partName;
-  EXPECT_EQ(fs::path(part.Path()).parent_path(), music_);
-  ASSERT_TRUE(part.Write("new sound"));
+  platform::OutputFile working(target, platform::PublishAs::kReplace, journal_);
+  ASSERT_TRUE(working.IsOpen());
+  const std::string workingName = fs::path(working.Path()).filename();
+  EXPECT_TRUE(platform::IsWorkingName(workingName)) << workingName;
+  EXPECT_TRUE(workingName.starts_with(".a song.mp3.")) << workingName;
+  EXPECT_EQ(fs::path(working.Path()).parent_path(), music_);
+  ASSERT_TRUE(working.Write("new sound"));
   EXPECT_EQ(Read(target), "the older file");
   EXPECT_EQ(Names(journal_).size(), 1u);
-  ASSERT_TRUE(part.Publish());
+  ASSERT_TRUE(working.Publish());
   EXPECT_EQ(Read(target), "new sound");
   EXPECT_EQ(Names(music_), std::vector<std::string>{"a song.mp3"});
   EXPECT_TRUE(Names(journal_).empty());
@@ -104,18 +104,18 @@ TEST_F(OutputFileTest, AWholePartReplacesTheTargetOnlyAtCommit) {
 // The file published is the one written through the descriptor: a file made anew under the
 // working name is not it, and is never given the target's name.
 TEST_F(OutputFileTest, AFileMadeAnewUnderTheWorkingNameIsNeverPublished) {
-  platform::OutputFile part(music_ + "/anew.wav", platform::PublishAs::kReplace, journal_);
-  ASSERT_TRUE(part.IsOpen());
-  ASSERT_TRUE(part.Write("the real song"));
-  fs::remove(part.Path());
-  std::ofstream(part.Path()) << "made anew by its name";
-  EXPECT_FALSE(part.Publish());
+  platform::OutputFile working(music_ + "/anew.wav", platform::PublishAs::kReplace, journal_);
+  ASSERT_TRUE(working.IsOpen());
+  ASSERT_TRUE(working.Write("the real song"));
+  fs::remove(working.Path());
+  std::ofstream(working.Path()) << "made anew by its name";
+  EXPECT_FALSE(working.Publish());
   EXPECT_FALSE(fs::exists(music_ + "/anew.wav"));
-  EXPECT_EQ(Read(part.Path()), "made anew by its name");
-  fs::remove(part.Path());
+  EXPECT_EQ(Read(working.Path()), "made anew by its name");
+  fs::remove(working.Path());
 }
 
-TEST_F(OutputFileTest, AFailedOrDroppedPartLeavesTheTargetAsItWas) {
+TEST_F(OutputFileTest, AFailedOrDroppedWorkingFileLeavesTheTargetAsItWas) {
   const std::string target = music_ + "/kept.wav";
   std::ofstream(target) << "keep me";
   struct Case {
@@ -133,9 +133,9 @@ TEST_F(OutputFileTest, AFailedOrDroppedPartLeavesTheTargetAsItWas) {
   };
   for (const Case& c : cases) {
     {
-      platform::OutputFile part(target, platform::PublishAs::kReplace, journal_);
-      ASSERT_TRUE(part.IsOpen()) << c.what;
-      EXPECT_FALSE(c.end(part)) << c.what;
+      platform::OutputFile working(target, platform::PublishAs::kReplace, journal_);
+      ASSERT_TRUE(working.IsOpen()) << c.what;
+      EXPECT_FALSE(c.end(working)) << c.what;
     }
     EXPECT_EQ(Read(target), "keep me") << c.what;
     EXPECT_EQ(Names(music_), std::vector<std::string>{"kept.wav"}) << c.what;
@@ -143,29 +143,29 @@ TEST_F(OutputFileTest, AFailedOrDroppedPartLeavesTheTargetAsItWas) {
   }
 }
 
-TEST_F(OutputFileTest, ALongNameGetsAShortenedPartAndStillLandsWhole) {
+TEST_F(OutputFileTest, ALongNameGetsAShortenedWorkingNameAndStillLandsWhole) {
   const std::string name(250, 'x');
-  platform::OutputFile part(music_ + "/" + name, platform::PublishAs::kReplace, journal_);
-  ASSERT_TRUE(part.IsOpen());
-  EXPECT_LE(fs::path(part.Path()).filename().string().size(), 255u);
-  ASSERT_TRUE(part.Write("x"));
-  EXPECT_TRUE(part.Publish());
+  platform::OutputFile working(music_ + "/" + name, platform::PublishAs::kReplace, journal_);
+  ASSERT_TRUE(working.IsOpen());
+  EXPECT_LE(fs::path(working.Path()).filename().string().size(), 255u);
+  ASSERT_TRUE(working.Write("x"));
+  EXPECT_TRUE(working.Publish());
   EXPECT_EQ(Read(music_ + "/" + name), "x");
 }
 
-// A writer killed mid-write leaves its part; the next run removes it, leaves a live writer's
-// part alone, and never touches what an entry names that is no part of ours.
-TEST_F(OutputFileTest, TheNextRunRemovesOnlyPartsOfDeadWriters) {
+// A writer killed mid-write leaves its working file; the next run removes it, leaves a live
+// writer's alone, and never touches what an entry names that is no working file of ours.
+TEST_F(OutputFileTest, TheNextRunRemovesOnlyWorkingFilesOfDeadWriters) {
   const std::string target = music_ + "/half.mp3";
   HalfWriter writer(target, journal_);
   ASSERT_TRUE(writer.Ready());
   platform::OutputFile live(music_ + "/live.mp3", platform::PublishAs::kReplace, journal_);
   ASSERT_TRUE(live.IsOpen());
   const std::string users = music_ + "/.users.mp3.abcdef.part";
-  std::ofstream(users) << "a file of the user's that only looks like a part";
+  std::ofstream(users) << "a file of the user's that only looks like a working file";
   std::ofstream(journal_ + "/part-AAAAAA") << music_ << "/notes.txt\n";
   std::ofstream(music_ + "/notes.txt") << "mine";
-  EXPECT_EQ(Names(music_).size(), 4u);  // the dead writer's part, the live one's, two of the user's
+  EXPECT_EQ(Names(music_).size(), 4u);  // the dead writer's working file, the live one's, two of the user's
 
   writer.Kill();
   platform::RemoveAbandonedOutputs(journal_);
@@ -183,10 +183,10 @@ TEST_F(OutputFileTest, TheNextRunRemovesOnlyPartsOfDeadWriters) {
 
 namespace {
 
-// A part whose writer makes it and writes only through its own descriptor: once taken, it
-// becomes the target at commit; another file swapped in under its name (a link to a file of the
-// user's) is never written, synced, renamed or removed, and the commit fails.
-TEST_F(OutputFileTest, APartItsWriterMakesIsCommittedOnlyWhileItsNameStillNamesIt) {
+// A working file whose writer makes it and writes only through its own descriptor: once taken,
+// it becomes the target when published; another file swapped in under its name (a link to a
+// file of the user's) is never written, synced, renamed or removed, and the publish fails.
+TEST_F(OutputFileTest, AWorkingFileItsWriterMakesIsPublishedOnlyWhileItsNameStillNamesIt) {
   const std::string precious = dir_ + "/precious.txt";
   struct Case {
     const char* what;
@@ -197,25 +197,25 @@ TEST_F(OutputFileTest, APartItsWriterMakesIsCommittedOnlyWhileItsNameStillNamesI
     std::ofstream(precious) << "keep me";
     const std::string target = music_ + "/made.wav";
     fs::remove(target);
-    platform::OutputFile part(target, platform::PublishAs::kReplace, journal_, platform::Maker::kWriter);
-    ASSERT_TRUE(part.IsOpen());
-    EXPECT_FALSE(fs::exists(part.Path())) << "the writer makes it";
-    const int writer = ::open(part.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    platform::OutputFile working(target, platform::PublishAs::kReplace, journal_, platform::Maker::kWriter);
+    ASSERT_TRUE(working.IsOpen());
+    EXPECT_FALSE(fs::exists(working.Path())) << "the writer makes it";
+    const int writer = ::open(working.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     ASSERT_GE(writer, 0);
-    ASSERT_TRUE(part.Adopt());
+    ASSERT_TRUE(working.Adopt());
     ASSERT_EQ(::write(writer, "RIFF....WAVE", 12), 12);
     if (c.swapped) {
-      fs::remove(part.Path());
-      fs::create_symlink(precious, part.Path());
+      fs::remove(working.Path());
+      fs::create_symlink(precious, working.Path());
     }
     int beats = 0;
-    EXPECT_EQ(part.Publish([&] { ++beats; }), !c.swapped);
+    EXPECT_EQ(working.Publish([&] { ++beats; }), !c.swapped);
     ::close(writer);
     EXPECT_EQ(Read(precious), "keep me");
     if (c.swapped) {
       EXPECT_FALSE(fs::exists(target));
-      EXPECT_TRUE(fs::is_symlink(part.Path())) << "what another user put there stays";
-      fs::remove(part.Path());
+      EXPECT_TRUE(fs::is_symlink(working.Path())) << "what another user put there stays";
+      fs::remove(working.Path());
     } else {
       EXPECT_EQ(Read(target), "RIFF....WAVE");
       EXPECT_EQ(beats, 1);  // one step of sync for a small file
@@ -225,51 +225,60 @@ TEST_F(OutputFileTest, APartItsWriterMakesIsCommittedOnlyWhileItsNameStillNamesI
 }
 
 // Another user of a shared folder swaps a link to a file of the user's in for the working name
-// while the part is synced: the link is never given the target's name nor written through, and
-// the part, no longer named anywhere, fails. Three writers: one that reopens the part by its
-// name, one that writes through the part's descriptor, one that makes the part itself.
+// while the working file is synced: the link is never given the target's name nor written
+// through, and the working file, no longer named anywhere, fails; an older file under the
+// target's name stays as it was. Three writers: one that reopens the working file by its name,
+// one that writes through its descriptor, one that makes it itself; each with and without an
+// older file to replace.
 TEST_F(OutputFileTest, ALinkSwappedInDuringTheSyncIsNeverPublished) {
   const std::string precious = dir_ + "/precious.txt";
   const std::string sound(3 << 19, 's');  // a sync of two steps
   enum class Writer { kByName, kThroughDescriptor, kItself };
-  for (const Writer writer : {Writer::kByName, Writer::kThroughDescriptor, Writer::kItself}) {
-    SCOPED_TRACE(static_cast<int>(writer));
+  for (const Writer writer : {Writer::kByName, Writer::kThroughDescriptor, Writer::kItself})
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(writer)) + (older ? ", over an older file" : ""));
     std::ofstream(precious) << "keep me";
     const std::string target = music_ + "/shared.wav";
     fs::remove(target);
-    platform::OutputFile part(target, platform::PublishAs::kReplace, journal_,
+    if (older) std::ofstream(target) << "the older song";
+    platform::OutputFile working(target, platform::PublishAs::kReplace, journal_,
                               writer == Writer::kItself ? platform::Maker::kWriter
                                                         : platform::Maker::kHere);
-    ASSERT_TRUE(part.IsOpen());
+    ASSERT_TRUE(working.IsOpen());
     int own = -1;
-    if (writer == Writer::kByName) own = ::open(part.Path().c_str(), O_WRONLY | O_TRUNC);
+    if (writer == Writer::kByName) own = ::open(working.Path().c_str(), O_WRONLY | O_TRUNC);
     if (writer == Writer::kItself) {
-      own = ::open(part.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-      ASSERT_TRUE(part.Adopt());
+      own = ::open(working.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+      ASSERT_TRUE(working.Adopt());
     }
-    const int fd = writer == Writer::kThroughDescriptor ? part.Descriptor() : own;
+    const int fd = writer == Writer::kThroughDescriptor ? working.Descriptor() : own;
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, sound.data(), sound.size()), static_cast<ssize_t>(sound.size()));
     if (own >= 0) ::close(own);
     bool swapped = false;
-    const bool whole = part.Publish([&] {
+    const bool whole = working.Publish([&] {
       if (swapped) return;
       swapped = true;
-      fs::remove(part.Path());
-      fs::create_symlink(precious, part.Path());
+      fs::remove(working.Path());
+      fs::create_symlink(precious, working.Path());
     });
     EXPECT_TRUE(swapped);
     EXPECT_FALSE(whole);
     EXPECT_EQ(Read(precious), "keep me");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link was given the target's name";
-    EXPECT_TRUE(fs::is_symlink(part.Path())) << "what another user put there stays";
-    fs::remove(part.Path());
+    if (older) {
+      EXPECT_FALSE(fs::is_symlink(target)) << "the link was given the target's name";
+      EXPECT_EQ(Read(target), "the older song");
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link was given the target's name";
+    }
+    EXPECT_TRUE(fs::is_symlink(working.Path())) << "what another user put there stays";
+    fs::remove(working.Path());
     EXPECT_TRUE(Names(journal_).empty());
   }
 }
 
-// Adopt refuses what is not a regular file under the part's name.
-TEST_F(OutputFileTest, APartItsWriterDidNotMakeIsNotTaken) {
+// Adopt refuses what is not a regular file under the working name.
+TEST_F(OutputFileTest, AWorkingFileItsWriterDidNotMakeIsNotTaken) {
   platform::OutputFile none(music_ + "/none.wav", platform::PublishAs::kReplace, journal_,
                             platform::Maker::kWriter);
   EXPECT_FALSE(none.Adopt());
@@ -283,19 +292,19 @@ TEST_F(OutputFileTest, APartItsWriterDidNotMakeIsNotTaken) {
   EXPECT_TRUE(Names(journal_).empty());
 }
 
-// A regular file of another user put in place of the part (a shared folder) is theirs: it is
+// A regular file of another user put in place of the working file (a shared folder) is theirs: it is
 // neither taken nor named as the output.
-TEST_F(OutputFileTest, APartOfAnotherUserIsNotTaken) {
+TEST_F(OutputFileTest, AWorkingFileOfAnotherUserIsNotTaken) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const std::string target = music_ + "/theirs.wav";
-  platform::OutputFile part(target, platform::PublishAs::kReplace, journal_, platform::Maker::kWriter);
-  { std::ofstream(part.Path()) << "their data"; }
-  ASSERT_EQ(::chown(part.Path().c_str(), 65534, 65534), 0);
-  EXPECT_FALSE(part.Adopt());
-  EXPECT_FALSE(part.Publish());
+  platform::OutputFile working(target, platform::PublishAs::kReplace, journal_, platform::Maker::kWriter);
+  { std::ofstream(working.Path()) << "their data"; }
+  ASSERT_EQ(::chown(working.Path().c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(working.Adopt());
+  EXPECT_FALSE(working.Publish());
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(Read(part.Path()), "their data") << "what another user put there stays";
-  fs::remove(part.Path());
+  EXPECT_EQ(Read(working.Path()), "their data") << "what another user put there stays";
+  fs::remove(working.Path());
 }
 
 }  // namespace
@@ -343,6 +352,7 @@ TEST_F(OutputFileTest, PublishesOnADiskWithoutHardLinksRenameFlagsOrModes) {
       if (!WriteAsItsWriter(out, c.maker, "the whole song")) return 2;
       return out.Publish() ? 0 : 1;
     });
+    if (answer == platform::fakes::kRefusalsUnavailable) GTEST_SKIP() << "no seccomp filter here";
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(Read(target), "the whole song");
     EXPECT_EQ(Names(music_), std::vector<std::string>{"song.wav"});
@@ -355,18 +365,20 @@ TEST_F(OutputFileTest, PublishesOnADiskWithoutHardLinksRenameFlagsOrModes) {
 TEST_F(OutputFileTest, AReplaceLeavesTheOlderFileOrTheWholeNewOneWhateverStepFails) {
   const std::string target = music_ + "/song.wav";
   const std::string song(3 << 19, 'n');  // synced in two steps
+  constexpr int kKilled = platform::fakes::kKilledAtARefusal;
   struct Case {
     const char* step;
     std::vector<RefusedCall> calls;
+    int answer;  // the writer's: killed, or the failure it reported
   };
   const std::vector<Case> cases = {
-      {"killed at the sync", {{SYS_fsync}, {SYS_fdatasync}, {SYS_sync_file_range}}},
+      {"killed at the sync", {{SYS_fsync}, {SYS_fdatasync}, {SYS_sync_file_range}}, kKilled},
       {"killed at the naming",
-       {{SYS_link}, {SYS_linkat}, {SYS_rename}, {SYS_renameat}, {SYS_renameat2}}},
-      {"killed at a removal", {{SYS_unlink}, {SYS_unlinkat}}},
+       {{SYS_link}, {SYS_linkat}, {SYS_rename}, {SYS_renameat}, {SYS_renameat2}}, kKilled},
+      {"killed at a removal", {{SYS_unlink}, {SYS_unlinkat}}, kKilled},
       {"the naming fails", {{SYS_linkat, EIO}, {SYS_rename, EIO}, {SYS_renameat, EIO},
-                            {SYS_renameat2, EIO}}},
-      {"the sync fails", {{SYS_fsync, EIO}}},
+                            {SYS_renameat2, EIO}}, 1},
+      {"the sync fails", {{SYS_fsync, EIO}}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -376,6 +388,9 @@ TEST_F(OutputFileTest, AReplaceLeavesTheOlderFileOrTheWholeNewOneWhateverStepFai
       if (!out.Write(song)) return 2;
       return out.Publish() ? 0 : 1;
     });
+    // Without the filter nothing was refused: the cases would pass without running.
+    if (answer == platform::fakes::kRefusalsUnavailable) GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_EQ(answer, c.answer);
     const std::string now = Read(target);
     EXPECT_TRUE(now == "the older song" || now == song) << now.substr(0, 40);
     if (answer == 1) EXPECT_EQ(now, "the older song") << "a failure reported took the older file";
@@ -444,7 +459,7 @@ TEST_F(OutputFileTest, AnEntryWhoseFolderIsAwayIsKeptUntilTheFolderIsBack) {
   fs::remove(stick);
   fs::rename(away, stick);  // mounted again
   platform::RemoveAbandonedOutputs(journal_);
-  EXPECT_TRUE(Names(stick + "/Music").empty()) << "the part stays for good";
+  EXPECT_TRUE(Names(stick + "/Music").empty()) << "the working file stays for good";
   EXPECT_TRUE(Names(journal_).empty());
 }
 

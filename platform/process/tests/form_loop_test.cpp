@@ -1,4 +1,5 @@
 #include "platform/process/form_loop.h"
+#include "platform/fakes/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -104,9 +105,7 @@ TEST(FormLoop, QuitEndsRunAndEveryNestedPump) {
     // tick is (a minute is only a guard).
     if (!other.joinable()) {
       other = std::thread([&] {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (nestedPumps == 0 && std::chrono::steady_clock::now() < guard)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        platform::fakes::Eventually([&] { return nestedPumps != 0; });
         loop.Post([&] { loop.Quit(); });
       });
     }

@@ -1,4 +1,5 @@
 #include "platform/process/spawn.h"
+#include "platform/fakes/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ namespace {
 
 // Waits until the child has ended; false after a minute, which only a fault takes.
 bool EndsWithinAGuard(pid_t child) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (ChildRunning(child)) {
-    if (std::chrono::steady_clock::now() > guard) return false;
-    ::usleep(10000);
-  }
-  return true;
+  return platform::fakes::Eventually([child] { return !ChildRunning(child); });
 }
 
 // What each open descriptor of a process points at, by number.

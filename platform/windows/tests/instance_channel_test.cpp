@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/eventually.h"
 
 namespace platform {
 namespace {
@@ -105,10 +106,7 @@ TEST(InstanceChannelTest, ASlowPeerHoldsBackNobodyAndIsCutOffAtItsDeadline) {
   ASSERT_GE(slow, 0);
   // The listener has taken the slow peer in once it has read its first byte.
   ASSERT_EQ(send(slow, "x", 1, MSG_NOSIGNAL), 1);
-  const auto guard = Clock::now() + std::chrono::minutes(1);
-  while (!AllTaken(slow) && Clock::now() < guard)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(AllTaken(slow)) << "the listener never read the slow peer";
+  ASSERT_TRUE(platform::fakes::Eventually([&] { return AllTaken(slow); })) << "the listener never read the slow peer";
   auto cutOff = std::async(std::launch::async, [slow = slow.load()] {
     Clock::time_point start = Clock::now();
     while (Clock::now() - start < std::chrono::seconds(8)) {

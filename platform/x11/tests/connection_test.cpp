@@ -17,6 +17,7 @@
 
 #include "platform/x11/error_trap.h"
 #include "platform/x11/property.h"
+#include "platform/fakes/eventually.h"
 
 extern char** environ;
 
@@ -165,11 +166,8 @@ TEST_F(Connection, AHelperConnectionThatBrokeIsClosedWithoutWaiting) {
   display_ = nullptr;
   server_.End();
   int status = -1;
-  const auto guard = std::chrono::steady_clock::now() + 60s;
   pid_t ended = 0;
-  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < guard)
-    std::this_thread::sleep_for(10ms);
+  platform::fakes::Eventually([&] { return (ended = ::waitpid(child, &status, WNOHANG)) != 0; });
   if (ended == 0) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
