@@ -13,10 +13,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/cd/drive.h"
@@ -51,7 +56,8 @@ bool WaitUnlessStopped(const StopQuery& stop, int pollMicroseconds, Done done) {
 bool InitialiseLibraries() {
   static bool ready = [] {
     if (iso_init() < 0) return false;
-    iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
+    // Queued so that a source that could not be read can be named after the write.
+    iso_set_msgs_severities(const_cast<char*>("SORRY"), const_cast<char*>("SORRY"),
                             const_cast<char*>("iso_zrt"));
     if (!burn_initialize()) return false;
     burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
@@ -274,6 +280,115 @@ class ImagePipe {
   std::thread copy_;
 };
 
+
+// A source file that fails part-way must never reach the disc as zeros, which is what the image
+// library writes in its place unless told to give up. While an image is written it gives up at
+// such a file, and this guard stands between it and the burn library: the failed read is held
+// back until the write has been cancelled, so that no padding of the burn library ever lands
+// on a disc that would then be called written.
+class SourceGuard {
+ public:
+  // Wraps inner, whose reference passes to the returned source.
+  static burn::burn_source* Wrap(burn::burn_source* inner, std::shared_ptr<SourceGuard> guard) {
+    auto* wrapped = static_cast<burn::burn_source*>(std::calloc(1, sizeof(burn::burn_source)));
+    if (!wrapped) return inner;
+    wrapped->refcount = 1;
+    wrapped->read = nullptr;
+    wrapped->version = 1;
+    wrapped->read_xt = Read;
+    wrapped->get_size = [](burn::burn_source* s) { return Of(s).inner->get_size(Of(s).inner); };
+    wrapped->set_size = [](burn::burn_source* s, off_t size) {
+      return Of(s).inner->set_size(Of(s).inner, size);
+    };
+    wrapped->free_data = [](burn::burn_source* s) {
+      burn_source_free(Of(s).inner);
+      delete &Of(s);
+    };
+    wrapped->cancel = [](burn::burn_source* s) {
+      burn::burn_source* in = Of(s).inner;
+      return in->version >= 1 && in->cancel ? in->cancel(in) : 1;
+    };
+    wrapped->data = new Link{inner, std::move(guard)};
+    return wrapped;
+  }
+
+  // True once a read of the image failed (a source file could not be read whole).
+  bool Failed() const { return failed_; }
+  // The write was cancelled: a held-back read may fail now.
+  void Cancelled() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      cancelled_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  struct Link {
+    burn::burn_source* inner;
+    std::shared_ptr<SourceGuard> guard;
+  };
+  static Link& Of(burn::burn_source* s) { return *static_cast<Link*>(s->data); }
+
+  static int Read(burn::burn_source* s, unsigned char* buffer, int size) {
+    burn::burn_source* in = Of(s).inner;
+    const int n = in->read ? in->read(in, buffer, size) : in->read_xt(in, buffer, size);
+    if (n >= 0) return n;
+    SourceGuard& guard = *Of(s).guard;
+    std::unique_lock<std::mutex> lock(guard.mutex_);
+    guard.failed_ = true;
+    // A guard of a minute: a follower that never comes must not hold the burn library for good.
+    guard.changed_.wait_for(lock, std::chrono::minutes(1), [&] { return guard.cancelled_; });
+    return -1;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<bool> failed_{false};
+  bool cancelled_ = false;
+};
+
+// The file a message of the image library names when it could not read that file whole:
+// 'File "x" can't be opened', 'Size of file "x" has changed', 'Read error in file x.',
+// 'Premature end of file x.'; empty for any other text.
+std::string NamedFile(const std::string& text) {
+  const std::size_t open = text.find('"'), close = text.rfind('"');
+  if (open != std::string::npos && close > open) return text.substr(open + 1, close - open - 1);
+  for (const std::string_view lead : {"Read error in file ", "Premature end of file "}) {
+    if (!text.starts_with(lead)) continue;
+    std::string name = text.substr(lead.size());
+    if (name.ends_with('.')) name.pop_back();
+    return name;
+  }
+  return "";
+}
+
+// The first source file the image library reported as not read whole since the queue was last
+// emptied; empty when there was none. Empties the queue.
+std::string UnreadableSource() {
+  std::string first;
+  int code = 0, image = 0;
+  char text[ISO_MSGS_MESSAGE_LEN];
+  char severity[80];
+  while (iso_obtain_msgs(const_cast<char*>("SORRY"), &code, &image, text, severity) == 1) {
+    if (first.empty() && code == iso_error_get_code(int(ISO_FILE_CANT_WRITE))) first = NamedFile(text);
+  }
+  return first;
+}
+
+// While an image is written, a source that cannot be read whole ends it (the image library's
+// default is to fill the rest with zeros and go on).
+class GiveUpOnUnreadableSources {
+ public:
+  GiveUpOnUnreadableSources() {
+    (void)UnreadableSource();  // what an earlier image left in the queue
+    iso_set_abort_severity(const_cast<char*>("MISHAP"));
+  }
+  ~GiveUpOnUnreadableSources() { iso_set_abort_severity(const_cast<char*>("FAILURE")); }
+  GiveUpOnUnreadableSources(const GiveUpOnUnreadableSources&) = delete;
+  GiveUpOnUnreadableSources& operator=(const GiveUpOnUnreadableSources&) = delete;
+};
+
 // Write speed in kB/s for the flag bits of the speed code; 0 is the drive's fastest.
 int RequestedSpeed(std::int32_t flags) {
   if (flags & 2) return static_cast<int>(std::ceil(kCdSpeedKilobytes));
@@ -282,22 +397,25 @@ int RequestedSpeed(std::int32_t flags) {
   return 0;
 }
 
-// Follows a write until the drive is idle; a stop cancels it. True when it was written well.
-bool FollowWrite(burn_drive* drive, const StopQuery& stop) {
+// Follows a write until the drive is idle; a stop or a source that failed cancels it. True when
+// it was written well.
+bool FollowWrite(burn_drive* drive, const StopQuery& stop, SourceGuard& guard) {
   while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING) usleep(20000);
   bool cancelled = false;
   while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) {
-    if (!cancelled && Stopped(stop)) {
+    if (!cancelled && (Stopped(stop) || guard.Failed())) {
       burn_drive_cancel(drive);
       cancelled = true;
+      guard.Cancelled();
     }
     usleep(50000);
   }
-  return !cancelled && burn_drive_wrote_well(drive) == 1;
+  guard.Cancelled();
+  return !cancelled && !guard.Failed() && burn_drive_wrote_well(drive) == 1;
 }
 
 bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags,
-               const StopQuery& stop) {
+               const StopQuery& stop, SourceGuard& guard) {
   burn_disc_status status = BURN_DISC_UNREADY;
   const auto idle = [&] { return burn_drive_get_status(drive, nullptr) == BURN_DRIVE_IDLE; };
   const auto loaded = [&] { return (status = burn_disc_get_status(drive)) != BURN_DISC_UNREADY; };
@@ -323,7 +441,7 @@ bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags,
   if (ok) {
     burn_drive_set_speed(drive, 0, RequestedSpeed(flags));
     burn_disc_write(options, disc);
-    ok = FollowWrite(drive, stop);
+    ok = FollowWrite(drive, stop, guard);
   }
   burn_write_opts_free(options);
   burn_track_free(track);
@@ -396,14 +514,19 @@ std::int32_t WriterSpeed(const std::string& driveAddress, const StopQuery& stop)
 }
 
 std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
-                       const std::string& driveAddress, const StopQuery& stop) {
+                       const std::string& driveAddress, const StopQuery& stop,
+                       std::string* unreadable) {
+  if (unreadable) unreadable->clear();
   if (!InitialiseLibraries()) return 0;
   std::vector<std::string> entries = SplitBurnList(list);
   if (entries.empty()) return 0;
   volumeName = IsoVolumeId(volumeName);
   IsoImage* image = BuildImage(entries, volumeName);
   if (!image) return 0;
+  GiveUpOnUnreadableSources givingUp;
+  auto guard = std::make_shared<SourceGuard>();
   burn::burn_source* source = ImageSource(image);
+  if (source) source = SourceGuard::Wrap(source, guard);
   // An image file is an output of its own: the burn library writes into a file it made (never
   // a name), through a pipe, and the image takes the disc's name only once whole and synced.
   std::optional<platform::OutputFile> image_file;
@@ -416,11 +539,14 @@ std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::in
     GrabbedDrive drive(pipe ? std::string(kStdioPrefix) + "/dev/fd/" + std::to_string(pipe->WriteEnd())
                             : driveAddress,
                        stop);
-    written = drive.get() && BurnTrack(drive.get(), source, flags, stop);
+    written = drive.get() && BurnTrack(drive.get(), source, flags, stop, *guard);
   }
   if (source) burn_source_free(source);
   if (pipe && !pipe->Finish()) written = false;
   iso_image_unref(image);
+  const std::string failedSource = UnreadableSource();
+  if (guard->Failed() || !failedSource.empty()) written = false;
+  if (unreadable && !written) *unreadable = failedSource;
   if (image_file) written = written && image_file->Publish();
   return written ? 1 : 0;
 }
@@ -429,10 +555,12 @@ DataCdRoutines MakeDataCdRoutines(std::string driveAddress, StopQuery stop) {
   DataCdRoutines routines;
   routines.getDirsSize = [](const std::string& list, std::int32_t) { return DirsSize(list); };
   routines.getWriterSpeed = [driveAddress, stop] { return WriterSpeed(driveAddress, stop); };
-  routines.writeDirs = [driveAddress, stop](const std::string& list, std::string& volumeName,
-                                            std::int32_t flags) {
-    return WriteDirs(list, volumeName, flags, driveAddress, stop);
+  auto unreadable = std::make_shared<std::string>();
+  routines.writeDirs = [driveAddress, stop, unreadable](const std::string& list,
+                                                        std::string& volumeName, std::int32_t flags) {
+    return WriteDirs(list, volumeName, flags, driveAddress, stop, unreadable.get());
   };
+  routines.unreadableSource = [unreadable] { return *unreadable; };
   return routines;
 }
 

@@ -13,6 +13,8 @@
 namespace jobs {
 
 inline constexpr const char* kWriteFailuresName = "write-failures";
+// The same list, in the same form, of the sources a job could not read (error 11).
+inline constexpr const char* kReadFailuresName = "read-failures";
 
 struct WriteFailure {
   std::string path;

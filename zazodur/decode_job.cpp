@@ -60,12 +60,27 @@ void Worker::DecodeJob() {
   state_.workerProgress = 1000;
 }
 
-void Worker::NoteWriteFailure(const platform::FileFailure& failure) {
-  if (state_.paths.windowsDir.empty() || failure.path.empty()) return;
-  const std::string list = state_.paths.windowsDir + jobs::kWriteFailuresName;
+namespace {
+
+// Adds path and reason to the job's list of that name in the state folder.
+void NoteFailure(const std::string& stateFolder, const char* listName, std::int32_t job,
+                 const jobs::WriteFailure& failure) {
+  if (stateFolder.empty() || failure.path.empty()) return;
+  const std::string list = stateFolder + listName;
   const std::string text = platform::ReadFile(list).value_or("");
-  platform::WriteFileAtomic(
-      list, jobs::AddWriteFailure(text, state_.currentJob.number, {failure.path, failure.reason}));
+  platform::WriteFileAtomic(list, jobs::AddWriteFailure(text, job, failure));
+}
+
+}  // namespace
+
+void Worker::NoteWriteFailure(const platform::FileFailure& failure) {
+  NoteFailure(state_.paths.windowsDir, jobs::kWriteFailuresName, state_.currentJob.number,
+              {failure.path, failure.reason});
+}
+
+void Worker::NoteReadFailure(const std::string& source, const std::string& reason) {
+  NoteFailure(state_.paths.windowsDir, jobs::kReadFailuresName, state_.currentJob.number,
+              {source, reason});
 }
 
 FileResult Worker::DecodeFile(const std::string& source, const std::string& target,

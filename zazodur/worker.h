@@ -140,6 +140,8 @@ class Worker {
   // Lists an output the job could not write, with the system's reason, for the main program's
   // box (the status text carries only the error code).
   void NoteWriteFailure(const platform::FileFailure& failure);
+  // Lists a source the job could not read, with the reason, for the main program's box.
+  void NoteReadFailure(const std::string& source, const std::string& reason);
   void ReportAndYield();
   void AktuellerStop();
   int ResetJobCounters();

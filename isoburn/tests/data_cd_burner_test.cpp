@@ -13,6 +13,7 @@
 #include "kom/tests/cd_image_fixture.h"
 #include "platform/fakes/refused_calls.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/test_fs_mount.h"
 #include "platform/places/places.h"
 #include "platform/files/text_file.h"
 #include "platform/cd/volumes.h"
@@ -237,6 +238,57 @@ TEST_F(DataCdBurnerTest, AnImageIsNeverWrittenThroughALinkBesideIt) {
   const std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
   EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;
 }
+
+}  // namespace
+}  // namespace isoburn
+
+namespace isoburn {
+namespace {
+
+// A song on a disk that drops part-way through it (a share, a stick): the library that builds
+// the image would fill the rest with zeros. The burn fails instead, names the song, and neither
+// an image file nor a disc is called written.
+struct DroppingDiskCase {
+  const char* name;
+  bool songInAFolder;    // the song below a listed folder, or listed itself
+  bool imageFile;        // the writer is an image file (else a device written as it is)
+};
+const DroppingDiskCase kDroppingDiskCases[] = {
+    {"SongInAFolderToAnImage", true, true},
+    {"ListedSongToAnImage", false, true},
+    {"SongInAFolderToADevice", true, false},
+};
+void PrintTo(const DroppingDiskCase& c, std::ostream* out) { *out << c.name; }
+
+class DroppingDiskTest : public DataCdBurnerTest,
+                         public ::testing::WithParamInterface<DroppingDiskCase> {};
+
+TEST_P(DroppingDiskTest, ASongThatCannotBeReadWholeFailsTheBurnAndIsNamed) {
+  const DroppingDiskCase& kind = GetParam();
+  constexpr long long kDropsAt = 1 << 20;
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, folder_.Path(), {.readFailsAt = kDropsAt});
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  std::filesystem::create_directories(disk.Backing() + "/Rock");
+  ASSERT_TRUE(platform::WriteFileAtomic(disk.Backing() + "/Rock/song.mp3", std::string(3 << 20, 's')));
+  const std::string song = disk.Path() + "/Rock/song.mp3";
+  const std::string image = folder_ / "data.iso";
+  ASSERT_TRUE(platform::WriteFileAtomic(image, "an older image"));
+
+  std::string volume = "CD", unreadable;
+  const std::string listed = kind.songInAFolder ? disk.Path() + "/Rock" : song;
+  const std::string drive = kind.imageFile ? "stdio:" + image : "stdio:/dev/null";
+  EXPECT_EQ(WriteDirs(List({listed}), volume, 0, drive, {}, &unreadable), 0);
+  EXPECT_EQ(unreadable, song);
+  EXPECT_TRUE(platform::ReadFile(image) == "an older image");
+
+  // The library is ready for the next burn, which reads a whole song and writes it.
+  EXPECT_EQ(WriteDirs(List({folder_ / "single file.mp3"}), volume, 0, drive, {}, &unreadable), 1);
+  EXPECT_EQ(unreadable, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DroppingDiskTest, ::testing::ValuesIn(kDroppingDiskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace isoburn

@@ -69,6 +69,8 @@ std::vector<std::string> Arguments(const TestFsOptions& options) {
     arguments.push_back("--write-eio-at=" + std::to_string(options.writeFailsAt));
   if (options.flushFailsAt >= 0)
     arguments.push_back("--flush-eio-at=" + std::to_string(options.flushFailsAt));
+  if (options.readFailsAt >= 0)
+    arguments.push_back("--read-eio-at=" + std::to_string(options.readFailsAt));
   return arguments;
 }
 

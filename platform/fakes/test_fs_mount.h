@@ -22,6 +22,8 @@ struct TestFsOptions {
   long long flushFailsAt = -1; // a write covering this byte is answered but not stored; the
                                // next close of that open file fails with EIO, once, and fsync
                                // is not supported (a share that stores on close)
+  long long readFailsAt = -1;  // a read reaching this byte of a file, or beyond, fails with EIO
+                               // (a share or stick that drops part-way through a song)
 };
 
 // The disks each writer is tried on; the plain one tells a fault of the test file system

@@ -13,6 +13,8 @@
  *     --write-eio-at=N      a write that covers byte N of a file fails with EIO; with
  *                           --writeback-cache the error shows only when the page is written
  *                           back, as on a disk whose writeback fails
+ *     --read-eio-at=N       a read that reaches byte N of a file or beyond fails with EIO, as
+ *                           a share or a stick that drops part-way through a song
  *     --flush-eio-at=N      a write that covers byte N of a file is answered but not stored, and
  *                           the next flush (close) of that open file answers EIO, once; fsync is
  *                           not supported (ENOSYS): a share that sends written data on close
@@ -47,7 +49,8 @@ static struct {
   int writeback_cache;
   long long write_eio_at; /* -1: no write fails */
   long long flush_eio_at; /* -1: no flush fails */
-} fs = {.write_eio_at = -1, .flush_eio_at = -1};
+  long long read_eio_at;  /* -1: no read fails */
+} fs = {.write_eio_at = -1, .flush_eio_at = -1, .read_eio_at = -1};
 
 /* The open files (by their backing descriptor) whose written data the share failed to store and
  * has not told yet. */
@@ -178,6 +181,7 @@ static int tfs_open(const char *path, struct fuse_file_info *fi) {
 static int tfs_read(const char *path, char *buffer, size_t size, off_t offset,
                     struct fuse_file_info *fi) {
   (void)path;
+  if (fs.read_eio_at >= 0 && offset + (off_t)size > fs.read_eio_at) return -EIO;
   const ssize_t n = pread((int)fi->fh, buffer, size, offset);
   return n < 0 ? fail() : (int)n;
 }
@@ -257,6 +261,7 @@ static int usage(void) {
   fprintf(stderr,
           "usage: tg_test_fs [--no-links] [--no-rename-flags] [--no-chmod] "
           "[--unlink-delay-ms=N] [--writeback-cache] [--write-eio-at=N] [--flush-eio-at=N] "
+          "[--read-eio-at=N] "
           "BACKING MOUNTPOINT\n");
   return 2;
 }
@@ -287,6 +292,10 @@ int main(int argc, char **argv) {
       char *end = NULL;
       fs.flush_eio_at = strtoll(a + 15, &end, 10);
       if (*end || end == a + 15 || fs.flush_eio_at < 0) return usage();
+    } else if (!strncmp(a, "--read-eio-at=", 14)) {
+      char *end = NULL;
+      fs.read_eio_at = strtoll(a + 14, &end, 10);
+      if (*end || end == a + 14 || fs.read_eio_at < 0) return usage();
     } else if (a[0] == '-' || count == 2) return usage();
     else places[count++] = a;
   }
