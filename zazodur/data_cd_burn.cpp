@@ -178,9 +178,13 @@ bool Worker::CopyBurnList(const std::string& word, const std::vector<StagedFile>
       ReportAndYield();
       return state_.statusWord == word;
     };
-    // A stop in the middle of a file is no failure of the list.
-    if (!CopyIntoFolder(staging, files[i].below, files[i].source, keepGoing))
-      return state_.statusWord != word;
+    // A stop in the middle of a file is no failure of the list; any other end names the song.
+    if (!CopyIntoFolder(staging, files[i].below, files[i].source, keepGoing)) {
+      const int error = errno != 0 ? errno : EIO;
+      if (state_.statusWord != word) return true;
+      NoteReadFailure(files[i].source, std::strerror(error));
+      return false;
+    }
     state_.burn.progress = RoundDiv((i + 1) * 300, n);
     ReportAndYield();
     loop_.Sleep(1);

@@ -212,6 +212,17 @@ TEST_F(DataCdTest, ASongTheServerCouldNotReadEndsWithError11AndIsNamed) {
   EXPECT_FALSE(fs::exists(folder_ / isoburn::kUnreadableSourceFileName));
 }
 
+// A listed song that cannot be copied into the staging folder is named with the system's reason.
+TEST_F(DataCdTest, ASongThatCannotBeStagedEndsWithError11AndIsNamed) {
+  MakeWorker(true);
+  WriteBurnList({"a.mp3", "b.wav"});
+  worker_->state().currentJob.number = 43;
+  fs::remove(folder_ / "music/b.wav");
+  EXPECT_EQ(Burn(), 11);
+  EXPECT_EQ(ReadAll(folder_ / "read-failures"),
+            "43\nNo such file or directory\t" + folder_ / "music/b.wav" + "\n");
+}
+
 // A server that never comes, and one whose burn never ends: each wait gives up with error 10,
 // and only what the job started is ended.
 TEST_F(DataCdTest, EveryWaitForTheServerHasALimit) {
