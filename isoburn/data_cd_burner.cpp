@@ -6,7 +6,6 @@
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +26,8 @@
 #include "platform/cd/drive.h"
 #include "platform/files/file_names.h"
 #include "platform/files/output_file.h"
+#include "platform/files/unique_fd.h"
+#include "platform/files/write_behind.h"
 #include "platform/cd/volumes.h"
 
 // libburn declares itself inside namespace burn when compiled as C++.
@@ -224,8 +225,11 @@ class ImagePipe {
   explicit ImagePipe(platform::OutputFile& file) : file_(file) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
-    readFd_ = ends[0];
-    writeFd_ = ends[1];
+    readEnd_.Reset(ends[0]);
+    writeEnd_.Reset(ends[1]);
+    // Not blocking: once the library has let go, an empty pipe is the end, even were a dup of
+    // its end left open.
+    ::fcntl(readEnd_.Get(), F_SETFL, ::fcntl(readEnd_.Get(), F_GETFL) | O_NONBLOCK);
     copy_ = std::thread([this] { Copy(); });
   }
   ~ImagePipe() { Finish(); }
@@ -233,53 +237,34 @@ class ImagePipe {
   ImagePipe& operator=(const ImagePipe&) = delete;
 
   // The end the library writes into (it writes through a dup of it); -1 when there is none.
-  int WriteEnd() const { return writeFd_; }
+  int WriteEnd() const { return writeEnd_.Get(); }
   // Call once the library has let go of the pipe: waits for the copy to end. True when every
   // byte reached the output's writes (their errors are kept for its publish as well).
   bool Finish() {
-    if (writeFd_ >= 0) ::close(writeFd_);
-    writeFd_ = -1;
+    writeEnd_.Reset();
     released_ = true;
     if (copy_.joinable()) copy_.join();
-    if (readFd_ >= 0) ::close(readFd_);
-    readFd_ = -1;
+    readEnd_.Reset();
     return !failed_;
   }
 
  private:
-  // Drains the pipe to its end also after a failed write, so that the library never blocks. Once
-  // the library has let go, an empty pipe is the end, even were a dup of its end left open.
+  // Drains the pipe to its end also after a failed write, so that the library never blocks.
   void Copy() {
-    std::string chunk(std::size_t{1} << 16, '\0');
-    for (;;) {
-      pollfd ready{readFd_, POLLIN, 0};
-      const int polled = ::poll(&ready, 1, 50);
-      if (polled < 0 && errno != EINTR) {
-        failed_ = true;
-        return;
-      }
-      if (polled <= 0) {
-        if (released_) return;
-        continue;
-      }
-      const ssize_t n = ::read(readFd_, chunk.data(), chunk.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = failed_ || n < 0;
-        return;
-      }
-      if (!failed_ && !file_.Write(std::string_view(chunk.data(), static_cast<std::size_t>(n))))
-        failed_ = true;
-    }
+    const auto take = [this](std::string_view chunk) {
+      if (!failed_ && !file_.Write(chunk)) failed_ = true;
+      return true;
+    };
+    if (!platform::CopyChunks(readEnd_.Get(), take, {.moreMayCome = [this] { return !released_; }}))
+      failed_ = true;
   }
 
   platform::OutputFile& file_;
-  int readFd_ = -1, writeFd_ = -1;
+  platform::UniqueFd readEnd_, writeEnd_;
   bool failed_ = false;  // the copy's own; read after the join
   std::atomic<bool> released_{false};
   std::thread copy_;
 };
-
 
 // A source file that fails part-way must never reach the disc as zeros, which is what the image
 // library writes in its place unless told to give up. While an image is written it gives up at
