@@ -420,9 +420,11 @@ TEST_F(CdWriterTest, AListEntryThatIsNoRegularFileIsRefusedAtOnce) {
     const bool inTime = answered.wait_for(kGuard) == std::future_status::ready;
     EXPECT_TRUE(inTime) << name << " waited for a writer of the FIFO";
     if (!inTime) {
-      // Lets the stuck reader go, so that the test can end.
-      const UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
-      answered.wait();
+      // Lets the stuck reader go (as often as it opens again), so that the test can end.
+      const auto guard = std::chrono::steady_clock::now() + kGuard;
+      while (answered.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready &&
+             std::chrono::steady_clock::now() < guard)
+        const UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
       continue;
     }
     EXPECT_FALSE(answered.get()) << name << " took the FIFO as a track";
