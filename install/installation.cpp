@@ -8,6 +8,7 @@
 
 #include "install/delimited_fields.h"
 #include "install/install_path.h"
+#include "platform/files/folders.h"
 #include "platform/windows/message_box.h"
 #include "platform/files/output_file.h"
 #include "platform/files/text_file.h"
@@ -48,7 +49,8 @@ int CopyListedFiles(InstForm& form, const std::string& path) {
     bool isFolder = !field.empty() && field[0] == '#';
     std::optional<std::string> entry = SafeListEntry(isFolder ? field.substr(1) : field);
     if (isFolder) {
-      if (entry) ::mkdir((path + *entry).c_str(), 0755);
+      // A folder that cannot be made counts as a failure, as the files it was to hold would.
+      if (entry && platform::MakeFolder(path + *entry, 0755) != 0) ++failed;
       continue;
     }
     if (!entry) {
@@ -174,7 +176,7 @@ InstallOutcome Install(InstForm& form) {
   std::sort(made.begin(), made.end(),
             [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   form.SetInstallPath(path);
-  ::mkdir(WithoutTrailingSlash(path).c_str(), 0755);
+  platform::MakeFolder(WithoutTrailingSlash(path), 0755);  // its files fail and are counted
 
   outcome.failedFiles = CopyListedFiles(form, path);
 
