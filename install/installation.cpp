@@ -9,6 +9,8 @@
 #include "install/delimited_fields.h"
 #include "install/install_path.h"
 #include "platform/files/folders.h"
+#include "platform/files/regular_file.h"
+#include "platform/files/unique_fd.h"
 #include "platform/windows/message_box.h"
 #include "platform/files/output_file.h"
 #include "platform/files/text_file.h"
@@ -124,14 +126,13 @@ bool InstallFile(const std::string& source, const std::string& target) {
   if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) return false;
   bool keep = ::stat(target.c_str(), &to) == 0 && Later(to.st_mtim, from.st_mtim);
   if (!keep) {
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    const platform::UniqueFd in(platform::OpenRegularFile(source));
+    if (!in) return false;
     platform::OutputFile out(target, platform::PublishAs::kReplace);
     const struct timespec times[2] = {from.st_atim, from.st_mtim};
     out.SetMode((from.st_mode & 07777) | S_IWUSR);
-    bool ok = out.IsOpen() && platform::CopyInSteps(in, out.Descriptor(), {}) &&
+    bool ok = out.IsOpen() && platform::CopyInSteps(in.Get(), out.Descriptor(), {}) &&
               ::futimens(out.Descriptor(), times) == 0;
-    ::close(in);
     // A rename replaces even a running program file, which writing in place could not.
     if (!ok || !out.Publish()) return false;
   }
