@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/fakes/test_fs_mount.h"
 #include "platform/places/places.h"
 #include "platform/files/text_file.h"
+#include "platform/files/unique_fd.h"
 #include "platform/cd/volumes.h"
 
 namespace isoburn {
@@ -30,22 +32,22 @@ std::string List(std::initializer_list<std::string> paths) {
 // Runs a program with an argument vector and answers what it wrote to standard output.
 std::string Output(std::vector<std::string> argv) {
   int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "";
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return "";
+  const platform::UniqueFd readEnd(pipeFds[0]);
+  platform::UniqueFd writeEnd(pipeFds[1]);
   pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(pipeFds[1], 1);
-    ::close(pipeFds[0]);
+    ::dup2(writeEnd.Get(), 1);  // the copy keeps no close-on-exec flag
     std::vector<char*> args;
     for (std::string& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
-  ::close(pipeFds[1]);
+  writeEnd.Reset();
   std::string out;
   char chunk[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, n);
-  ::close(pipeFds[0]);
+  for (ssize_t n; (n = ::read(readEnd.Get(), chunk, sizeof chunk)) > 0;) out.append(chunk, n);
   int status = 0;
   ::waitpid(child, &status, 0);
   return out;
