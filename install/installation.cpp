@@ -177,7 +177,13 @@ InstallOutcome Install(InstForm& form) {
   std::sort(made.begin(), made.end(),
             [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   form.SetInstallPath(path);
-  platform::MakeFolder(WithoutTrailingSlash(path), 0755);  // its files fail and are counted
+  if (const int error = platform::MakeFolder(WithoutTrailingSlash(path), 0755); error != 0) {
+    // The user is told which folder and why; its files then fail and are counted as ever.
+    platform::MessageBoxRequest box{
+        t.T(1), t.T(30) + "\n" + WithoutTrailingSlash(path) + "\n" + platform::ReasonText(error),
+        platform::BoxIcon::Warning, platform::BoxButtons::Ok};
+    platform::ShowMessageBox(box);
+  }
 
   outcome.failedFiles = CopyListedFiles(form, path);
 
