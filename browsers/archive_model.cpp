@@ -9,6 +9,8 @@
 
 #include "browsers/ascii_case.h"
 #include "browsers/path_utils.h"
+#include "engine/texte.h"
+#include "platform/files/folders.h"
 #include "platform/places/places.h"
 
 namespace browsers {
@@ -20,11 +22,14 @@ bool FolderExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// One level only, as the parent must already be there; true when the folder exists afterwards.
-bool MakeFolder(const std::string& path) {
-  if (FolderExists(path)) return true;
-  ::mkdir(path.c_str(), 0755);
-  return FolderExists(path);
+// One level only, as the parent must already be there: 0 when the folder is there afterwards,
+// else the system's reason.
+int MakeFolder(const std::string& path) { return platform::MakeFolder(path, 0755); }
+
+// The user's folder could not be made: the box names it and the reason.
+void SayNotMade(engine::ControlEngine& engine, const std::string& folder, int error) {
+  engine::ShowTextMessage(engine, "NewFolderError", engine::box::kOk, folder,
+                          platform::ReasonText(error));
 }
 
 const char kOptions[] = "Options";
@@ -63,18 +68,20 @@ void ArchivTreeModel::SettleFolders(engine::ControlEngine& engine, const Archive
   const std::string workingName = engine.Get(kArchivTree, kArchiv, "Folder.Working.Text");
   std::string working = NormalisePath(archive + "/" + workingName);
   const std::string& fallback = places.fallbackFolder;
-  if (!MakeFolder(DrivePathToFolder(archive))) {
+  if (const int error = MakeFolder(DrivePathToFolder(archive)); error != 0) {
     // Nowhere to keep the archive: the fixed fallback folder serves, and the options say so.
     std::fprintf(stderr, "archive folder %s cannot be made; using %s\n", archive.c_str(),
                  fallback.c_str());
+    SayNotMade(engine, archive, error);
     MakeFolder(fallback);
     archive = fallback;
     working = NormalisePath(fallback + "/" + workingName);
     engine.Set(kOptions, kGeneral, kArchivePath, fallback);
   }
-  if (!MakeFolder(DrivePathToFolder(working))) {
+  if (const int error = MakeFolder(DrivePathToFolder(working)); error != 0) {
     std::fprintf(stderr, "working folder %s cannot be made; using %s\n", working.c_str(),
                  fallback.c_str());
+    SayNotMade(engine, working, error);
     MakeFolder(fallback);
     working = fallback;
   }

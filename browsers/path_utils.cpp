@@ -1,5 +1,6 @@
 #include "browsers/path_utils.h"
 
+#include "platform/files/folders.h"
 #include "platform/files/file_names.h"
 
 #include <sys/stat.h>
@@ -132,7 +133,7 @@ std::string CreateFolderPath(const std::string& path, unsigned maxComponent) {
       built = (absolute ? "/" : "") + component;
     else
       built += "/" + component;
-    ::mkdir(built.c_str(), 0755);
+    platform::MakeFolder(built, 0755);  // a level that fails shows in the caller's next step
   }
   return built;
 }

@@ -13,8 +13,11 @@
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
 #include "engine/texte.h"
+#include "jobs/write_failures.h"
 #include "kom/channel.h"
 #include "kom/zrt_kom_sound.h"
+#include "platform/files/text_file.h"
+#include "platform/places/places.h"
 #include "playlists/file_measures.h"
 #include "playlists/time_bar.h"
 
@@ -62,6 +65,22 @@ static bool NameUnpreparedSong(PlayerCommand& player, const JobPost& post,
     return true;
   }
   return false;
+}
+
+// After a data burn that could not read one of its songs: that song is named, with the reason;
+// false when the worker named none, so the job's own message stands.
+static bool NameUnreadableSong(PlayerCommand& player, const JobPost& post) {
+  const jobs::StatusRecord status = jobs::ParseStatusText(kom::ReadSlot(kom::kStatusSlot));
+  if (status.jobNumber != post.Number() || status.error != 11 || player.workerLost ||
+      !platform::Places::Computed())
+    return false;
+  const std::string list = platform::Places::Get().StateFolder() + "/" + jobs::kWriteFailuresName;
+  const std::vector<jobs::WriteFailure> failures =
+      jobs::ReadWriteFailures(platform::ReadFile(list).value_or(""), post.Number());
+  if (failures.empty()) return false;
+  engine::ShowTextMessage(*player.engine, "CDWriteError11Song", kOk,
+                          failures.front().path + " (" + failures.front().reason + ")");
+  return true;
 }
 
 // A status left by an earlier job shows nothing: a job that was refused was never posted.
@@ -165,7 +184,7 @@ bool PlayerCommand::OnBurnIso(engine::Control& control, const std::string&,
   const auto atJobEnd = [&] {
     if (!staging.empty()) browsers::DeletePath(staging);
     Passive(engine, "B_BurnList");
-    ShowJobError(engine, "CDWriteError", post.Number());
+    if (!NameUnreadableSong(self, post)) ShowJobError(engine, "CDWriteError", post.Number());
   };
   if (!FollowWorkerJob(self, post, "Burn", "write", atJobEnd)) atJobEnd();
   return true;

@@ -16,6 +16,7 @@
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
 #include "engine/texte.h"
+#include "platform/files/folders.h"
 #include "platform/files/file_operations.h"
 #include "platform/places/places.h"
 #include "playlists/current_playlist.h"
@@ -144,7 +145,7 @@ void KeepWorkingFolder(engine::Control& control, const std::string& sourceType,
   const std::string name = sourceType == "ArchivTree" ? "C_Archiv" : "C_Playlist";
   const std::string working =
       browsers::NormalisePath(control.engine->Get(sourceType, name, "WorkingPath"));
-  if (!working.empty() && working == oldPath) ::mkdir(working.c_str(), 0777);
+  if (!working.empty() && working == oldPath) platform::MakeFolder(working);
 }
 
 }  // namespace
@@ -325,8 +326,9 @@ bool PlayerCommand::CreateFolder(PlayerCommand& self, const std::string& value) 
       browsers::NormalisePath(parent + "/" + browsers::SanitiseFileName(typed));
   {
     ui::WaitCursor wait;
-    if (::mkdir(folder.c_str(), 0777) != 0)
-      engine::ShowTextMessage(*self.engine, "NewFolderError", engine::box::kOk, typed);
+    if (const int error = platform::MakeNewFolder(folder); error != 0)
+      engine::ShowTextMessage(*self.engine, "NewFolderError", engine::box::kOk, folder,
+                              platform::ReasonText(error));
   }
   Reload(self, sourceType, sourceName, reload);
   return true;

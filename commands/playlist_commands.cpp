@@ -14,6 +14,7 @@
 #include "engine/control_engine.h"
 #include "engine/texte.h"
 #include "engine/window_proc.h"
+#include "platform/files/folders.h"
 #include "platform/places/places.h"
 #include "playlists/current_playlist.h"
 
@@ -37,10 +38,13 @@ std::string WorkingFolderIn(engine::Control& control, const std::string& folder)
   std::string name = control.engine->Get("ArchivTree", "C_Archiv", "Folder.Working.Text");
   if (name.empty()) name = "Working";
   std::string working = browsers::NormalisePath(folder + "/" + name);
-  if (!Accessible(working)) ::mkdir(working.c_str(), 0777);
+  if (!Accessible(working)) platform::MakeFolder(working);
   if (Accessible(working)) return working;
   working = platform::Places::Get().FallbackFolder();
-  ::mkdir(working.c_str(), 0777);
+  // Neither folder can be made: the user is told which, and why.
+  if (const int error = platform::MakeFolder(working); error != 0)
+    engine::ShowTextMessage(*control.engine, "NewFolderError", engine::box::kOk, working,
+                            platform::ReasonText(error));
   return working;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "platform/files/folders.h"
+
 namespace install {
 
 std::string Trim(const std::string& text) {
@@ -58,7 +60,7 @@ std::vector<std::string> FolderLevels(const std::string& path) {
 std::vector<std::string> CreateFolderLevels(const std::string& path) {
   std::vector<std::string> made;
   for (const std::string& level : FolderLevels(path))
-    if (!IsFolder(level) && ::mkdir(level.c_str(), 0755) == 0) made.push_back(level);
+    if (!IsFolder(level) && platform::MakeNewFolder(level, 0755) == 0) made.push_back(level);
   return made;
 }
 

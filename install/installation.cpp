@@ -8,6 +8,9 @@
 
 #include "install/delimited_fields.h"
 #include "install/install_path.h"
+#include "platform/files/folders.h"
+#include "platform/files/regular_file.h"
+#include "platform/files/unique_fd.h"
 #include "platform/windows/message_box.h"
 #include "platform/files/output_file.h"
 #include "platform/files/text_file.h"
@@ -53,7 +56,8 @@ int CopyListedFiles(InstForm& form, const std::string& path) {
     bool isFolder = !field.empty() && field[0] == '#';
     std::optional<std::string> entry = SafeListEntry(isFolder ? field.substr(1) : field);
     if (isFolder) {
-      if (entry) ::mkdir((path + *entry).c_str(), 0755);
+      // A folder that cannot be made counts as a failure, as the files it was to hold would.
+      if (entry && platform::MakeFolder(path + *entry, 0755) != 0) ++failed;
       continue;
     }
     if (!entry) {
@@ -127,14 +131,13 @@ bool InstallFile(const std::string& source, const std::string& target) {
   if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) return false;
   bool keep = ::stat(target.c_str(), &to) == 0 && Later(to.st_mtim, from.st_mtim);
   if (!keep) {
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    const platform::UniqueFd in(platform::OpenRegularFile(source));
+    if (!in) return false;
     platform::OutputFile out(target, platform::PublishAs::kReplace);
     const struct timespec times[2] = {from.st_atim, from.st_mtim};
     out.SetMode((from.st_mode & 07777) | S_IWUSR);
-    bool ok = out.IsOpen() && platform::CopyInSteps(in, out.Descriptor(), {}) &&
+    bool ok = out.IsOpen() && platform::CopyInSteps(in.Get(), out.Descriptor(), {}) &&
               ::futimens(out.Descriptor(), times) == 0;
-    ::close(in);
     // A rename replaces even a running program file, which writing in place could not.
     if (!ok || !out.Publish()) return false;
   }
@@ -179,7 +182,13 @@ InstallOutcome Install(InstForm& form) {
   std::sort(made.begin(), made.end(),
             [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   form.SetInstallPath(path);
-  ::mkdir(WithoutTrailingSlash(path).c_str(), 0755);
+  if (const int error = platform::MakeFolder(WithoutTrailingSlash(path), 0755); error != 0) {
+    // The user is told which folder and why; its files then fail and are counted as ever.
+    platform::MessageBoxRequest box{
+        t.T(1), t.T(30) + "\n" + WithoutTrailingSlash(path) + "\n" + platform::ReasonText(error),
+        platform::BoxIcon::Warning, platform::BoxButtons::Ok};
+    platform::ShowMessageBox(box);
+  }
 
   // The copy runs beside the form, which keeps answering while a large file copies.
   platform::RunBeside([&] { outcome.failedFiles = CopyListedFiles(form, path); });

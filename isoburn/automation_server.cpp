@@ -54,43 +54,42 @@ std::unique_ptr<AutomationServer> AutomationServer::Start(const std::string& soc
   server->socketPath_ = socketPath;
   server->progId_ = std::move(progId);
   server->members_ = std::make_shared<const std::vector<AutomationMember>>(std::move(members));
-  if (::pipe2(server->stopPipe_, O_CLOEXEC) != 0) return nullptr;
-  server->listenFd_ = ListenAt(socketPath);
-  if (server->listenFd_ < 0) return nullptr;
+  int stopEnds[2];
+  if (::pipe2(stopEnds, O_CLOEXEC) != 0) return nullptr;
+  server->stopPipe_[0].Reset(stopEnds[0]);
+  server->stopPipe_[1].Reset(stopEnds[1]);
+  server->listenFd_.Reset(ListenAt(socketPath));
+  if (!server->listenFd_) return nullptr;
   server->acceptThread_ = std::thread([s = server.get()] { s->Accept(); });
   return server;
 }
 
 AutomationServer::~AutomationServer() {
   stopping_ = true;
-  if (stopPipe_[1] >= 0 && ::write(stopPipe_[1], "x", 1) < 0) {
+  if (stopPipe_[1] && ::write(stopPipe_[1].Get(), "x", 1) < 0) {
   }
   if (acceptThread_.joinable()) acceptThread_.join();
   for (Connection& connection : connections_) connection.thread.join();
-  if (listenFd_ >= 0) {
-    ::close(listenFd_);
+  if (listenFd_) {
+    listenFd_.Reset();
     ::unlink(socketPath_.c_str());
   }
-  for (int fd : stopPipe_)
-    if (fd >= 0) ::close(fd);
 }
 
 void AutomationServer::Accept() {
   for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    pollfd fds[2] = {{listenFd_.Get(), POLLIN, 0}, {stopPipe_[0].Get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents) return;
     if (!(fds[0].revents & POLLIN)) continue;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    platform::UniqueFd accepted(::accept4(listenFd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!accepted) continue;
     ReapConnections();
     std::lock_guard<std::mutex> lock(connectionsMutex_);
     const size_t live = std::count_if(connections_.begin(), connections_.end(),
                                       [](const Connection& c) { return !c.done && !c.dropped; });
-    if (live >= kMaxConnections && !MakeRoom()) {
-      ::close(fd);
-      continue;
-    }
+    if (live >= kMaxConnections && !MakeRoom()) continue;
+    const int fd = accepted.Release();  // the connection's socket owns it from here
     Connection& connection = connections_.emplace_back();
     connection.fd = fd;
     connection.lastHeard = Clock::now();
@@ -168,7 +167,7 @@ void AutomationServer::Serve(Connection& connection, int fd) {
   } closing{*this, connection};
   if (!socket.PeerIsSameUser()) return;
   std::string line;
-  if (socket.ReadLine(line, 5000, stopPipe_[0]) != LineSocket::Read::Line) return;
+  if (socket.ReadLine(line, 5000, stopPipe_[0].Get()) != LineSocket::Read::Line) return;
   auto progId = DecodeCreate(line);
   if (!progId || *progId != progId_) {
     socket.WriteLine(EncodeResponse(Refuse("class not registered")));
@@ -176,7 +175,7 @@ void AutomationServer::Serve(Connection& connection, int fd) {
   }
   if (!socket.WriteLine(EncodeResponse({true, "", {}, {}}))) return;
   for (;;) {
-    LineSocket::Read read = socket.ReadLine(line, limits_.idleMs, stopPipe_[0]);
+    LineSocket::Read read = socket.ReadLine(line, limits_.idleMs, stopPipe_[0].Get());
     if (read == LineSocket::Read::Timeout) {
       std::lock_guard<std::mutex> lock(connectionsMutex_);
       if (HoldsWork(connection)) continue;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "isoburn/rpc_wire.h"
+#include "platform/files/unique_fd.h"
 #include "platform/process/form_loop.h"
 
 namespace isoburn {
@@ -94,8 +95,8 @@ class AutomationServer {
   std::string progId_;
   std::shared_ptr<const std::vector<AutomationMember>> members_;
   SessionLimits limits_;
-  int listenFd_ = -1;
-  int stopPipe_[2] = {-1, -1};
+  platform::UniqueFd listenFd_;
+  platform::UniqueFd stopPipe_[2];
   std::atomic<bool> stopping_{false};
   std::thread acceptThread_;
   std::mutex connectionsMutex_;

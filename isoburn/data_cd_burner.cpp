@@ -6,22 +6,28 @@
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/cd/drive.h"
 #include "platform/files/file_names.h"
 #include "platform/files/output_file.h"
+#include "platform/files/unique_fd.h"
+#include "platform/files/write_behind.h"
 #include "platform/cd/volumes.h"
 
 // libburn declares itself inside namespace burn when compiled as C++.
@@ -51,7 +57,8 @@ bool WaitUnlessStopped(const StopQuery& stop, int pollMicroseconds, Done done) {
 bool InitialiseLibraries() {
   static bool ready = [] {
     if (iso_init() < 0) return false;
-    iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
+    // Queued so that a source that could not be read can be named after the write.
+    iso_set_msgs_severities(const_cast<char*>("SORRY"), const_cast<char*>("SORRY"),
                             const_cast<char*>("iso_zrt"));
     if (!burn_initialize()) return false;
     burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
@@ -218,8 +225,11 @@ class ImagePipe {
   explicit ImagePipe(platform::OutputFile& file) : file_(file) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
-    readFd_ = ends[0];
-    writeFd_ = ends[1];
+    readEnd_.Reset(ends[0]);
+    writeEnd_.Reset(ends[1]);
+    // Not blocking: once the library has let go, an empty pipe is the end, even were a dup of
+    // its end left open.
+    ::fcntl(readEnd_.Get(), F_SETFL, ::fcntl(readEnd_.Get(), F_GETFL) | O_NONBLOCK);
     copy_ = std::thread([this] { Copy(); });
   }
   ~ImagePipe() { Finish(); }
@@ -227,51 +237,141 @@ class ImagePipe {
   ImagePipe& operator=(const ImagePipe&) = delete;
 
   // The end the library writes into (it writes through a dup of it); -1 when there is none.
-  int WriteEnd() const { return writeFd_; }
+  int WriteEnd() const { return writeEnd_.Get(); }
   // Call once the library has let go of the pipe: waits for the copy to end. True when every
   // byte reached the output's writes (their errors are kept for its publish as well).
   bool Finish() {
-    if (writeFd_ >= 0) ::close(writeFd_);
-    writeFd_ = -1;
+    writeEnd_.Reset();
     released_ = true;
     if (copy_.joinable()) copy_.join();
-    if (readFd_ >= 0) ::close(readFd_);
-    readFd_ = -1;
+    readEnd_.Reset();
     return !failed_;
   }
 
  private:
-  // Drains the pipe to its end also after a failed write, so that the library never blocks. Once
-  // the library has let go, an empty pipe is the end, even were a dup of its end left open.
+  // Drains the pipe to its end also after a failed write, so that the library never blocks.
   void Copy() {
-    std::string chunk(std::size_t{1} << 16, '\0');
-    for (;;) {
-      pollfd ready{readFd_, POLLIN, 0};
-      const int polled = ::poll(&ready, 1, 50);
-      if (polled < 0 && errno != EINTR) {
-        failed_ = true;
-        return;
-      }
-      if (polled <= 0) {
-        if (released_) return;
-        continue;
-      }
-      const ssize_t n = ::read(readFd_, chunk.data(), chunk.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = failed_ || n < 0;
-        return;
-      }
-      if (!failed_ && !file_.Write(std::string_view(chunk.data(), static_cast<std::size_t>(n))))
-        failed_ = true;
-    }
+    const auto take = [this](std::string_view chunk) {
+      if (!failed_ && !file_.Write(chunk)) failed_ = true;
+      return true;
+    };
+    if (!platform::CopyChunks(readEnd_.Get(), take, {.moreMayCome = [this] { return !released_; }}))
+      failed_ = true;
   }
 
   platform::OutputFile& file_;
-  int readFd_ = -1, writeFd_ = -1;
+  platform::UniqueFd readEnd_, writeEnd_;
   bool failed_ = false;  // the copy's own; read after the join
   std::atomic<bool> released_{false};
   std::thread copy_;
+};
+
+// A source file that fails part-way must never reach the disc as zeros, which is what the image
+// library writes in its place unless told to give up. While an image is written it gives up at
+// such a file, and this guard stands between it and the burn library: the failed read is held
+// back until the write has been cancelled, so that no padding of the burn library ever lands
+// on a disc that would then be called written.
+class SourceGuard {
+ public:
+  // Wraps inner, whose reference passes to the returned source.
+  static burn::burn_source* Wrap(burn::burn_source* inner, std::shared_ptr<SourceGuard> guard) {
+    auto* wrapped = static_cast<burn::burn_source*>(std::calloc(1, sizeof(burn::burn_source)));
+    if (!wrapped) return inner;
+    wrapped->refcount = 1;
+    wrapped->read = nullptr;
+    wrapped->version = 1;
+    wrapped->read_xt = Read;
+    wrapped->get_size = [](burn::burn_source* s) { return Of(s).inner->get_size(Of(s).inner); };
+    wrapped->set_size = [](burn::burn_source* s, off_t size) {
+      return Of(s).inner->set_size(Of(s).inner, size);
+    };
+    wrapped->free_data = [](burn::burn_source* s) {
+      burn_source_free(Of(s).inner);
+      delete &Of(s);
+    };
+    wrapped->cancel = [](burn::burn_source* s) {
+      burn::burn_source* in = Of(s).inner;
+      return in->version >= 1 && in->cancel ? in->cancel(in) : 1;
+    };
+    wrapped->data = new Link{inner, std::move(guard)};
+    return wrapped;
+  }
+
+  // True once a read of the image failed (a source file could not be read whole).
+  bool Failed() const { return failed_; }
+  // The write was cancelled: a held-back read may fail now.
+  void Cancelled() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      cancelled_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  struct Link {
+    burn::burn_source* inner;
+    std::shared_ptr<SourceGuard> guard;
+  };
+  static Link& Of(burn::burn_source* s) { return *static_cast<Link*>(s->data); }
+
+  static int Read(burn::burn_source* s, unsigned char* buffer, int size) {
+    burn::burn_source* in = Of(s).inner;
+    const int n = in->read ? in->read(in, buffer, size) : in->read_xt(in, buffer, size);
+    if (n >= 0) return n;
+    SourceGuard& guard = *Of(s).guard;
+    std::unique_lock<std::mutex> lock(guard.mutex_);
+    guard.failed_ = true;
+    // A guard of a minute: a follower that never comes must not hold the burn library for good.
+    guard.changed_.wait_for(lock, std::chrono::minutes(1), [&] { return guard.cancelled_; });
+    return -1;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<bool> failed_{false};
+  bool cancelled_ = false;
+};
+
+// The file a message of the image library names when it could not read that file whole:
+// 'File "x" can't be opened', 'Size of file "x" has changed', 'Read error in file x.',
+// 'Premature end of file x.'; empty for any other text.
+std::string NamedFile(const std::string& text) {
+  const std::size_t open = text.find('"'), close = text.rfind('"');
+  if (open != std::string::npos && close > open) return text.substr(open + 1, close - open - 1);
+  for (const std::string_view lead : {"Read error in file ", "Premature end of file "}) {
+    if (!text.starts_with(lead)) continue;
+    std::string name = text.substr(lead.size());
+    if (name.ends_with('.')) name.pop_back();
+    return name;
+  }
+  return "";
+}
+
+// The first source file the image library reported as not read whole since the queue was last
+// emptied; empty when there was none. Empties the queue.
+std::string UnreadableSource() {
+  std::string first;
+  int code = 0, image = 0;
+  char text[ISO_MSGS_MESSAGE_LEN];
+  char severity[80];
+  while (iso_obtain_msgs(const_cast<char*>("SORRY"), &code, &image, text, severity) == 1) {
+    if (first.empty() && code == iso_error_get_code(int(ISO_FILE_CANT_WRITE))) first = NamedFile(text);
+  }
+  return first;
+}
+
+// While an image is written, a source that cannot be read whole ends it (the image library's
+// default is to fill the rest with zeros and go on).
+class GiveUpOnUnreadableSources {
+ public:
+  GiveUpOnUnreadableSources() {
+    (void)UnreadableSource();  // what an earlier image left in the queue
+    iso_set_abort_severity(const_cast<char*>("MISHAP"));
+  }
+  ~GiveUpOnUnreadableSources() { iso_set_abort_severity(const_cast<char*>("FAILURE")); }
+  GiveUpOnUnreadableSources(const GiveUpOnUnreadableSources&) = delete;
+  GiveUpOnUnreadableSources& operator=(const GiveUpOnUnreadableSources&) = delete;
 };
 
 // Write speed in kB/s for the flag bits of the speed code; 0 is the drive's fastest.
@@ -282,22 +382,25 @@ int RequestedSpeed(std::int32_t flags) {
   return 0;
 }
 
-// Follows a write until the drive is idle; a stop cancels it. True when it was written well.
-bool FollowWrite(burn_drive* drive, const StopQuery& stop) {
+// Follows a write until the drive is idle; a stop or a source that failed cancels it. True when
+// it was written well.
+bool FollowWrite(burn_drive* drive, const StopQuery& stop, SourceGuard& guard) {
   while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING) usleep(20000);
   bool cancelled = false;
   while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) {
-    if (!cancelled && Stopped(stop)) {
+    if (!cancelled && (Stopped(stop) || guard.Failed())) {
       burn_drive_cancel(drive);
       cancelled = true;
+      guard.Cancelled();
     }
     usleep(50000);
   }
-  return !cancelled && burn_drive_wrote_well(drive) == 1;
+  guard.Cancelled();
+  return !cancelled && !guard.Failed() && burn_drive_wrote_well(drive) == 1;
 }
 
 bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags,
-               const StopQuery& stop) {
+               const StopQuery& stop, SourceGuard& guard) {
   burn_disc_status status = BURN_DISC_UNREADY;
   const auto idle = [&] { return burn_drive_get_status(drive, nullptr) == BURN_DRIVE_IDLE; };
   const auto loaded = [&] { return (status = burn_disc_get_status(drive)) != BURN_DISC_UNREADY; };
@@ -323,7 +426,7 @@ bool BurnTrack(burn_drive* drive, burn::burn_source* source, std::int32_t flags,
   if (ok) {
     burn_drive_set_speed(drive, 0, RequestedSpeed(flags));
     burn_disc_write(options, disc);
-    ok = FollowWrite(drive, stop);
+    ok = FollowWrite(drive, stop, guard);
   }
   burn_write_opts_free(options);
   burn_track_free(track);
@@ -396,14 +499,19 @@ std::int32_t WriterSpeed(const std::string& driveAddress, const StopQuery& stop)
 }
 
 std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
-                       const std::string& driveAddress, const StopQuery& stop) {
+                       const std::string& driveAddress, const StopQuery& stop,
+                       std::string* unreadable) {
+  if (unreadable) unreadable->clear();
   if (!InitialiseLibraries()) return 0;
   std::vector<std::string> entries = SplitBurnList(list);
   if (entries.empty()) return 0;
   volumeName = IsoVolumeId(volumeName);
   IsoImage* image = BuildImage(entries, volumeName);
   if (!image) return 0;
+  GiveUpOnUnreadableSources givingUp;
+  auto guard = std::make_shared<SourceGuard>();
   burn::burn_source* source = ImageSource(image);
+  if (source) source = SourceGuard::Wrap(source, guard);
   // An image file is an output of its own: the burn library writes into a file it made (never
   // a name), through a pipe, and the image takes the disc's name only once whole and synced.
   std::optional<platform::OutputFile> image_file;
@@ -416,11 +524,14 @@ std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::in
     GrabbedDrive drive(pipe ? std::string(kStdioPrefix) + "/dev/fd/" + std::to_string(pipe->WriteEnd())
                             : driveAddress,
                        stop);
-    written = drive.get() && BurnTrack(drive.get(), source, flags, stop);
+    written = drive.get() && BurnTrack(drive.get(), source, flags, stop, *guard);
   }
   if (source) burn_source_free(source);
   if (pipe && !pipe->Finish()) written = false;
   iso_image_unref(image);
+  const std::string failedSource = UnreadableSource();
+  if (guard->Failed() || !failedSource.empty()) written = false;
+  if (unreadable && !written) *unreadable = failedSource;
   if (image_file) written = written && image_file->Publish();
   return written ? 1 : 0;
 }
@@ -429,10 +540,12 @@ DataCdRoutines MakeDataCdRoutines(std::string driveAddress, StopQuery stop) {
   DataCdRoutines routines;
   routines.getDirsSize = [](const std::string& list, std::int32_t) { return DirsSize(list); };
   routines.getWriterSpeed = [driveAddress, stop] { return WriterSpeed(driveAddress, stop); };
-  routines.writeDirs = [driveAddress, stop](const std::string& list, std::string& volumeName,
-                                            std::int32_t flags) {
-    return WriteDirs(list, volumeName, flags, driveAddress, stop);
+  auto unreadable = std::make_shared<std::string>();
+  routines.writeDirs = [driveAddress, stop, unreadable](const std::string& list,
+                                                        std::string& volumeName, std::int32_t flags) {
+    return WriteDirs(list, volumeName, flags, driveAddress, stop, unreadable.get());
   };
+  routines.unreadableSource = [unreadable] { return *unreadable; };
   return routines;
 }
 

@@ -43,8 +43,11 @@ std::int32_t WriterSpeed(const std::string& driveAddress, const StopQuery& stop 
 // Writes the contents of every listed folder and every listed file to the root of a data CD
 // with the volume id IsoVolumeId(volumeName), which volumeName then holds. 1 when the writer
 // reports the track written well, 0 otherwise (also when stopped: libburn then holds the drive's
-// cancelled write for a while, so a stopped burn is to be the process's last).
+// cancelled write for a while, so a stopped burn is to be the process's last). A source file
+// that cannot be read whole fails the burn (a disc under way is cancelled, an image file keeps
+// its older contents); unreadable, when given, then names that file.
 std::int32_t WriteDirs(const std::string& list, std::string& volumeName, std::int32_t flags,
-                       const std::string& driveAddress, const StopQuery& stop = {});
+                       const std::string& driveAddress, const StopQuery& stop = {},
+                       std::string* unreadable = nullptr);
 
 }  // namespace isoburn

@@ -8,6 +8,10 @@
 
 namespace isoburn {
 
+// Beside the result file, before a "not ok" of a burn that could not read one of its sources:
+// that source's path, so that the worker can name the song (no line end).
+inline constexpr const char* kUnreadableSourceFileName = "burn-unreadable.tmp";
+
 struct DataCdRoutines {
   // list: the burn list (each path followed by NUL) and one more NUL. Answers the total size
   // of the listed files and folders in bytes.
@@ -18,6 +22,8 @@ struct DataCdRoutines {
   // 4 and 8 ask for single, double and quadruple speed. Non-zero when the CD was written.
   std::function<std::int32_t(const std::string& list, std::string& volumeName, std::int32_t flags)>
       writeDirs;
+  // After a writeDirs that failed: the source file it could not read whole; empty otherwise.
+  std::function<std::string()> unreadableSource;
 };
 
 }  // namespace isoburn

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <unistd.h>
+
 #include "platform/files/text_file.h"
 
 namespace isoburn {
@@ -92,9 +94,16 @@ void IsoBurn::Timer1() {
   if (startFlag_ != -1) return;
   startFlag_ = 0;
   std::int32_t result = 0;
+  const std::string unreadableNote = windowsDirectory_ + kUnreadableSourceFileName;
+  ::unlink(unreadableNote.c_str());  // an earlier burn's
   if (routines_.writeDirs && !overfull_ && !ClientGone())
     result = routines_.writeDirs(burnList_ + '\0', volumeName_, burnFlags_ | SpeedBits(speedCode_));
-  if (!ClientGone()) WriteResult(result != 0);
+  if (ClientGone()) return UpdateBusy();
+  const std::string unreadable =
+      result == 0 && routines_.unreadableSource ? routines_.unreadableSource() : "";
+  // The note is there before the verdict the worker waits for.
+  if (!unreadable.empty()) platform::WriteFileAtomic(unreadableNote, unreadable);
+  WriteResult(result != 0);
   UpdateBusy();
 }
 

@@ -37,16 +37,12 @@ std::string ClassSocketPath(const std::string& folder, const std::string& progId
   return folder + "/" + file;
 }
 
-LineSocket::~LineSocket() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::unique_ptr<LineSocket> LineSocket::Connect(const std::string& path) {
   sockaddr_un address;
   if (!MakeAddress(path, address)) return nullptr;
   auto socket = std::make_unique<LineSocket>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (socket->fd_ < 0) return nullptr;
-  if (::connect(socket->fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return nullptr;
+  if (!socket->fd_) return nullptr;
+  if (::connect(socket->fd_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return nullptr;
   if (!socket->PeerIsSameUser()) return nullptr;
   return socket;
 }
@@ -54,7 +50,7 @@ std::unique_ptr<LineSocket> LineSocket::Connect(const std::string& path) {
 bool LineSocket::PeerIsSameUser() const {
   ucred peer{};
   socklen_t size = sizeof peer;
-  return ::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+  return ::getsockopt(fd_.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
 }
 
 LineSocket::Read LineSocket::ReadLine(std::string& line, int timeoutMs, int stopFd) {
@@ -74,7 +70,7 @@ LineSocket::Read LineSocket::ReadLine(std::string& line, int timeoutMs, int stop
       if (left <= 0) return Read::Timeout;
       wait = static_cast<int>(left);
     }
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    pollfd fds[2] = {{fd_.Get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
     int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -83,7 +79,7 @@ LineSocket::Read LineSocket::ReadLine(std::string& line, int timeoutMs, int stop
     if (ready == 0) continue;  // the deadline check above answers Timeout
     if (stopFd >= 0 && fds[1].revents) return Read::Closed;
     char chunk[4096];
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    ssize_t n = ::read(fd_.Get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Read::Closed;
     pending_.append(chunk, static_cast<size_t>(n));
@@ -94,7 +90,7 @@ bool LineSocket::WriteLine(const std::string& line) {
   std::string text = line + "\n";
   size_t sent = 0;
   while (sent < text.size()) {
-    ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd_.Get(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     sent += static_cast<size_t>(n);
@@ -108,11 +104,10 @@ void RemoveDeadSocket(const std::string& path) {
   if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid() ||
       !MakeAddress(path, address))
     return;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  const bool dead = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+  const platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return;
+  const bool dead = ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
                     errno == ECONNREFUSED;
-  ::close(fd);
   if (dead) ::unlink(path.c_str());
 }
 
@@ -125,16 +120,14 @@ void RemoveLeftServerFiles(const std::string& folder, const std::string& progId)
 int ListenAt(const std::string& path) {
   sockaddr_un address;
   if (!MakeAddress(path, address)) return -1;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return -1;
   ::unlink(path.c_str());
   // The runtime folder is private already; the mode and the peer check are a second fence.
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
-    ::close(fd);
+  if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.Get(), 8) != 0)
     return -1;
-  }
-  return fd;
+  return fd.Release();
 }
 
 }  // namespace isoburn

@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "platform/files/unique_fd.h"
+
 namespace isoburn {
 
 inline constexpr size_t kMaxLineBytes = 64 * 1024;
@@ -29,14 +31,13 @@ class LineSocket {
   enum class Read { Line, Closed, Timeout, TooLong };
 
   explicit LineSocket(int fd) : fd_(fd) {}
-  ~LineSocket();
   LineSocket(const LineSocket&) = delete;
   LineSocket& operator=(const LineSocket&) = delete;
 
   // Connects to the socket at path; null when nobody serves there or the peer is another user.
   static std::unique_ptr<LineSocket> Connect(const std::string& path);
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.Get(); }
   // True when the peer runs as this process's user.
   bool PeerIsSameUser() const;
   // Reads the next line (without its '\n'); timeoutMs < 0 waits without limit. `stopFd`, when
@@ -46,7 +47,7 @@ class LineSocket {
   bool WriteLine(const std::string& line);
 
  private:
-  int fd_;
+  platform::UniqueFd fd_;
   std::string pending_;
 };
 

@@ -14,6 +14,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/files/unique_fd.h"
+
 #ifndef TG_STAGE_DIR
 #error "TG_STAGE_DIR names the staged program folder"
 #endif
@@ -202,21 +204,22 @@ bool Session::StartXvfb() {
   }
   std::string size = std::to_string(options_.screen_width) + "x" +
                      std::to_string(options_.screen_height) + "x24";
+  const platform::UniqueFd readEnd(pipe_fds[0]);
+  platform::UniqueFd writeEnd(pipe_fds[1]);
   // -displayfd: Xvfb picks a free display itself and writes its number to descriptor 3.
   xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-noreset"},
                 {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
-                "", (root_ / "xvfb.log").string(), pipe_fds[1]);
-  ::close(pipe_fds[1]);
+                "", (root_ / "xvfb.log").string(), writeEnd.Get());
+  writeEnd.Reset();  // Xvfb holds its own copy: the read ends when Xvfb does
   std::string number;
-  pollfd wait{pipe_fds[0], POLLIN, 0};
+  pollfd wait{readEnd.Get(), POLLIN, 0};
   const int guard_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(kGuard).count());
   while (xvfb_ > 0 && number.find('\n') == std::string::npos && ::poll(&wait, 1, guard_ms) > 0) {
     char buffer[16];
-    ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
     if (n <= 0) break;
     number.append(buffer, size_t(n));
   }
-  ::close(pipe_fds[0]);
   if (number.find('\n') == std::string::npos) {
     problem_ = "Xvfb did not start: " + ReadFile(root_ / "xvfb.log");
     Kill(xvfb_);

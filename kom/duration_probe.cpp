@@ -17,6 +17,7 @@
 #include "kom/pcm_stream.h"
 #include "kom/wav_reader.h"
 #include "platform/files/regular_file.h"
+#include "platform/files/unique_fd.h"
 
 namespace kom {
 
@@ -249,17 +250,16 @@ ProbedFile ProbeSoundFile(const std::string& path, std::chrono::milliseconds sca
   ProbedFile probed;
   struct stat status {};
   // Only regular files hold sound: a playlist may name a pipe, which must not hang the list.
-  const int fd = platform::OpenRegularFile(path);
-  if (fd < 0) {
+  const platform::UniqueFd fd(platform::OpenRegularFile(path));
+  if (!fd) {
     // A file that cannot be read still has a size.
     if (::stat(path.c_str(), &status) == 0) probed.bytes = uint64_t(status.st_size);
     return probed;
   }
-  if (::fstat(fd, &status) == 0) {
+  if (::fstat(fd.Get(), &status) == 0) {
     probed.bytes = uint64_t(status.st_size);
-    probed.ms = OpenFileMs(fd, status.st_size, scanBudget);
+    probed.ms = OpenFileMs(fd.Get(), status.st_size, scanBudget);
   }
-  ::close(fd);
   return probed;
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/files/regular_file.h"
+
 namespace kom {
 
 std::unique_ptr<Mp3Stream> Mp3Stream::Open(const std::string& path, bool scan,
@@ -26,7 +28,6 @@ std::unique_ptr<Mp3Stream> Mp3Stream::Open(const std::string& path, bool scan,
 Mp3Stream::~Mp3Stream() {
   mpg123_close(handle_);
   mpg123_delete(handle_);
-  if (fd_ >= 0) ::close(fd_);
 }
 
 // The file is read through our own descriptor, so that a scan can be given up between reads.
@@ -37,28 +38,29 @@ ssize_t Mp3Stream::ReadFile(void* self, void* out, size_t bytes) {
     return -1;
   }
   ssize_t got;
-  do got = ::read(stream->fd_, out, bytes); while (got < 0 && errno == EINTR);
+  do got = ::read(stream->fd_.Get(), out, bytes); while (got < 0 && errno == EINTR);
   // The library may take a failing read for the file's end; this keeps it an error.
   if (got < 0 && stream->read_error_ == 0) stream->read_error_ = errno != 0 ? errno : EIO;
   return got;
 }
 
 off_t Mp3Stream::SeekFile(void* self, off_t offset, int whence) {
-  return ::lseek(static_cast<Mp3Stream*>(self)->fd_, offset, whence);
+  return ::lseek(static_cast<Mp3Stream*>(self)->fd_.Get(), offset, whence);
 }
 
 bool Mp3Stream::OpenFromStart() {
-  return ::lseek(fd_, 0, SEEK_SET) == 0 && mpg123_open_handle(handle_, this) == MPG123_OK;
+  return ::lseek(fd_.Get(), 0, SEEK_SET) == 0 && mpg123_open_handle(handle_, this) == MPG123_OK;
 }
 
 // Opens once to learn the native format, then again with the output format fixed, so that a
 // stream that changes format midway still comes out in one format.
 bool Mp3Stream::Configure(const std::string& path, bool scan, std::chrono::milliseconds budget) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) read_error_ = errno;
+  // A FIFO or a device named as a song would hold the reader: only a regular file is read.
+  fd_.Reset(platform::OpenRegularFile(path));
+  if (!fd_) read_error_ = errno;
   long native_rate = 0;
   int channels = 0, encoding = 0;
-  if (fd_ < 0 || mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0) != MPG123_OK ||
+  if (!fd_ || mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0) != MPG123_OK ||
       mpg123_replace_reader_handle(handle_, ReadFile, SeekFile, nullptr) != MPG123_OK ||
       !OpenFromStart() ||
       mpg123_getformat(handle_, &native_rate, &channels, &encoding) != MPG123_OK) {

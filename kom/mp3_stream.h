@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kom/pcm_stream.h"
+#include "platform/files/unique_fd.h"
 
 struct mpg123_handle_struct;
 
@@ -53,7 +54,7 @@ class Mp3Stream : public PcmStream {
   static off_t SeekFile(void* self, off_t offset, int whence);
 
   mpg123_handle_struct* handle_;
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   // While a scan runs: when it is given up. The file's reads fail from then on.
   std::optional<std::chrono::steady_clock::time_point> scan_deadline_;
   bool scan_cut_ = false;

@@ -8,6 +8,8 @@
 
 #include "browsers/ascii_case.h"
 #include "browsers/path_utils.h"
+#include "engine/texte.h"
+#include "platform/files/folders.h"
 #include "platform/places/places.h"
 
 namespace playlists {
@@ -23,13 +25,17 @@ bool FolderExists(const std::string& path) {
 
 // The folder, made one level deep when missing; when it still does not exist, the fallback
 // folder (made when missing) serves in its place.
-std::string FolderOrFallback(const std::string& path, const std::string& fallback) {
+// The user is told which folder could not be made, and why.
+std::string FolderOrFallback(engine::ControlEngine& engine, const std::string& path,
+                             const std::string& fallback) {
   if (FolderExists(path)) return path;
-  ::mkdir(path.c_str(), 0755);
-  if (FolderExists(path)) return path;
+  const int error = platform::MakeFolder(path, 0755);
+  if (error == 0) return path;
   std::fprintf(stderr, "playlist folder %s cannot be made; using %s\n", path.c_str(),
                fallback.c_str());
-  ::mkdir(fallback.c_str(), 0755);
+  engine::ShowTextMessage(engine, "NewFolderError", engine::box::kOk, path,
+                          platform::ReasonText(error));
+  platform::MakeFolder(fallback, 0755);
   return fallback;
 }
 
@@ -49,9 +55,9 @@ PlaylistFolderModel::PlaylistFolderModel(bool folderMode, engine::ControlEngine&
   const std::string music =
       browsers::NormalisePath(places.musicFolder.empty() ? "." : places.musicFolder);
   const std::string fallback = browsers::NormalisePath(places.fallbackFolder);
-  playlistFolder_ = FolderOrFallback(browsers::NormalisePath(music + "/" + name), fallback);
+  playlistFolder_ = FolderOrFallback(engine, browsers::NormalisePath(music + "/" + name), fallback);
   workingFolder_ =
-      FolderOrFallback(browsers::NormalisePath(playlistFolder_ + "/" + working), fallback);
+      FolderOrFallback(engine, browsers::NormalisePath(playlistFolder_ + "/" + working), fallback);
   engine.Set(kPlaylistTree, kPlaylist, "WorkingPath", workingFolder_);
   currentFolder_ = folderMode_ ? playlistFolder_ : workingFolder_;
   listing_.ListFolder(currentFolder_);

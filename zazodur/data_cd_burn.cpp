@@ -3,8 +3,12 @@
 // server's estimate until its result file appears. Every wait has a limit, and a burn that
 // leaves no verdict counts as failed. Nothing is written outside the staging folder.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 
+#include "isoburn/data_cd_routines.h"
 #include "jobs/burn_list.h"
 #include "platform/files/text_file.h"
 #include "zazodur/file_steps.h"
@@ -70,6 +74,20 @@ std::unique_ptr<AutomationObject> StartIsoServer(IsoServerLink& link, platform::
 
 bool ResultIsOk(const std::string& path) { return platform::ReadFile(path) == "ok"; }
 
+// The song behind a file the server could not read: the listed source of a staged copy, or
+// the file itself (a folder or disc that was written as it is).
+std::string SongOf(const std::string& unreadable, const std::string& staging,
+                   const std::vector<StagedFile>& staged) {
+  std::string folder = std::filesystem::path(staging).lexically_normal().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  for (const StagedFile& file : staged) {
+    std::string path = folder;
+    for (const std::string& part : file.below) path += "/" + part;
+    if (path == unreadable) return file.source;
+  }
+  return unreadable;
+}
+
 }  // namespace
 
 void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& copySource) {
@@ -111,6 +129,8 @@ void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& c
   const std::int32_t estimate =
       IntResult(CallMember(*server, "IsoBurn_Wielange", {std::int32_t(0)})).value_or(0);
   Delete(resultFile);  // the burn list: the server's verdict takes its name
+  const std::string unreadableNote = state_.paths.windowsDir + isoburn::kUnreadableSourceFileName;
+  Delete(unreadableNote);
   CallMember(*server, "IsoBurn_BurnStart", {std::int32_t(0)});
   const bool verdictAwaited = WaitForBurnResult(word, estimate, listCopied, entriesAdded);
   burn.progress = 1000;
@@ -118,8 +138,17 @@ void Worker::DataCdBurn(const std::string& word, bool copy, const std::string& c
   server.reset();
   devices_.isoServer->EndPrograms();
   if (state_.statusWord != word) return;  // stopped: the user knows
-  if (!verdictAwaited || !ResultIsOk(resultFile))
-    kom_.SoundSetError(kWriterFailed);
+  if (verdictAwaited && ResultIsOk(resultFile)) return;
+  // A song that could not be read is no fault of the writer, and is named.
+  const std::optional<std::string> unreadable = platform::ReadFile(unreadableNote);
+  Delete(unreadableNote);
+  if (verdictAwaited && unreadable && !unreadable->empty()) {
+    NoteFileFailure({SongOf(*unreadable, copy ? "" : state_.currentJob.files[0], staged),
+                     std::strerror(EIO)});
+    kom_.SoundSetError(kNotPrepared);
+    return;
+  }
+  kom_.SoundSetError(kWriterFailed);
 }
 
 // The files of the burn list, each target checked to lie inside the staging folder that the
@@ -149,9 +178,13 @@ bool Worker::CopyBurnList(const std::string& word, const std::vector<StagedFile>
       ReportAndYield();
       return state_.statusWord == word;
     };
-    // A stop in the middle of a file is no failure of the list.
-    if (!CopyIntoFolder(staging, files[i].below, files[i].source, keepGoing))
-      return state_.statusWord != word;
+    // A stop in the middle of a file is no failure of the list; any other end names the song.
+    if (!CopyIntoFolder(staging, files[i].below, files[i].source, keepGoing)) {
+      const int error = errno != 0 ? errno : EIO;
+      if (state_.statusWord != word) return true;
+      NoteFileFailure({files[i].source, std::strerror(error)});
+      return false;
+    }
     state_.burn.progress = RoundDiv((i + 1) * 300, n);
     ReportAndYield();
     loop_.Sleep(1);

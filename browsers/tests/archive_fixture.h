@@ -10,16 +10,18 @@
 #include "engine/control.h"
 #include "engine/control_engine.h"
 #include "engine/options.h"
+#include "engine/texte.h"
 
 namespace browsertest {
 
-// An engine that knows the two control types the model sets.
+// An engine that knows the two control types the model sets, and the texts of its boxes.
 struct ArchiveFixture {
   ArchiveFixture() : engine(Registry()) {}
   static const engine::ClassRegistry& Registry() {
     static engine::ClassRegistry registry = [] {
       engine::ClassRegistry r;
       engine::Options::Register(r);
+      engine::Texte::Register(r);
       // Only the tree's settings matter here: a bare control stands in for the tree, whose own
       // Engine handler would build a second model over the program's real folders.
       r.Register("ArchivTree", [] { return std::make_unique<engine::Control>(); });

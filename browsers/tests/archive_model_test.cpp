@@ -5,6 +5,7 @@
 
 #include "browsers/archive_model.h"
 #include "browsers/tests/archive_fixture.h"
+#include "platform/fakes/scripted_message_box.h"
 
 namespace {
 
@@ -42,8 +43,13 @@ TEST(ArchiveModel, AChosenFolderIsUsedNormalisedAndNotWrittenBack) {
 TEST(ArchiveModel, FoldersThatCannotBeMadeFallBackToTheFixedFolder) {
   ArchiveFixture f;
   f.Folders("Archive", "Work");
-  // The program folder is missing, so its archive (one level only) cannot be made.
+  // The program folder is missing, so its archive (one level only) cannot be made; the user is
+  // told which folder, and why.
+  f.engine.FindOrCreate("Texte", "T_Texte").SetPath("NewFolderError.Text", "cannot make %s: %s");
+  platform::ScriptedMessageBox boxes;
   browsers::ArchivTreeModel model(true, f.engine, f.Places());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "cannot make " + f.temp / "Prog/Archive: No such file or directory");
   EXPECT_EQ(model.ArchiveFolder(), f.temp / "Wubo");
   EXPECT_EQ(f.Option(), f.temp / "Wubo");
   EXPECT_EQ(f.WorkingPath(), f.temp / "Wubo/Work");

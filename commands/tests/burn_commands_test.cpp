@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "jobs/write_failures.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "platform/fakes/scratch_folder.h"
 #include "platform/cd/grab.h"
 #include "platform/fakes/scripted_message_box.h"
+#include "platform/files/text_file.h"
 #include "platform/places/places.h"
 #include "platform/fakes/eventually.h"
 
@@ -266,6 +270,30 @@ TEST_F(BurnCommandsTest, AFailureWithEveryFileReadableKeepsTheGeneralMessage) {
   worker_.join();
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[1].text, "cannot prepare");
+}
+
+// A data CD that failed on a song the worker could not read names that song with the reason;
+// the list of an earlier job names nothing.
+TEST_F(BurnCommandsTest, ADataCdNamesTheSongTheWorkerCouldNotRead) {
+  platform::fakes::ScratchFolder music;
+  fs::create_directories(music / "Rock");
+  std::ofstream(music / "Rock/a.mp3") << "sound";
+  const std::string failures = platform::Places::Get().StateFolder() + "/" + jobs::kWriteFailuresName;
+  const std::pair<int, std::string> cases[] = {{1, "cannot read " + music / "Rock/a.mp3 (Input/output error)"},
+                                               {0, "cannot prepare"}};
+  for (const auto& [sameJob, text] : cases) {
+    Archive(music / "Rock");
+    platform::ScriptedMessageBox boxes;
+    boxes.Answer(BoxAnswer::Ok);
+    const std::int32_t job = commands::JobNumber + 1 - sameJob;
+    ASSERT_TRUE(platform::WriteFileAtomic(
+        failures, jobs::AddWriteFailure("", job, {music / "Rock/a.mp3", "Input/output error"})));
+    WorkerEnds("write", 11);
+    EXPECT_TRUE(Call("Burn", "C_Archiv"));
+    worker_.join();
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[1].text, text);
+  }
 }
 
 TEST_F(BurnCommandsTest, NothingIsPostedWithoutItemsOrAfterCancel) {

@@ -104,7 +104,7 @@ constexpr const char* kRules = R"(
 (Texte (T_Texte
   .RenameError.Text = cannot rename %s
   .RenameExists.Text = cannot rename %s: %s is there
-  .NewFolderError.Text = cannot make %s
+  .NewFolderError.Text = cannot make %s: %s
   .FileOperationError.Text = %s
   .DeleteForGood.Text = delete %s for good?
 ))
@@ -393,9 +393,20 @@ TEST_F(FileOperationsTest, NewFoldersGoBesideOrInsideAndATakenNameIsReported) {
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_TRUE(Call("NewFolder", "C_Archiv"));
   ASSERT_EQ(boxes_.Shown().size(), 1u);
-  EXPECT_EQ(boxes_.Shown()[0].text, "cannot make Beside");
+  EXPECT_EQ(boxes_.Shown()[0].text, "cannot make " + folder_ / "Shown/Beside: File exists");
   EXPECT_FALSE(Call("NewFolder", "C_Archiv"));  // Escape
   EXPECT_FALSE(Call("NewFolder", "C_ArchivLister"));  // not allowed from there
+}
+
+// A folder the system refuses is reported with the folder and the system's reason.
+TEST_F(FileOperationsTest, ANewFolderTheSystemRefusesIsReportedWithItsReason) {
+  std::ofstream(folder_ / "not a folder") << "a file";
+  Answer("ArchivTree", "C_Archiv", "FullPath.0", folder_ / "not a folder");
+  TypedTexts() = {"Inner"};
+  EXPECT_TRUE(Call("NewSubFolder", "C_Archiv"));
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text,
+            "cannot make " + folder_ / "not a folder/Inner: Not a directory");
 }
 
 // The disks users keep music on (tools/test_fs): songs copied and moved onto a FAT stick, a

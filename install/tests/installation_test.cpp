@@ -212,6 +212,17 @@ TEST_F(InstallationTest, TenFailuresEndWithTheFailureMessageAndStopAfterTheEleve
   EXPECT_TRUE(spawned.empty());
 }
 
+// A folder that cannot be made is named with the system's reason before the files fail.
+TEST_F(InstallationTest, AnInstallFolderThatCannotBeMadeIsNamedWithItsReason) {
+  List("1\r\ntunegarden\r\n");
+  WriteText(scratch / "taken", "a file where the folder should go");
+  const std::string target = scratch / "taken/Tune Garden";
+  InstallOutcome outcome = RunInstall(target, platform::BoxAnswer::Yes);
+  EXPECT_EQ(outcome.failedFiles, 1);
+  ASSERT_GE(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "t30\n" + target + "\nNot a directory");
+}
+
 TEST_F(InstallationTest, EntriesLeavingTheFolderAreRefused) {
   WriteText(scratch / "secret", "x");
   List("5\r\n../secret\r\n#../evil\r\n/etc/hostname\r\ntunegarden\r\n");

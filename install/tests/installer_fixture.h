@@ -30,7 +30,7 @@ inline bool FileExists(const std::string& path) {
 // "inst" with T1..T29 named "t1".."t29", except the given ones.
 inline std::string InstText(const std::vector<std::pair<int, std::string>>& overrides) {
   std::string text;
-  for (int n = 1; n <= 29; ++n) {
+  for (int n = 1; n <= 30; ++n) {
     std::string value = "t" + std::to_string(n);
     for (const auto& [number, replacement] : overrides)
       if (number == n) value = replacement;

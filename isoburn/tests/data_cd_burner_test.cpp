@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include "kom/tests/cd_image_fixture.h"
 #include "platform/fakes/refused_calls.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/fakes/test_fs_mount.h"
 #include "platform/places/places.h"
 #include "platform/files/text_file.h"
+#include "platform/files/unique_fd.h"
 #include "platform/cd/volumes.h"
 
 namespace isoburn {
@@ -29,22 +32,22 @@ std::string List(std::initializer_list<std::string> paths) {
 // Runs a program with an argument vector and answers what it wrote to standard output.
 std::string Output(std::vector<std::string> argv) {
   int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "";
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return "";
+  const platform::UniqueFd readEnd(pipeFds[0]);
+  platform::UniqueFd writeEnd(pipeFds[1]);
   pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(pipeFds[1], 1);
-    ::close(pipeFds[0]);
+    ::dup2(writeEnd.Get(), 1);  // the copy keeps no close-on-exec flag
     std::vector<char*> args;
     for (std::string& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
-  ::close(pipeFds[1]);
+  writeEnd.Reset();
   std::string out;
   char chunk[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, n);
-  ::close(pipeFds[0]);
+  for (ssize_t n; (n = ::read(readEnd.Get(), chunk, sizeof chunk)) > 0;) out.append(chunk, n);
   int status = 0;
   ::waitpid(child, &status, 0);
   return out;
@@ -238,6 +241,57 @@ TEST_F(DataCdBurnerTest, AnImageIsNeverWrittenThroughALinkBesideIt) {
   const std::string root = Output({"xorriso", "-indev", image, "-ls", "/"});
   EXPECT_NE(root.find("'single file.mp3'"), std::string::npos) << root;
 }
+
+}  // namespace
+}  // namespace isoburn
+
+namespace isoburn {
+namespace {
+
+// A song on a disk that drops part-way through it (a share, a stick): the library that builds
+// the image would fill the rest with zeros. The burn fails instead, names the song, and neither
+// an image file nor a disc is called written.
+struct DroppingDiskCase {
+  const char* name;
+  bool songInAFolder;    // the song below a listed folder, or listed itself
+  bool imageFile;        // the writer is an image file (else a device written as it is)
+};
+const DroppingDiskCase kDroppingDiskCases[] = {
+    {"SongInAFolderToAnImage", true, true},
+    {"ListedSongToAnImage", false, true},
+    {"SongInAFolderToADevice", true, false},
+};
+void PrintTo(const DroppingDiskCase& c, std::ostream* out) { *out << c.name; }
+
+class DroppingDiskTest : public DataCdBurnerTest,
+                         public ::testing::WithParamInterface<DroppingDiskCase> {};
+
+TEST_P(DroppingDiskTest, ASongThatCannotBeReadWholeFailsTheBurnAndIsNamed) {
+  const DroppingDiskCase& kind = GetParam();
+  constexpr long long kDropsAt = 1 << 20;
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, folder_.Path(), {.readFailsAt = kDropsAt});
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  std::filesystem::create_directories(disk.Backing() + "/Rock");
+  ASSERT_TRUE(platform::WriteFileAtomic(disk.Backing() + "/Rock/song.mp3", std::string(3 << 20, 's')));
+  const std::string song = disk.Path() + "/Rock/song.mp3";
+  const std::string image = folder_ / "data.iso";
+  ASSERT_TRUE(platform::WriteFileAtomic(image, "an older image"));
+
+  std::string volume = "CD", unreadable;
+  const std::string listed = kind.songInAFolder ? disk.Path() + "/Rock" : song;
+  const std::string drive = kind.imageFile ? "stdio:" + image : "stdio:/dev/null";
+  EXPECT_EQ(WriteDirs(List({listed}), volume, 0, drive, {}, &unreadable), 0);
+  EXPECT_EQ(unreadable, song);
+  EXPECT_TRUE(platform::ReadFile(image) == "an older image");
+
+  // The library is ready for the next burn, which reads a whole song and writes it.
+  EXPECT_EQ(WriteDirs(List({folder_ / "single file.mp3"}), volume, 0, drive, {}, &unreadable), 1);
+  EXPECT_EQ(unreadable, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DroppingDiskTest, ::testing::ValuesIn(kDroppingDiskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace isoburn

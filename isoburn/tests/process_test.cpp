@@ -236,6 +236,23 @@ TEST_P(IsoServerFailingDiskTest, ReportsOkOnlyWhenTheImageOnTheDiskHoldsTheSong)
 INSTANTIATE_TEST_SUITE_P(Disks, IsoServerFailingDiskTest, ::testing::ValuesIn(kFailingDisks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A song on a disk that drops part-way through it: "not ok", with the song named beside the
+// verdict, and the older image kept.
+TEST_F(IsoServerProcessTest, ASongThatCannotBeReadWholeIsNamedBesideTheVerdict) {
+  platform::fakes::TestFsMount disk(TG_TEST_FS_PROGRAM, root_, {.readFailsAt = 1 << 20});
+  if (disk.Unavailable()) GTEST_SKIP() << disk.Why();
+  ASSERT_TRUE(disk.Mounted()) << disk.Why();
+  ASSERT_TRUE(platform::WriteFileAtomic(disk.Backing() + "/song.mp3", std::string(3 << 20, 's')));
+  ASSERT_TRUE(platform::WriteFileAtomic(image_, "an older image"));
+  const std::string note = fs::path(result_).parent_path() / kUnreadableSourceFileName;
+  ASSERT_TRUE(platform::WriteFileAtomic(note, "left by an earlier burn"));
+
+  ASSERT_TRUE(StartBurnOf(disk.Path()));
+  EXPECT_EQ(BurnResult(), "not ok");
+  EXPECT_EQ(platform::ReadFile(note), disk.Path() + "/song.mp3");
+  EXPECT_TRUE(platform::ReadFile(image_) == "an older image");
+}
+
 TEST_F(IsoServerProcessTest, UnregserverEndsAtOnceAndServesNothing) {
   pid_t pid = Spawn({"/UNREGSERVER"});
   ASSERT_GT(pid, 0);

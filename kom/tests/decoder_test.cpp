@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "kom/mp3_stream.h"
 #include "kom/tests/sound_fixtures.h"
+#include "platform/files/unique_fd.h"
 
 namespace kom {
 namespace {
@@ -103,6 +111,26 @@ TEST(Decoder, RefusesWhatIsNoReadableSound) {
   }
   EXPECT_EQ(BASSDEC_StreamInitialize(0, dir.File("missing.wav").c_str(), 0, 0, 0), 0u);
   EXPECT_EQ(BASSDEC_MusicLoad(0, dir.File("text").c_str(), 0, 0, kMusicFlags), 0u);
+}
+
+// A song list may name a FIFO: the MP3 reader refuses it at once instead of waiting for a writer.
+TEST(Decoder, AnMp3NamedByAFifoIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir.File("song.mp3");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> answered = answer->get_future();
+  std::thread([answer, fifo] {
+    answer->set_value(Mp3Stream::Open(fifo, false, std::chrono::milliseconds(0)) != nullptr);
+  }).detach();
+  const bool inTime = answered.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  EXPECT_TRUE(inTime) << "the reader waited for a writer of the FIFO";
+  // Lets a stuck reader go (as often as it opens again), so that the test can end.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (answered.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < guard)
+    const platform::UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+  if (inTime) EXPECT_FALSE(answered.get()) << "the FIFO was taken as a song";
 }
 
 TEST(Decoder, WavAtAnOddRateComesOutAt44100ByInterpolation) {

@@ -17,6 +17,7 @@
 #include "platform/files/output_file.h"
 #include "platform/cd/volumes.h"
 #include "platform/files/write_behind.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform {
 
@@ -37,7 +38,8 @@ class WavWriter {
     if (given >= 0) {
       fd_ = given;
     } else {
-      fd_ = owned_ = CreateFollowedFile(path);
+      owned_.Reset(CreateFollowedFile(path));
+      fd_ = owned_.Get();
     }
     if (fd_ >= 0) behind_.emplace(fd_);
     if (fd_ >= 0 && !Write(CdWavHeader(dataBytes).data(), 44)) Close();
@@ -57,13 +59,12 @@ class WavWriter {
 
  private:
   bool Close() {
-    const bool closed = owned_ < 0 || ::close(owned_) == 0;
-    fd_ = owned_ = -1;
-    return closed;
+    fd_ = -1;
+    return owned_.Close() == 0;
   }
 
   int fd_ = -1;
-  int owned_ = -1;
+  UniqueFd owned_;
   std::optional<WriteBehind> behind_;
   off_t written_ = 0;
 };

@@ -16,6 +16,7 @@
 
 #include "platform/cd/drive.h"
 #include "platform/cd/volumes.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform {
 
@@ -32,20 +33,14 @@ class VolumeChanges {
   VolumeChanges()
       : mounts_(::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC)),
         nodes_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (nodes_ >= 0 &&
-        ::inotify_add_watch(nodes_, "/dev", IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
-      ::close(nodes_);
-      nodes_ = -1;
-    }
-  }
-  ~VolumeChanges() {
-    if (mounts_ >= 0) ::close(mounts_);
-    if (nodes_ >= 0) ::close(nodes_);
+    if (nodes_ &&
+        ::inotify_add_watch(nodes_.Get(), "/dev", IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
+      nodes_.Reset();
   }
   VolumeChanges(const VolumeChanges&) = delete;
   VolumeChanges& operator=(const VolumeChanges&) = delete;
 
-  bool Signalled() const { return mounts_ >= 0 && nodes_ >= 0; }
+  bool Signalled() const { return mounts_ && nodes_; }
 
   // Waits up to ms (< 0: no limit) for a change or for `wake` to turn readable.
   void Wait(Millis ms, int wake) { Poll(ms, wake); }
@@ -55,7 +50,7 @@ class VolumeChanges {
     Poll(0, -1);
     bool changed = first_ || changed_;
     first_ = changed_ = false;
-    if (nodes_ < 0) {
+    if (!nodes_) {
       std::set<std::string> devices = OpticalDevices();
       if (devices != devices_) changed = true;
       devices_ = std::move(devices);
@@ -67,13 +62,13 @@ class VolumeChanges {
   // One poll of the change signals; a signal seen is kept for Changed (a mount change is told
   // once only).
   void Poll(Millis ms, int wake) {
-    pollfd fds[3] = {{mounts_, POLLPRI, 0}, {nodes_, POLLIN, 0}, {wake, POLLIN, 0}};
+    pollfd fds[3] = {{mounts_.Get(), POLLPRI, 0}, {nodes_.Get(), POLLIN, 0}, {wake, POLLIN, 0}};
     if (::poll(fds, 3, PollTimeout(ms)) <= 0) return;
     if (fds[0].revents & (POLLPRI | POLLERR)) changed_ = true;
     if (fds[1].revents & POLLIN) {
       changed_ = true;
       char events[4096];
-      while (::read(nodes_, events, sizeof events) > 0) {
+      while (::read(nodes_.Get(), events, sizeof events) > 0) {
       }
     }
   }
@@ -88,8 +83,8 @@ class VolumeChanges {
     return names;
   }
 
-  int mounts_;
-  int nodes_;
+  UniqueFd mounts_;
+  UniqueFd nodes_;
   bool first_ = true;
   bool changed_ = false;
   std::set<std::string> devices_;
@@ -146,17 +141,16 @@ MediaWatch::MediaWatch(Probe probe, std::function<void(bool)> onChange, Millis i
 MediaWatch::~MediaWatch() {
   stop_ = true;
   uint64_t one = 1;
-  [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof one);
+  [[maybe_unused]] ssize_t written = ::write(wake_.Get(), &one, sizeof one);
   thread_.join();
-  if (wake_ >= 0) ::close(wake_);
 }
 
 void MediaWatch::Watch() {
   std::map<std::string, bool> before = source_->Look();
   for (;;) {
     // Without a wake descriptor the thread must come back to see stop_.
-    bool endless = before.empty() && source_->TellsChanges() && wake_ >= 0;
-    source_->Sleep(endless ? -1 : interval_, wake_);
+    bool endless = before.empty() && source_->TellsChanges() && wake_;
+    source_->Sleep(endless ? -1 : interval_, wake_.Get());
     if (stop_) return;
     std::map<std::string, bool> now = source_->Look();
     for (auto& [device, present] : now) {

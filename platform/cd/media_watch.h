@@ -12,6 +12,8 @@
 
 #include "platform/process/form_loop.h"
 
+#include "platform/files/unique_fd.h"
+
 namespace platform {
 
 // What the watch looks at. Every call comes from the watch thread.
@@ -49,7 +51,7 @@ class MediaWatch {
   std::unique_ptr<DriveSource> source_;
   std::function<void(bool)> onChange_;
   Millis interval_;
-  int wake_;  // an eventfd the destructor signals
+  UniqueFd wake_;  // an eventfd the destructor signals
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -1,8 +1,16 @@
 #include "platform/cd/writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+
+#include "platform/files/regular_file.h"
+#include "platform/files/unique_fd.h"
+#include "platform/files/write_behind.h"
 
 namespace platform {
 
@@ -18,45 +26,60 @@ std::uint16_t U16(const char* p) {
   return std::uint16_t(std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8);
 }
 
-// Reads one chunk head: its four-letter id and its size; false at the end of the file.
-bool ReadChunkHead(std::ifstream& in, std::string& id, std::uint32_t& size) {
-  char head[8];
-  if (!in.read(head, 8)) return false;
-  id.assign(head, 4);
-  size = U32(head + 4);
+// Reads count bytes at offset at; false when the file ends sooner or a read fails.
+bool ReadAt(int fd, std::uint64_t at, char* buffer, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::pread(fd, buffer, count, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n;
+    at += static_cast<std::uint64_t>(n);
+    count -= static_cast<std::size_t>(n);
+  }
   return true;
 }
 
 }  // namespace
 
 std::optional<WavTrack> ReadCdWavTrack(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // A FIFO or a device named in a burn list is refused at once instead of hanging the worker.
+  const UniqueFd fd(OpenRegularFile(path));
+  struct stat status {};
+  if (!fd || ::fstat(fd.Get(), &status) != 0) return std::nullopt;
+  const std::uint64_t end = static_cast<std::uint64_t>(status.st_size);
   char riff[12];
-  if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+  if (!ReadAt(fd.Get(), 0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0)
     return std::nullopt;
   bool cdFormat = false;
-  std::string id;
-  std::uint32_t size = 0;
-  while (ReadChunkHead(in, id, size)) {
-    if (id == "fmt " && size >= 16) {
+  char head[8];
+  for (std::uint64_t at = 12; ReadAt(fd.Get(), at, head, 8);) {
+    const std::uint32_t size = U32(head + 4);
+    at += 8;
+    if (std::memcmp(head, "fmt ", 4) == 0 && size >= 16) {
       char fmt[16];
-      if (!in.read(fmt, 16)) return std::nullopt;
+      if (!ReadAt(fd.Get(), at, fmt, 16)) return std::nullopt;
       cdFormat = U16(fmt) == 1 && U16(fmt + 2) == 2 && U32(fmt + 4) == 44100 && U16(fmt + 14) == 16;
-      in.seekg(size - 16 + (size & 1), std::ios::cur);
-    } else if (id == "data") {
+    } else if (std::memcmp(head, "data", 4) == 0) {
       if (!cdFormat) return std::nullopt;
-      WavTrack track{path, static_cast<std::uint64_t>(in.tellg()), size};
       // A header written before the samples were counted may say less or more than there is.
-      in.seekg(0, std::ios::end);
-      const std::uint64_t end = static_cast<std::uint64_t>(in.tellg());
-      track.dataBytes = end > track.dataOffset ? end - track.dataOffset : 0;
+      WavTrack track{path, at, end > at ? end - at : 0};
       track.dataBytes -= track.dataBytes % 4;
       return track;
-    } else {
-      in.seekg(size + (size & 1), std::ios::cur);
     }
+    at += size + (size & 1);
   }
   return std::nullopt;
+}
+
+bool CopyTrackSamples(const WavTrack& track, const std::function<bool(std::string_view)>& take,
+                      const std::function<bool(int percent)>& progress) {
+  const UniqueFd in(OpenRegularFile(track.path));
+  if (!in || ::lseek(in.Get(), static_cast<off_t>(track.dataOffset), SEEK_SET) < 0) return false;
+  const auto percent = [&](std::int64_t copied) {
+    return progress(static_cast<int>(std::uint64_t(copied) * 100 / std::max<std::uint64_t>(track.dataBytes, 1)));
+  };
+  return CopyChunks(in.Get(), take, {.limit = static_cast<std::int64_t>(track.dataBytes), .keepGoing = percent});
 }
 
 std::unique_ptr<CdWriterBackEnd> MakeSystemWriterBackEnd(const std::string& tempFolder) {

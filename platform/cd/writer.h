@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace platform {
@@ -22,8 +23,16 @@ struct WavTrack {
   std::uint64_t dataBytes = 0;
 };
 
-// The track of a 44.1 kHz 16-bit stereo PCM WAV file; nullopt for any other file.
+// The track of a 44.1 kHz 16-bit stereo PCM WAV file; nullopt for any other file, and at once
+// for anything that is no regular file (a FIFO, a device).
 std::optional<WavTrack> ReadCdWavTrack(const std::string& path);
+
+// Hands the samples of track to take chunk by chunk, reporting the percent copied to progress,
+// whose false ends the copy. The WAV opens only as a regular file. False when it cannot be
+// opened, a read fails, it holds fewer samples than track says, take refuses a chunk or
+// progress stopped it. The caller's thread.
+bool CopyTrackSamples(const WavTrack& track, const std::function<bool(std::string_view)>& take,
+                      const std::function<bool(int percent)>& progress);
 
 // What differs between a drive and an image. Adapters count from 0.
 class CdWriterBackEnd {

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -94,20 +93,10 @@ burn_disc_status SettledStatus(burn_drive* drive) {
 // false, with nothing left at path, when stopped or failed. made describes the file written.
 bool CopySamples(const WavTrack& track, const std::string& path,
                  const std::function<bool(int)>& progress, struct stat& made) {
-  std::ifstream in(track.path, std::ios::binary);
   OutputFile out(path, PublishAs::kReplace);
-  if (!in.seekg(static_cast<std::streamoff>(track.dataOffset)) || !out.IsOpen()) return false;
-  std::vector<char> buffer(1 << 20);
-  std::uint64_t done = 0;
-  while (done < track.dataBytes) {
-    const std::uint64_t n = std::min<std::uint64_t>(buffer.size(), track.dataBytes - done);
-    if (!in.read(buffer.data(), static_cast<std::streamsize>(n)) ||
-        !out.Write(std::string_view(buffer.data(), n)))
-      return false;
-    done += n;
-    if (!progress(static_cast<int>(done * 100 / track.dataBytes))) return false;
-  }
-  return ::fstat(out.Descriptor(), &made) == 0 && out.Publish();
+  const auto take = [&out](std::string_view chunk) { return out.Write(chunk); };
+  return out.IsOpen() && CopyTrackSamples(track, take, progress) &&
+         ::fstat(out.Descriptor(), &made) == 0 && out.Publish();
 }
 
 class BurnWriterBackEnd final : public CdWriterBackEnd {

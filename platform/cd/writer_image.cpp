@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/cd/drive.h"
@@ -23,8 +22,6 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint64_t kChunkBytes = 75 * kCdSectorBytes;  // one second of sound per pass
 
 std::string CueTime(std::int64_t sectors) {
   char text[16];
@@ -69,18 +66,9 @@ class ImageWriterBackEnd final : public CdWriterBackEnd {
     if (!DiscReady(adapter)) return false;
     if (trackSectors_.empty()) bin_ = std::make_unique<OutputFile>(binPath_, PublishAs::kNew);
     if (!bin_ || !bin_->IsOpen()) return false;
-    std::ifstream in(track.path, std::ios::binary);
-    if (!in.seekg(static_cast<std::streamoff>(track.dataOffset))) return false;
-    std::vector<char> buffer(kChunkBytes);
-    std::uint64_t done = 0;
-    while (done < track.dataBytes) {
-      const std::uint64_t n = std::min<std::uint64_t>(kChunkBytes, track.dataBytes - done);
-      if (!in.read(buffer.data(), static_cast<std::streamsize>(n)) ||
-          !bin_->Write(std::string_view(buffer.data(), n)))
-        return false;
-      done += n;
-      if (!progress(static_cast<int>(done * 100 / track.dataBytes))) return false;
-    }
+    const auto take = [this](std::string_view chunk) { return bin_->Write(chunk); };
+    if (!CopyTrackSamples(track, take, progress)) return false;
+    const std::uint64_t done = track.dataBytes;
     const std::uint64_t pad = (kCdSectorBytes - done % kCdSectorBytes) % kCdSectorBytes;
     if (!bin_->Write(std::string(pad, '\0'))) return false;
     trackSectors_.push_back(static_cast<std::int64_t>((done + pad) / kCdSectorBytes));

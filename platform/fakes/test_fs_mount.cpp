@@ -1,4 +1,5 @@
 #include "platform/fakes/test_fs_mount.h"
+#include "platform/files/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,13 +107,12 @@ TestFsMount::TestFsMount(const std::string& program, const std::string& parent,
     why_ = "the test file system was not built (libfuse3-dev is missing)";
     return;
   }
-  const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-  if (device < 0) {
+  const UniqueFd device(::open("/dev/fuse", O_RDWR | O_CLOEXEC));
+  if (!device) {
     state_ = State::Unavailable;
     why_ = std::string("FUSE cannot be used here: /dev/fuse: ") + std::strerror(errno);
     return;
   }
-  ::close(device);
   std::string pattern = parent + "/disk-XXXXXX";
   if (!::mkdtemp(pattern.data())) {
     why_ = "cannot make a folder under " + parent + ": " + std::strerror(errno);

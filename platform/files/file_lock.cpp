@@ -18,10 +18,6 @@ int OpenLockFile(const std::string& path, bool create) {
 FileLock::FileLock(const std::string& path, Open open)
     : path_(path), create_(open == Open::CreateIfMissing), fd_(OpenLockFile(path, create_)) {}
 
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 namespace {
 int Operation(FileLock::Mode mode) { return mode == FileLock::Mode::Shared ? LOCK_SH : LOCK_EX; }
 
@@ -35,14 +31,14 @@ int FlockRetrying(int fd, int operation) {
 
 bool FileLock::PathNamesFile() const {
   struct stat mine {}, named {};
-  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+  return fd_.Get() >= 0 && ::fstat(fd_.Get(), &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
          mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 bool FileLock::Reopen() {
-  if (fd_ >= 0) ::close(fd_);  // also drops the lock on the removed file
-  fd_ = OpenLockFile(path_, create_);
-  return fd_ >= 0;
+  fd_.Reset();  // also drops the lock on the removed file
+  fd_.Reset(OpenLockFile(path_, create_));
+  return fd_.Ok();
 }
 
 // A lock taken on a file that its holder removed meanwhile guards nothing: the next locker
@@ -50,24 +46,24 @@ bool FileLock::Reopen() {
 template <class Take>
 bool FileLock::TakeOnCurrentFile(Take take) {
   for (;;) {
-    if (fd_ < 0 || !take()) return false;
+    if (fd_.Get() < 0 || !take()) return false;
     if (PathNamesFile()) return true;
     if (!Reopen()) return false;
   }
 }
 
 bool FileLock::Lock(Mode mode) {
-  return TakeOnCurrentFile([&] { return FlockRetrying(fd_, Operation(mode)) == 0; });
+  return TakeOnCurrentFile([&] { return FlockRetrying(fd_.Get(), Operation(mode)) == 0; });
 }
 
 bool FileLock::TryLock(Mode mode) {
-  return TakeOnCurrentFile([&] { return FlockRetrying(fd_, Operation(mode) | LOCK_NB) == 0; });
+  return TakeOnCurrentFile([&] { return FlockRetrying(fd_.Get(), Operation(mode) | LOCK_NB) == 0; });
 }
 
 bool FileLock::RemoveWhileHeld() { return PathNamesFile() && ::unlink(path_.c_str()) == 0; }
 
 void FileLock::Unlock() {
-  if (fd_ >= 0) FlockRetrying(fd_, LOCK_UN);
+  if (fd_.Get() >= 0) FlockRetrying(fd_.Get(), LOCK_UN);
 }
 
 namespace {
@@ -82,27 +78,25 @@ struct flock WholeFile(short type) {
 bool FileLock::TryLockRecord() {
   return TakeOnCurrentFile([&] {
     struct flock region = WholeFile(F_WRLCK);
-    return ::fcntl(fd_, F_OFD_SETLK, &region) == 0;
+    return ::fcntl(fd_.Get(), F_OFD_SETLK, &region) == 0;
   });
 }
 
 bool FileLock::IsRecordLocked(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;  // nobody ever took it
+  const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return false;  // nobody ever took it
   struct flock region = WholeFile(F_WRLCK);
-  bool locked = ::fcntl(fd, F_OFD_GETLK, &region) == 0 && region.l_type != F_UNLCK;
-  ::close(fd);
-  return locked;
+  return ::fcntl(fd.Get(), F_OFD_GETLK, &region) == 0 && region.l_type != F_UNLCK;
 }
 
 bool FileLock::Store(const std::string& text) {
-  return fd_ >= 0 && ::ftruncate(fd_, 0) == 0 &&
-         ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+  return fd_.Get() >= 0 && ::ftruncate(fd_.Get(), 0) == 0 &&
+         ::pwrite(fd_.Get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 std::string FileLock::Content() const {
   char buffer[4096];
-  const ssize_t n = fd_ >= 0 ? ::pread(fd_, buffer, sizeof buffer, 0) : -1;
+  const ssize_t n = fd_.Get() >= 0 ? ::pread(fd_.Get(), buffer, sizeof buffer, 0) : -1;
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/files/unique_fd.h"
+
 namespace platform {
 
 // A flock'd file. Locks belong to this open file, so two FileLocks on one path conflict even
@@ -16,11 +18,10 @@ class FileLock {
   enum class Open { CreateIfMissing, ExistingOnly };
   // Opens (creating, mode 0600, unless ExistingOnly) the lock file; check IsOpen().
   explicit FileLock(const std::string& path, Open open = Open::CreateIfMissing);
-  ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.Ok(); }
   // Blocks until the lock is held; false on an error.
   bool Lock(Mode mode);
   // False at once when another holder conflicts.
@@ -53,7 +54,7 @@ class FileLock {
 
   std::string path_;
   bool create_ = true;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace platform

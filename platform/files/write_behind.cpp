@@ -1,9 +1,11 @@
 #include "platform/files/write_behind.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,8 @@ constexpr unsigned kWaitWhole =
     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
 // A read on a share at 150 kB/s takes under two seconds per chunk.
 constexpr size_t kCopyChunk = size_t{256} << 10;
+// How long a non-blocking source is waited on before the copy asks whether more may come.
+constexpr int kQuietMs = 50;
 
 // A file system without ranged writeback answers with one of these; its data then waits for
 // the final sync, which reports any failure.
@@ -62,20 +66,54 @@ bool SyncInSteps(int fd, const std::function<void()>& between) {
   return ::fsync(fd) == 0;
 }
 
-bool CopyInSteps(int from, int to, const std::function<bool(int64_t copied)>& keepGoing) {
+namespace {
+
+// Reads what from has now, at most count bytes: their number, 0 at the end, -1 on a failure.
+// A non-blocking source with nothing now is waited on until it has, or until no more may come.
+ssize_t ReadSome(int from, char* buffer, size_t count, const CopySteps& steps) {
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, count);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    pollfd ready{from, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, kQuietMs);
+    if (polled < 0 && errno != EINTR) return -1;
+    if (polled == 0 && !(steps.moreMayCome && steps.moreMayCome())) return 0;
+  }
+}
+
+}  // namespace
+
+bool CopyChunks(int from, const std::function<bool(std::string_view chunk)>& take,
+                const CopySteps& steps) {
   std::vector<char> chunk(kCopyChunk);
+  std::int64_t copied = 0;
+  while (steps.limit < 0 || copied < steps.limit) {
+    const std::int64_t left = steps.limit < 0 ? std::int64_t(chunk.size()) : steps.limit - copied;
+    const ssize_t n = ReadSome(from, chunk.data(), size_t(std::min<std::int64_t>(left, chunk.size())), steps);
+    if (n < 0) return false;
+    if (n == 0) {
+      if (steps.limit < 0) return true;
+      errno = EIO;  // cut short: the rest would be a hole
+      return false;
+    }
+    if (!take(std::string_view(chunk.data(), static_cast<size_t>(n)))) return false;
+    copied += n;
+    if (steps.keepGoing && !steps.keepGoing(copied)) return false;
+  }
+  return true;
+}
+
+bool CopyInSteps(int from, int to, const std::function<bool(int64_t copied)>& keepGoing) {
   WriteBehind behind(to);
   off_t written = 0;
-  for (;;) {
-    const ssize_t n = ::read(from, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteAll(to, std::string_view(chunk.data(), static_cast<size_t>(n)))) return false;
-    written += n;
-    if (!behind.Wrote(written)) return false;
-    if (keepGoing && !keepGoing(written)) return false;
-  }
+  const auto write = [&](std::string_view chunk) {
+    if (!WriteAll(to, chunk)) return false;
+    written += static_cast<off_t>(chunk.size());
+    return behind.Wrote(written);
+  };
+  return CopyChunks(from, write, {.keepGoing = keepGoing});
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace platform {
 
@@ -37,6 +38,25 @@ class WriteBehind {
 // each step; then the file's own sync, which has little left to do. False when a step or the
 // sync fails (errno tells why).
 bool SyncInSteps(int fd, const std::function<void()>& between);
+
+// How far a copy goes and who may end it.
+struct CopySteps {
+  // At most this many bytes; a source that ends sooner fails the copy with EIO, since what is
+  // missing would be a hole. -1: to the source's end.
+  std::int64_t limit = -1;
+  // Asked between chunks with the bytes copied so far; its false ends the copy as failed.
+  std::function<bool(std::int64_t copied)> keepGoing;
+  // For a source opened non-blocking (a pipe whose writer may keep a copy of its end open): it
+  // is waited on a short while at a time, and once this answers false an empty source is the
+  // end. Empty: a source that has nothing now is at its end.
+  std::function<bool()> moreMayCome;
+};
+
+// The one copy loop: reads from the current offset of from in chunks and hands each to take,
+// whose false fails the copy. False on a failed read, a refused chunk, a source cut short or a
+// stop (errno tells why). Caller's thread; the descriptor stays the caller's.
+bool CopyChunks(int from, const std::function<bool(std::string_view chunk)>& take,
+                const CopySteps& steps);
 
 // Copies from the current offset of from to its end into to (written from its start), in
 // chunks, with the written chunks handed to the disk behind the copy; keepGoing(bytes copied so

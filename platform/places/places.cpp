@@ -1,3 +1,4 @@
+#include "platform/files/folders.h"
 #include "platform/places/places.h"
 
 #include "platform/files/file_lock.h"
@@ -92,13 +93,12 @@ bool MakeFolders(const std::string& path, mode_t mode) {
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   std::string parent = ParentFolder(path);
   if (parent != path && !MakeFolders(parent, 0755)) return false;
-  if (::mkdir(path.c_str(), mode) == 0) return true;
-  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return MakeFolder(path, mode) == 0;
 }
 
 bool MakePrivateFolder(const std::string& path, uid_t uid) {
   MakeFolders(ParentFolder(path), 0755);
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (MakeFolder(path, 0700) != 0) return false;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) || st.st_uid != uid) return false;

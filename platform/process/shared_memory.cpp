@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/places/places.h"
 #include "platform/files/file_lock.h"
 #include "platform/process/presence_lock.h"
@@ -84,23 +85,22 @@ bool FreeToReplace(const std::string& name, uid_t owner) {
 // `owner`'s and whole.
 int OpenBlock(const std::string& name, size_t size, bool fresh, uid_t owner,
               JoinProblem* problem) {
-  int fd;
+  UniqueFd fd;
   if (fresh) {
     if (!FreeToReplace(name, owner)) {
       Report(problem, JoinProblem::Kind::TakenByAnotherUser, name);
       return -1;
     }
     ::shm_unlink(name.c_str());  // a block left by processes that died without leaving
-    fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd.Reset(::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   } else {
-    fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
-    if (!JoinedBlockFits(name, fd, size)) {
-      if (fd >= 0) ::close(fd);
+    fd.Reset(::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600));
+    if (!JoinedBlockFits(name, fd.Get(), size)) {
       Report(problem, JoinProblem::Kind::ChangedFromOutside, name);
       return -1;
     }
   }
-  if (fd < 0) {
+  if (!fd) {
     const int error = errno;
     Report(problem,
            FreeToReplace(name, owner) ? JoinProblem::Kind::CannotMake
@@ -109,17 +109,14 @@ int OpenBlock(const std::string& name, size_t size, bool fresh, uid_t owner,
     return -1;
   }
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && st.st_uid == owner;
+  bool ok = ::fstat(fd.Get(), &st) == 0 && st.st_uid == owner;
   if (!ok) Report(problem, JoinProblem::Kind::TakenByAnotherUser, name);
-  if (ok && fresh && ::ftruncate(fd, size) != 0) {
+  if (ok && fresh && ::ftruncate(fd.Get(), size) != 0) {
     ok = false;
     Report(problem, JoinProblem::Kind::CannotMake, name, errno);
   }
-  if (!ok) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  if (!ok) return -1;
+  return fd.Release();
 }
 
 // Both held exclusively: lockers waiting on them move to new files.
@@ -198,15 +195,15 @@ std::unique_ptr<SharedMemory> SharedMemory::JoinOwnedBy(const std::string& raw_n
   }
   // Nobody else is a member when the exclusive lock is free: this process comes first.
   bool fresh = members->TryLock(FileLock::Mode::Exclusive);
-  int fd = OpenBlock(name, size, fresh, owner, problem);
-  if (fd < 0) {
+  UniqueFd fd(OpenBlock(name, size, fresh, owner, problem));
+  if (!fd) {
     // A first joiner leaves no lock files behind for a block it could not make.
     if (fresh) RemoveLockFiles(*members, gate);
     return nullptr;
   }
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
   const int mapError = errno;
-  ::close(fd);
+  fd.Reset();
   if (data == MAP_FAILED) {
     Report(problem, JoinProblem::Kind::CannotMake, name, mapError);
     if (fresh) {

@@ -1,3 +1,4 @@
+#include "platform/files/unique_fd.h"
 #include "platform/sdl/backend.h"
 
 #include "platform/windows/async_keys.h"
@@ -98,10 +99,10 @@ class SdlBackend final : public WindowBackend {
  public:
   SdlBackend() : wakeEvent_(SDL_RegisterEvents(1)) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::string(driver) == "x11") wakeCounter_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (driver && std::string(driver) == "x11")
+      wakeCounter_.Reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   }
   ~SdlBackend() override {
-    if (wakeCounter_ >= 0) ::close(wakeCounter_);
     shared_.clear();
     outline_.reset();
     for (auto& [id, window] : Windows()) SDL_DestroyWindow(window);
@@ -362,7 +363,7 @@ class SdlBackend final : public WindowBackend {
   // through the X server, as SDL's own wake-up does. Else SDL waits for its events.
   void Wait(Millis ms) override {
     const int timeout = ms < 0 ? -1 : static_cast<int>(std::min<Millis>(ms, std::numeric_limits<int>::max()));
-    const int socket = wakeCounter_ >= 0 ? x11::ConnectionSocket() : -1;
+    const int socket = wakeCounter_.Ok() ? x11::ConnectionSocket() : -1;
     if (socket < 0) {
       if (timeout < 0)
         SDL_WaitEvent(nullptr);
@@ -374,18 +375,18 @@ class SdlBackend final : public WindowBackend {
     // What the connection holds already (or what reading it brings) is input now.
     SDL_PumpEvents();
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
-    pollfd watched[2] = {{socket, POLLIN, 0}, {wakeCounter_, POLLIN, 0}};
+    pollfd watched[2] = {{socket, POLLIN, 0}, {wakeCounter_.Get(), POLLIN, 0}};
     if (::poll(watched, 2, timeout) > 0 && (watched[1].revents & POLLIN)) {
       uint64_t count = 0;
-      [[maybe_unused]] ssize_t read = ::read(wakeCounter_, &count, sizeof count);
+      [[maybe_unused]] ssize_t read = ::read(wakeCounter_.Get(), &count, sizeof count);
     }
   }
 
   // Thread-safe. Before SDL's first window the counter and SDL's event both serve.
   void Wake() override {
-    if (wakeCounter_ >= 0) {
+    if (wakeCounter_.Ok()) {
       const uint64_t one = 1;
-      [[maybe_unused]] ssize_t written = ::write(wakeCounter_, &one, sizeof one);
+      [[maybe_unused]] ssize_t written = ::write(wakeCounter_.Get(), &one, sizeof one);
       if (socketWatched_) return;
     }
     SDL_Event event{};
@@ -572,7 +573,7 @@ class SdlBackend final : public WindowBackend {
   }
 
   Uint32 wakeEvent_;
-  int wakeCounter_ = -1;  // an eventfd, on X11 only
+  UniqueFd wakeCounter_;  // an eventfd, on X11 only
   std::atomic<bool> socketWatched_{false};  // Wait polls the counter: SDL's wake-up is not needed
   SDL_Cursor* cursor_ = nullptr;
   // A window's shared frame; an empty entry: it cannot share one, SDL's surface serves.

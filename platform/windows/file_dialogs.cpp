@@ -1,3 +1,4 @@
+#include "platform/files/unique_fd.h"
 #include "platform/windows/file_dialogs.h"
 
 #include <cerrno>
@@ -75,11 +76,12 @@ class ZenityDialog : public FileDialogResponder {
     SpawnRequest spawn;
     spawn.program = zenity;
     spawn.arguments = ZenityArguments(request);
-    spawn.standardOutput = pipeEnds[1];
+    const UniqueFd readEnd(pipeEnds[0]);
+    UniqueFd writeEnd(pipeEnds[1]);
+    spawn.standardOutput = writeEnd.Get();
     const pid_t child = SpawnProcess(spawn);
-    ::close(pipeEnds[1]);
+    writeEnd.Reset();  // the child holds its own copy: the read ends when zenity does
     if (child < 0) {
-      ::close(pipeEnds[0]);
       answer.problem = "The file dialog could not be started.";
       return answer;
     }
@@ -89,9 +91,8 @@ class ZenityDialog : public FileDialogResponder {
       KeyboardBorrower borrower;
       borrower.process = child;
       KeyboardLoan loan(borrower);  // nobody hands zenity's window the keys without a manager
-      whole = ReadUntilClosed(pipeEnds[0], child, output);
+      whole = ReadUntilClosed(readEnd.Get(), child, output);
     }
-    ::close(pipeEnds[0]);
     ChildRunning(child);
     if (whole) answer = ZenityAnswer(output);
     return answer;

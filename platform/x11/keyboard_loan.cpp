@@ -1,3 +1,4 @@
+#include "platform/files/unique_fd.h"
 #include "platform/x11/keyboard_loan.h"
 
 #include <X11/Xatom.h>
@@ -132,7 +133,7 @@ LoanedKey KeyOf(XKeyEvent& event) {
 struct KeyboardLoan::Watch {
   x11::Focus before;
   Display* display = nullptr;  // the watch's own connection
-  int wake = -1;               // an eventfd that ends the watch's wait
+  UniqueFd wake;               // an eventfd that ends the watch's wait
   std::atomic<bool> stop{false};
   std::atomic<unsigned long> lent{0};
   std::thread thread;
@@ -200,7 +201,7 @@ struct KeyboardLoan::Watch {
         lent = box;
       }
       if (XPending(display)) continue;  // changes read while looking
-      pollfd wait[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
+      pollfd wait[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
       ::poll(wait, 2, 200);
     }
     AwaitTheKeyboardBack(marks, managed, existing, lentTo, gaveBack);
@@ -228,7 +229,7 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
   watch->display = XOpenDisplay(name.c_str());
   if (!watch->display) return;
   x11::Quiet(watch->display);
-  watch->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  watch->wake.Reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   // What is there before the box can be, and from now on every change, is known to the watch.
   Display* display = watch->display;
   // Keys typed on nobody's window are seen too: between the box going and the keyboard coming
@@ -249,9 +250,9 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
 std::vector<LoanedKey> KeyboardLoan::End() {
   if (!watch_ || !watch_->thread.joinable()) return {};
   watch_->stop = true;
-  if (watch_->wake >= 0) {
+  if (watch_->wake) {
     const uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(watch_->wake, &one, sizeof one);
+    [[maybe_unused]] ssize_t written = ::write(watch_->wake.Get(), &one, sizeof one);
   }
   watch_->thread.join();
   return std::move(watch_->keys);
@@ -261,7 +262,6 @@ KeyboardLoan::~KeyboardLoan() {
   if (!watch_) return;
   End();
   if (watch_->display) x11::Close(watch_->display);
-  if (watch_->wake >= 0) ::close(watch_->wake);
   x11::GiveBack(watch_->before, watch_->lent);
 }
 

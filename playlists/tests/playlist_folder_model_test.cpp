@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/fakes/scripted_message_box.h"
 #include "playlists/tests/playlist_fixture.h"
 
 namespace {
@@ -56,9 +57,14 @@ TEST_F(PlaylistFolderModelTest, MakesThePlaylistAndWorkingFolders) {
 }
 
 TEST_F(PlaylistFolderModelTest, FallsBackWhenNoFolderCanBeMade) {
-  // A file where the program folder should be: nothing can be made below it.
+  // A file where the program folder should be: nothing can be made below it, and the user is
+  // told which folder, and why.
   places.musicFolder = folder.Write("NotAFolder", "");
+  Engine().FindOrCreate("Texte", "T_Texte").SetPath("NewFolderError.Text", "cannot make %s: %s");
+  platform::ScriptedMessageBox boxes;
   auto tree = Make(true);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "cannot make " + places.musicFolder + "/Playlists: Not a directory");
   const std::string fallback = folder.Path() + "/Wubo";
   EXPECT_TRUE(std::filesystem::is_directory(fallback));
   EXPECT_EQ(tree->PlaylistFolder(), fallback);

@@ -59,6 +59,7 @@ class ThreadIsoServer final : public IsoServerLink {
   bool ours = true;          // false: the class is served by a program another worker started
   bool writes = true;        // false: the write never ends until the program is ended
   std::int32_t written = 1;  // what the write reports
+  std::string unreadable;    // the source a failed write could not read
   std::string list, volume;  // what the write was given
   std::int32_t flags = -1;
   int starts = 0, unregisters = 0, ends = 0;
@@ -112,6 +113,7 @@ class ThreadIsoServer final : public IsoServerLink {
       released_.wait(lock, [this] { return writes || ended_; });
       return written;
     };
+    routines.unreadableSource = [this] { return unreadable; };
     return routines;
   }
 
@@ -195,6 +197,30 @@ TEST_F(DataCdTest, AWriteThatFailsEndsWithError10) {
   server_.written = 0;
   EXPECT_EQ(Burn(), 10);
   EXPECT_EQ(ReadAll(folder_ / "burnfertig.tmp"), "not ok");
+}
+
+// A song the server could not read whole is the source's fault, not the writer's: error 11,
+// and the song (as listed, not its staged copy) is named for the main program's box.
+TEST_F(DataCdTest, ASongTheServerCouldNotReadEndsWithError11AndIsNamed) {
+  MakeWorker(true);
+  WriteBurnList({"a.mp3", "b.wav"});
+  worker_->state().currentJob.number = 42;
+  server_.written = 0;
+  server_.unreadable = folder_ / "staging/b.wav";
+  EXPECT_EQ(Burn(), 11);
+  EXPECT_EQ(ReadAll(folder_ / "read-failures"), "42\nInput/output error\t" + folder_ / "music/b.wav" + "\n");
+  EXPECT_FALSE(fs::exists(folder_ / isoburn::kUnreadableSourceFileName));
+}
+
+// A listed song that cannot be copied into the staging folder is named with the system's reason.
+TEST_F(DataCdTest, ASongThatCannotBeStagedEndsWithError11AndIsNamed) {
+  MakeWorker(true);
+  WriteBurnList({"a.mp3", "b.wav"});
+  worker_->state().currentJob.number = 43;
+  fs::remove(folder_ / "music/b.wav");
+  EXPECT_EQ(Burn(), 11);
+  EXPECT_EQ(ReadAll(folder_ / "read-failures"),
+            "43\nNo such file or directory\t" + folder_ / "music/b.wav" + "\n");
 }
 
 // A server that never comes, and one whose burn never ends: each wait gives up with error 10,

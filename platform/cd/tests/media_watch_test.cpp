@@ -1,4 +1,5 @@
 #include "platform/cd/media_watch.h"
+#include "platform/files/unique_fd.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -51,7 +52,6 @@ TEST(MediaWatchTest, InsertsAndRemovalsAreReportedOnceEach) {
 class SignalledDrives : public DriveSource {
  public:
   SignalledDrives() : change_(::eventfd(0, EFD_CLOEXEC)) {}
-  ~SignalledDrives() override { ::close(change_); }
   std::map<std::string, bool> Look() override {
     std::lock_guard<std::mutex> lock(mutex_);
     ++looks_;
@@ -63,11 +63,11 @@ class SignalledDrives : public DriveSource {
       sleeps_.push_back({ms, looks_});
       slept_.notify_all();
     }
-    pollfd fds[2] = {{change_, POLLIN, 0}, {wake, POLLIN, 0}};
+    pollfd fds[2] = {{change_.Get(), POLLIN, 0}, {wake, POLLIN, 0}};
     ::poll(fds, 2, ms < 0 ? -1 : static_cast<int>(ms));
     uint64_t count = 0;
     if (fds[0].revents & POLLIN) {
-      EXPECT_EQ(::read(change_, &count, sizeof count), 8);
+      EXPECT_EQ(::read(change_.Get(), &count, sizeof count), 8);
     }
   }
   bool TellsChanges() const override { return true; }
@@ -77,7 +77,7 @@ class SignalledDrives : public DriveSource {
       drives_ = std::move(drives);
     }
     uint64_t one = 1;
-    EXPECT_EQ(::write(change_, &one, sizeof one), 8);
+    EXPECT_EQ(::write(change_.Get(), &one, sizeof one), 8);
   }
 
   struct Nap {
@@ -96,7 +96,7 @@ class SignalledDrives : public DriveSource {
   }
 
  private:
-  int change_;
+  UniqueFd change_;
   std::mutex mutex_;
   std::condition_variable slept_;
   std::map<std::string, bool> drives_;

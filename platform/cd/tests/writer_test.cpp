@@ -4,7 +4,9 @@
 #include "platform/cd/writer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -26,6 +29,7 @@
 #include "platform/cd/grab.h"
 #include "platform/files/output_file.h"
 #include "platform/fakes/eventually.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -412,6 +416,42 @@ TEST_F(CdWriterTest, ATrackThatCannotBeCopiedWholeLeavesNoSampleFile) {
   for (const auto& entry : fs::directory_iterator(folder_))
     if (entry.path().filename() != "short.wav") left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+// A burn list may name a FIFO or a device: opening it to read would wait for a writer that never
+// comes and hang the worker. Every step that opens a track's WAV refuses it at once instead.
+TEST_F(CdWriterTest, AListEntryThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::string fifo = folder_ + "/song.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const WavTrack track{fifo, 44, 588 * 4};
+  const std::pair<const char*, std::function<bool()>> steps[] = {
+      {"AddTrack", [&] { return device_->AddTrack(fifo) == 0; }},
+      {"ReadCdWavTrack", [&] { return ReadCdWavTrack(fifo).has_value(); }},
+      {"image writer", [&] {
+         return MakeImageWriterBackEnd(cue_)->WriteTrack(0, track, true, 1, [](int) { return true; });
+       }},
+      {"libburn writer", [&] {
+         return MakeBurnWriterBackEnd("stdio:" + folder_ + "/data.iso", folder_)
+             ->WriteTrack(0, track, false, 1, [](int) { return true; });
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    std::thread([answer, step = step] { answer->set_value(step()); }).detach();
+    const bool inTime = answered.wait_for(kGuard) == std::future_status::ready;
+    EXPECT_TRUE(inTime) << name << " waited for a writer of the FIFO";
+    if (!inTime) {
+      // Lets the stuck reader go (as often as it opens again), so that the test can end.
+      const auto guard = std::chrono::steady_clock::now() + kGuard;
+      while (answered.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready &&
+             std::chrono::steady_clock::now() < guard)
+        const UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      continue;
+    }
+    EXPECT_FALSE(answered.get()) << name << " took the FIFO as a track";
+  }
+  EXPECT_FALSE(fs::exists(cue_));
 }
 
 }  // namespace
