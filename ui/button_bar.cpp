@@ -95,12 +95,27 @@ bool ButtonBar::OnResize(engine::Control& control, base::event& record) {
   relayout.SetTarget(self.name);
   relayout.SetRect(self.savedX, self.savedY, self.savedX + self.savedWidth,
                    self.savedY + self.savedHeight);
-  if (resize.kind == 0) relayout.SetRedrawMode(0);
+  // When the selectors are laid out again, nothing draws on the way: a selector passes places
+  // that Layout then takes it from, and one drawn there (over the title strip, when the window
+  // shrinks) would stay behind.
+  const bool layOut = self.enabled && resize.kind != 0;
+  if (resize.kind == 0 || layOut) relayout.SetRedrawMode(0);
+  std::vector<engine::Control*> followers;
+  if (layOut) followers = relayout.Selection();
   relayout.Run();
   self.savedWidth = self.width;
   self.savedHeight = self.height;
   self.scaleMode = mode;
-  if (self.enabled && resize.kind != 0) self.Layout(true);
+  if (!layOut) return true;
+  self.Layout(true);
+  // Each follower draws once, where it now stands.
+  for (engine::Control* follower : followers) {
+    base::resizeevent draw;
+    draw.relative = true;
+    draw.kind = 1;
+    draw.window = self.name;
+    follower->HandleEvent(draw);
+  }
   return true;
 }
 

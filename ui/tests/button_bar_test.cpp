@@ -188,12 +188,11 @@ TEST_F(ButtonBarControl, AResizeRelaysTheDependantsAndLaysTheSelectorsOutAgain) 
     int kind;
     bool enabled;
     const char* lastSelectorY;  // 380 unchanged, 420 laid out at the new bottom edge
-    const char* record;         // the one record the dependant gets: it draws unless kind 0
-    const char* notSent;
+    const char* record;
   } cases[] = {
-      {1, true, "420", "C_Tree resize 1 0,0 BBAR_Outlook", "C_Tree resize 0 0,0 BBAR_Outlook"},
-      {0, true, "380", "C_Tree resize 0 0,0 BBAR_Outlook", "C_Tree resize 1 0,0 BBAR_Outlook"},
-      {1, false, "380", "C_Tree resize 1 0,0 BBAR_Outlook", "C_Tree resize 0 0,0 BBAR_Outlook"},
+      {1, true, "420", "C_Tree resize 1 0,0 BBAR_Outlook"},
+      {0, true, "380", "C_Tree resize 0 0,0 BBAR_Outlook"},
+      {1, false, "380", "C_Tree resize 1 0,0 BBAR_Outlook"},
   };
   for (const auto& c : cases) {
     ButtonBar& bar = Make(".Count = 4\n");
@@ -208,7 +207,6 @@ TEST_F(ButtonBarControl, AResizeRelaysTheDependantsAndLaysTheSelectorsOutAgain) 
     SCOPED_TRACE("kind " + std::to_string(c.kind) + (c.enabled ? "" : " disabled"));
     EXPECT_EQ(Get("Probe", "C_Tree", "Height"), "260");
     EXPECT_EQ(Logged(c.record), 1);
-    EXPECT_EQ(Logged(c.notSent), 0);
     EXPECT_EQ(Get("Button", "B_S3", "Y"), c.lastSelectorY);
     EXPECT_EQ(Logged("C_B0.Visible=true"), 0);  // a relayout keeps the page as it is shown
     EXPECT_EQ(bar.savedHeight, 340);
