@@ -16,6 +16,7 @@
 #include "isoburn/iso_burn.h"
 #include "isoburn/iso_burn_members.h"
 #include "isoburn/rpc_socket.h"
+#include "jobs/write_failures.h"
 #include "platform/fakes/scratch_folder.h"
 #include "zazodur/iso_server_link.h"
 #include "zazodur/tests/fake_kom.h"
@@ -208,7 +209,7 @@ TEST_F(DataCdTest, ASongTheServerCouldNotReadEndsWithError11AndIsNamed) {
   server_.written = 0;
   server_.unreadable = folder_ / "staging/b.wav";
   EXPECT_EQ(Burn(), 11);
-  EXPECT_EQ(ReadAll(folder_ / "read-failures"), "42\nInput/output error\t" + folder_ / "music/b.wav" + "\n");
+  EXPECT_EQ(ReadAll(folder_ / jobs::kWriteFailuresName), "42\nInput/output error\t" + folder_ / "music/b.wav" + "\n");
   EXPECT_FALSE(fs::exists(folder_ / isoburn::kUnreadableSourceFileName));
 }
 
@@ -219,7 +220,7 @@ TEST_F(DataCdTest, ASongThatCannotBeStagedEndsWithError11AndIsNamed) {
   worker_->state().currentJob.number = 43;
   fs::remove(folder_ / "music/b.wav");
   EXPECT_EQ(Burn(), 11);
-  EXPECT_EQ(ReadAll(folder_ / "read-failures"),
+  EXPECT_EQ(ReadAll(folder_ / jobs::kWriteFailuresName),
             "43\nNo such file or directory\t" + folder_ / "music/b.wav" + "\n");
 }
 
