@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -138,6 +139,9 @@ struct KeyboardLoan::Watch {
   std::atomic<unsigned long> lent{0};
   std::thread thread;
   std::vector<LoanedKey> keys;  // the watch's thread, until it has ended
+  std::promise<void> running;   // kept once the watch's thread has begun
+  std::vector<::Window> keyWindows;  // where each of `keys` reached, in the same order
+  std::set<::Window> watchedEarly;   // windows made during the loan, their keys heard from then
 
   // Reads what the connection holds; the keys that reached a borrowing window, or nobody's (the
   // root, the window a manager keeps the keyboard on meanwhile), are kept. Nothing once the
@@ -146,8 +150,38 @@ struct KeyboardLoan::Watch {
     while (!x11::Broken(display) && XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type == KeyPress || event.type == KeyRelease) keys.push_back(KeyOf(event.xkey));
+      if (event.type == CreateNotify) HearFromCreation(event.xcreatewindow);
+      if (event.type == ReparentNotify) LeaveFrame(event.xreparent.parent);
+      if (event.type == KeyPress || event.type == KeyRelease) {
+        keys.push_back(KeyOf(event.xkey));
+        keyWindows.push_back(event.xkey.window);
+      }
     }
+  }
+
+  // A window that may become the box hears its keys from its creation: a manager can hand it the
+  // keyboard as it maps it, before the watch has looked at it, and a quick hand's keys would
+  // otherwise reach it unheard.
+  void HearFromCreation(const XCreateWindowEvent& created) {
+    if (created.parent != DefaultRootWindow(display) || created.override_redirect) return;
+    XSelectInput(display, created.window, KeyPressMask | KeyReleaseMask);
+    watchedEarly.insert(created.window);
+  }
+
+  // A window made during the loan that takes in another is a manager's frame: keys typed on it
+  // go on to the root as before.
+  void LeaveFrame(::Window parent) {
+    if (!watchedEarly.erase(parent)) return;
+    XSelectInput(display, parent, NoEventMask);
+  }
+
+  // Keys of windows heard from their creation that never became a box are not the loan's.
+  void KeepTheLoansKeys(const std::set<::Window>& lentTo) {
+    std::vector<LoanedKey> kept;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (!watchedEarly.count(keyWindows[i]) || lentTo.count(keyWindows[i]))
+        kept.push_back(std::move(keys[i]));
+    keys = std::move(kept);
   }
 
   // The box has gone and the keyboard rests on no program's window: it goes back to the window
@@ -184,6 +218,7 @@ struct KeyboardLoan::Watch {
   // connection breaks (the display going: the main thread meets that on its own). A manager is
   // asked once for each new box; without one the newest box holds the keyboard throughout.
   void Run(const Marks& marks, bool managed, const std::set<::Window>& existing) {
+    running.set_value();
     std::set<::Window> lentTo;
     const ::Window keeper = before.window;
     bool gaveBack = false;
@@ -208,6 +243,7 @@ struct KeyboardLoan::Watch {
     // Whatever reached the box or nobody's window before is on its way: one round trip brings it.
     if (!x11::Broken(display)) XSync(display, False);
     Drain();
+    KeepTheLoansKeys(lentTo);
     // A connection that broke is closed here, on the thread that met the break.
     if (x11::Broken(display)) {
       x11::Close(display);
@@ -242,8 +278,14 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
   std::set<::Window> before;
   if (!marks.title.empty())
     for (::Window window : TopLevels(display, managed)) before.insert(window);
+  // In place before the box can be made, not only once the watch's thread first runs.
+  XSync(display, False);
   Watch& w = *watch;
+  std::future<void> running = watch->running.get_future();
   watch->thread = std::thread([&w, marks, managed, before] { w.Run(marks, managed, before); });
+  // The box is made only once the watch runs: a busy machine can start a new thread late, and
+  // a box shown and answered meanwhile would take the keys that follow its answer with it.
+  running.wait();
   watch_ = std::move(watch);
 }
 

@@ -1,8 +1,13 @@
 // The room's own X requests against a real server of the test's own (Xvfb): property reads of
-// every shape, and a helper connection whose server went away while another thread used it.
+// every shape, a helper connection whose server went away while another thread used it, and the
+// keyboard loan's hearing of a box that a manager hands the keyboard before the loan found it.
+// The loan's header names window-system types that X's macros would spoil: it comes first.
+#include "platform/x11/keyboard_loan.h"
+
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fakes/eventually.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/property.h"
 
@@ -178,6 +184,86 @@ TEST_F(Connection, AHelperConnectionThatBrokeIsClosedWithoutWaiting) {
   ASSERT_TRUE(connected) << "the helper could not connect";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The test plays the window manager: its window is the manager's, and a box counts as managed
+// once the test lists it among the clients. A manager hands a new box the keyboard as it maps it,
+// so a quick hand's keys can reach the box before the loan has found it among the clients: they
+// are heard all the same. Keys of another window made meanwhile are not the loan's.
+TEST_F(Connection, AKeyLoanHearsABoxFromItsCreation) {
+  const Atom clients = AtomOf("_NET_CLIENT_LIST");
+  const ::Window root = DefaultRootWindow(display_);
+  auto listClients = [&](std::vector<long> windows) {
+    XChangeProperty(display_, root, clients, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(windows.data()),
+                    static_cast<int>(windows.size()));
+    XSync(display_, False);
+  };
+  XChangeProperty(display_, root, AtomOf("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&window_), 1);
+  listClients({});
+  // The loan asks the manager to activate a box it found: the test hears that as a manager does.
+  XSelectInput(display_, root, SubstructureRedirectMask);
+  ::setenv("DISPLAY", server_.Name().c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  platform::KeyboardBorrower borrower;
+  borrower.title = "Box";
+  platform::KeyboardLoan loan(borrower);
+
+  auto make = [&](const char* title) {
+    const ::Window made = XCreateSimpleWindow(display_, root, 0, 0, 50, 50, 0, 0, 0);
+    XStoreName(display_, made, title);
+    XMapWindow(display_, made);
+    XSync(display_, False);
+    return made;
+  };
+  const ::Window box = make("Box");
+  const ::Window other = make("Other");
+  auto heard = [&](::Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) &&
+           (attributes.all_event_masks & KeyPressMask);
+  };
+  ASSERT_TRUE(platform::fakes::Eventually([&] { return heard(box) && heard(other); }))
+      << "a new window's keys are not heard before it is known as a client";
+  auto type = [&](::Window to, KeySym symbol) {
+    for (const int type : {KeyPress, KeyRelease}) {
+      XEvent key{};
+      key.xkey.type = type;
+      key.xkey.display = display_;
+      key.xkey.window = to;
+      key.xkey.root = root;
+      key.xkey.same_screen = True;
+      key.xkey.keycode = XKeysymToKeycode(display_, symbol);
+      XSendEvent(display_, to, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+    }
+  };
+  type(box, XK_Return);
+  type(box, XK_F1);
+  type(other, XK_Escape);
+  XSync(display_, False);
+
+  // Now listed, the box is found and lent the keyboard; then it goes.
+  listClients({static_cast<long>(box), static_cast<long>(other)});
+  const Atom activate = AtomOf("_NET_ACTIVE_WINDOW");
+  ASSERT_TRUE(platform::fakes::Eventually([&] {
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == ClientMessage && event.xclient.message_type == activate &&
+          event.xclient.window == box)
+        return true;
+    }
+    return false;
+  })) << "the loan did not find the box";
+  listClients({static_cast<long>(other)});
+  XDestroyWindow(display_, box);
+  XSync(display_, False);
+
+  std::vector<std::string> keys;
+  for (const platform::LoanedKey& key : loan.End())
+    keys.push_back(key.name + (key.down ? " down" : " up"));
+  EXPECT_EQ(keys, (std::vector<std::string>{"Return down", "Return up", "F1 down", "F1 up"}));
 }
 
 }  // namespace
