@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -58,18 +59,24 @@ std::string TitleOf(Display* display, ::Window window) {
   return title;
 }
 
-bool Fits(Display* display, ::Window window, const Marks& marks,
-          const std::set<::Window>& before) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) ||
-      attributes.map_state != IsViewable || attributes.override_redirect)
-    return false;
+// The window carries one of the borrower's marks, shown or not.
+bool Marked(Display* display, ::Window window, const Marks& marks,
+            const std::set<::Window>& before) {
   if (marks.window && window == marks.window) return true;
   if (marks.process && x11::ProcessOf(display, window) == marks.process) return true;
   ::Window owner = 0;
   if (marks.ownedBy && XGetTransientForHint(display, window, &owner) && owner == marks.ownedBy)
     return true;
   return !marks.title.empty() && !before.count(window) && TitleOf(display, window) == marks.title;
+}
+
+bool Fits(Display* display, ::Window window, const Marks& marks,
+          const std::set<::Window>& before) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) ||
+      attributes.map_state != IsViewable || attributes.override_redirect)
+    return false;
+  return Marked(display, window, marks, before);
 }
 
 // Hands the window the keyboard: asked of the manager where one runs, else set directly.
@@ -175,12 +182,23 @@ struct KeyboardLoan::Watch {
     XSelectInput(display, parent, NoEventMask);
   }
 
-  // Keys of windows heard from their creation that never became a box are not the loan's.
-  void KeepTheLoansKeys(const std::set<::Window>& lentTo) {
+  // Keys of a window heard from its creation are the loan's when it was the box: one lent the
+  // keyboard, one that bears the borrower's marks, or one that came and went meanwhile (a box
+  // answered before the watch found it). Another program's window keeps its keys.
+  void KeepTheLoansKeys(const Marks& marks, const std::set<::Window>& existing,
+                        const std::set<::Window>& lentTo) {
+    std::map<::Window, bool> theBox;
+    auto wasTheBox = [&](::Window window) {
+      if (!watchedEarly.count(window) || lentTo.count(window)) return true;
+      auto known = theBox.find(window);
+      if (known != theBox.end()) return known->second;
+      XWindowAttributes attributes;
+      const bool gone = x11::Broken(display) || !XGetWindowAttributes(display, window, &attributes);
+      return theBox[window] = gone || Marked(display, window, marks, existing);
+    };
     std::vector<LoanedKey> kept;
     for (size_t i = 0; i < keys.size(); ++i)
-      if (!watchedEarly.count(keyWindows[i]) || lentTo.count(keyWindows[i]))
-        kept.push_back(std::move(keys[i]));
+      if (wasTheBox(keyWindows[i])) kept.push_back(std::move(keys[i]));
     keys = std::move(kept);
   }
 
@@ -243,7 +261,7 @@ struct KeyboardLoan::Watch {
     // Whatever reached the box or nobody's window before is on its way: one round trip brings it.
     if (!x11::Broken(display)) XSync(display, False);
     Drain();
-    KeepTheLoansKeys(lentTo);
+    KeepTheLoansKeys(marks, existing, lentTo);
     // A connection that broke is closed here, on the thread that met the break.
     if (x11::Broken(display)) {
       x11::Close(display);

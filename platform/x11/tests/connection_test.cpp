@@ -186,10 +186,11 @@ TEST_F(Connection, AHelperConnectionThatBrokeIsClosedWithoutWaiting) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// The test plays the window manager: its window is the manager's, and a box counts as managed
+// The test plays the window manager: its window is the manager's, and a window counts as managed
 // once the test lists it among the clients. A manager hands a new box the keyboard as it maps it,
-// so a quick hand's keys can reach the box before the loan has found it among the clients: they
-// are heard all the same. Keys of another window made meanwhile are not the loan's.
+// so a quick hand can answer the box and type on before the loan has found it among the clients:
+// those keys are heard all the same, whether the box is found before it goes or not. Keys of
+// another program's window made meanwhile are not the loan's.
 TEST_F(Connection, AKeyLoanHearsABoxFromItsCreation) {
   const Atom clients = AtomOf("_NET_CLIENT_LIST");
   const ::Window root = DefaultRootWindow(display_);
@@ -201,15 +202,10 @@ TEST_F(Connection, AKeyLoanHearsABoxFromItsCreation) {
   };
   XChangeProperty(display_, root, AtomOf("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&window_), 1);
-  listClients({});
   // The loan asks the manager to activate a box it found: the test hears that as a manager does.
   XSelectInput(display_, root, SubstructureRedirectMask);
   ::setenv("DISPLAY", server_.Name().c_str(), 1);
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
-  platform::KeyboardBorrower borrower;
-  borrower.title = "Box";
-  platform::KeyboardLoan loan(borrower);
-
   auto make = [&](const char* title) {
     const ::Window made = XCreateSimpleWindow(display_, root, 0, 0, 50, 50, 0, 0, 0);
     XStoreName(display_, made, title);
@@ -217,36 +213,26 @@ TEST_F(Connection, AKeyLoanHearsABoxFromItsCreation) {
     XSync(display_, False);
     return made;
   };
-  const ::Window box = make("Box");
-  const ::Window other = make("Other");
   auto heard = [&](::Window window) {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display_, window, &attributes) &&
            (attributes.all_event_masks & KeyPressMask);
   };
-  ASSERT_TRUE(platform::fakes::Eventually([&] { return heard(box) && heard(other); }))
-      << "a new window's keys are not heard before it is known as a client";
   auto type = [&](::Window to, KeySym symbol) {
-    for (const int type : {KeyPress, KeyRelease}) {
+    for (const int kind : {KeyPress, KeyRelease}) {
       XEvent key{};
-      key.xkey.type = type;
+      key.xkey.type = kind;
       key.xkey.display = display_;
       key.xkey.window = to;
       key.xkey.root = root;
       key.xkey.same_screen = True;
       key.xkey.keycode = XKeysymToKeycode(display_, symbol);
-      XSendEvent(display_, to, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+      XSendEvent(display_, to, False, kind == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
     }
+    XSync(display_, False);
   };
-  type(box, XK_Return);
-  type(box, XK_F1);
-  type(other, XK_Escape);
-  XSync(display_, False);
-
-  // Now listed, the box is found and lent the keyboard; then it goes.
-  listClients({static_cast<long>(box), static_cast<long>(other)});
   const Atom activate = AtomOf("_NET_ACTIVE_WINDOW");
-  ASSERT_TRUE(platform::fakes::Eventually([&] {
+  auto activated = [&](::Window box) {
     while (XPending(display_)) {
       XEvent event;
       XNextEvent(display_, &event);
@@ -255,15 +241,36 @@ TEST_F(Connection, AKeyLoanHearsABoxFromItsCreation) {
         return true;
     }
     return false;
-  })) << "the loan did not find the box";
-  listClients({static_cast<long>(other)});
-  XDestroyWindow(display_, box);
-  XSync(display_, False);
+  };
 
-  std::vector<std::string> keys;
-  for (const platform::LoanedKey& key : loan.End())
-    keys.push_back(key.name + (key.down ? " down" : " up"));
-  EXPECT_EQ(keys, (std::vector<std::string>{"Return down", "Return up", "F1 down", "F1 up"}));
+  for (const bool foundBeforeItGoes : {true, false}) {
+    SCOPED_TRACE(foundBeforeItGoes ? "found before it goes" : "gone before it is found");
+    listClients({});
+    platform::KeyboardBorrower borrower;
+    borrower.title = "Box";
+    platform::KeyboardLoan loan(borrower);
+    const ::Window box = make("Box");
+    const ::Window other = make("Other");
+    ASSERT_TRUE(platform::fakes::Eventually([&] { return heard(box) && heard(other); }))
+        << "a new window's keys are not heard before it is known as a client";
+    type(box, XK_Return);
+    type(box, XK_F1);
+    type(other, XK_Escape);
+    if (foundBeforeItGoes) {
+      listClients({static_cast<long>(box), static_cast<long>(other)});
+      ASSERT_TRUE(platform::fakes::Eventually([&] { return activated(box); }))
+          << "the loan did not find the box";
+    }
+    listClients({static_cast<long>(other)});
+    XDestroyWindow(display_, box);
+    XSync(display_, False);
+
+    std::vector<std::string> keys;
+    for (const platform::LoanedKey& key : loan.End())
+      keys.push_back(key.name + (key.down ? " down" : " up"));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Return down", "Return up", "F1 down", "F1 up"}));
+    XDestroyWindow(display_, other);
+    XSync(display_, False);
+  }
 }
-
 }  // namespace
