@@ -323,7 +323,11 @@ TEST_F(Installation, ASecondInstanceGivesUpOnAFirstThatDoesNotAnswer) {
 
 TEST_F(Installation, TheWorkerIsStartedRestartedWhenItDiesAndToldToEndAtExit) {
   Process main = Start({}, "main");
-  ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == 1; })) << main.Output();
+  // The first worker dies once it has joined the channel, as a worker at work would: killed
+  // earlier, it would never say "ready" and the count below would not tell the workers apart.
+  ASSERT_TRUE(WaitFor([&] {
+    return WorkerPids().size() == 1 && Count(ReadAll(user / "worker.log"), "ready\n") == 1;
+  })) << main.Output() << ReadAll(user / "worker.log");
   pid_t firstWorker = WorkerPids()[0];
   ASSERT_EQ(::kill(firstWorker, SIGKILL), 0);
   // The watch looks every 52nd tick, about every two seconds.

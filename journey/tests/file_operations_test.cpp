@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -696,11 +697,35 @@ TEST_F(PlaylistJourney, AnArchiveFolderWithACarriageReturnSetsNoOtherOption) {
   EXPECT_FALSE(fs::exists(session_.Home() / "Other"));
 }
 
+// A folder of the test's own straight under /tmp, removed with everything in it at the end.
+class ShortPathFolder {
+ public:
+  ShortPathFolder() {
+    std::string pattern = "/tmp/tg-other-XXXXXX";
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ShortPathFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  ShortPathFolder(const ShortPathFolder&) = delete;
+  ShortPathFolder& operator=(const ShortPathFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 // The folder button chooses another archive folder through the (scripted) folder chooser: the
-// tree shows it at once and again after a restart.
+// tree and the label below it show it at once, and the tree again after a restart.
 TEST_F(PlaylistJourney, ChoosingAnotherArchiveFolderLasts) {
   Song("one.mp3", 440);
-  const fs::path other = session_.Home() / "Other music";
+  // The label shows only the beginning of a path: the chosen folder's must differ from the
+  // session's archive folder within a few characters, whatever the temporary folder is called
+  // (a folder in the session's own would share its long, random beginning with the archive).
+  const ShortPathFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty()) << "cannot make a folder in /tmp";
+  const fs::path other = scratch.Path() / "Other music";
   for (const char* folder : {"Jazz", "Live"}) fs::create_directories(other / folder);
   OpenAlbum(1);
   ASSERT_EQ(TreeRows(session_, window_), 2);  // Album, New
@@ -709,6 +734,7 @@ TEST_F(PlaylistJourney, ChoosingAnotherArchiveFolderLasts) {
   session_.input().Click(window_.At(kBrowse));
   EXPECT_TRUE(WaitFor([&] { return fs::is_directory(other / "New"); })) << session_.Output();
   EXPECT_TRUE(WaitFor([&] { return TreeRows(session_, window_) == 3; }));  // Jazz, Live, New
+  // The label is drawn before the tree is filled: it names the new folder by now.
   EXPECT_GT(DifferingPixels(session_.screen().Capture(window_), before, kFolderLabel), 50);
   EXPECT_NE(Read(session_.Home() / "zenity.log").find("--directory"), std::string::npos);
 

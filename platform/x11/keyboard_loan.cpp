@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -57,18 +59,24 @@ std::string TitleOf(Display* display, ::Window window) {
   return title;
 }
 
-bool Fits(Display* display, ::Window window, const Marks& marks,
-          const std::set<::Window>& before) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) ||
-      attributes.map_state != IsViewable || attributes.override_redirect)
-    return false;
+// The window carries one of the borrower's marks, shown or not.
+bool Marked(Display* display, ::Window window, const Marks& marks,
+            const std::set<::Window>& before) {
   if (marks.window && window == marks.window) return true;
   if (marks.process && x11::ProcessOf(display, window) == marks.process) return true;
   ::Window owner = 0;
   if (marks.ownedBy && XGetTransientForHint(display, window, &owner) && owner == marks.ownedBy)
     return true;
   return !marks.title.empty() && !before.count(window) && TitleOf(display, window) == marks.title;
+}
+
+bool Fits(Display* display, ::Window window, const Marks& marks,
+          const std::set<::Window>& before) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) ||
+      attributes.map_state != IsViewable || attributes.override_redirect)
+    return false;
+  return Marked(display, window, marks, before);
 }
 
 // Hands the window the keyboard: asked of the manager where one runs, else set directly.
@@ -138,6 +146,9 @@ struct KeyboardLoan::Watch {
   std::atomic<unsigned long> lent{0};
   std::thread thread;
   std::vector<LoanedKey> keys;  // the watch's thread, until it has ended
+  std::promise<void> running;   // kept once the watch's thread has begun
+  std::vector<::Window> keyWindows;  // where each of `keys` reached, in the same order
+  std::set<::Window> watchedEarly;   // windows made during the loan, their keys heard from then
 
   // Reads what the connection holds; the keys that reached a borrowing window, or nobody's (the
   // root, the window a manager keeps the keyboard on meanwhile), are kept. Nothing once the
@@ -146,8 +157,49 @@ struct KeyboardLoan::Watch {
     while (!x11::Broken(display) && XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type == KeyPress || event.type == KeyRelease) keys.push_back(KeyOf(event.xkey));
+      if (event.type == CreateNotify) HearFromCreation(event.xcreatewindow);
+      if (event.type == ReparentNotify) LeaveFrame(event.xreparent.parent);
+      if (event.type == KeyPress || event.type == KeyRelease) {
+        keys.push_back(KeyOf(event.xkey));
+        keyWindows.push_back(event.xkey.window);
+      }
     }
+  }
+
+  // A window that may become the box hears its keys from its creation: a manager can hand it the
+  // keyboard as it maps it, before the watch has looked at it, and a quick hand's keys would
+  // otherwise reach it unheard.
+  void HearFromCreation(const XCreateWindowEvent& created) {
+    if (created.parent != DefaultRootWindow(display) || created.override_redirect) return;
+    XSelectInput(display, created.window, KeyPressMask | KeyReleaseMask);
+    watchedEarly.insert(created.window);
+  }
+
+  // A window made during the loan that takes in another is a manager's frame: keys typed on it
+  // go on to the root as before.
+  void LeaveFrame(::Window parent) {
+    if (!watchedEarly.erase(parent)) return;
+    XSelectInput(display, parent, NoEventMask);
+  }
+
+  // Keys of a window heard from its creation are the loan's when it was the box: one lent the
+  // keyboard, one that bears the borrower's marks, or one that came and went meanwhile (a box
+  // answered before the watch found it). Another program's window keeps its keys.
+  void KeepTheLoansKeys(const Marks& marks, const std::set<::Window>& existing,
+                        const std::set<::Window>& lentTo) {
+    std::map<::Window, bool> theBox;
+    auto wasTheBox = [&](::Window window) {
+      if (!watchedEarly.count(window) || lentTo.count(window)) return true;
+      auto known = theBox.find(window);
+      if (known != theBox.end()) return known->second;
+      XWindowAttributes attributes;
+      const bool gone = x11::Broken(display) || !XGetWindowAttributes(display, window, &attributes);
+      return theBox[window] = gone || Marked(display, window, marks, existing);
+    };
+    std::vector<LoanedKey> kept;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (wasTheBox(keyWindows[i])) kept.push_back(std::move(keys[i]));
+    keys = std::move(kept);
   }
 
   // The box has gone and the keyboard rests on no program's window: it goes back to the window
@@ -184,6 +236,7 @@ struct KeyboardLoan::Watch {
   // connection breaks (the display going: the main thread meets that on its own). A manager is
   // asked once for each new box; without one the newest box holds the keyboard throughout.
   void Run(const Marks& marks, bool managed, const std::set<::Window>& existing) {
+    running.set_value();
     std::set<::Window> lentTo;
     const ::Window keeper = before.window;
     bool gaveBack = false;
@@ -208,6 +261,7 @@ struct KeyboardLoan::Watch {
     // Whatever reached the box or nobody's window before is on its way: one round trip brings it.
     if (!x11::Broken(display)) XSync(display, False);
     Drain();
+    KeepTheLoansKeys(marks, existing, lentTo);
     // A connection that broke is closed here, on the thread that met the break.
     if (x11::Broken(display)) {
       x11::Close(display);
@@ -242,8 +296,14 @@ KeyboardLoan::KeyboardLoan(const KeyboardBorrower& borrower) {
   std::set<::Window> before;
   if (!marks.title.empty())
     for (::Window window : TopLevels(display, managed)) before.insert(window);
+  // In place before the box can be made, not only once the watch's thread first runs.
+  XSync(display, False);
   Watch& w = *watch;
+  std::future<void> running = watch->running.get_future();
   watch->thread = std::thread([&w, marks, managed, before] { w.Run(marks, managed, before); });
+  // The box is made only once the watch runs: a busy machine can start a new thread late, and
+  // a box shown and answered meanwhile would take the keys that follow its answer with it.
+  running.wait();
   watch_ = std::move(watch);
 }
 

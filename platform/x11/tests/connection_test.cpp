@@ -1,8 +1,13 @@
 // The room's own X requests against a real server of the test's own (Xvfb): property reads of
-// every shape, and a helper connection whose server went away while another thread used it.
+// every shape, a helper connection whose server went away while another thread used it, and the
+// keyboard loan's hearing of a box that a manager hands the keyboard before the loan found it.
+// The loan's header names window-system types that X's macros would spoil: it comes first.
+#include "platform/x11/keyboard_loan.h"
+
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fakes/eventually.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/property.h"
 #include "platform/fakes/eventually.h"
@@ -178,4 +184,91 @@ TEST_F(Connection, AHelperConnectionThatBrokeIsClosedWithoutWaiting) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The test plays the window manager: its window is the manager's, and a window counts as managed
+// once the test lists it among the clients. A manager hands a new box the keyboard as it maps it,
+// so a quick hand can answer the box and type on before the loan has found it among the clients:
+// those keys are heard all the same, whether the box is found before it goes or not. Keys of
+// another program's window made meanwhile are not the loan's.
+TEST_F(Connection, AKeyLoanHearsABoxFromItsCreation) {
+  const Atom clients = AtomOf("_NET_CLIENT_LIST");
+  const ::Window root = DefaultRootWindow(display_);
+  auto listClients = [&](std::vector<long> windows) {
+    XChangeProperty(display_, root, clients, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(windows.data()),
+                    static_cast<int>(windows.size()));
+    XSync(display_, False);
+  };
+  XChangeProperty(display_, root, AtomOf("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&window_), 1);
+  // The loan asks the manager to activate a box it found: the test hears that as a manager does.
+  XSelectInput(display_, root, SubstructureRedirectMask);
+  ::setenv("DISPLAY", server_.Name().c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  auto make = [&](const char* title) {
+    const ::Window made = XCreateSimpleWindow(display_, root, 0, 0, 50, 50, 0, 0, 0);
+    XStoreName(display_, made, title);
+    XMapWindow(display_, made);
+    XSync(display_, False);
+    return made;
+  };
+  auto heard = [&](::Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) &&
+           (attributes.all_event_masks & KeyPressMask);
+  };
+  auto type = [&](::Window to, KeySym symbol) {
+    for (const int kind : {KeyPress, KeyRelease}) {
+      XEvent key{};
+      key.xkey.type = kind;
+      key.xkey.display = display_;
+      key.xkey.window = to;
+      key.xkey.root = root;
+      key.xkey.same_screen = True;
+      key.xkey.keycode = XKeysymToKeycode(display_, symbol);
+      XSendEvent(display_, to, False, kind == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+    }
+    XSync(display_, False);
+  };
+  const Atom activate = AtomOf("_NET_ACTIVE_WINDOW");
+  auto activated = [&](::Window box) {
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == ClientMessage && event.xclient.message_type == activate &&
+          event.xclient.window == box)
+        return true;
+    }
+    return false;
+  };
+
+  for (const bool foundBeforeItGoes : {true, false}) {
+    SCOPED_TRACE(foundBeforeItGoes ? "found before it goes" : "gone before it is found");
+    listClients({});
+    platform::KeyboardBorrower borrower;
+    borrower.title = "Box";
+    platform::KeyboardLoan loan(borrower);
+    const ::Window box = make("Box");
+    const ::Window other = make("Other");
+    ASSERT_TRUE(platform::fakes::Eventually([&] { return heard(box) && heard(other); }))
+        << "a new window's keys are not heard before it is known as a client";
+    type(box, XK_Return);
+    type(box, XK_F1);
+    type(other, XK_Escape);
+    if (foundBeforeItGoes) {
+      listClients({static_cast<long>(box), static_cast<long>(other)});
+      ASSERT_TRUE(platform::fakes::Eventually([&] { return activated(box); }))
+          << "the loan did not find the box";
+    }
+    listClients({static_cast<long>(other)});
+    XDestroyWindow(display_, box);
+    XSync(display_, False);
+
+    std::vector<std::string> keys;
+    for (const platform::LoanedKey& key : loan.End())
+      keys.push_back(key.name + (key.down ? " down" : " up"));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Return down", "Return up", "F1 down", "F1 up"}));
+    XDestroyWindow(display_, other);
+    XSync(display_, False);
+  }
+}
 }  // namespace
