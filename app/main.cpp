@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
   shell.visualiserRunning = [] { return visualiser::VisualiserActive.load(); };
   shell.animationOn = [] { return commands::VisualiserEnabled.load(); };
   shell.workerStalled = [] { return commands::WorkerStalled(); };
-  shell.busy = [] { return commands::StatusPollUrgent() || visualiser::VisualiserActive.load(); };
+  // A covered visualiser draws nothing, so its level meters need no full-pace ticks either.
+  shell.busy = [] { return commands::StatusPollUrgent() || visualiser::VisualiserWantsFullPace(); };
   shell.measureText = [](const std::string& face, int size, const std::string& text, int& width,
                          int& height) {
     ui::Font font;

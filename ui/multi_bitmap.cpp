@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/control_engine.h"
@@ -108,9 +109,17 @@ int32_t MultiBitmap::MapValue(int32_t px, int32_t py) const {
 
 // --- Drawing ---
 
-void MultiBitmap::Show() {
+void MultiBitmap::CutFrame() {
   frame.Allocate(width, frameHeight);
   frame.CopyRect(strip, 0, 0, width, frameHeight, 0, frameHeight * currentFrame);
+}
+
+void MultiBitmap::Show() {
+  CutFrame();
+  DrawFrame();
+}
+
+void MultiBitmap::DrawFrame() {
   value = ValueOfFrame(currentFrame);
   SetInt("Value", value);
   if (WindowSurface* surface = GetSurface()) surface->DrawBitmap(frame, x, y);
@@ -122,6 +131,43 @@ void MultiBitmap::Redraw() {
 }
 
 void MultiBitmap::ScreenUpdate() { OnVisible(*this, "Visible", "screenupdate"); }
+
+namespace {
+
+// The bounding box, in the picture's coordinates, of the pixels where `picture` differs from
+// `under` at (x, y); empty when they are the same or the picture lies outside `under`.
+Rect ChangedPart(const BitmapImage& picture, const BitmapImage& under, int x, int y) {
+  if (x < 0 || y < 0) return {};
+  const int width = std::min(picture.Width(), under.Width() - x);
+  const int height = std::min(picture.Height(), under.Height() - y);
+  int left = width, right = -1, top = -1, bottom = -1;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* a = picture.Row(row);
+    const uint8_t* b = under.Row(y + row) + 3 * x;
+    if (std::memcmp(a, b, 3 * static_cast<size_t>(width)) == 0) continue;
+    if (top < 0) top = row;
+    bottom = row;
+    int first = 0, last = width - 1;
+    while (std::memcmp(a + 3 * first, b + 3 * first, 3) == 0) ++first;
+    while (std::memcmp(a + 3 * last, b + 3 * last, 3) == 0) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  if (top < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
+void MultiBitmap::ShowStep() {
+  WindowSurface* surface = GetSurface();
+  if (!surface) return Show();
+  CutFrame();
+  const Rect changed = ChangedPart(frame, surface->BackBuffer(), x, y);
+  DrawFrame();
+  if (changed.width > 0)
+    surface->Flush(x + changed.x, y + changed.y, changed.width, changed.height);
+}
 
 void MultiBitmap::CallWithValue(const char* attribute) {
   std::string reference = Get(attribute);
@@ -189,12 +235,13 @@ bool MultiBitmap::OnStepTo(engine::Control& control, const std::string&, const s
   self.currentFrame = self.FrameOfValue(self.targetValue);
   self.Clamp();
   // The view's meter lies on the picture under the view, which is redrawn over it: it goes
-  // into the back buffer only. Every other control is put on the screen at every step, also
-  // onto the frame on show, since something may have drawn over its area meanwhile.
+  // into the back buffer only. Every other control is drawn again at every step, also onto the
+  // frame on show, since something may have drawn over its area meanwhile; the screen is sent
+  // what differs from what the back buffer held.
   if (self.name == "MBM_VOLUMELISTER")
     self.Show();
   else
-    self.ScreenUpdate();
+    self.ShowStep();
   self.CallWithValue("Update");
   return true;
 }

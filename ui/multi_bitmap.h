@@ -54,6 +54,8 @@ class MultiBitmap : public engine::Control {
   void Clamp();
   // Cuts the current frame from the strip, writes Value and draws it into the back buffer.
   void Show();
+  void CutFrame();   // the current frame from the strip into `frame`
+  void DrawFrame();  // Value from the current frame, and `frame` into the back buffer
   // The frame under the point (relative to the control's top-left); not yet limited.
   int32_t MapValue(int32_t px, int32_t py) const;
   int32_t ValueOfFrame(int32_t k) const;
@@ -82,6 +84,9 @@ class MultiBitmap : public engine::Control {
   void ScreenUpdate();
   // Show, then a repaint of the control's area.
   void Redraw();
+  // Show, then only the pixels that changed on the screen at once (a slider's knob): the back
+  // buffer there is what the screen shows, so the rest needs no upload.
+  void ShowStep();
   // Calls the reference in the own attribute with the own Value (nothing when it is empty).
   void CallWithValue(const char* attribute);
   // Press and drag: the frame under the point, shown.

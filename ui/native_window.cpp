@@ -434,9 +434,10 @@ void NativeWindow::ResetClassCursor() { System().SetClassCursor(handle, defaultC
 
 // --- Pixels ---
 
+// Only the area asked for: the screen outside it already shows the back buffer, and every pixel
+// more is converted and sent to the X server for nothing.
 void NativeWindow::PaintFromBackBuffer(const platform::Area& area) {
-  int right = area.x + area.width;
-  Present(surface.BackBuffer(), 0, area.y, right, area.height, 0, area.y);
+  Present(surface.BackBuffer(), area.x, area.y, area.width, area.height, area.x, area.y);
 }
 
 void NativeWindow::Present(const BitmapImage& image, int sx, int sy, int w, int h, int px,

@@ -19,11 +19,15 @@ namespace visualiser {
 
 std::atomic<bool> VisualiserActive{false};
 std::atomic<bool> VisualiserPaused{false};
+std::atomic<bool> ViewCovered{false};
 
 namespace {
 
 constexpr int kViewWidth = 145, kViewHeight = 95;
 constexpr int kFramePeriodMs = 40, kIdleWaitMs = 50, kMinimumWaitMs = 3;
+// A covered view is only asked whether it is still covered: a quarter of a second is soon enough
+// for the picture to come back, and costs the X server four questions a second.
+constexpr int kCoveredWaitMs = 250;
 
 // The handler tables, by attribute name and by event class.
 const std::map<std::string, engine::AttributeHandler> kAttributeHandlers = {
@@ -73,10 +77,13 @@ void NoteWindowViewOrigin() {
 
 }  // namespace
 
-int WaitAfterFrame(bool drew, int64_t frameMs) {
-  if (!drew) return kIdleWaitMs;
+int WaitAfterFrame(FramePass pass, int64_t frameMs) {
+  if (pass == FramePass::Idle) return kIdleWaitMs;
+  if (pass == FramePass::Covered) return kCoveredWaitMs;
   return static_cast<int>(std::max<int64_t>(kFramePeriodMs - frameMs, kMinimumWaitMs));
 }
+
+bool VisualiserWantsFullPace() { return VisualiserActive && !ViewCovered; }
 
 std::unique_ptr<engine::Control> Animation::Create() {
   auto control = std::make_unique<Animation>();
@@ -265,6 +272,7 @@ void Animation::StartThread() {
     std::lock_guard<std::mutex> lock(stopMutex_);
     stopRequested_ = false;
   }
+  ViewCovered = false;  // until the first frame has asked
   thread_ = std::thread([this] { ThreadProc(); });
 }
 
@@ -284,9 +292,10 @@ void Animation::StopThread() {
 void Animation::ThreadProc() {
   FrameDriver& driver = TheFrameDriver();
   for (;;) {
-    const bool drew = commands::SongPlaying || Renderer().Warp().viewMode != kSmallView;
+    const bool due = commands::SongPlaying || Renderer().Warp().viewMode != kSmallView;
     const int64_t started = TickCount();
-    if (drew) {
+    FramePass pass = FramePass::Idle;
+    if (due) {
       FrameEnvironment env;
       env.input = TheAnimationInput();
       env.cover = TheCoverTest();
@@ -296,9 +305,10 @@ void Animation::ThreadProc() {
       env.keysEnabled = ui::VisualiserFramesAllowed;
       env.visualiserActive = VisualiserActive;
       env.now = started;
-      driver.Frame(env);
+      pass = driver.Frame(env) ? FramePass::Drawn : FramePass::Covered;
+      ViewCovered = pass == FramePass::Covered;
     }
-    const int wait = WaitAfterFrame(drew, TickCount() - started);
+    const int wait = WaitAfterFrame(pass, TickCount() - started);
     std::unique_lock<std::mutex> lock(stopMutex_);
     if (stopSignal_.wait_for(lock, std::chrono::milliseconds(wait), [this] { return stopRequested_; }))
       break;

@@ -93,8 +93,19 @@ class Animation : public engine::Control {
 extern std::atomic<bool> VisualiserActive;  // set up and running
 extern std::atomic<bool> VisualiserPaused;  // paused: the next start only restarts the thread
 
-// How long the frame thread waits after a pass: 50 ms without a frame; else 40 ms minus what the
-// frame took, at least 3 ms.
-int WaitAfterFrame(bool drew, int64_t frameMs);
+// Set by the frame thread while another program's window covers the view; cleared at each start.
+extern std::atomic<bool> ViewCovered;
+
+// Whether the visualiser wants the main window's full 40 ms tick (its level meters): only while
+// it runs and is seen. Main thread.
+bool VisualiserWantsFullPace();
+
+// What one pass of the frame thread did.
+enum class FramePass { Idle, Covered, Drawn };
+
+// How long the frame thread waits after a pass: 50 ms without a frame; 250 ms under a cover (the
+// cover is asked again then, and nothing else runs); else 40 ms minus what the frame took, at
+// least 3 ms.
+int WaitAfterFrame(FramePass pass, int64_t frameMs);
 
 }  // namespace visualiser

@@ -65,11 +65,11 @@ int FrameDriver::Rand() {
   return static_cast<int>((rng_ >> 16) & 0x7FFF);
 }
 
-void FrameDriver::Frame(const FrameEnvironment& env) {
+bool FrameDriver::Frame(const FrameEnvironment& env) {
   WarpEffect& w = r_.Warp();
   const int8_t mode = w.viewMode;
   // Nobody sees a covered view: no frame, and its keys belong to the program on top.
-  if (Covered(env)) return;
+  if (Covered(env)) return false;
   // Pointer and cursor in full screen are the display's; nothing covers our own picture there.
   if (mode == kFullScreen && --cursorCounter <= 0) cursorCounter = 50;
   if (env.songPlaying || mode != kSmallView) Render(env);
@@ -87,6 +87,7 @@ void FrameDriver::Frame(const FrameEnvironment& env) {
   RequestPictures();
   KeepWarpMap();
   r_.Context().fadeFactor = w.fadeValue;
+  return true;
 }
 
 bool FrameDriver::Covered(const FrameEnvironment& env) const {

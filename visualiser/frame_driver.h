@@ -37,8 +37,9 @@ class FrameDriver {
  public:
   explicit FrameDriver(AnimationRenderer& renderer) : r_(renderer) {}
 
-  // AnimationFrame.
-  void Frame(const FrameEnvironment& env);
+  // AnimationFrame. False when another program's window covered the view: nothing was analysed,
+  // drawn or read.
+  bool Frame(const FrameEnvironment& env);
   // RenderAnimationFrame.
   void Render(const FrameEnvironment& env);
   // PollAnimationKeys.

@@ -5,13 +5,14 @@
 // Not a test. It waits for every process it started (the worker too, which leaves the program's
 // process group), so a timer from outside sees the whole cost:
 //
-//   bench_visualiser_play on|off|covered|audacious [seconds] [pairs]
-//   (default 12 s of playing measured, of a song 24 s longer)
+//   bench_visualiser_play on|off|covered|audacious|audacious-gtk [seconds] [pairs]
+//   (default 12 s of playing measured after 5 s of playing, of a song 24 s longer)
 //   ("covered": on, with another program's plain window over the whole main window)
 //   ("audacious": Debian's audacious, when installed, in the same setting: its classic skinned
-//   interface with its visualisation off, SDL output to disk audio at the pace of its buffer)
-//   (pairs N: N runs of the mode interleaved with N of audacious, each a fresh session, then
-//   every pair's ratio and the medians)
+//   interface in Qt, with its visualisation off, SDL output to disk audio at the pace of its
+//   buffer; "audacious-gtk": the same skinned interface in GTK)
+//   (pairs N: N rounds of the mode, audacious and audacious-gtk in turn, each a fresh session,
+//   then every pair's ratio against each interface and the medians)
 //   scripts/bench-pair 5 'build/journey/bench_visualiser_play on' 'build/journey/bench_visualiser_play off'
 #include <signal.h>
 #include <sys/prctl.h>
@@ -109,7 +110,11 @@ bool WriteSong(const std::string& song, double seconds) {
   return WriteTonesWav(song, {{220, part, 0.8}, {660, part, 0.5}, {330, part, 0.9}});
 }
 
-// Starts the staged program playing the song, and waits until it has played 2 s.
+// How long a player has played before the measured time starts: start-up, the visualiser's first
+// frames and the program's busy ticks after its start are not what is measured.
+constexpr double kPlayedBefore = 5;
+
+// Starts the staged program playing the song, and waits until it has played kPlayedBefore.
 int StartProgram(Session& session, const std::string& mode, const std::string& song) {
   if (mode == "off") {
     fs::create_directories(session.UserFolder());
@@ -121,8 +126,7 @@ int StartProgram(Session& session, const std::string& mode, const std::string& s
     std::fprintf(stderr, "the program did not come up\n%s", session.Output().c_str());
     return 3;
   }
-  // Start-up and the visualiser's first frames are not what is measured.
-  if (!WaitFor([&] { return session.WorkerAudio().Seconds() > 2; }, Seconds(30))) {
+  if (!WaitFor([&] { return session.WorkerAudio().Seconds() > kPlayedBefore; }, Seconds(30))) {
     std::fprintf(stderr, "the song does not play\n%s", session.Output().c_str());
     return 4;
   }
@@ -156,9 +160,10 @@ void EnablePlugin(std::string& registry, const std::string& kind, const std::str
   registry = out;
 }
 
-// Starts audacious in the session playing the song with its classic skinned interface (Qt, the
-// default toolkit), its visualisation off and SDL output; waits until it has played 2 s.
-int StartAudacious(Session& session, const std::string& song) {
+// Starts audacious in the session playing the song with its classic skinned interface in Qt (the
+// default toolkit) or GTK, its visualisation off and SDL output; waits until it has played
+// kPlayedBefore.
+int StartAudacious(Session& session, const std::string& song, bool gtk) {
   const fs::path config = session.ConfigFolder() / "audacious";
   const fs::path registry = config / "plugin-registry";
   const fs::path sound = session.AudioFolder() / "audacious.raw";
@@ -180,13 +185,13 @@ int StartAudacious(Session& session, const std::string& song) {
     all << in.rdbuf();
     text = all.str();
   }
-  EnablePlugin(text, "iface", "/skins-qt.so");
+  EnablePlugin(text, "iface", gtk ? "/skins.so" : "/skins-qt.so");
   EnablePlugin(text, "output", "/sdlout.so");
   std::ofstream(registry, std::ios::binary | std::ios::trunc) << text;
   std::ofstream(config / "config", std::ios::binary | std::ios::trunc) << "[skins]\nvis_type=3\n";
   session.SetEnvironment("SDL_DISKAUDIOFILE", sound.string());
-  if (!session.StartProgram("audacious", {"--qt", song}) ||
-      !WaitFor([&] { return AudioProbe(sound.string()).Seconds() > 2; }, Seconds(60))) {
+  if (!session.StartProgram("audacious", {gtk ? "--gtk" : "--qt", song}) ||
+      !WaitFor([&] { return AudioProbe(sound.string()).Seconds() > kPlayedBefore; }, Seconds(60))) {
     std::fprintf(stderr, "audacious does not play\n%s", session.Output().c_str());
     return 4;
   }
@@ -210,7 +215,9 @@ int Run(const std::string& mode, double seconds, Figure& figure) {
     }
     const std::string song = (session.MusicFolder() / "song.wav").string();
     if (!WriteSong(song, seconds)) return 2;
-    const int started = mode == "audacious" ? StartAudacious(session, song) : StartProgram(session, mode, song);
+    const bool audacious = mode.rfind("audacious", 0) == 0;
+    const int started = audacious ? StartAudacious(session, song, mode == "audacious-gtk")
+                                  : StartProgram(session, mode, song);
     if (started != 0) return started;
     before = Take(session, session.ServerProcess());
     std::this_thread::sleep_for(Seconds(seconds));
@@ -227,9 +234,9 @@ int Run(const std::string& mode, double seconds, Figure& figure) {
   for (const ThreadUse& u : rows)
     if (u.ns > 0 || u.wakeups > 0)
       std::printf("  %-32s %7.3f s  %6.1f wake-ups/s\n", u.name.c_str(), u.ns / 1e9, u.wakeups / seconds);
-  if (mode == "audacious")
-    std::printf("audacious, %.0f s of a song playing: player %.3f s, X server %.3f s, together %.3f s of CPU\n",
-                seconds, figure.program, figure.server, figure.Together());
+  if (mode.rfind("audacious", 0) == 0)
+    std::printf("%s, %.0f s of a song playing: player %.3f s, X server %.3f s, together %.3f s of CPU\n",
+                mode.c_str(), seconds, figure.program, figure.server, figure.Together());
   else
     std::printf("visualiser %s, %.0f s of a song playing: program and worker %.3f s, X server %.3f s, "
                 "together %.3f s of CPU\n",
@@ -244,24 +251,34 @@ double Median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// `pairs` runs of the mode and of audacious in turn (the mode first), each in a fresh session,
-// so that a drift in the machine's speed touches both alike.
+// `pairs` rounds of the mode, audacious in Qt and audacious in GTK in turn, each in a fresh
+// session, so that a drift in the machine's speed touches all three alike; the ratios are taken
+// within each round.
 int RunPairs(const std::string& mode, double seconds, int pairs) {
-  std::vector<double> ours, theirs, ratios;
+  const std::vector<std::string> others = {"audacious", "audacious-gtk"};
+  std::vector<double> ours;
+  std::map<std::string, std::vector<double>> theirs, ratios;
   for (int i = 0; i < pairs; ++i) {
-    Figure a, b;
+    Figure a;
     if (int status = Run(mode, seconds, a); status != 0) return status;
-    if (int status = Run("audacious", seconds, b); status != 0) return status;
     ours.push_back(a.Together());
-    theirs.push_back(b.Together());
-    ratios.push_back(b.Together() > 0 ? a.Together() / b.Together() : 0);
-    std::printf("pair %d: %.3f s against %.3f s, %.2fx\n", i + 1, a.Together(), b.Together(), ratios.back());
+    for (const std::string& other : others) {
+      Figure b;
+      if (int status = Run(other, seconds, b); status != 0) return status;
+      theirs[other].push_back(b.Together());
+      ratios[other].push_back(b.Together() > 0 ? a.Together() / b.Together() : 0);
+      std::printf("pair %d: %.3f s against %s %.3f s, %.2fx\n", i + 1, a.Together(), other.c_str(),
+                  b.Together(), ratios[other].back());
+    }
   }
-  std::printf("visualiser %s against audacious, %d pair%s over %.0f s of playing: medians %.3f s against "
-              "%.3f s, %.2fx pair by pair (pairs",
-              mode.c_str(), pairs, pairs == 1 ? "" : "s", seconds, Median(ours), Median(theirs), Median(ratios));
-  for (double r : ratios) std::printf(" %.2f", r);
-  std::printf(")\n");
+  for (const std::string& other : others) {
+    std::printf("visualiser %s against %s, %d pair%s over %.0f s of playing: medians %.3f s against "
+                "%.3f s, %.2fx pair by pair (pairs",
+                mode.c_str(), other.c_str(), pairs, pairs == 1 ? "" : "s", seconds, Median(ours),
+                Median(theirs[other]), Median(ratios[other]));
+    for (double r : ratios[other]) std::printf(" %.2f", r);
+    std::printf(")\n");
+  }
   return 0;
 }
 
@@ -271,9 +288,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc >= 2 ? argv[1] : "";
   const double seconds = argc >= 3 ? std::atof(argv[2]) : 12;
   const int pairs = argc >= 4 ? std::atoi(argv[3]) : 0;
-  if ((mode != "on" && mode != "off" && mode != "covered" && mode != "audacious") || seconds <= 0 ||
-      pairs < 0 || (pairs > 0 && mode == "audacious")) {
-    std::fprintf(stderr, "usage: %s on|off|covered|audacious [seconds] [pairs]\n", argv[0]);
+  const bool audacious = mode == "audacious" || mode == "audacious-gtk";
+  if ((mode != "on" && mode != "off" && mode != "covered" && !audacious) || seconds <= 0 ||
+      pairs < 0 || (pairs > 0 && audacious)) {
+    std::fprintf(stderr, "usage: %s on|off|covered|audacious|audacious-gtk [seconds] [pairs]\n",
+                 argv[0]);
     return 1;
   }
   // The worker leaves the program's process group; as its reaper this process waits for it too.

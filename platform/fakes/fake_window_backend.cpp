@@ -31,6 +31,7 @@ Frame FakeWindowBackend::LockFrame(WindowId id) {
   frame.pixels = it->second.frame.data();
   frame.pitch = frame.width = it->second.area.width;
   frame.height = it->second.area.height;
+  frame.redShift = redShift, frame.greenShift = greenShift, frame.blueShift = blueShift;
   return frame;
 }
 

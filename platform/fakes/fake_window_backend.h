@@ -83,6 +83,7 @@ class FakeWindowBackend : public WindowBackend {
   bool failCreate = false;
   std::vector<Area> commits;                  // every area shown
   std::vector<std::vector<Area>> commitCalls;  // the areas of each call: what went together
+  int redShift = 16, greenShift = 8, blueShift = 0;  // the frames' channel layout
   std::vector<std::pair<const CursorShape*, size_t>> cursors;
   Millis waited = 0;
   int reads = 0;  // calls of Poll: a real back end answers a window manager's ping there

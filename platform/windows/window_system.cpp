@@ -353,6 +353,23 @@ void WindowSystem::ScreenToClient(WindowId id, int& x, int& y) const {
 
 // --- Pixels ---
 
+namespace {
+
+// BGR bytes to the frame's 32-bit pixels; the usual layout (red at 16, blue at 0) in a loop of
+// constants that the compiler unrolls.
+void ConvertRun(const uint8_t* bgr, uint32_t* out, int count, const Frame& frame) {
+  const int rs = frame.redShift, gs = frame.greenShift, bs = frame.blueShift;
+  if (rs == 16 && gs == 8 && bs == 0) {
+    for (int i = 0; i < count; ++i, bgr += 3)
+      out[i] = uint32_t{bgr[2]} << 16 | uint32_t{bgr[1]} << 8 | uint32_t{bgr[0]};
+    return;
+  }
+  for (int i = 0; i < count; ++i, bgr += 3)
+    out[i] = uint32_t{bgr[2]} << rs | uint32_t{bgr[1]} << gs | uint32_t{bgr[0]} << bs;
+}
+
+}  // namespace
+
 void WindowSystem::Present(WindowId id, const uint8_t* bgr, int stride, int width, int height,
                            int x, int y) {
   WindowId rootId = RootOf(id);
@@ -366,13 +383,21 @@ void WindowSystem::Present(WindowId id, const uint8_t* bgr, int stride, int widt
   Frame frame = backend_->LockFrame(rootId);
   if (target.Empty() || !frame.pixels) return;
   target = Intersect(target, {0, 0, frame.width, frame.height});
-  const int rs = frame.redShift, gs = frame.greenShift, bs = frame.blueShift;
   for (int row = target.y; row < target.y + target.height; ++row) {
     const uint8_t* p = bgr + static_cast<size_t>(row - oy - y) * stride + 3 * (target.x - ox - x);
     const WindowId* owners = root.owner.data() + static_cast<size_t>(row) * root.width + target.x;
     uint32_t* out = frame.pixels + static_cast<size_t>(row) * frame.pitch + target.x;
-    for (int col = 0; col < target.width; ++col, p += 3)
-      if (owners[col] == id) out[col] = uint32_t{p[2]} << rs | uint32_t{p[1]} << gs | uint32_t{p[0]} << bs;
+    // Run by run of pixels this window shows; what a child or sibling covers stays as it is.
+    for (int col = 0; col < target.width;) {
+      if (owners[col] != id) {
+        ++col;
+        continue;
+      }
+      int end = col + 1;
+      while (end < target.width && owners[end] == id) ++end;
+      ConvertRun(p + 3 * col, out + col, end - col, frame);
+      col = end;
+    }
   }
   if (commitHolds_ > 0)
     heldCommits_[rootId].push_back(target);

@@ -141,6 +141,41 @@ TEST_F(MultiBitmapControl, EveryStepToDrawsTheFrameAgain) {
   }
 }
 
+// A step of the player's progress moves the knob: the screen is sent the columns that changed,
+// not the whole slider; the first step, onto a screen that may not show it yet, sends it whole.
+TEST_F(MultiBitmapControl, AStepSendsTheScreenOnlyWhereTheKnobMoved) {
+  // Frame k: a knob 5 wide at columns k to k + 4 on a plain ground.
+  test::WriteBytes(dir.File("knob.bmp"), test::BmpBytes(100, 2 * 21, [](int x, int y) {
+                     const int k = y / 2;
+                     return x >= k && x < k + 5 ? Bgr{255, 255, 255} : Bgr{0, 0, 50};
+                   }));
+  Fresh();
+  WithRouting();
+  Load("(Window (W\n.Width = 300\n.Height = 100\n))\n(MultiBitmap (MBM_POSITION\n.Window = W\n"
+       ".X = 10\n.Y = 20\n.Bitmap.File = " + dir.File("knob.bmp") + "\n.Bitmap.Height = 2\n"
+       ".Range = 20\n))\n");
+  Live("MultiBitmap", "MBM_POSITION");
+  auto& presented = routing.presenters["W"].presented;
+  const struct {
+    const char* value;
+    Rect sent;  // in the window
+  } steps[] = {
+      {"3", {10, 20, 100, 2}},  // the first: whole
+      {"4", {13, 20, 6, 2}},    // column 3 loses the knob, column 8 gains it
+      {"10", {14, 20, 11, 2}},  // columns 4 to 8 and 10 to 14
+      {"2", {12, 20, 13, 2}},   // backwards: 2 to 6 and 10 to 14
+  };
+  for (const auto& step : steps) {
+    presented.clear();
+    engines->Set("MultiBitmap", "MBM_POSITION", "StepTo", step.value);
+    ASSERT_EQ(presented.size(), 1u) << step.value;
+    EXPECT_EQ(presented[0].area, step.sent) << step.value;
+  }
+  const int k = 2;  // the back buffer shows the last frame whole
+  for (int x = 0; x < 100; ++x)
+    EXPECT_EQ(Screen(10 + x, 21), x >= k && x < k + 5 ? (Bgr{255, 255, 255}) : (Bgr{0, 0, 50})) << x;
+}
+
 TEST_F(MultiBitmapControl, ALinearSliderFollowsThePointerAcrossItsWidth) {
   const struct {
     int x;

@@ -36,6 +36,23 @@ TEST_F(WindowControlTest, TheStartUpPictureShowsCentredUntilTheSceneHasFinished)
   EXPECT_FALSE(system->Exists(picture));
 }
 
+// A repaint shows the area asked for and nothing beside it: the rest of the screen is as it was.
+TEST_F(WindowControlTest, ARepaintPresentsOnlyItsArea) {
+  WindowControl& window = Open(".Width = 300\n.Height = 200\n");
+  struct Case {
+    platform::Area asked, shown;
+  } cases[] = {
+      {{120, 50, 30, 20}, {120, 50, 30, 20}},
+      {{0, 0, 10, 10}, {0, 0, 10, 10}},
+      {{290, 190, 20, 20}, {290, 190, 10, 10}},  // cut at the window's edges
+  };
+  for (const Case& c : cases) {
+    backend->commits.clear();
+    window.native.PaintFromBackBuffer(c.asked);
+    EXPECT_EQ(backend->commits, (std::vector<platform::Area>{c.shown})) << c.asked.x;
+  }
+}
+
 TEST_F(WindowControlTest, WithoutItsPictureFileThereIsNoPictureButTheSoundStillPlays) {
   test::WriteBytes(dir.File("startup.wav"), "RIFF");
   Open(".Width = 300\n.Height = 200\n");

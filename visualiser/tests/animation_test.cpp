@@ -7,13 +7,16 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "commands/player_command.h"
 #include "engine/control_engine.h"
 #include "engine/database_reader.h"
 #include "engine/options.h"
 #include "engine/window_routing.h"
+#include "platform/fakes/eventually.h"
 #include "platform/fakes/fake_window_backend.h"
 #include "platform/windows/window_system.h"
 #include "ui/native_window.h"
@@ -189,12 +192,15 @@ TEST(AnimationType, EveryNewControlClearsTheSetUpState) {
 }
 
 TEST(FrameThread, WaitAfterAPass) {
+  using enum FramePass;
   struct Case {
-    bool drew;
+    FramePass pass;
     int64_t took;
     int wait;
-  } cases[] = {{false, 0, 50}, {true, 0, 40}, {true, 10, 30}, {true, 37, 3}, {true, 90, 3}};
-  for (const Case& k : cases) EXPECT_EQ(WaitAfterFrame(k.drew, k.took), k.wait) << k.took;
+  } cases[] = {{Idle, 0, 50},  {Drawn, 0, 40},  {Drawn, 10, 30},   {Drawn, 37, 3},
+               {Drawn, 90, 3}, {Covered, 0, 250}, {Covered, 30, 250}};
+  for (const Case& k : cases)
+    EXPECT_EQ(WaitAfterFrame(k.pass, k.took), k.wait) << int(k.pass) << " " << k.took;
 }
 
 TEST_F(AnimationControl, StartSetsUpOnceAndRunsOneThread) {
@@ -254,6 +260,56 @@ TEST_F(AnimationControl, StoppingWhileFramesRunJoinsTheThreadBeforeFreeing) {
     Visible("stop");
     EXPECT_FALSE(view_->ThreadRunning());
   }
+}
+
+// Another program's window over the view, asked from the frame thread: when it was asked.
+class CoverOverTheView : public CoverTest {
+ public:
+  void Watch(platform::WindowId) override {}
+  bool Covered(int, int) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    asked_.push_back(std::chrono::steady_clock::now());
+    return covered_;
+  }
+  void Set(bool covered) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    covered_ = covered;
+  }
+  std::vector<std::chrono::steady_clock::time_point> Asked() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool covered_ = true;
+  std::vector<std::chrono::steady_clock::time_point> asked_;
+};
+
+// Under a cover the frame thread only asks again, a few times a second, and the main window's
+// ticks lose the visualiser's demand for their full pace; uncovered, both come back.
+TEST_F(AnimationControl, ACoveredViewOnlyAsksWhetherItIsStillCovered) {
+  CoverOverTheView cover;
+  SetCoverTest(&cover);
+  struct Restore {
+    ~Restore() { SetCoverTest(nullptr); }
+  } restore;
+  commands::SongPlaying = true;
+  auto frames = [] { return std::atomic_ref<int32_t>(TheAnimationRenderer().frameCounter).load(); };
+  Visible("start");
+  EXPECT_TRUE(platform::fakes::Eventually([&] { return cover.Asked().size() >= 4; }));
+  EXPECT_TRUE(ViewCovered);
+  EXPECT_FALSE(VisualiserWantsFullPace());
+  EXPECT_EQ(frames(), 0) << "a covered view was drawn";
+  const auto asked = cover.Asked();
+  for (size_t i = 1; i < asked.size(); ++i)
+    EXPECT_GE(asked[i] - asked[i - 1], std::chrono::milliseconds(250)) << "ask " << i;
+  cover.Set(false);
+  EXPECT_TRUE(platform::fakes::Eventually([&] { return frames() > 0; }));
+  EXPECT_TRUE(platform::fakes::Eventually([] { return !ViewCovered; }));
+  EXPECT_TRUE(VisualiserWantsFullPace());
+  Visible("stop");
+  EXPECT_FALSE(VisualiserWantsFullPace());
 }
 
 TEST_F(AnimationControl, PaceAndFadeSettings) {

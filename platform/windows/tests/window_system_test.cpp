@@ -567,6 +567,25 @@ TEST_F(WindowSystemTest, PresentShowsItsRectangleAndHeldCommitsGoOutTogether) {
   CommitBatch none(nullptr);  // without a system: nothing to hold
 }
 
+// A presented pixel lands in the frame's own channel layout, beside and between a child's pixels.
+TEST_F(WindowSystemTest, PresentConvertsToTheFramesChannelLayoutAroundAChild) {
+  struct Case {
+    int red, green, blue;
+    uint32_t pixel;  // blue 0x11, green 0x22, red 0x33
+  } cases[] = {{16, 8, 0, 0x332211u}, {0, 8, 16, 0x112233u}, {8, 16, 24, 0x11223300u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.red);
+    fake->redShift = c.red, fake->greenShift = c.green, fake->blueShift = c.blue;
+    WindowId top = TopLevel(0, 0, 20, 4);
+    Child(top, 5, 0, 3, 4);
+    std::vector<uint8_t> pixels(3 * 20 * 4);
+    for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = 0x11, pixels[i + 1] = 0x22, pixels[i + 2] = 0x33;
+    system->Present(top, pixels.data(), 3 * 20, 20, 4, 0, 0);
+    for (int x : {0, 4, 8, 19}) EXPECT_EQ(fake->PixelAt(top, x, 2), c.pixel) << x;
+    for (int x : {5, 7}) EXPECT_EQ(fake->PixelAt(top, x, 2), 0u) << x;  // the child's
+  }
+}
+
 TEST_F(WindowSystemTest, ANestedLoopThatSeesQuitEndsAndPassesItOn) {
   TopLevel();
   bool nestedEnded = false;

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     env.ring.playOffset = static_cast<int32_t>((static_cast<int64_t>(i) * 7056) % 141120);
     driver.Frame(env);
     if (paced)
-      std::this_thread::sleep_for(std::chrono::milliseconds(WaitAfterFrame(true, TickCount() - began)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(WaitAfterFrame(FramePass::Drawn, TickCount() - began)));
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = CpuSeconds() - cpuStart;
