@@ -1,5 +1,8 @@
 // Loop is a switch read only when the last song of a list ends: switched on and off while a song
 // plays, it leaves that song playing where it is, with no window manager and under one.
+#include <string>
+#include <tuple>
+
 #include "journey/tests/main_window.h"
 #include "journey/tests/play_texts.h"
 
@@ -9,13 +12,32 @@ namespace {
 constexpr Point kLoop{169, 518};
 constexpr Rect kLoopButton{153, 502, 32, 32};
 
-// The parameter: the window manager that runs, or none.
-class LoopSwitch : public MainWindow, public ::testing::WithParamInterface<const char*> {
+// How the pointer comes to Loop for each press: straight there, or from resting on Forward until
+// its tip shows, over Stop, to rest on Loop until its own tip shows, pressed while that stands.
+enum class Approach { Straight, ThroughTips };
+
+// The parameters: the window manager that runs (or none) and the approach.
+class LoopSwitch : public MainWindow,
+                   public ::testing::WithParamInterface<std::tuple<const char*, Approach>> {
  protected:
   void SetUp() override {
     MainWindow::SetUp();
-    if (*GetParam() && !session.StartWindowManager(GetParam()))
-      GTEST_SKIP() << GetParam() << " is not installed";
+    const char* manager = std::get<0>(GetParam());
+    if (*manager && !session.StartWindowManager(manager))
+      GTEST_SKIP() << manager << " is not installed";
+  }
+  // Presses Loop as the parameter says; false when a tip it waits for never shows.
+  bool PressLoop() {
+    if (std::get<1>(GetParam()) == Approach::ThroughTips) {
+      const Screen& screen = session.screen();
+      session.input().Move(At(kForward));
+      if (!screen.WaitForWindow("QuickTip")) return false;
+      session.input().Move(At(kStop));
+      session.input().Move(At(kLoop));
+      if (!screen.WaitForWindowGone("QuickTip") || !screen.WaitForWindow("QuickTip")) return false;
+    }
+    session.input().Click(At(kLoop));
+    return true;
   }
 };
 
@@ -36,11 +58,11 @@ TEST_P(LoopSwitch, SwitchedOnAndOffWhileASongPlaysLeavesItPlaying) {
 
   ASSERT_TRUE(playsUntil(11));
   const Image out = Shot(kLoopButton);
-  session.input().Click(At(kLoop));
+  ASSERT_TRUE(PressLoop()) << "a tip did not show";
   ASSERT_TRUE(Changes(kLoopButton, out, 10)) << "Loop did not light";
   ASSERT_TRUE(playsUntil(14));
   const Image lit = Shot(kLoopButton);
-  session.input().Click(At(kLoop));
+  ASSERT_TRUE(PressLoop()) << "a tip did not show";
   ASSERT_TRUE(Changes(kLoopButton, lit, 10)) << "Loop did not go out";
 
   // Two more seconds of the song and the worker's status writes read meanwhile: the program had
@@ -52,8 +74,15 @@ TEST_P(LoopSwitch, SwitchedOnAndOffWhileASongPlaysLeavesItPlaying) {
   EXPECT_TRUE(Hears(440)) << Heard();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, LoopSwitch, ::testing::Values("", "openbox"),
-                         [](const auto& info) { return *info.param ? info.param : "NoManager"; });
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, LoopSwitch,
+    ::testing::Combine(::testing::Values("", "openbox"),
+                       ::testing::Values(Approach::Straight, Approach::ThroughTips)),
+    [](const auto& info) {
+      const char* manager = std::get<0>(info.param);
+      return std::string(*manager ? manager : "NoManager") +
+             (std::get<1>(info.param) == Approach::ThroughTips ? "ThroughTips" : "Straight");
+    });
 
 }  // namespace
 }  // namespace journey::main_window
