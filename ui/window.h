@@ -38,6 +38,15 @@ class Window : public engine::Control {
   // child window is about to be placed from its attributes (its layout runs here).
   virtual void OnCreated() {}
   virtual void BeforePlacing() {}
+  // The window manager maximised or restored this top-level window against the skin's state:
+  // the type that maximises follows it.
+  virtual void OnManagerMaximise() {}
+
+  // A top-level window follows the window manager's maximised state when it changed since the
+  // window last followed or asked for it. On a Size message of the window.
+  void FollowManager();
+  // Lays out again and places the scene windows open in this one, after its size changed.
+  void PlaceOpenScenes();
 
   NativeWindow native;
 
