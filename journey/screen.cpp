@@ -369,6 +369,60 @@ void Screen::ResizeWindow(const TopWindow& window, int width, int height) const 
   XSync(display_, False);
 }
 
+void Screen::SetMaximised(const TopWindow& window, bool maximised) const {
+  if (!display_) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window.id;
+  event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = maximised ? 1 : 0;
+  event.xclient.data.l[1] = long(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] = long(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 2;  // asked by a pager, as wmctrl asks
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display_, False);
+}
+
+bool Screen::Maximised(const TopWindow& window) const {
+  if (!display_) return false;
+  const Atom vertical = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  const Atom horizontal = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display_, window.id, XInternAtom(display_, "_NET_WM_STATE", False), 0, 64,
+                         False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) found |= atoms[i] == vertical || atoms[i] == horizontal;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+Rect Screen::WorkArea() const {
+  const Rect screen = Bounds();
+  if (!display_) return screen;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Rect area = screen;
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_),
+                         XInternAtom(display_, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 4) {
+    const auto* n = reinterpret_cast<const unsigned long*>(data);
+    area = {int(n[0]), int(n[1]), int(n[2]), int(n[3])};
+  }
+  if (data) XFree(data);
+  return area;
+}
+
 void Screen::WatchPlaces(const TopWindow& window) const {
   if (!display_) return;
   XSelectInput(display_, window.id, StructureNotifyMask);
@@ -419,7 +473,7 @@ bool Screen::ManagerRoundTrip(Seconds timeout) const {
   const Window root = DefaultRootWindow(display_);
   const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
   const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
-  XSelectInput(display_, probe, PropertyChangeMask);
+  XSelectInput(display_, probe, PropertyChangeMask | StructureNotifyMask);
   XEvent ask{};
   ask.xclient.type = ClientMessage;
   ask.xclient.window = probe;
@@ -427,22 +481,28 @@ bool Screen::ManagerRoundTrip(Seconds timeout) const {
   ask.xclient.format = 32;
   // Asked again while unanswered: a manager that is still starting may read the request into a
   // queue of its own and only look at that queue again when another event wakes it.
+  // A manager that does not answer the request (fluxbox, icewm) still carries out a size asked
+  // of a window it does not manage: the probe's new size is its answer.
   auto asked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  int size = 1;
   const bool answered = WaitFor([&] {
     if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(250)) {
       XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+      XResizeWindow(display_, probe, ++size, 1);
       XSync(display_, False);
       asked = std::chrono::steady_clock::now();
     }
     XEvent event;
-    while (XCheckTypedWindowEvent(display_, probe, PropertyNotify, &event))
-      if (event.xproperty.atom == extents) return true;
+    while (XCheckWindowEvent(display_, probe, PropertyChangeMask | StructureNotifyMask, &event))
+      if ((event.type == PropertyNotify && event.xproperty.atom == extents) ||
+          event.type == ConfigureNotify)
+        return true;
     return false;
   }, timeout);
   XDestroyWindow(display_, probe);
   XSync(display_, False);
   XEvent late;  // answers to the requests asked again
-  while (XCheckWindowEvent(display_, probe, PropertyChangeMask, &late)) {
+  while (XCheckWindowEvent(display_, probe, PropertyChangeMask | StructureNotifyMask, &late)) {
   }
   return answered;
 }
