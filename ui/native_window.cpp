@@ -396,6 +396,7 @@ void NativeWindow::OnRestored() {
 
 void NativeWindow::OnMoved(int nx, int ny) {
   if (!parentName.empty()) return;  // pop-ups are placed from their parent, not the reverse
+  if (auto* window = dynamic_cast<Window*>(owner_)) window->NoteOutsideChange();
   x = nx;
   y = ny;
   if (owner_) {
@@ -427,11 +428,13 @@ bool NativeWindow::TakeUserSize(int32_t newWidth, int32_t newHeight) {
 void NativeWindow::OnSized(int newWidth, int newHeight) {
   if (!parentName.empty()) return;
   // The window has that size already: asking for it again could undo a later one.
+  auto* window = dynamic_cast<Window*>(owner_);
+  if (window) window->NoteOutsideChange();
   const platform::Area area = System().Geometry(handle);
   System().Adopt(handle, {area.x, area.y, newWidth, newHeight});
   TakeUserSize(newWidth, newHeight);
   if (width != newWidth || height != newHeight) System().Move(handle, area.x, area.y, width, height);
-  if (auto* window = dynamic_cast<Window*>(owner_)) window->PlaceOpenScenes();
+  if (window) window->PlaceOpenScenes();
 }
 
 void NativeWindow::Quit() {

@@ -47,10 +47,19 @@ class Window : public engine::Control {
   void FollowManager();
   // Lays out again and places the scene windows open in this one, after its size changed.
   void PlaceOpenScenes();
+  // A top-level window is about to take a place or size given it from outside.
+  void NoteOutsideChange();
+  // The place and size a maximise restores to: the window's own, or where a manager that
+  // maximises in steps (a size, a place, then its state) found it before the first step.
+  platform::Area PlaceBeforeMaximise();
 
   NativeWindow native;
 
  private:
+  // Changes from outside closer together than this are steps of one.
+  static constexpr platform::Millis kOutsideSteps = 500;
+  platform::Area beforeOutside_;      // the window before the latest steps from outside
+  platform::Millis lastOutside_ = -1;  // when the latest came
   void MakeWindow();
   void Place(bool relayout);
   void ApplyBorderMask();

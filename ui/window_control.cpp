@@ -268,10 +268,11 @@ void WindowControl::Maximize() {
   // A window manager is told first, so that it keeps the place before as the one to restore;
   // the window is placed before it is laid out, so that no step asks for a stale place.
   if (!nw.maximised) {
-    nw.restoreX = ParseLeadingInt(Get("X"));
-    nw.restoreY = ParseLeadingInt(Get("Y"));
-    nw.restoreWidth = nw.width;
-    nw.restoreHeight = nw.height;
+    const platform::Area before = PlaceBeforeMaximise();
+    nw.restoreX = before.x;
+    nw.restoreY = before.y;
+    nw.restoreWidth = before.width;
+    nw.restoreHeight = before.height;
     nw.maximised = true;
     system->SetMaximised(nw.handle, true);
     nw.managerMaximised = system->Maximised(nw.handle);

@@ -327,8 +327,11 @@ class SdlBackend final : public WindowBackend {
   // before is no news.
   bool SetMaximised(WindowId id, bool maximised) override {
     SDL_Window* window = Of(id);
-    if (!window || !x11::AskMaximised(window, maximised)) return false;
+    if (!window || !x11::WindowManagerRuns()) return false;
     maximised_[id] = maximised;
+    // Following the manager's own change asks nothing: awaiting it would pass over its next.
+    if (x11::ManagerMaximised(window) == maximised) return awaited_.erase(id), true;
+    if (!x11::AskMaximised(window, maximised)) return false;
     awaited_.insert(id);
     return true;
   }
@@ -370,11 +373,6 @@ class SdlBackend final : public WindowBackend {
   }
 
   bool Poll(BackendInput& input) override {
-    if (!pending_.empty()) {
-      input = pending_.front();
-      pending_.pop_front();
-      return true;
-    }
     SDL_Event event;
     while (SDL_PollEvent(&event))
       if (Convert(event, input)) return true;
@@ -555,8 +553,8 @@ class SdlBackend final : public WindowBackend {
         }
         if (input.window && (input.kind == Kind::Resized || input.kind == Kind::Moved) &&
             ManagerStateChanged(input.window)) {
-          // The new state goes first: a maximised size must not pass for one the user chose.
-          pending_.push_back(input);
+          // The window follows the new state to a place and size of its own: the manager's
+          // step on the way there, read after that, would undo them.
           input.kind = maximised_[input.window] ? Kind::Maximized : Kind::Restored;
           input.x = input.y = 0;
         }
@@ -635,7 +633,6 @@ class SdlBackend final : public WindowBackend {
   std::set<WindowId> destroyedOutside_;  // destroyed by another client, not yet let go of
   std::map<WindowId, bool> maximised_;  // the manager holds it maximised, as last read or asked
   std::set<WindowId> awaited_;           // asked of the manager, which has not agreed yet
-  std::deque<BackendInput> pending_;     // converted, to be read before SDL's next event
 };
 
 bool DriverNamed() {

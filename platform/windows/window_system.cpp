@@ -175,6 +175,8 @@ bool WindowSystem::Maximised(WindowId id) const {
 void WindowSystem::SetMaximised(WindowId id, bool maximised) {
   Window* window = Find(id);
   if (!window || !window->isRoot) return;
+  // Following what the manager just did asks it nothing.
+  if (window->maximised == maximised) return;
   window->maximised = backend_->SetMaximised(id, maximised) && maximised;
 }
 

@@ -32,9 +32,12 @@ bool ManagerMaximised(SDL_Window* window) {
   const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
   const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   const Atom horizontal = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-  for (unsigned long atom : LongsOf(display, own, state, XA_ATOM, 64))
-    if (atom == vertical || atom == horizontal) return true;
-  return false;
+  bool tall = false, wide = false;
+  for (unsigned long atom : LongsOf(display, own, state, XA_ATOM, 64)) {
+    tall |= atom == vertical;
+    wide |= atom == horizontal;
+  }
+  return tall && wide;
 }
 
 bool AskMaximised(SDL_Window* window, bool maximised) {

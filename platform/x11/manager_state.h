@@ -8,7 +8,9 @@ struct SDL_Window;
 
 namespace platform::x11 {
 
-// True while the manager keeps the window maximised in either direction.
+// True while the manager keeps the window maximised in both directions. A manager that changes
+// them one at a time (fluxbox) sends a property change for each, and SDL reports only the change
+// of both: the window counts as maximised as SDL counts it.
 bool ManagerMaximised(SDL_Window* window);
 // Asks a running manager to maximise the window in both directions, or to restore it; false
 // when no manager runs (nothing is asked).
