@@ -66,23 +66,46 @@ std::string WindowTitle(Display* display, Window window) {
 }
 
 // A window manager's frame holds the client, whose title and place on the screen count.
-void FramedClient(Display* display, TopWindow& frame) {
+// True for a window a manager manages (it sets WM_STATE on its clients, never on its frames).
+bool Managed(Display* display, Window window) {
+  const Atom state = XInternAtom(display, "WM_STATE", True);
+  if (state == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display, window, state, 0, 1, False, AnyPropertyType, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     type != None;
+  if (data) XFree(data);
+  return found;
+}
+
+// The titled client inside a manager's frame, however deep (icewm puts a container between):
+// `frame` becomes it, at its place on the screen. Nothing changes when there is none.
+bool FramedClient(Display* display, TopWindow& frame, Window in, int depth = 0) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(display, frame.id, &root, &parent, &children, &count)) return;
-  for (unsigned int i = 0; i < count; ++i) {
+  if (depth > 3 || !XQueryTree(display, in, &root, &parent, &children, &count)) return false;
+  bool found = false;
+  for (unsigned int i = 0; i < count && !found; ++i) {
     std::string title = WindowTitle(display, children[i]);
     XWindowAttributes attributes;
     int x = 0, y = 0;
     Window ignored = 0;
-    if (title.empty() || !XGetWindowAttributes(display, children[i], &attributes) ||
-        !XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &ignored))
-      continue;
-    frame = {children[i], title, {x, y, attributes.width, attributes.height}, true};
-    break;
+    if (!title.empty() && XGetWindowAttributes(display, children[i], &attributes) &&
+        XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &ignored) &&
+        Managed(display, children[i])) {
+      frame = {children[i], title, {x, y, attributes.width, attributes.height}, true};
+      found = true;
+    } else {
+      found = FramedClient(display, frame, children[i], depth + 1);
+    }
   }
   if (children) XFree(children);
+  return found;
 }
+void FramedClient(Display* display, TopWindow& frame) { FramedClient(display, frame, frame.id); }
 
 // A window listed on the root may have been put in a manager's frame since the list was taken:
 // its attributes then give its place in the frame, not on the screen. It is found in its frame.
@@ -271,7 +294,9 @@ std::vector<TopWindow> Screen::Windows() const {
     window.id = children[i];
     window.title = WindowTitle(display_, children[i]);
     window.area = {attributes.x, attributes.y, attributes.width, attributes.height};
-    if (window.title.empty()) FramedClient(display_, window);
+    // A frame names no client, or a name of its own (icewm's "Frame").
+    if (window.title.empty() || (!Managed(display_, window.id) && WindowManagerRuns()))
+      FramedClient(display_, window);
     windows.push_back(window);
   }
   if (children) XFree(children);
