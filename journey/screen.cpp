@@ -68,23 +68,46 @@ std::string WindowTitle(Display* display, Window window) {
 }
 
 // A window manager's frame holds the client, whose title and place on the screen count.
-void FramedClient(Display* display, TopWindow& frame) {
+// True for a window a manager manages (it sets WM_STATE on its clients, never on its frames).
+bool Managed(Display* display, Window window) {
+  const Atom state = XInternAtom(display, "WM_STATE", True);
+  if (state == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display, window, state, 0, 1, False, AnyPropertyType, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     type != None;
+  if (data) XFree(data);
+  return found;
+}
+
+// The titled client inside a manager's frame, however deep (icewm puts a container between):
+// `frame` becomes it, at its place on the screen. Nothing changes when there is none.
+bool FramedClient(Display* display, TopWindow& frame, Window in, int depth = 0) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(display, frame.id, &root, &parent, &children, &count)) return;
-  for (unsigned int i = 0; i < count; ++i) {
+  if (depth > 3 || !XQueryTree(display, in, &root, &parent, &children, &count)) return false;
+  bool found = false;
+  for (unsigned int i = 0; i < count && !found; ++i) {
     std::string title = WindowTitle(display, children[i]);
     XWindowAttributes attributes;
     int x = 0, y = 0;
     Window ignored = 0;
-    if (title.empty() || !XGetWindowAttributes(display, children[i], &attributes) ||
-        !XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &ignored))
-      continue;
-    frame = {children[i], title, {x, y, attributes.width, attributes.height}, true};
-    break;
+    if (!title.empty() && XGetWindowAttributes(display, children[i], &attributes) &&
+        XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &ignored) &&
+        Managed(display, children[i])) {
+      frame = {children[i], title, {x, y, attributes.width, attributes.height}, true};
+      found = true;
+    } else {
+      found = FramedClient(display, frame, children[i], depth + 1);
+    }
   }
   if (children) XFree(children);
+  return found;
 }
+void FramedClient(Display* display, TopWindow& frame) { FramedClient(display, frame, frame.id); }
 
 // A window listed on the root may have been put in a manager's frame since the list was taken:
 // its attributes then give its place in the frame, not on the screen. It is found in its frame.
@@ -273,7 +296,9 @@ std::vector<TopWindow> Screen::Windows() const {
     window.id = children[i];
     window.title = WindowTitle(display_, children[i]);
     window.area = {attributes.x, attributes.y, attributes.width, attributes.height};
-    if (window.title.empty()) FramedClient(display_, window);
+    // A frame names no client, or a name of its own (icewm's "Frame").
+    if (window.title.empty() || (!Managed(display_, window.id) && WindowManagerRuns()))
+      FramedClient(display_, window);
     windows.push_back(window);
   }
   if (children) XFree(children);
@@ -371,6 +396,60 @@ void Screen::ResizeWindow(const TopWindow& window, int width, int height) const 
   XSync(display_, False);
 }
 
+void Screen::SetMaximised(const TopWindow& window, bool maximised) const {
+  if (!display_) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window.id;
+  event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = maximised ? 1 : 0;
+  event.xclient.data.l[1] = long(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] = long(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 2;  // asked by a pager, as wmctrl asks
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display_, False);
+}
+
+bool Screen::Maximised(const TopWindow& window) const {
+  if (!display_) return false;
+  const Atom vertical = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  const Atom horizontal = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display_, window.id, XInternAtom(display_, "_NET_WM_STATE", False), 0, 64,
+                         False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) found |= atoms[i] == vertical || atoms[i] == horizontal;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+Rect Screen::WorkArea() const {
+  const Rect screen = Bounds();
+  if (!display_) return screen;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Rect area = screen;
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_),
+                         XInternAtom(display_, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 4) {
+    const auto* n = reinterpret_cast<const unsigned long*>(data);
+    area = {int(n[0]), int(n[1]), int(n[2]), int(n[3])};
+  }
+  if (data) XFree(data);
+  return area;
+}
+
 void Screen::WatchPlaces(const TopWindow& window) const {
   if (!display_) return;
   XSelectInput(display_, window.id, StructureNotifyMask);
@@ -421,7 +500,7 @@ bool Screen::ManagerRoundTrip(Seconds timeout) const {
   const Window root = DefaultRootWindow(display_);
   const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
   const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
-  XSelectInput(display_, probe, PropertyChangeMask);
+  XSelectInput(display_, probe, PropertyChangeMask | StructureNotifyMask);
   XEvent ask{};
   ask.xclient.type = ClientMessage;
   ask.xclient.window = probe;
@@ -429,22 +508,28 @@ bool Screen::ManagerRoundTrip(Seconds timeout) const {
   ask.xclient.format = 32;
   // Asked again while unanswered: a manager that is still starting may read the request into a
   // queue of its own and only look at that queue again when another event wakes it.
+  // A manager that does not answer the request (fluxbox, icewm) still carries out a size asked
+  // of a window it does not manage: the probe's new size is its answer.
   auto asked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  int size = 1;
   const bool answered = WaitFor([&] {
     if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(250)) {
       XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+      XResizeWindow(display_, probe, ++size, 1);
       XSync(display_, False);
       asked = std::chrono::steady_clock::now();
     }
     XEvent event;
-    while (XCheckTypedWindowEvent(display_, probe, PropertyNotify, &event))
-      if (event.xproperty.atom == extents) return true;
+    while (XCheckWindowEvent(display_, probe, PropertyChangeMask | StructureNotifyMask, &event))
+      if ((event.type == PropertyNotify && event.xproperty.atom == extents) ||
+          event.type == ConfigureNotify)
+        return true;
     return false;
   }, timeout);
   XDestroyWindow(display_, probe);
   XSync(display_, False);
   XEvent late;  // answers to the requests asked again
-  while (XCheckWindowEvent(display_, probe, PropertyChangeMask, &late)) {
+  while (XCheckWindowEvent(display_, probe, PropertyChangeMask | StructureNotifyMask, &late)) {
   }
   return answered;
 }

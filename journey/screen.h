@@ -98,6 +98,14 @@ class Screen {
   void MoveWindow(const TopWindow& window, Point to) const;
   // Sizes a top-level window from outside the program, the same two ways.
   void ResizeWindow(const TopWindow& window, int width, int height) const;
+  // Asks the window manager to maximise the window in both directions, or to restore it
+  // (_NET_WM_STATE, as a pager or wmctrl asks).
+  void SetMaximised(const TopWindow& window, bool maximised) const;
+  // True while the window manager holds the window maximised in either direction.
+  bool Maximised(const TopWindow& window) const;
+  // What the desktop's panels leave of the screen (_NET_WORKAREA of the first desktop); the
+  // whole screen where no manager names one.
+  Rect WorkArea() const;
   // From now on every place and size the server gives the window (its configure events, in the
   // terms of its parent: the root, or a window manager's frame) is kept for PlacesSeen.
   void WatchPlaces(const TopWindow& window) const;

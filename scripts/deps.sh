@@ -11,7 +11,7 @@ TG_PACKAGES=(
   libcdio-dev libcdio-paranoia-dev libburn-dev libisofs-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   libboost-regex-dev zlib1g-dev libfuse3-dev fuse3
-  xvfb xfonts-base x11-apps x11-utils imagemagick libx11-dev libxtst-dev openbox
+  xvfb xfonts-base x11-apps x11-utils imagemagick libx11-dev libxtst-dev openbox fluxbox icewm
   lame mpg123 xorriso zenity xdg-utils desktop-file-utils strace
 )
 

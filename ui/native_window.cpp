@@ -6,6 +6,7 @@
 #include "engine/control_engine.h"
 #include "engine/event_delivery.h"
 #include "engine/main_screen_filter.h"
+#include "ui/window.h"
 
 namespace ui {
 
@@ -387,10 +388,15 @@ void NativeWindow::Minimize() {
   System().Show(handle, platform::ShowMode::Minimized);
 }
 
-void NativeWindow::OnRestored() { engine::SwitchVisualiser("on"); }
+void NativeWindow::OnRestored() {
+  engine::SwitchVisualiser("on");
+  if (auto* window = dynamic_cast<Window*>(owner_); window && parentName.empty())
+    window->FollowManager();
+}
 
 void NativeWindow::OnMoved(int nx, int ny) {
   if (!parentName.empty()) return;  // pop-ups are placed from their parent, not the reverse
+  if (auto* window = dynamic_cast<Window*>(owner_)) window->NoteOutsideChange();
   x = nx;
   y = ny;
   if (owner_) {
@@ -421,8 +427,14 @@ bool NativeWindow::TakeUserSize(int32_t newWidth, int32_t newHeight) {
 
 void NativeWindow::OnSized(int newWidth, int newHeight) {
   if (!parentName.empty()) return;
+  // The window has that size already: asking for it again could undo a later one.
+  auto* window = dynamic_cast<Window*>(owner_);
+  if (window) window->NoteOutsideChange();
+  const platform::Area area = System().Geometry(handle);
+  System().Adopt(handle, {area.x, area.y, newWidth, newHeight});
   TakeUserSize(newWidth, newHeight);
-  if (width != newWidth || height != newHeight) System().PlaceAgain(handle);
+  if (width != newWidth || height != newHeight) System().Move(handle, area.x, area.y, width, height);
+  if (window) window->PlaceOpenScenes();
 }
 
 void NativeWindow::Quit() {

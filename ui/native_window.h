@@ -60,6 +60,8 @@ class NativeWindow : public engine::FrameworkWindow, public SurfacePresenter {
   void Show();
   void Hide();
   void Minimize();
+  // Restarts the visualiser; a top-level window then follows the window manager's maximise or
+  // restore, when it did one.
   void OnRestored() override;
   // A top-level window takes its new place as its own and as its control's X and Y, from which
   // pop-ups, tips and the skin's mover place things.
@@ -96,6 +98,8 @@ class NativeWindow : public engine::FrameworkWindow, public SurfacePresenter {
   int32_t x = 0, y = 0, width = 0, height = 0;
   int32_t minWidth = 0, minHeight = 0;
   bool maximised = false;
+  // The window manager's maximised state that the window last followed or asked for.
+  bool managerMaximised = false;
   int32_t restoreX = 0, restoreY = 0, restoreWidth = 0, restoreHeight = 0;
   std::string title;
   std::string parentName;

@@ -152,6 +152,48 @@ void Window::Place(bool relayout) {
   nw.eventsEnabled = true;
 }
 
+void Window::FollowManager() {
+  NativeWindow& nw = native;
+  if (!nw.created || !nw.parentName.empty()) return;
+  const bool held = System().Maximised(nw.handle);
+  if (held == nw.managerMaximised) return;
+  nw.managerMaximised = held;
+  if (held != nw.maximised) OnManagerMaximise();
+  PlaceOpenScenes();
+}
+
+void Window::NoteOutsideChange() {
+  if (native.maximised || !native.parentName.empty()) return;
+  const platform::Millis now = System().clock().Now();
+  if (lastOutside_ < 0 || now - lastOutside_ > kOutsideSteps)
+    beforeOutside_ = {IntOf(*this, "X"), IntOf(*this, "Y"), native.width, native.height};
+  lastOutside_ = now;
+}
+
+platform::Area Window::PlaceBeforeMaximise() {
+  const platform::Millis now = System().clock().Now();
+  if (lastOutside_ >= 0 && now - lastOutside_ <= kOutsideSteps) return beforeOutside_;
+  return {IntOf(*this, "X"), IntOf(*this, "Y"), native.width, native.height};
+}
+
+void Window::PlaceOpenScenes() {
+  if (!engine || !native.created) return;
+  const engine::AttributeNode* root = engine->MainDatabase().Root();
+  const engine::AttributeNode* windows = nullptr;
+  if (root)
+    for (const auto& type : root->Children())
+      if (type->key == "Window") windows = type.get();
+
+  if (!windows) return;
+  for (const auto& section : windows->Children()) {
+    auto* scene = dynamic_cast<Window*>(engine->Find(section->key));
+    if (!scene || scene == this || scene->native.parent != &native || scene->native.popup ||
+        !scene->native.created || !System().Visible(scene->native.handle))
+      continue;
+    scene->Place(false);
+  }
+}
+
 void Window::SetVisible(const std::string& attribute, const std::string& value) {
   NativeWindow& nw = native;
   if (attribute == "impressum") {

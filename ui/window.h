@@ -39,10 +39,28 @@ class Window : public engine::Control {
   // child window is about to be placed from its attributes (its layout runs here).
   virtual void OnCreated() {}
   virtual void BeforePlacing() {}
+  // The window manager maximised or restored this top-level window against the skin's state:
+  // the type that maximises follows it.
+  virtual void OnManagerMaximise() {}
+
+  // A top-level window follows the window manager's maximised state when it changed since the
+  // window last followed or asked for it. On a Size message of the window.
+  void FollowManager();
+  // Lays out again and places the scene windows open in this one, after its size changed.
+  void PlaceOpenScenes();
+  // A top-level window is about to take a place or size given it from outside.
+  void NoteOutsideChange();
+  // The place and size a maximise restores to: the window's own, or where a manager that
+  // maximises in steps (a size, a place, then its state) found it before the first step.
+  platform::Area PlaceBeforeMaximise();
 
   NativeWindow native;
 
  private:
+  // Changes from outside closer together than this are steps of one.
+  static constexpr platform::Millis kOutsideSteps = 500;
+  platform::Area beforeOutside_;      // the window before the latest steps from outside
+  platform::Millis lastOutside_ = -1;  // when the latest came
   void MakeWindow();
   void Place(bool relayout);
   void ApplyBorderMask();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "engine/application_main.h"
 #include "engine/control_engine.h"
 #include "engine/shared_values.h"
@@ -133,6 +135,14 @@ bool ResizeTo(WindowControl& window, int32_t width, int32_t height) {
   return NativeWindow::OnResize(window.native, record);
 }
 
+// A restored place that would leave part of the window outside the work area moves in, as far
+// as the window fits.
+void KeepInWorkArea(const platform::Area& work, int32_t& x, int32_t& y, int32_t width,
+                    int32_t height) {
+  x = std::max(work.x, std::min(x, work.x + work.width - width));
+  y = std::max(work.y, std::min(y, work.y + work.height - height));
+}
+
 // Pauses a running visualiser; the restore message that follows must not restart it.
 bool PauseVisualiserForMaximize(WindowControl& window) {
   if (!::engine::Shell().visualiserRunning()) return false;
@@ -255,39 +265,52 @@ void WindowControl::Maximize() {
   if (!system) return;
   NativeWindow& nw = native;
   bool paused = false;
+  // A window manager is told first, so that it keeps the place before as the one to restore;
+  // the window is placed before it is laid out, so that no step asks for a stale place.
   if (!nw.maximised) {
-    nw.restoreX = ParseLeadingInt(Get("X"));
-    nw.restoreY = ParseLeadingInt(Get("Y"));
-    nw.restoreWidth = nw.width;
-    nw.restoreHeight = nw.height;
+    const platform::Area before = PlaceBeforeMaximise();
+    nw.restoreX = before.x;
+    nw.restoreY = before.y;
+    nw.restoreWidth = before.width;
+    nw.restoreHeight = before.height;
     nw.maximised = true;
-    nw.x = nw.y = 0;
-    SetInt("X", 0);
-    SetInt("Y", 0);
+    system->SetMaximised(nw.handle, true);
+    nw.managerMaximised = system->Maximised(nw.handle);
+    const platform::Area work = system->WorkArea();
+    nw.x = work.x;
+    nw.y = work.y;
+    SetInt("X", nw.x);
+    SetInt("Y", nw.y);
     paused = PauseVisualiserForMaximize(*this);
-    platform::Area screen = system->ScreenSize();
-    ResizeTo(*this, screen.width, screen.height);
+    system->Move(nw.handle, work.x, work.y, work.width, work.height);
+    ResizeTo(*this, work.width, work.height);
     // A maximised window is rectangular.
     system->SetShape(nw.handle, nw.width, nw.height, {});
-    system->Move(nw.handle, 0, 0, nw.width, nw.height);
     engine->Set("Button", "B_Maximize", "State", "Passiv");
   } else {
     nw.maximised = false;
+    system->SetMaximised(nw.handle, false);
+    nw.managerMaximised = system->Maximised(nw.handle);
     paused = PauseVisualiserForMaximize(*this);
-    if (!ResizeTo(*this, nw.restoreWidth, nw.restoreHeight)) nw.surface.ApplyRegion();
-    engine->Set("Button", "B_Maximize", "State", "Passiv");
+    KeepInWorkArea(system->WorkArea(), nw.restoreX, nw.restoreY, nw.restoreWidth,
+                   nw.restoreHeight);
     nw.x = nw.restoreX;
     nw.y = nw.restoreY;
     SetInt("X", nw.x);
     SetInt("Y", nw.y);
-    system->Move(nw.handle, nw.x, nw.y, nw.width, nw.height);
+    system->Move(nw.handle, nw.x, nw.y, nw.restoreWidth, nw.restoreHeight);
+    if (!ResizeTo(*this, nw.restoreWidth, nw.restoreHeight)) nw.surface.ApplyRegion();
+    engine->Set("Button", "B_Maximize", "State", "Passiv");
   }
   ReadGeometry();  // the control's fields follow its stored place
+  PlaceOpenScenes();
   // Shown at once, not at the next paint.
   nw.PaintFromBackBuffer({0, 0, nw.width, nw.height});
   system->Validate(nw.handle, {0, 0, nw.width, nw.height});
   if (paused) engine->Set("Animation", "A_WaveVisual", "Visible", "start");
 }
+
+void WindowControl::OnManagerMaximise() { Maximize(); }
 
 void WindowControl::AdaptToScreenWidth(int32_t newWidth) {
   platform::WindowSystem* system = System();

@@ -33,7 +33,8 @@ class WindowControl : public Window {
   static bool OnStartup(engine::Control& control, const std::string&, const std::string& value);
   static bool OnImpressum(engine::Control& control, const std::string&, const std::string& value);
 
-  // Maximises the window to the screen, or restores it when it is maximised.
+  // Maximises the window to the work area the desktop's panels leave (the screen without
+  // them), or restores it when it is maximised; a window manager is asked to do the same.
   void Maximize();
   // The main window after the display's width changed (750 and wider: back to its minimum
   // size at 0, 0, with the side scenes closed; narrower: no longer maximised).
@@ -42,6 +43,7 @@ class WindowControl : public Window {
   // Window's hooks: a top-level window was made; a child window is about to be placed.
   void OnCreated() override;
   void BeforePlacing() override;
+  void OnManagerMaximise() override;
 
   // About once a second compares the display's width with the last one seen and hands a
   // change to AdaptToScreenWidth (the display sends no event of its own). On W_MainScreen's

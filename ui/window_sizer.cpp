@@ -25,9 +25,10 @@ WindowSizer& Self(engine::Control& control) { return static_cast<WindowSizer&>(c
 
 platform::WindowSystem* System() { return platform::WindowSystem::Current(); }
 
-// The pointer's coordinate as a new size: the screen's size at most, the minimum at least.
-int32_t SizeFromPointer(int32_t pointer, int32_t screen, int32_t minimum) {
-  return pointer > screen ? screen : std::max(pointer, minimum);
+// The pointer's coordinate as a new size: at most what keeps the grip within the work area
+// (which ends at `limit` from the window's edge), at least the minimum.
+int32_t SizeFromPointer(int32_t pointer, int32_t limit, int32_t minimum) {
+  return std::max(std::min(pointer, limit), minimum);
 }
 
 }  // namespace
@@ -90,9 +91,10 @@ bool WindowSizer::OnMouseMove(engine::Control& control, base::event& record) {
   if (!self.armed || !native || !System()) return true;
   auto& move = static_cast<base::mouseevent&>(record);
   self.moved = true;
-  platform::Area screen = System()->ScreenSize();
-  self.newWidth = SizeFromPointer(move.x, screen.width, native->minWidth);
-  self.newHeight = SizeFromPointer(move.y, screen.height, native->minHeight);
+  // A grip dragged under a panel could not be reached again.
+  const platform::Area work = System()->WorkArea();
+  self.newWidth = SizeFromPointer(move.x, work.x + work.width - native->x, native->minWidth);
+  self.newHeight = SizeFromPointer(move.y, work.y + work.height - native->y, native->minHeight);
   std::string size = self.Get("Size");
   if (size == "h") self.newWidth = native->width;
   if (size == "v") self.newHeight = native->height;

@@ -70,6 +70,25 @@ inline std::string LayoutFaults(const Image& before, const Image& now, int dx, i
   return faults;
 }
 
+// What a scene covers in the window at its own size: the content band, 9 pixels in from either
+// side, between the title strip and the transport bar.
+constexpr Rect kSceneArea{9, 68, 732, 428};
+
+struct Scene {
+  const char* name;
+  Point open;             // what opens it, in the window at its own size
+  // That control keeps its distance from the right edge; else it sits in the left column, which
+  // takes a third of a change of width, and keeps its distance from the bottom.
+  bool followsRight;
+  Point close;            // its close button, window-relative (it stays where it is)
+  Point plain;            // a spot of the panel's plain colour, scene-relative
+};
+constexpr Scene kScenes[] = {
+    {"options", {674, 50}, true, {635, 466}, {100, 380}},   // B_Options, B_OptionsClose
+    {"record", {646, 50}, true, {599, 452}, {600, 300}},    // B_Record, B_RecordClose
+    {"visualiser", {112, 437}, false, {679, 472}, {600, 400}},  // A_WaveVisual, B_AnimClose
+};
+
 // A screen of a journey, with or without a window manager.
 struct ScreenCase {
   int width, height;
@@ -116,6 +135,46 @@ class SizedWindow : public MainWindow {
   }
   void Keep(const Image& image, const std::string& name) {
     image.SavePng((session.Root() / (name + ".png")).string());
+  }
+
+  // Opens the scene in the window grown by dx, dy; false when the window does not change.
+  bool OpenScene(const Scene& scene, int dx, int dy) {
+    const Image before = Shot(kSceneArea);
+    session.input().Click(At({scene.open.x + (scene.followsRight ? dx : dx / 3),
+                              scene.open.y + (scene.followsRight ? 0 : dy)}));
+    if (!Changes(kSceneArea, before, 1000)) return false;
+    Settle();
+    return true;
+  }
+  bool CloseScene(const Scene& scene) {
+    const Image before = Shot(kSceneArea);
+    session.input().Click(At(scene.close));
+    if (!Changes(kSceneArea, before, 1000)) return false;
+    Settle();
+    return true;
+  }
+  // Faults of the scene in the window grown by dx, dy, against the scene in the window at its
+  // own size: its panel at the top left as it was, and the rest of the band the panel's plain
+  // colour throughout (nothing of the lists or the left column beside or under it).
+  static std::string CoverFaults(const Scene& scene, const Image& own, const Image& now, int dx,
+                                 int dy) {
+    std::string faults;
+    if (DifferingPixels(now.Crop(kSceneArea), own.Crop(kSceneArea), 0) != 0)
+      faults += "the panel differs from the panel at the window's own size\n";
+    const uint32_t plain = own.Rgb(kSceneArea.x + scene.plain.x, kSceneArea.y + scene.plain.y);
+    const int right = kSceneArea.x + kSceneArea.width, bottom = kSceneArea.y + kSceneArea.height;
+    const Rect beside{right, kSceneArea.y, dx, kSceneArea.height + dy};
+    const Rect under{kSceneArea.x, bottom, kSceneArea.width, dy};
+    for (const auto& [part, what] : {std::pair{beside, "right of"}, std::pair{under, "under"}}) {
+      const int off = part.width * part.height - PixelsOfColour(now, part, plain, 0);
+      if (off != 0)
+        faults += std::to_string(off) + " pixels " + what + " the panel are not its plain colour\n";
+    }
+    // The window's own edges beyond the band stay the main window's.
+    if (DifferingPixels(now.Crop({right + dx, kSceneArea.y, 9, kSceneArea.height}),
+                        own.Crop({right, kSceneArea.y, 9, kSceneArea.height}), 0) != 0)
+      faults += "the band does not end 9 pixels before the right edge\n";
+    return faults;
   }
 };
 

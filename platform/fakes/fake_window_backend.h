@@ -58,6 +58,12 @@ class FakeWindowBackend : public WindowBackend {
     cursors.push_back({&shape, frame});
   }
   Area Screen() const override { return screen_; }
+  Area WorkArea() const override { return workArea.Empty() ? screen_ : workArea; }
+  bool SetMaximised(WindowId, bool maximised) override {
+    if (!manager) return false;
+    maximiseAsks.push_back(maximised);
+    return true;
+  }
   bool GlobalMouse(int& x, int& y) const override {
     x = mouseX;
     y = mouseY;
@@ -78,6 +84,9 @@ class FakeWindowBackend : public WindowBackend {
 
   int mouseX = 0, mouseY = 0;
   WindowId mouseFocus = 0;
+  Area workArea;                   // empty: the whole screen
+  bool manager = false;            // a window manager runs: maximise asks reach it
+  std::vector<bool> maximiseAsks;  // what it was asked: maximise (true) or restore
   bool captured = false;
   Area outline;  // the outline shown on the screen; empty while none is
   bool failCreate = false;

@@ -4,6 +4,7 @@
 #include "platform/windows/async_keys.h"
 #include "platform/x11/display.h"
 #include "platform/x11/frame.h"
+#include "platform/x11/manager_state.h"
 #include "platform/x11/screen_outline.h"
 #include "platform/x11/shape.h"
 #include "platform/x11/size_hints.h"
@@ -148,6 +149,8 @@ class SdlBackend final : public WindowBackend {
     Windows().erase(id);
     asked_.erase(id);
     limits_.erase(id);
+    maximised_.erase(id);
+    awaited_.erase(id);
     shapeable_.erase(id);
     focusBefore_.erase(id);
   }
@@ -310,6 +313,28 @@ class SdlBackend final : public WindowBackend {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {0, 0, 1024, 768};
     return {0, 0, mode.w, mode.h};
+  }
+
+  Area WorkArea() const override {
+    const Area screen = Screen();
+    x11::WorkArea area;
+    if (Windows().empty() ||
+        !x11::DesktopWorkArea(Windows().begin()->second, screen.width, screen.height, area))
+      return screen;
+    return {area.x, area.y, area.width, area.height};
+  }
+
+  // The state counts as asked at once: until the manager's own state agrees, what it said
+  // before is no news.
+  bool SetMaximised(WindowId id, bool maximised) override {
+    SDL_Window* window = Of(id);
+    if (!window || !x11::WindowManagerRuns()) return false;
+    maximised_[id] = maximised;
+    // Following the manager's own change asks nothing: awaiting it would pass over its next.
+    if (x11::ManagerMaximised(window) == maximised) return awaited_.erase(id), true;
+    if (!x11::AskMaximised(window, maximised)) return false;
+    awaited_.insert(id);
+    return true;
   }
 
   // The server's own answer first, asked again only after pointer input or a change of our
@@ -506,8 +531,13 @@ class SdlBackend final : public WindowBackend {
           case SDL_WINDOWEVENT_FOCUS_LOST: input.kind = Kind::FocusLost; break;
           case SDL_WINDOWEVENT_CLOSE: input.kind = Kind::Close; break;
           case SDL_WINDOWEVENT_MINIMIZED: input.kind = Kind::Minimized; break;
-          case SDL_WINDOWEVENT_RESTORED: input.kind = Kind::Restored; break;
-          case SDL_WINDOWEVENT_MAXIMIZED: input.kind = Kind::Maximized; break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            // SDL's word can be older than the manager's state: the state as it stands now.
+            if (!input.window) return false;
+            ManagerStateChanged(input.window);
+            input.kind = maximised_[input.window] ? Kind::Maximized : Kind::Restored;
+            break;
           case SDL_WINDOWEVENT_EXPOSED: input.kind = Kind::Exposed; break;
           case SDL_WINDOWEVENT_RESIZED:
             if (OwnSize(input.window, event.window.data1, event.window.data2)) return false;
@@ -525,10 +555,31 @@ class SdlBackend final : public WindowBackend {
             break;
           default: return false;
         }
+        if (input.window && (input.kind == Kind::Resized || input.kind == Kind::Moved) &&
+            ManagerStateChanged(input.window)) {
+          // The window follows the new state to a place and size of its own: the manager's
+          // step on the way there, read after that, would undo them.
+          input.kind = maximised_[input.window] ? Kind::Maximized : Kind::Restored;
+          input.x = input.y = 0;
+        }
         return input.window != 0;
       default:
         return false;
     }
+  }
+
+  // Reads whether the manager holds the window maximised; true when that changed since last read
+  // or asked.
+  bool ManagerStateChanged(WindowId id) {
+    const bool now = x11::ManagerMaximised(Of(id));
+    bool& known = maximised_[id];
+    if (awaited_.count(id)) {
+      if (now == known) awaited_.erase(id);
+      return false;
+    }
+    if (known == now) return false;
+    known = now;
+    return true;
   }
 
   // Our window whose native window the event says was destroyed while we still keep it; 0 for
@@ -584,6 +635,8 @@ class SdlBackend final : public WindowBackend {
   std::unique_ptr<x11::ScreenOutline> outline_;  // made at the first outline shown
   std::map<WindowId, x11::Focus> focusBefore_;  // who held the keys before a window showed
   std::set<WindowId> destroyedOutside_;  // destroyed by another client, not yet let go of
+  std::map<WindowId, bool> maximised_;  // the manager holds it maximised, as last read or asked
+  std::set<WindowId> awaited_;           // asked of the manager, which has not agreed yet
 };
 
 bool DriverNamed() {

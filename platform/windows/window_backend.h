@@ -51,6 +51,8 @@ struct CursorShape {
 struct BackendInput {
   enum class Kind {
     None, MouseMove, MouseButton, Wheel, Key, Text, DropFile, DropDone, FocusLost, Close,
+    // Restored and Maximized: the window is shown again, or the window manager's maximised
+    // state of it changed; either tells the state the manager holds now.
     Minimized, Restored, Maximized, Exposed, Quit,
     Moved,  // x, y: the window's new place on the screen, however it was moved
     Destroyed,  // another client destroyed the native window
@@ -109,6 +111,11 @@ class WindowBackend {
   }
   virtual void SetCursor(const CursorShape& shape, size_t frame) = 0;
   virtual Area Screen() const = 0;
+  // The part of the screen that the desktop's panels leave free (the whole screen without them).
+  virtual Area WorkArea() const { return Screen(); }
+  // Asks a window manager to maximise the window, or to restore it; false (nothing asked)
+  // without one.
+  virtual bool SetMaximised(WindowId /*id*/, bool /*maximised*/) { return false; }
   virtual bool GlobalMouse(int& x, int& y) const = 0;
   virtual WindowId MouseFocus() const = 0;  // our top-level window under the pointer, or 0
   // The window system's own handle of a top-level window (its X window), 0 where there is none.

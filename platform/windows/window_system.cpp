@@ -32,6 +32,7 @@ struct WindowSystem::Window {
   Area area;  // parent client coordinates, or the screen for a top-level window
   bool visible = false;
   bool isRoot = false;
+  bool maximised = false;  // a top-level window the window manager holds maximised
   uint64_t order = 0;  // stacking among siblings: higher is above
   bool timer = false;
   Millis timerFrom = 0;  // when the running timer period began
@@ -167,6 +168,37 @@ void WindowSystem::Move(WindowId id, int x, int y, int width, int height) {
     message.y = now.height;
     Dispatch(message);
   }
+}
+
+bool WindowSystem::Maximised(WindowId id) const {
+  const Window* window = Find(id);
+  return window && window->isRoot && window->maximised;
+}
+
+void WindowSystem::SetMaximised(WindowId id, bool maximised) {
+  Window* window = Find(id);
+  if (!window || !window->isRoot) return;
+  // Following what the manager just did asks it nothing.
+  if (window->maximised == maximised) return;
+  window->maximised = backend_->SetMaximised(id, maximised) && maximised;
+}
+
+void WindowSystem::Adopt(WindowId id, const Area& area) {
+  Window* window = Find(id);
+  if (!window || !window->isRoot) return;
+  const Area old = window->area;
+  const Area now{area.x, area.y, std::max(0, area.width), std::max(0, area.height)};
+  if (now == old) return;
+  window->area = now;
+  MarkLayout(id);
+  InvalidateAll(id);
+  if (old.width == now.width && old.height == now.height) return;
+  WindowMessage message;
+  message.kind = MessageKind::Size;
+  message.window = id;
+  message.x = now.width;
+  message.y = now.height;
+  Dispatch(message);
 }
 
 void WindowSystem::PlaceAgain(WindowId id) {
@@ -584,6 +616,9 @@ void WindowSystem::Translate(const BackendInput& input) {
     case Kind::Minimized:
     case Kind::Restored:
     case Kind::Maximized: {
+      if (input.kind != Kind::Minimized)
+        if (Window* window = Find(input.window); window && window->isRoot)
+          window->maximised = input.kind == Kind::Maximized;
       message.kind = MessageKind::Size;
       message.sizeType = input.kind == Kind::Minimized   ? SizeType::Minimized
                          : input.kind == Kind::Maximized ? SizeType::Maximized

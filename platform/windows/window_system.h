@@ -160,6 +160,18 @@ class WindowSystem {
   Area ScreenSize() const { return backend_->Screen(); }
   // The X window of a top-level window, for the calls of platform/x11/; 0 off X11. Main thread.
   unsigned long NativeWindow(WindowId id) const { return backend_->NativeWindow(id); }
+  // The part of the screen that the desktop's panels leave free: where a window maximises to.
+  Area WorkArea() const { return backend_->WorkArea(); }
+  // Whether the window manager holds the top-level window maximised, as it last said or as the
+  // program last asked it (SetMaximised); false without a manager.
+  bool Maximised(WindowId id) const;
+  // Asks the window manager, where one runs, to maximise or restore the top-level window, and
+  // counts it so.
+  void SetMaximised(WindowId id, bool maximised);
+  // The top-level window was given this place and size from outside (the window manager): they
+  // are its own now, without the back-end being asked for them again, which could undo a later
+  // change. A Size message follows a new size, as for Move.
+  void Adopt(WindowId id, const Area& area);
   // A dotted outline of a screen rectangle above every window (a sizer's rubber band); it takes
   // neither the pointer nor the keyboard, so a drag under way goes on.
   void ShowOutline(const Area& area) { backend_->ShowOutline(area); }

@@ -96,6 +96,79 @@ TEST_F(WindowControlTest, MaximiseTwiceReturnsToThePlaceSizeAndShape) {
   EXPECT_EQ(Attr("Probe", "Spring", "Width"), "200");
 }
 
+// A window manager that maximises in steps (a size of its own, then its state) and restores:
+// the window follows as the skin's button does, to the work area the panels leave and back to
+// the place and size it had before the first step. The skin's button asks the manager the same,
+// and the manager's word that it did so is no news.
+TEST_F(WindowControlTest, TheManagersMaximiseAndRestoreAreFollowedAsTheButtonsAre) {
+  Load("(Probe (Spring\n.Window = W_MainScreen\n.X = 0\n.Y = 0\n.Width = 200\n.Height = 10\n"
+       ".Scale = x\n))\n(Probe (Right\n.Window = W_MainScreen\n.X = 250\n.Y = 5\n.Width = 20\n"
+       ".Height = 20\n))\n");
+  engine::TheEngine().FindOrCreate("Probe", "Spring");
+  engine::TheEngine().FindOrCreate("Probe", "Right");
+  backend->manager = true;
+  backend->workArea = {0, 0, 1024, 740};
+  system->SetProcedure(&engine::WindowProc);
+  WindowControl& window = Open(".X = 10\n.Y = 20\n.Width = 300\n.Height = 200\n");
+  const platform::WindowId handle = window.native.handle;
+  auto tell = [&](platform::BackendInput::Kind kind, int x = 0, int y = 0) {
+    platform::BackendInput input;
+    input.kind = kind;
+    input.window = handle;
+    input.x = x;
+    input.y = y;
+    backend->Push(input);
+    for (int i = 0; i < 20; ++i) system->PumpOnce(0);
+  };
+  using Kind = platform::BackendInput::Kind;
+
+  tell(Kind::Moved, 10, 0);
+  tell(Kind::Resized, 300, 740);  // the manager's first step: the full height
+  tell(Kind::Maximized);
+  EXPECT_TRUE(window.native.maximised);
+  EXPECT_EQ(system->Geometry(handle), (platform::Area{0, 0, 1024, 740}));
+  EXPECT_EQ(Attr("Probe", "Right", "X"), "974");
+  tell(Kind::Restored);
+  EXPECT_FALSE(window.native.maximised);
+  EXPECT_EQ(system->Geometry(handle), (platform::Area{10, 20, 300, 200}));
+  EXPECT_EQ(Attr("Probe", "Right", "X"), "250");
+  EXPECT_EQ(Attr("Probe", "Spring", "Width"), "200");
+  EXPECT_TRUE(backend->maximiseAsks.empty()) << "the manager was asked what it did itself";
+
+  engine::TheEngine().Set("Window", "W_MainScreen", "Command", "Maximize");
+  EXPECT_EQ(backend->maximiseAsks, (std::vector<bool>{true}));
+  EXPECT_EQ(system->Geometry(handle), (platform::Area{0, 0, 1024, 740}));
+  tell(Kind::Maximized);  // the manager did as asked
+  EXPECT_TRUE(window.native.maximised);
+  EXPECT_EQ(system->Geometry(handle), (platform::Area{0, 0, 1024, 740}));
+  engine::TheEngine().Set("Window", "W_MainScreen", "Command", "Maximize");
+  EXPECT_EQ(backend->maximiseAsks, (std::vector<bool>{true, false}));
+  EXPECT_EQ(system->Geometry(handle), (platform::Area{10, 20, 300, 200}));
+  tell(Kind::Restored);
+  EXPECT_FALSE(window.native.maximised);
+  EXPECT_EQ(system->Geometry(handle), (platform::Area{10, 20, 300, 200}));
+}
+
+// A size the manager gives is the window's own already: it is taken without being asked for
+// again, which would undo a later one.
+TEST_F(WindowControlTest, ASizeFromOutsideIsTakenWithoutAskingForItAgain) {
+  system->SetProcedure(&engine::WindowProc);
+  WindowControl& window = Open(".X = 10\n.Y = 20\n.Width = 300\n.Height = 200\n");
+  const platform::WindowId handle = window.native.handle;
+  backend->Window(handle)->area = {0, 0, 1, 1};  // what the back-end would be asked, if asked
+  platform::BackendInput input;
+  input.kind = platform::BackendInput::Kind::Resized;
+  input.window = handle;
+  input.x = 400;
+  input.y = 250;
+  backend->Push(input);
+  for (int i = 0; i < 20; ++i) system->PumpOnce(0);
+  EXPECT_EQ(window.native.width, 400);
+  EXPECT_EQ(Attr("Window", "W_MainScreen", "Height"), "250");
+  EXPECT_EQ(system->Geometry(handle), (platform::Area{10, 20, 400, 250}));
+  EXPECT_EQ(backend->Window(handle)->area, (platform::Area{0, 0, 1, 1}));
+}
+
 TEST_F(WindowControlTest, TheDisplayWidthRule) {
   const char* lines = ".X = 40\n.Y = 30\n.Width = 300\n.Height = 200\n.MinWidth = 200\n"
                       ".MinHeight = 150\n";

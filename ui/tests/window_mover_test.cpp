@@ -145,16 +145,22 @@ class WindowSizerTest : public WindowHandles {
   }
 };
 
-TEST_F(WindowSizerTest, TheBandFollowsThePointerWithinScreenAndMinimum) {
+// The window stands at 100, 50: the grip stops at the work area's edge (the screen's, or a
+// panel's), so that it can be taken again.
+TEST_F(WindowSizerTest, TheBandFollowsThePointerWithinTheWorkAreaAndMinimum) {
   const struct {
     const char* size;
+    platform::Area work;  // empty: the whole screen
     int x, y;
     int width, height;
   } cases[] = {
-      {"b", 700, 450, 700, 450}, {"b", 2000, 900, 1024, 768}, {"b", 100, 20, 500, 300},
-      {"v", 700, 20, 700, 400},  {"h", 100, 700, 600, 700},
+      {"b", {}, 700, 450, 700, 450},  {"b", {}, 2000, 900, 924, 718},
+      {"b", {}, 100, 20, 500, 300},   {"v", {}, 700, 20, 700, 400},
+      {"h", {}, 100, 700, 600, 700},  {"b", {0, 0, 1024, 740}, 2000, 900, 924, 690},
+      {"b", {0, 30, 1000, 738}, 2000, 900, 900, 718},
   };
   for (const auto& c : cases) {
+    backend->workArea = c.work;
     WindowSizer& sizer = MakeSizer(c.size);
     ASSERT_TRUE(Mouse<base::mousedownevent>(sizer, 590, 390));
     Mouse<base::mousemoveevent>(sizer, c.x, c.y);

@@ -437,6 +437,58 @@ TEST_F(WindowSystemTest, ASizeFromOutsideIsToldAndCanBeUndone) {
   EXPECT_TRUE(Drain().empty());
 }
 
+// A place and size adopted from outside are the window's without the back-end being asked for
+// them (which could undo a later one); a new size is told as a Size message, as Move tells it.
+TEST_F(WindowSystemTest, AnAdoptedSizeIsTheWindowsWithoutAskingTheBackEnd) {
+  WindowId top = TopLevel(10, 20, 200, 100);
+  Drain();
+  fake->Window(top)->area = {0, 0, 1, 1};  // what the back-end would be asked, if asked
+  messages.clear();
+  system->Adopt(top, {0, 0, 640, 480});
+  EXPECT_EQ(system->Geometry(top), (Area{0, 0, 640, 480}));
+  EXPECT_EQ(fake->Window(top)->area, (Area{0, 0, 1, 1}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].kind, MessageKind::Size);
+  EXPECT_EQ(messages[0].x, 640);
+  messages.clear();
+  system->Adopt(top, {5, 5, 640, 480});  // a place alone tells no size
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(system->Geometry(top), (Area{5, 5, 640, 480}));
+}
+
+// The manager's maximised state follows what it reports and what the program asks of it; without
+// a manager nothing is asked and the window never counts as held maximised.
+TEST_F(WindowSystemTest, TheManagersMaximisedStateFollowsItsWordAndTheAsks) {
+  WindowId top = TopLevel();
+  system->SetMaximised(top, true);
+  EXPECT_FALSE(system->Maximised(top));
+  EXPECT_TRUE(fake->maximiseAsks.empty());
+
+  fake->manager = true;
+  BackendInput said;
+  said.window = top;
+  said.kind = Kind::Maximized;
+  fake->Push(said);
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].sizeType, SizeType::Maximized);
+  EXPECT_TRUE(system->Maximised(top));
+  system->SetMaximised(top, true);  // what it did already: nothing to ask
+  EXPECT_TRUE(fake->maximiseAsks.empty());
+  system->SetMaximised(top, false);
+  EXPECT_FALSE(system->Maximised(top));
+  EXPECT_EQ(fake->maximiseAsks, (std::vector<bool>{false}));
+  said.kind = Kind::Minimized;  // minimised: the state stays
+  system->SetMaximised(top, true);
+  fake->Push(said);
+  Drain();
+  EXPECT_TRUE(system->Maximised(top));
+  said.kind = Kind::Restored;
+  fake->Push(said);
+  Drain();
+  EXPECT_FALSE(system->Maximised(top));
+}
+
 // Input read while a handler still runs (a press that holds its picture, a scene opening) goes
 // where the mouse capture and the windows stand once the messages before it are handled.
 TEST_F(WindowSystemTest, InputReadDuringAHandlerIsTargetedWhenItsTurnComes) {
