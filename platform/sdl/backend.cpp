@@ -191,6 +191,10 @@ class SdlBackend final : public WindowBackend {
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
     const int newWidth = std::max(1, area.width), newHeight = std::max(1, area.height);
+    // SDL pins a fixed size in the size hints for each size it sets, and a manager that holds the
+    // window maximised drops that state on seeing it: the manager sizes a window it maximises.
+    const auto held = maximised_.find(id);
+    if (held != maximised_.end() && held->second) return;
     if (width != newWidth || height != newHeight) Asked(id, newWidth, newHeight);
     SDL_SetWindowSize(window, newWidth, newHeight);
     WriteLimits(id, window);

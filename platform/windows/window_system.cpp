@@ -188,10 +188,12 @@ void WindowSystem::Adopt(WindowId id, const Area& area) {
   if (!window || !window->isRoot) return;
   const Area old = window->area;
   const Area now{area.x, area.y, std::max(0, area.width), std::max(0, area.height)};
-  if (now == old) return;
   window->area = now;
-  MarkLayout(id);
+  // Held already (the program asked for it first): the back-end's frame may have been painted
+  // at the size before, so the window is painted again all the same.
   InvalidateAll(id);
+  if (now == old) return;
+  MarkLayout(id);
   if (old.width == now.width && old.height == now.height) return;
   WindowMessage message;
   message.kind = MessageKind::Size;
