@@ -15,12 +15,13 @@
 #include "platform/files/output_file.h"
 #include "encoder/wav_format.h"
 #include "platform/files/file_names.h"
+#include "platform/files/unique_fd.h"
 
 namespace zrtmp3enc {
 namespace {
 
 struct BladeJob {
-  int input = -1;
+  platform::UniqueFd input;
   std::unique_ptr<platform::NamedOutput> output;
   BladeStream stream = nullptr;
   WavLayout wav;
@@ -30,15 +31,10 @@ struct BladeJob {
 
   int error = 0;  // errno of the read or write that failed the job
 
-  ~BladeJob() { CloseInput(); }
   // Keeps the errno of the call that just failed; answers code.
   int32_t Failed(int32_t code) {
     error = errno != 0 ? errno : EIO;
     return code;
-  }
-  void CloseInput() {
-    if (input >= 0) close(input);
-    input = -1;
   }
   bool Write(uint32_t count) const {
     return platform::WriteAll(output->Descriptor(),
@@ -47,10 +43,10 @@ struct BladeJob {
 };
 
 int32_t OpenFiles(const JobSpec& spec, BladeJob& job) {
-  job.input = open(spec.input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (job.input < 0) return job.Failed(kInputError);
+  job.input.Reset(open(spec.input_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!job.input) return job.Failed(kInputError);
   // The chunks are walked so that only 16-bit PCM samples reach the encoder.
-  WavParse parse = ParseWavFile(job.input, false);
+  WavParse parse = ParseWavFile(job.input.Get(), false);
   if (parse.status != WavStatus::kOk) return kNotWave;
   job.wav = parse.layout;
   job.output = std::make_unique<platform::NamedOutput>(spec.output_path);
@@ -81,7 +77,7 @@ int32_t EncodeChunks(const JobSpec& spec, BladeJob& job) {
   for (;;) {
     if (StopRequested(spec.serial, spec.job)) return kStopped;
     size_t want = std::min<uint64_t>(job.in.size() * sizeof(int16_t), end - position);
-    ssize_t got = want ? pread(job.input, job.in.data(), want, static_cast<off_t>(position)) : 0;
+    ssize_t got = want ? pread(job.input.Get(), job.in.data(), want, static_cast<off_t>(position)) : 0;
     if (got < 0) return job.Failed(kReadError);
     if (got == 0) break;
     position += static_cast<uint64_t>(got);
@@ -107,7 +103,7 @@ void EncodeFileBlade(JobSpec spec) {
   if (code == kOk) code = InitStream(spec, job);
   if (code == kOk) code = EnterEncoding(spec.serial, spec.job) ? EncodeChunks(spec, job) : kStopped;
   if (job.stream) Blade().close_stream(job.stream);  // frees the encoder's stream on every path
-  job.CloseInput();
+  job.input.Reset();
   if (code == kOk && !job.output->Finish()) code = job.Failed(kWriteError);
   if (code != kOk && job.output) job.output->Remove();  // no partial MP3 looks finished
   FinishJob(spec.serial, code, spec.job, job.error);

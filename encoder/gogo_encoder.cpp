@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "encoder/encoder_loader.h"
 #include "encoder/encoder_threads.h"
 #include "encoder/growing_wave.h"
 #include "platform/files/output_file.h"
+#include "platform/files/unique_fd.h"
 #include "encoder/wav_format.h"
 
 namespace zrtmp3enc {
@@ -117,14 +119,14 @@ void EncodeFileGogo(JobSpec spec) {
 
 void EncodeStreamGogo(JobSpec spec) {
   Record().input_size = FileSize(spec.input_path);
-  int fd = open(spec.input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FinishJob(spec.serial, kInputError, 0, errno);
-  WavParse wav = ParseWavFile(fd, true);
+  platform::UniqueFd fd(open(spec.input_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return FinishJob(spec.serial, kInputError, 0, errno);
+  WavParse wav = ParseWavFile(fd.Get(), true);
   if (wav.status != WavStatus::kOk) {
-    close(fd);
+    fd.Reset();
     return FinishJob(spec.serial, kNotWave);
   }
-  ResetGrowingWave(fd, wav.layout.data_offset, spec.serial);
+  ResetGrowingWave(std::move(fd), wav.layout.data_offset, spec.serial);
   // The record carries the format the header declares (a grab writes 44.1 kHz stereo).
   static GogoReaderInput input;
   input = GogoReaderInput{&ReadGrowingWave, -1, 16, static_cast<int32_t>(wav.layout.sample_rate),

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "encoder/gogo_interface.h"
 #include "encoder/job_record.h"
@@ -14,7 +15,7 @@ namespace zrtmp3enc {
 namespace {
 
 struct ReaderState {
-  int fd = -1;
+  platform::UniqueFd fd;
   uint64_t read_position = 0;
   uint64_t final_size = 0;
   bool size_taken = false;
@@ -31,19 +32,16 @@ uint64_t CurrentSize(int fd) {
 
 }  // namespace
 
-void ResetGrowingWave(int fd, uint64_t data_offset, uint32_t serial) {
+void ResetGrowingWave(platform::UniqueFd fd, uint64_t data_offset, uint32_t serial) {
   CloseGrowingWave();
-  g_reader = ReaderState{fd, data_offset, 0, false, false, serial};
+  g_reader = ReaderState{std::move(fd), data_offset, 0, false, false, serial};
 }
 
-void CloseGrowingWave() {
-  if (g_reader.fd >= 0) close(g_reader.fd);
-  g_reader.fd = -1;
-}
+void CloseGrowingWave() { g_reader.fd.Reset(); }
 
 extern "C" int ReadGrowingWave(void* buffer, unsigned long length) {
   ReaderState& r = g_reader;
-  if (r.fd < 0) return gogo::kReaderNoInput;
+  if (!r.fd) return gogo::kReaderNoInput;
   if (!buffer) return gogo::kReaderNoBuffer;
   auto* out = static_cast<uint8_t*>(buffer);
   if (r.end_reached) {
@@ -58,12 +56,12 @@ extern "C" int ReadGrowingWave(void* buffer, unsigned long length) {
       return gogo::kReaderEnded;
     }
     if (Record().stream_end.load() == kStreamEnded && !r.size_taken) {
-      r.final_size = CurrentSize(r.fd);
+      r.final_size = CurrentSize(r.fd.Get());
       r.size_taken = true;
     }
     size_t want = length - filled;
     if (r.size_taken) want = r.final_size > r.read_position ? std::min<uint64_t>(want, r.final_size - r.read_position) : 0;
-    ssize_t n = want ? pread(r.fd, out + filled, want, static_cast<off_t>(r.read_position)) : 0;
+    ssize_t n = want ? pread(r.fd.Get(), out + filled, want, static_cast<off_t>(r.read_position)) : 0;
     if (n > 0) {
       filled += static_cast<size_t>(n);
       r.read_position += static_cast<uint64_t>(n);

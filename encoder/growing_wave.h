@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "platform/files/unique_fd.h"
+
 namespace zrtmp3enc {
 
 // Sets the reader up for a new stream job on `fd` (owned by the reader from now on),
 // delivering from `data_offset`.
-void ResetGrowingWave(int fd, uint64_t data_offset, uint32_t serial);
+void ResetGrowingWave(platform::UniqueFd fd, uint64_t data_offset, uint32_t serial);
 // Closes the reader's input, if any.
 void CloseGrowingWave();
 

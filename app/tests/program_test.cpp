@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/fakes/eventually.h"
+#include "platform/files/unique_fd.h"
 
 extern char** environ;
 
@@ -293,10 +294,10 @@ TEST_F(Installation, ASecondInstanceGivesUpOnAFirstThatDoesNotAnswer) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
-  std::vector<int> waiting;
+  std::vector<platform::UniqueFd> waiting;
   auto connectOne = [&] {
-    waiting.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    return ::connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    waiting.emplace_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    return ::connect(waiting.back().Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   };
   Process first = Start({}, "first");
   ASSERT_TRUE(WaitFor(connectOne)) << first.Output();  // listening, not only bound
@@ -313,7 +314,7 @@ TEST_F(Installation, ASecondInstanceGivesUpOnAFirstThatDoesNotAnswer) {
   int code = second.Wait();
   auto took = std::chrono::steady_clock::now() - started;
   if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-  for (int fd : waiting) ::close(fd);
+  waiting.clear();
   ::kill(first.pid, SIGCONT);
   EXPECT_EQ(code, 1) << second.Output();
   EXPECT_LT(took, 10s) << "it tries for three seconds: ending soon after is what is asked";
@@ -370,12 +371,12 @@ TEST_F(Installation, AQuitLeavesNothingInTheRuntimeFolder) {
 TEST_F(Installation, AChannelOfAnotherUserIsSaidBeforeAnythingStarts) {
   passwd* nobody = ::getpwnam("nobody");
   if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root to give a block to nobody";
-  int fd = ::shm_open(channel.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, 210000), 0);
-  ASSERT_EQ(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
-  ASSERT_EQ(::fchmod(fd, 0666), 0);
-  ::close(fd);
+  platform::UniqueFd fd(::shm_open(channel.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666));
+  ASSERT_TRUE(fd);
+  ASSERT_EQ(::ftruncate(fd.Get(), 210000), 0);
+  ASSERT_EQ(::fchown(fd.Get(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::fchmod(fd.Get(), 0666), 0);
+  fd.Reset();
   // Headless, so the box is only written out and waits for nobody.
   std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   ::unsetenv("DISPLAY");

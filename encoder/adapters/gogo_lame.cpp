@@ -22,6 +22,7 @@
 #include "encoder/wav_format.h"
 #include "platform/files/file_names.h"
 #include "platform/files/output_file.h"
+#include "platform/files/unique_fd.h"
 
 static_assert(std::endian::native == std::endian::little, "WAV samples are read in place");
 
@@ -41,7 +42,7 @@ struct Configuration {
 struct Coder {
   bool ready = false;   // detection succeeded; frames may be processed
   bool ended = false;   // the last frame was produced
-  int input_fd = -1;
+  platform::UniqueFd input_fd;
   uint64_t read_pos = 0, data_end = 0;
   int output = -1;
   std::unique_ptr<platform::NamedOutput> owned_output;  // made here for kToFile
@@ -56,10 +57,7 @@ std::atomic<bool> g_initialised{false};
 thread_local Configuration g_config;
 thread_local Coder g_coder;
 
-void CloseInput() {
-  if (g_coder.input_fd >= 0) close(g_coder.input_fd);
-  g_coder.input_fd = -1;
-}
+void CloseInput() { g_coder.input_fd.Reset(); }
 
 bool WriteOutput(const std::vector<uint8_t>& bytes) {
   return platform::WriteAll(g_coder.output,
@@ -98,9 +96,9 @@ int OpenInput(lame_adapter::SessionSettings& settings) {
     settings.channels = r.channels;
     return gogo::kOk;
   }
-  g_coder.input_fd = open(g_config.input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (g_coder.input_fd < 0) return gogo::kInputError;
-  zrtmp3enc::WavParse wav = zrtmp3enc::ParseWavFile(g_coder.input_fd, false);
+  g_coder.input_fd.Reset(open(g_config.input_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!g_coder.input_fd) return gogo::kInputError;
+  zrtmp3enc::WavParse wav = zrtmp3enc::ParseWavFile(g_coder.input_fd.Get(), false);
   if (wav.status != zrtmp3enc::WavStatus::kOk) return gogo::kFormatError;
   settings.sample_rate = static_cast<int>(wav.layout.sample_rate);
   settings.channels = wav.layout.channels;
@@ -157,7 +155,7 @@ int ReadFrame() {
   size_t limit = g_coder.data_end - g_coder.read_pos < want ? g_coder.data_end - g_coder.read_pos : want;
   size_t got = 0;
   while (got < limit) {
-    ssize_t n = pread(g_coder.input_fd, bytes + got, limit - got, static_cast<off_t>(g_coder.read_pos + got));
+    ssize_t n = pread(g_coder.input_fd.Get(), bytes + got, limit - got, static_cast<off_t>(g_coder.read_pos + got));
     if (n < 0) return -1;
     if (n == 0) break;
     got += static_cast<size_t>(n);

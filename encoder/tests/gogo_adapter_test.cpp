@@ -12,6 +12,7 @@
 
 #include "encoder/gogo_interface.h"
 #include "encoder/tests/test_support.h"
+#include "platform/files/unique_fd.h"
 
 namespace {
 
@@ -85,13 +86,14 @@ TEST(GogoAdapter, ADescriptorOutputIsWrittenAndLeftToItsOwner) {
   ASSERT_TRUE(gogo.initialize && gogo.set && gogo.detect && gogo.frame && gogo.close) << dlerror();
   enctest::TempDir dir;
   const std::string mp3 = dir / "out.mp3";
-  const int32_t fd = ::open(mp3.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
+  platform::UniqueFd owned(::open(mp3.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  ASSERT_TRUE(owned);
+  const int32_t fd = owned.Get();
   ASSERT_EQ(gogo.Detect(dir, gogo::kToDescriptor, &fd), gogo::kOk);
   EXPECT_EQ(gogo.EncodeAll(), gogo::kLastFrame);
   EXPECT_EQ(gogo.close(), gogo::kOk);
   EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the adapter closed the caller's descriptor";
-  EXPECT_EQ(::close(fd), 0);
+  EXPECT_EQ(owned.Close(), 0);
   EXPECT_EQ(enctest::DecodeMp3(mp3).frames, 22050);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 #include "encoder/job_record.h"
@@ -27,10 +28,10 @@ class GrowingWave : public ::testing::Test {
     std::vector<uint8_t> bytes(44, 0);
     for (size_t i = 0; i < samples; ++i) bytes.push_back(static_cast<uint8_t>(i + 1));
     enctest::WriteBytes(dir_ / "grab.wav", bytes);
-    int fd = open((dir_ / "grab.wav").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    platform::UniqueFd fd(open((dir_ / "grab.wav").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
     Record().state = kIdle;
-    ResetGrowingWave(fd, 44, Record().serial.load());
+    ResetGrowingWave(std::move(fd), 44, Record().serial.load());
   }
   enctest::TempDir dir_;
 };

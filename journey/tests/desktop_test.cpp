@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "journey/tests/main_window.h"
+#include "platform/files/unique_fd.h"
 
 // After gtest and the harness: Xlib's macros (None, Window) would clash with their names.
 #include <X11/Xlib.h>
@@ -251,16 +252,16 @@ TEST(SoundChannel, AnotherUsersChannelIsSaidInABoxAndNothingStarts) {
   Session session;
   ASSERT_TRUE(session.Ready()) << session.Problem();
   const std::string channel = "/tg-journey-foreign-" + std::to_string(::getpid());
-  const int fd = ::shm_open(channel.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-  ASSERT_GE(fd, 0);
+  platform::UniqueFd fd(::shm_open(channel.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666));
+  ASSERT_TRUE(fd);
   const struct Made {  // the block goes however the test ends
     const std::string& name;
     ~Made() { ::shm_unlink(name.c_str()); }
   } made{channel};
-  ASSERT_EQ(::ftruncate(fd, 210000), 0);
-  ASSERT_EQ(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
-  ASSERT_EQ(::fchmod(fd, 0666), 0);
-  ::close(fd);
+  ASSERT_EQ(::ftruncate(fd.Get(), 210000), 0);
+  ASSERT_EQ(::fchown(fd.Get(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::fchmod(fd.Get(), 0666), 0);
+  fd.Reset();
   session.SetEnvironment("TUNEGARDEN_KOM_NAME", channel);
 
   ASSERT_TRUE(session.Start());

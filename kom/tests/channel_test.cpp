@@ -19,6 +19,7 @@
 #include "platform/process/binder.h"
 #include "platform/process/shared_memory.h"
 #include "platform/fakes/eventually.h"
+#include "platform/files/unique_fd.h"
 
 extern char** environ;
 
@@ -42,20 +43,21 @@ class Peer {
     program = program.substr(0, program.find_last_of('/') + 1) + "kom_channel_peer";
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) std::abort();
+    platform::UniqueFd peerIn(in[0]), peerOut(out[1]);  // the peer's ends, dropped once it has them
+    to_peer_.Reset(in[1]);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    ::posix_spawn_file_actions_addclose(&actions, in[1]);
+    ::posix_spawn_file_actions_adddup2(&actions, peerIn.Get(), 0);
+    ::posix_spawn_file_actions_adddup2(&actions, peerOut.Get(), 1);
+    ::posix_spawn_file_actions_addclose(&actions, to_peer_.Get());
     ::posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<char*> argv = {program.data()};
     for (auto& c : commands) argv.push_back(c.data());
     argv.push_back(nullptr);
     spawned_ = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     ::posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_peer_ = in[1];
+    peerIn.Reset();
+    peerOut.Reset();
     from_peer_ = ::fdopen(out[0], "r");
   }
   ~Peer() { Finish(); }
@@ -69,9 +71,9 @@ class Peer {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
   }
-  void Continue() { (void)!::write(to_peer_, "\n", 1); }
+  void Continue() { (void)!::write(to_peer_.Get(), "\n", 1); }
   int Finish() {
-    if (to_peer_ >= 0) ::close(to_peer_), to_peer_ = -1;
+    to_peer_.Reset();
     if (from_peer_) std::fclose(from_peer_), from_peer_ = nullptr;
     int status = -1;
     if (spawned_) ::waitpid(pid_, &status, 0), spawned_ = false;
@@ -81,7 +83,7 @@ class Peer {
  private:
   pid_t pid_ = -1;
   bool spawned_ = false;
-  int to_peer_ = -1;
+  platform::UniqueFd to_peer_;
   FILE* from_peer_ = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "kom/tests/channel_fixture.h"
 #include "kom/tests/sound_fixtures.h"
 #include "kom/zrt_kom_sound.h"
+#include "platform/files/unique_fd.h"
 #include "platform/fakes/eventually.h"
 
 namespace {
@@ -60,16 +61,16 @@ class DiskAudio {
  private:
   void Drain() {
     while (!stop_) {
-      const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) return;
+      const platform::UniqueFd fd(::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      if (!fd) return;
       for (bool open = true; open && !stop_;) {
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{fd.Get(), POLLIN, 0};
         if (held_ || ::poll(&p, 1, 20) <= 0) {
           if (held_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
           continue;
         }
         char chunk[65536];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
         if (n > 0) {
           std::lock_guard<std::mutex> lock(mutex_);
           bytes_.append(chunk, size_t(n));
@@ -81,7 +82,6 @@ class DiskAudio {
           ++closes_;
         }
       }
-      ::close(fd);
     }
   }
 

@@ -1,5 +1,7 @@
 #include "platform/windows/instance_channel.h"
 
+#include "platform/files/unique_fd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,8 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 struct InstanceListener::State {
   std::string path;
-  int listenFd = -1;
-  int stopPipe[2] = {-1, -1};
+  UniqueFd listenFd;
+  UniqueFd stopRead;
+  UniqueFd stopWrite;
   std::function<void(const std::string&)> onLine;
   std::thread thread;
 };
@@ -32,7 +35,7 @@ constexpr size_t kMaxConnectionBytes = 65536;
 
 // One accepted peer: what it sent so far, and when it must be done.
 struct Peer {
-  int fd;
+  UniqueFd fd;
   std::string buffer;
   Clock::time_point deadline;
 };
@@ -53,7 +56,7 @@ bool PeerIsSameUser(int fd) {
 
 // Hands over the complete lines a finished peer sent and closes it.
 void Finish(Peer& peer, const std::function<void(const std::string&)>& onLine) {
-  close(peer.fd);
+  peer.fd.Reset();
   size_t start = 0;
   for (size_t end; (end = peer.buffer.find('\n', start)) != std::string::npos; start = end + 1)
     onLine(peer.buffer.substr(start, end - start));
@@ -62,7 +65,7 @@ void Finish(Peer& peer, const std::function<void(const std::string&)>& onLine) {
 // Reads what a peer has ready; false when it is done (closed, too long, or failed).
 bool ReadReady(Peer& peer) {
   char chunk[4096];
-  ssize_t n = read(peer.fd, chunk, sizeof chunk);
+  ssize_t n = read(peer.fd.Get(), chunk, sizeof chunk);
   if (n < 0) return errno == EAGAIN || errno == EINTR;
   if (n == 0) return false;
   peer.buffer.append(chunk, static_cast<size_t>(n));
@@ -70,14 +73,10 @@ bool ReadReady(Peer& peer) {
 }
 
 void AcceptPeer(int listenFd, std::list<Peer>& peers) {
-  int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) return;
-  if (peers.size() >= kMaxConnections || !PeerIsSameUser(fd)) {
-    close(fd);
-    return;
-  }
+  UniqueFd fd(accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  if (!fd || peers.size() >= kMaxConnections || !PeerIsSameUser(fd.Get())) return;
   auto limit = std::chrono::milliseconds(InstanceListener::kConnectionLimitMs);
-  peers.push_back({fd, {}, Clock::now() + limit});
+  peers.push_back({std::move(fd), {}, Clock::now() + limit});
 }
 
 // Milliseconds until the first peer's deadline; -1 without peers.
@@ -89,19 +88,21 @@ int NextWait(const std::list<Peer>& peers) {
   return left < 0 ? 0 : static_cast<int>(left) + 1;
 }
 
-// The connected socket, or -1 with the reason in `failure` (nobody there, or no room before the
-// deadline).
-int ConnectBefore(const sockaddr_un& address, Clock::time_point deadline, InstanceReply& failure) {
+// The connected socket, or an empty one with the reason in `failure` (nobody there, or no room
+// before the deadline).
+UniqueFd ConnectBefore(const sockaddr_un& address, Clock::time_point deadline,
+                       InstanceReply& failure) {
   for (;;) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) return {};
+    if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+      return fd;
     int error = errno;
-    close(fd);
+    fd.Reset();
     // A full backlog answers EAGAIN at once: the listener is there but busy; try again shortly.
     if (error != EAGAIN || Clock::now() >= deadline) {
       failure = error == EAGAIN ? InstanceReply::NoAnswer : InstanceReply::NobodyListens;
-      return -1;
+      return {};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -133,14 +134,15 @@ std::unique_ptr<InstanceListener> InstanceListener::Start(
   auto state = std::make_unique<State>();
   state->path = path;
   state->onLine = std::move(onLine);
-  state->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (state->listenFd < 0) return nullptr;
+  state->listenFd.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!state->listenFd) return nullptr;
   ::unlink(path.c_str());  // only the holder of the instance lock gets here
-  if (bind(state->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(state->listenFd, 8) != 0 || pipe2(state->stopPipe, O_CLOEXEC) != 0) {
-    close(state->listenFd);
+  int stopPipe[2];
+  if (bind(state->listenFd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(state->listenFd.Get(), 8) != 0 || pipe2(stopPipe, O_CLOEXEC) != 0)
     return nullptr;
-  }
+  state->stopRead.Reset(stopPipe[0]);
+  state->stopWrite.Reset(stopPipe[1]);
   chmod(path.c_str(), 0600);
   listener->state_ = std::move(state);
   listener->state_->thread = std::thread([l = listener.get()] { l->Serve(); });
@@ -151,8 +153,9 @@ std::unique_ptr<InstanceListener> InstanceListener::Start(
 void InstanceListener::Serve() {
   std::list<Peer> peers;
   for (;;) {
-    std::vector<pollfd> fds{{state_->listenFd, POLLIN, 0}, {state_->stopPipe[0], POLLIN, 0}};
-    for (const Peer& peer : peers) fds.push_back({peer.fd, POLLIN, 0});
+    std::vector<pollfd> fds{{state_->listenFd.Get(), POLLIN, 0},
+                            {state_->stopRead.Get(), POLLIN, 0}};
+    for (const Peer& peer : peers) fds.push_back({peer.fd.Get(), POLLIN, 0});
     if (poll(fds.data(), fds.size(), NextWait(peers)) < 0 && errno != EINTR) continue;
     if (fds[1].revents) break;
     size_t i = 2;
@@ -166,19 +169,19 @@ void InstanceListener::Serve() {
       Finish(*it, state_->onLine);
       it = peers.erase(it);
     }
-    if (fds[0].revents & POLLIN) AcceptPeer(state_->listenFd, peers);
+    if (fds[0].revents & POLLIN) AcceptPeer(state_->listenFd.Get(), peers);
   }
-  for (Peer& peer : peers) close(peer.fd);
+  peers.clear();  // closes every peer still connected
 }
 
 InstanceListener::~InstanceListener() {
   if (!state_) return;
-  if (write(state_->stopPipe[1], "x", 1) < 0) {
+  if (write(state_->stopWrite.Get(), "x", 1) < 0) {
   }
   if (state_->thread.joinable()) state_->thread.join();
-  close(state_->listenFd);
-  close(state_->stopPipe[0]);
-  close(state_->stopPipe[1]);
+  state_->listenFd.Reset();
+  state_->stopRead.Reset();
+  state_->stopWrite.Reset();
   ::unlink(state_->path.c_str());
 }
 
@@ -188,12 +191,12 @@ InstanceReply SendToInstance(const std::string& path, const std::vector<std::str
   if (!MakeAddress(path, address)) return InstanceReply::NobodyListens;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   InstanceReply failure = InstanceReply::NobodyListens;
-  int fd = ConnectBefore(address, deadline, failure);
-  if (fd < 0) return failure;
+  UniqueFd fd = ConnectBefore(address, deadline, failure);
+  if (!fd) return failure;
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  bool sent = SendBefore(fd, text, deadline);
-  close(fd);
+  bool sent = SendBefore(fd.Get(), text, deadline);
+  fd.Reset();
   return sent ? InstanceReply::Delivered : InstanceReply::NoAnswer;
 }
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/unique_fd.h"
+
 namespace fixtures {
 
 // Drains a FIFO that a burn writes into, at most bytesPerSecond (0: as fast as it comes), into
@@ -35,12 +37,12 @@ class FifoDrain {
     std::vector<char> chunk(64 * 1024);
     const auto start = std::chrono::steady_clock::now();
     while (!stop_) {
-      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) return;
+      const platform::UniqueFd fd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      if (!fd) return;
       for (bool open = true; open && !stop_;) {
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{fd.Get(), POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        const ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
         if (n > 0) {
           writerOpen_ = true;
           file.write(chunk.data(), n);
@@ -53,7 +55,6 @@ class FifoDrain {
           std::this_thread::sleep_until(
               start + std::chrono::microseconds(bytes_ * 1000000 / bytesPerSecond));
       }
-      ::close(fd);
     }
   }
 

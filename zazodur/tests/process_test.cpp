@@ -44,6 +44,7 @@
 #include "platform/fakes/temporary_places.h"
 #include "platform/fakes/test_fs_mount.h"
 #include "platform/files/output_file.h"
+#include "platform/files/unique_fd.h"
 #include "platform/places/places.h"
 #include "platform/process/presence_lock.h"
 #include "zazodur/iso_server_link.h"
@@ -169,12 +170,17 @@ class WorkerProcess {
     cargv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    int in[2], out[2];
+    platform::UniqueFd childIn, childOut;  // the child's ends, dropped here once it has them
     if (withPipes) {
+      int in[2] = {-1, -1}, out[2] = {-1, -1};
       EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
       EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+      childIn.Reset(in[0]);
+      stdin_.Reset(in[1]);
+      childOut.Reset(out[1]);
+      stdout_.Reset(out[0]);
+      posix_spawn_file_actions_adddup2(&actions, childIn.Get(), 0);
+      posix_spawn_file_actions_adddup2(&actions, childOut.Get(), 1);
     }
     // The child inherits the limit and the ignored SIGXFSZ: a write past it fails (EFBIG).
     rlimit saved{};
@@ -188,20 +194,14 @@ class WorkerProcess {
     EXPECT_EQ(posix_spawn(&pid_, cargv[0], &actions, nullptr, cargv.data(), environ), 0);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     posix_spawn_file_actions_destroy(&actions);
-    if (withPipes) {
-      ::close(in[0]);
-      ::close(out[1]);
-      stdin_ = in[1];
-      stdout_ = out[0];
-    }
+    childIn.Reset();
+    childOut.Reset();
   }
   ~WorkerProcess() {
     if (running_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    if (stdin_ >= 0) ::close(stdin_);
-    if (stdout_ >= 0) ::close(stdout_);
   }
 
   pid_t Pid() const { return pid_; }
@@ -220,15 +220,15 @@ class WorkerProcess {
   }
   void Type(const std::string& line) {
     std::string text = line + "\n";
-    ASSERT_EQ(::write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(::write(stdin_.Get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
   // Reads standard output until it holds needle; false after timeoutMs.
   bool ReadUntil(const std::string& needle, int timeoutMs = kGuardMs) {
     return WaitUntil([&] {
-      pollfd p{stdout_, POLLIN, 0};
+      pollfd p{stdout_.Get(), POLLIN, 0};
       while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
         char buffer[4096];
-        ssize_t n = ::read(stdout_, buffer, sizeof buffer);
+        ssize_t n = ::read(stdout_.Get(), buffer, sizeof buffer);
         if (n <= 0) break;
         output_.append(buffer, n);
       }
@@ -239,14 +239,14 @@ class WorkerProcess {
   // Bytes typed that nobody has read yet.
   int UnreadInput() const {
     int bytes = -1;
-    ::ioctl(stdin_, FIONREAD, &bytes);
+    ::ioctl(stdin_.Get(), FIONREAD, &bytes);
     return bytes;
   }
 
  private:
   pid_t pid_ = -1;
   bool running_ = true;
-  int stdin_ = -1, stdout_ = -1;
+  platform::UniqueFd stdin_, stdout_;
   std::string output_;
 };
 
@@ -884,12 +884,12 @@ TEST_F(WorkerProcessTest, WhatKilledProcessesLeftIsRemovedByTheNextWorker) {
 
   const std::string socket = platform::Places::Get().RuntimeFolder() + "/ZRT_AX_Burn.Iso_Burn";
   fs::remove(socket);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(fd);  // as a killed server leaves it: nobody listens
+  ASSERT_EQ(::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fd.Reset();  // as a killed server leaves it: nobody listens
 
   WorkerProcess next;
   ASSERT_TRUE(SettledUnder(next.Pid()));
@@ -1115,22 +1115,22 @@ TEST_F(WorkerProcessTest, EmptyAndGarbageSourcesAreReportedAndTheOtherPairsMade)
 
 // Runs a program with an argument vector and gives what it wrote to standard output.
 std::string ProgramOutput(std::vector<std::string> argv) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return "";
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return "";
+  platform::UniqueFd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
   pid_t pid = -1;
   const bool started = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
+  writeEnd.Reset();  // the child's copy alone keeps the pipe open, so its end ends the read
   std::string text;
   char buffer[4096];
-  for (ssize_t n; started && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  ::close(out[0]);
+  for (ssize_t n; started && (n = ::read(readEnd.Get(), buffer, sizeof buffer)) > 0;) text.append(buffer, n);
   if (started) ::waitpid(pid, nullptr, 0);
   return text;
 }
@@ -1805,10 +1805,10 @@ class HeldIsoServer {
         listening_(presence_ ? isoburn::ListenAt(path_) : -1) {}
   ~HeldIsoServer() {
     held_.reset();
-    if (listening_ >= 0) ::close(listening_);
+    listening_.Reset();
     if (presence_) ::unlink(path_.c_str());
   }
-  bool Ready() const { return listening_ >= 0; }
+  bool Ready() const { return listening_.Ok(); }
 
   // Serves worker's connections until one is inside a call past the process id; that call's
   // member, or empty when none came within timeoutMs.
@@ -1816,9 +1816,9 @@ class HeldIsoServer {
     std::string member;
     // The poll itself waits for the next connection: the wait needs no pause of its own.
     WaitUntil([&] {
-      pollfd p{listening_, POLLIN, 0};
+      pollfd p{listening_.Get(), POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) return false;
-      const int fd = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = ::accept4(listening_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) return false;
       auto socket = std::make_unique<isoburn::LineSocket>(fd);
       member = Serve(*socket, worker);
@@ -1859,7 +1859,7 @@ class HeldIsoServer {
 
   std::unique_ptr<platform::PresenceLock> presence_;
   std::string path_;
-  int listening_;
+  platform::UniqueFd listening_;
   std::unique_ptr<isoburn::LineSocket> held_;
 };
 
@@ -2301,13 +2301,12 @@ class SwappingNeighbour {
  public:
   SwappingNeighbour(const std::string& folder, const std::string& victim)
       : folder_(folder), victim_(victim), watch_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    ::inotify_add_watch(watch_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    ::inotify_add_watch(watch_.Get(), folder.c_str(), IN_CREATE | IN_MOVED_TO);
     thread_ = std::thread([this] { Run(); });
   }
   ~SwappingNeighbour() {
     stop_ = true;
     thread_.join();
-    ::close(watch_);
   }
   int Swaps() const { return swaps_; }
 
@@ -2315,9 +2314,9 @@ class SwappingNeighbour {
   void Run() {
     alignas(inotify_event) char buffer[4096];
     while (!stop_) {
-      pollfd p{watch_, POLLIN, 0};
+      pollfd p{watch_.Get(), POLLIN, 0};
       if (::poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = ::read(watch_, buffer, sizeof buffer);
+      const ssize_t n = ::read(watch_.Get(), buffer, sizeof buffer);
       for (ssize_t at = 0; at < n;) {
         const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
         if (e->len > 0) Swap(e->name);
@@ -2334,7 +2333,7 @@ class SwappingNeighbour {
   }
 
   std::string folder_, victim_;
-  int watch_;
+  platform::UniqueFd watch_;
   std::atomic<bool> stop_{false};
   std::atomic<int> swaps_{0};
   std::thread thread_;

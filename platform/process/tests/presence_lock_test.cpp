@@ -18,6 +18,7 @@
 
 #include "platform/fakes/eventually.h"
 #include "platform/fakes/scratch_folder.h"
+#include "platform/files/unique_fd.h"
 
 namespace {
 
@@ -66,24 +67,23 @@ TEST(PresenceLock, PresenceEndsWithTheProcessThatHeldIt) {
   ScratchFolder dir;
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
+  const platform::UniqueFd readEnd(ready[0]), writeEnd(ready[1]);
   pid_t child = ::fork();
   if (child == 0) {
     auto lock = PresenceLock::TryAcquireIn(dir.Path(), "MutexTunegarden");
     char byte = lock ? 1 : 0;
-    (void)!::write(ready[1], &byte, 1);
+    (void)!::write(writeEnd.Get(), &byte, 1);
     ::pause();
     ::_exit(0);
   }
   char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(::read(readEnd.Get(), &byte, 1), 1);
   ASSERT_EQ(byte, 1);
   EXPECT_TRUE(PresenceLock::IsHeldIn(dir.Path(), "MutexTunegarden"));
   EXPECT_EQ(PresenceLock::TryAcquireIn(dir.Path(), "MutexTunegarden"), nullptr);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_FALSE(PresenceLock::IsHeldIn(dir.Path(), "MutexTunegarden"));
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 // A presence given back takes its lock file with it; one whose process was killed leaves a free

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/fakes/scratch_folder.h"
+#include "platform/files/unique_fd.h"
 #include "platform/places/places.h"
 
 namespace {
@@ -108,9 +109,7 @@ TEST_F(SharedMemoryTest, LeftBlocksGoAndHeldOrMisnamedOnesStay) {
   ASSERT_NE(held, nullptr);
   // A lock file that names some other block than its own is not followed.
   const std::string other = name + "-other";
-  const int fd = ::shm_open(other.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  ASSERT_TRUE(platform::UniqueFd(::shm_open(other.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600)));
   std::FILE* forged = std::fopen((locks.Path() + "/forged.members.lock").c_str(), "w");
   ASSERT_NE(forged, nullptr);
   std::fputs(other.c_str(), forged);
@@ -131,10 +130,10 @@ TEST_F(SharedMemoryTest, LeftBlocksGoAndHeldOrMisnamedOnesStay) {
 TEST_F(SharedMemoryTest, AJoinerRefusesABlockChangedFromOutside) {
   auto first = Join();
   ASSERT_NE(first, nullptr);
-  int fd = ::shm_open(name.c_str(), O_RDWR, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, 100), 0);
-  ::close(fd);
+  platform::UniqueFd fd(::shm_open(name.c_str(), O_RDWR, 0600));
+  ASSERT_TRUE(fd);
+  ASSERT_EQ(::ftruncate(fd.Get(), 100), 0);
+  fd.Reset();
   testing::internal::CaptureStderr();
   EXPECT_EQ(Join(), nullptr);
   std::string said = testing::internal::GetCapturedStderr();
@@ -152,11 +151,11 @@ TEST_F(SharedMemoryTest, AJoinerRefusesABlockChangedFromOutside) {
 // Here this user plays the other one: the joiner asks for a block of another uid.
 TEST_F(SharedMemoryTest, AnotherUsersBlockIsNeitherJoinedNorReplaced) {
   const uid_t someoneElse = ::geteuid() + 1;
-  int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, 4096), 0);
-  ASSERT_EQ(::pwrite(fd, "x", 1, 0), 1);
-  ::close(fd);
+  platform::UniqueFd fd(::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666));
+  ASSERT_TRUE(fd);
+  ASSERT_EQ(::ftruncate(fd.Get(), 4096), 0);
+  ASSERT_EQ(::pwrite(fd.Get(), "x", 1, 0), 1);
+  fd.Reset();
 
   JoinProblem problem;
   EXPECT_EQ(SharedMemory::JoinOwnedBy(name, 4096, locks.Path(), someoneElse, &problem), nullptr);
@@ -164,10 +163,10 @@ TEST_F(SharedMemoryTest, AnotherUsersBlockIsNeitherJoinedNorReplaced) {
   EXPECT_EQ(problem.file, "/dev/shm" + name);
   EXPECT_EQ(problem.owner, MyName());
   char first = 0;
-  fd = ::shm_open(name.c_str(), O_RDONLY, 0);
-  ASSERT_GE(fd, 0) << "the other user's block was removed";
-  EXPECT_EQ(::pread(fd, &first, 1, 0), 1);
-  ::close(fd);
+  fd.Reset(::shm_open(name.c_str(), O_RDONLY, 0));
+  ASSERT_TRUE(fd) << "the other user's block was removed";
+  EXPECT_EQ(::pread(fd.Get(), &first, 1, 0), 1);
+  fd.Reset();
   EXPECT_EQ(first, 'x') << "the other user's block was made anew";
   EXPECT_TRUE(FolderIsEmpty(locks.Path()));
   ::shm_unlink(name.c_str());
@@ -183,11 +182,11 @@ TEST_F(SharedMemoryTest, AnotherUsersBlockIsNeitherJoinedNorReplaced) {
 TEST_F(SharedMemoryTest, ABlockOfNobodyIsRefusedWithItsOwnersName) {
   passwd* nobody = ::getpwnam("nobody");
   if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
-  int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
-  ASSERT_EQ(::fchmod(fd, 0666), 0);
-  ::close(fd);
+  platform::UniqueFd fd(::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666));
+  ASSERT_TRUE(fd);
+  ASSERT_EQ(::fchown(fd.Get(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::fchmod(fd.Get(), 0666), 0);
+  fd.Reset();
   JoinProblem problem;
   EXPECT_EQ(SharedMemory::Join(name, 4096, locks.Path(), &problem), nullptr);
   EXPECT_EQ(problem.kind, JoinProblem::Kind::TakenByAnotherUser);

@@ -1,5 +1,6 @@
 #include "platform/process/spawn.h"
 #include "platform/fakes/eventually.h"
+#include "platform/files/unique_fd.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +43,14 @@ std::map<std::string, std::string> OpenDescriptors(const std::string& pid) {
 TEST(ProcessSpawnTest, ChildHoldsOnlyTheStandardDescriptors) {
   int leaked[2];
   ASSERT_EQ(::pipe(leaked), 0);
+  platform::UniqueFd leakedRead(leaked[0]), leakedWrite(leaked[1]);
   pid_t child = SpawnProcess({"/bin/sleep", {"30"}, "", false});
   ASSERT_GT(child, 0);
   const std::map<std::string, std::string> held = OpenDescriptors(std::to_string(child));
   const std::map<std::string, std::string> ours = OpenDescriptors("self");
   ::kill(child, SIGKILL);
-  ::close(leaked[0]);
-  ::close(leaked[1]);
+  leakedRead.Reset();
+  leakedWrite.Reset();
   ASSERT_TRUE(EndsWithinAGuard(child));
   std::set<std::string> shared;
   for (const auto& [number, target] : held) {

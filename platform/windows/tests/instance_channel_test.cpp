@@ -16,9 +16,12 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/fakes/scratch_folder.h"
 #include "platform/fakes/eventually.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -59,13 +62,11 @@ sockaddr_un Address(const std::string& path) {
   return address;
 }
 
-int ConnectRaw(const std::string& path, int flags = 0) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+// The connected socket; empty when the connection failed.
+UniqueFd ConnectRaw(const std::string& path, int flags = 0) {
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
   sockaddr_un address = Address(path);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
+  if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
   return fd;
 }
 
@@ -102,8 +103,9 @@ TEST(InstanceChannelTest, ASlowPeerHoldsBackNobodyAndIsCutOffAtItsDeadline) {
     sink(line);
   });
   ASSERT_NE(listener, nullptr);
-  slow = ConnectRaw(path);
-  ASSERT_GE(slow, 0);
+  UniqueFd slowPeer = ConnectRaw(path);
+  ASSERT_TRUE(slowPeer);
+  slow = slowPeer.Get();
   // The listener has taken the slow peer in once it has read its first byte.
   ASSERT_EQ(send(slow, "x", 1, MSG_NOSIGNAL), 1);
   ASSERT_TRUE(platform::fakes::Eventually([&] { return AllTaken(slow); })) << "the listener never read the slow peer";
@@ -119,7 +121,7 @@ TEST(InstanceChannelTest, ASlowPeerHoldsBackNobodyAndIsCutOffAtItsDeadline) {
   EXPECT_TRUE(received.WaitFor(1));
   EXPECT_TRUE(slowStillOpen) << "the line waited for the slow peer's end";
   auto held = cutOff.get();
-  close(slow);
+  slowPeer.Reset();
   // The deadline is the behaviour: the peer goes at its time, not at its last byte.
   EXPECT_LT(held, std::chrono::milliseconds(InstanceListener::kConnectionLimitMs + 1500));
 }
@@ -128,21 +130,19 @@ TEST(InstanceChannelTest, ASlowPeerHoldsBackNobodyAndIsCutOffAtItsDeadline) {
 TEST(InstanceChannelTest, SenderGivesUpOnAnInstanceThatTakesNothing) {
   fakes::ScratchFolder folder;
   std::string path = folder.Path() + "/instance.sock";
-  int stuck = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  UniqueFd stuck(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un address = Address(path);
-  ASSERT_EQ(bind(stuck, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(stuck, 0), 0);
-  std::vector<int> waiting;
-  for (int fd; waiting.size() < 64 && (fd = ConnectRaw(path, SOCK_NONBLOCK)) >= 0;)
-    waiting.push_back(fd);
+  ASSERT_EQ(bind(stuck.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(stuck.Get(), 0), 0);
+  std::vector<UniqueFd> waiting;
+  for (UniqueFd fd; waiting.size() < 64 && (fd = ConnectRaw(path, SOCK_NONBLOCK));)
+    waiting.push_back(std::move(fd));
   auto reply = std::make_shared<std::promise<InstanceReply>>();
   std::future<InstanceReply> answer = reply->get_future();
   std::thread([path, reply] { reply->set_value(SendToInstance(path, {"raise"}, 500)); }).detach();
   // It gives up after its 500 ms; a minute only guards against waiting for good.
   ASSERT_EQ(answer.wait_for(std::chrono::minutes(1)), std::future_status::ready);
   EXPECT_EQ(answer.get(), InstanceReply::NoAnswer);
-  for (int fd : waiting) close(fd);
-  close(stuck);
 }
 
 }  // namespace

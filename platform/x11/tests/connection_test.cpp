@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/fakes/eventually.h"
+#include "platform/files/unique_fd.h"
 #include "platform/x11/error_trap.h"
 #include "platform/x11/property.h"
 #include "platform/fakes/eventually.h"
@@ -37,25 +38,26 @@ class Server {
   Server() {
     int pipe[2];
     if (::pipe(pipe) != 0) return;
+    platform::UniqueFd readEnd(pipe[0]), writeEnd(pipe[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 3);
     char* arguments[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"),
                          const_cast<char*>("3"), const_cast<char*>("-nolisten"),
                          const_cast<char*>("tcp"), nullptr};
     if (::posix_spawnp(&process_, "Xvfb", &actions, nullptr, arguments, environ) != 0)
       process_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
+    writeEnd.Reset();  // the server's copy alone is left, so its end is seen
     std::string number;
-    pollfd wait{pipe[0], POLLIN, 0};
+    pollfd wait{readEnd.Get(), POLLIN, 0};
     char buffer[16];
     while (process_ > 0 && number.find('\n') == std::string::npos && ::poll(&wait, 1, 60000) > 0) {
-      const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+      const ssize_t got = ::read(readEnd.Get(), buffer, sizeof buffer);
       if (got <= 0) break;
       number.append(buffer, static_cast<size_t>(got));
     }
-    ::close(pipe[0]);
+    readEnd.Reset();
     if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
   }
   ~Server() { End(); }
@@ -141,6 +143,7 @@ TEST_F(Connection, AWindowThatHasGoneHasNoProperties) {
 TEST_F(Connection, AHelperConnectionThatBrokeIsClosedWithoutWaiting) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
+  platform::UniqueFd readEnd(ready[0]), writeEnd(ready[1]);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -149,7 +152,7 @@ TEST_F(Connection, AHelperConnectionThatBrokeIsClosedWithoutWaiting) {
     platform::x11::Quiet(helper);
     XSelectInput(helper, DefaultRootWindow(helper), SubstructureNotifyMask);
     XSync(helper, False);
-    if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+    if (::write(writeEnd.Get(), "r", 1) != 1) ::_exit(2);
     std::thread watch([helper] {
       while (!platform::x11::Broken(helper)) {
         while (!platform::x11::Broken(helper) && XPending(helper)) {
@@ -164,10 +167,10 @@ TEST_F(Connection, AHelperConnectionThatBrokeIsClosedWithoutWaiting) {
     platform::x11::Close(helper);
     ::_exit(platform::x11::Broken(helper) ? 3 : 0);
   }
-  ::close(ready[1]);
+  writeEnd.Reset();
   char sign = 0;
-  const bool connected = ::read(ready[0], &sign, 1) == 1;
-  ::close(ready[0]);
+  const bool connected = ::read(readEnd.Get(), &sign, 1) == 1;
+  readEnd.Reset();
   XCloseDisplay(display_);
   display_ = nullptr;
   server_.End();
