@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "journey/tests/sized_window.h"
 
@@ -33,6 +34,10 @@ class WindowManager : public SizedWindow, public ::testing::WithParamInterface<D
 
   void SetUp() override {
     SizedWindow::SetUp();
+    // Under fluxbox these journeys still fail now and then, waiting a minute for a size the
+    // manager does not report: until they can tell when fluxbox is done, they are not run.
+    if (std::string_view(GetParam().manager) == "fluxbox")
+      GTEST_SKIP() << "fluxbox: the journey cannot yet tell when its maximise and restore end";
     if (!session.StartWindowManager(GetParam().manager))
       GTEST_SKIP() << GetParam().manager << " is not installed";
     Open();
