@@ -395,6 +395,10 @@ TEST_F(MainScene, EachSizeGivesOneLayoutWhateverCameBetween) {
     Mouse(platform::BackendInput::Kind::MouseMove, x, y, true);
     Mouse(platform::BackendInput::Kind::MouseButton, x, y, false);
   };
+  // The window at the screen's top left, so that 900x650 lies within the screen for the grip;
+  // a while later, so that the move is not taken for a step of a manager's maximise.
+  Mouse(platform::BackendInput::Kind::Moved, 0, 0);
+  clock.Advance(1000);
   const auto start = LayoutOf(engine::TheEngine());
   const std::vector<uint32_t> startPixels = Pixels(750, 540);
   dragCorner(900, 650);
