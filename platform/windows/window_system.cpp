@@ -159,15 +159,17 @@ void WindowSystem::Move(WindowId id, int x, int y, int width, int height) {
   }
   MarkLayout(id);
   InvalidateAll(id);
-  if (old.width != now.width || old.height != now.height) {
-    // As a system window hears of its new size at once, before the call returns.
-    WindowMessage message;
-    message.kind = MessageKind::Size;
-    message.window = id;
-    message.x = now.width;
-    message.y = now.height;
-    Dispatch(message);
-  }
+  // As a system window hears of its new size at once, before the call returns.
+  if (old.width != now.width || old.height != now.height) DispatchSize(id, now);
+}
+
+void WindowSystem::DispatchSize(WindowId id, const Area& now) {
+  WindowMessage message;
+  message.kind = MessageKind::Size;
+  message.window = id;
+  message.x = now.width;
+  message.y = now.height;
+  Dispatch(message);
 }
 
 bool WindowSystem::Maximised(WindowId id) const {
@@ -194,13 +196,7 @@ void WindowSystem::Adopt(WindowId id, const Area& area) {
   InvalidateAll(id);
   if (now == old) return;
   MarkLayout(id);
-  if (old.width == now.width && old.height == now.height) return;
-  WindowMessage message;
-  message.kind = MessageKind::Size;
-  message.window = id;
-  message.x = now.width;
-  message.y = now.height;
-  Dispatch(message);
+  if (old.width != now.width || old.height != now.height) DispatchSize(id, now);
 }
 
 void WindowSystem::PlaceAgain(WindowId id) {

@@ -288,6 +288,8 @@ class WindowSystem {
   // The longest the loop may sleep before a timer or a cursor frame is due; < 0: no bound.
   Millis SleepBound(Millis waitMs) const;
   void Dispatch(const WindowMessage& message);
+  // A Size message of the new width and height, to the window's procedures.
+  void DispatchSize(WindowId id, const Area& now);
   void ApplyCursor(WindowId id);
   void AnimateCursor();
   std::optional<Millis> NextCursorFrame() const;  // when an animated cursor's frame ends
